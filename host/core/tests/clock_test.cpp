@@ -1,0 +1,63 @@
+// The injectable device clock.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/clock.h"
+#include "host_testing/device.h"
+
+namespace {
+
+TEST(HostCoreClock, ManualClockMovesOnlyWhenAdvanced) {
+    host_testing::ManualClock clock;
+    DWORD start = GetTickCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(GetTickCount(), start);
+    clock.Advance(1500);
+    EXPECT_EQ(GetTickCount() - start, 1500u);
+}
+
+TEST(HostCoreClock, TickCountWrapsAtTwoToThe32) {
+    host_testing::ManualClock clock;
+    uint64_t now = host::Clock::NowMs();
+    host::Clock::SetTickOffset(0);
+    uint64_t base = host::Clock::NowMs();
+    host::Clock::SetTickOffset(0xFFFFFFFFull - 9 - (base & 0xFFFFFFFFull) + 0x100000000ull * 0);
+    DWORD before = GetTickCount();
+    EXPECT_EQ(before, 0xFFFFFFF6u);
+    clock.Advance(20);
+    DWORD after = GetTickCount();
+    EXPECT_EQ(after, 10u);
+    EXPECT_EQ(after - before, 20u) << "unsigned differences survive the wrap";
+    host::Clock::SetTickOffset(0);
+    (void)now;
+}
+
+TEST(HostCoreClock, SleepFollowsManualTime) {
+    host_testing::ManualClock clock;
+    std::atomic<bool> woke{false};
+    std::thread sleeper([&] {
+        Sleep(3000);
+        woke = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(woke);
+    clock.Advance(3000);
+    sleeper.join();
+    EXPECT_TRUE(woke);
+}
+
+TEST(HostCoreClock, ScaledClockShortensTimedWaits) {
+    host_testing::ScaledClock clock(100.0);
+    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    auto start = std::chrono::steady_clock::now();
+    DWORD t0 = GetTickCount();
+    EXPECT_EQ(WaitForSingleObject(e, 11000), WAIT_TIMEOUT);
+    EXPECT_GE(GetTickCount() - t0, 11000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    CloseHandle(e);
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// Conformance of the kernel's synchronisation objects: each test names the
+// documented behaviour it checks.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "core/handles.h"
+#include "host_testing/device.h"
+
+namespace {
+
+constexpr DWORD kSentinel = 0xDEADBEEF;
+
+// Starts `n` threads that each wait on `h` and count their wake-ups.
+struct Waiters {
+    std::vector<std::thread> threads;
+    std::atomic<int> started{0};
+    std::atomic<int> woken{0};
+    Waiters(HANDLE h, int n, DWORD timeout = INFINITE) {
+        for (int i = 0; i < n; ++i) {
+            threads.emplace_back([this, h, timeout] {
+                ++started;
+                if (WaitForSingleObject(h, timeout) == WAIT_OBJECT_0) ++woken;
+            });
+        }
+    }
+    ~Waiters() {
+        for (auto& t : threads) t.join();
+    }
+};
+
+// Gives started waiters time to block; the checks themselves never depend
+// on this being long enough for correctness, only for meaningfulness.
+void LetWaitersBlock() { Sleep(30); }
+
+TEST(HostCoreEvent, UnnamedAutoResetReleasesOneWaiterPerSet) {
+    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+    ASSERT_TRUE(SetEvent(e));
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT) << "auto-reset event must reset on release";
+    {
+        Waiters w(e, 3);
+        host_testing::WaitUntil([&] { return w.started == 3; });
+        LetWaitersBlock();
+        SetEvent(e);
+        ASSERT_TRUE(host_testing::WaitUntil([&] { return w.woken == 1; }));
+        LetWaitersBlock();
+        EXPECT_EQ(w.woken, 1);
+        SetEvent(e);
+        SetEvent(e);
+        ASSERT_TRUE(host_testing::WaitUntil([&] { return w.woken == 3; }));
+    }
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+    CloseHandle(e);
+}
+
+TEST(HostCoreEvent, ManualResetWakesEveryWaiterAndStaysSignaled) {
+    HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    {
+        Waiters w(e, 5);
+        host_testing::WaitUntil([&] { return w.started == 5; });
+        LetWaitersBlock();
+        SetEvent(e);
+        ASSERT_TRUE(host_testing::WaitUntil([&] { return w.woken == 5; }));
+    }
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+    ResetEvent(e);
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+    CloseHandle(e);
+}
+
+TEST(HostCoreEvent, PulseWithNoWaiterIsLost) {
+    for (BOOL manual : {FALSE, TRUE}) {
+        SCOPED_TRACE(manual ? "manual reset" : "auto reset");
+        HANDLE e = CreateEventW(nullptr, manual, FALSE, nullptr);
+        EXPECT_TRUE(PulseEvent(e));
+        EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+        CloseHandle(e);
+    }
+}
+
+TEST(HostCoreEvent, PulseReleasesCurrentWaitersThenResets) {
+    HANDLE manual = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    {
+        Waiters w(manual, 4);
+        host_testing::WaitUntil([&] { return w.started == 4; });
+        LetWaitersBlock();
+        PulseEvent(manual);
+        ASSERT_TRUE(host_testing::WaitUntil([&] { return w.woken == 4; }));
+    }
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+    CloseHandle(manual);
+
+    HANDLE automatic = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    {
+        Waiters w(automatic, 2);
+        host_testing::WaitUntil([&] { return w.started == 2; });
+        LetWaitersBlock();
+        PulseEvent(automatic);
+        ASSERT_TRUE(host_testing::WaitUntil([&] { return w.woken == 1; }));
+        LetWaitersBlock();
+        EXPECT_EQ(w.woken, 1) << "an auto-reset pulse releases one waiter";
+        EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT);
+        SetEvent(automatic);
+    }
+    CloseHandle(automatic);
+}
+
+TEST(HostCoreEvent, EventModifyMatchesSetResetPulse) {
+    HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_TRUE(EventModify(e, EVENT_SET));
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(EventModify(e, EVENT_RESET));
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(EventModify(e, EVENT_PULSE));
+    EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+    SetLastError(kSentinel);
+    EXPECT_FALSE(EventModify(e, 99));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(SetEventData(e, 1234));
+    EXPECT_EQ(GetEventData(e), 1234u);
+    CloseHandle(e);
+}
+
+TEST(HostCoreEvent, NamedEventReturnsExistingObjectWithAlreadyExists) {
+    SetLastError(kSentinel);
+    HANDLE a = CreateEventW(nullptr, TRUE, FALSE, u"HostCoreTest Named");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    // The flags of a second create are ignored: it is the same manual event.
+    HANDLE b = CreateEventW(nullptr, FALSE, TRUE, u"HostCoreTest Named");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_NE(a, b);
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);
+    SetEvent(a);
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+    HANDLE opened = OpenEventW(EVENT_ALL_ACCESS, FALSE, u"HostCoreTest Named");
+    EXPECT_NE(opened, nullptr);
+    CloseHandle(opened);
+    CloseHandle(a);
+    CloseHandle(b);
+    // The object died with its last handle: a new create makes a new one.
+    SetLastError(kSentinel);
+    HANDLE c = CreateEventW(nullptr, FALSE, FALSE, u"HostCoreTest Named");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(WaitForSingleObject(c, 0), WAIT_TIMEOUT);
+    CloseHandle(c);
+    SetLastError(kSentinel);
+    EXPECT_EQ(OpenEventW(EVENT_ALL_ACCESS, FALSE, u"HostCoreTest Named"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(HostCoreEvent, NameTakenByAnotherTypeFails) {
+    HANDLE m = CreateMutexW(nullptr, FALSE, u"HostCoreTest Mixed");
+    SetLastError(kSentinel);
+    EXPECT_EQ(CreateEventW(nullptr, FALSE, FALSE, u"HostCoreTest Mixed"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    CloseHandle(m);
+}
+
+TEST(HostCoreWait, ClosedOrInvalidHandleGivesWaitFailed) {
+    HANDLE e = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+    ASSERT_TRUE(CloseHandle(e));
+    struct Case {
+        const char* name;
+        HANDLE handle;
+    } cases[] = {{"closed", e},
+                 {"null", nullptr},
+                 {"garbage", reinterpret_cast<HANDLE>(0x7777)},
+                 {"misaligned", reinterpret_cast<HANDLE>(0x5)},
+                 {"invalid value", INVALID_HANDLE_VALUE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.handle == INVALID_HANDLE_VALUE) continue;  // the current-process pseudo handle
+        SetLastError(kSentinel);
+        EXPECT_EQ(WaitForSingleObject(c.handle, 0), WAIT_FAILED);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        SetLastError(kSentinel);
+        EXPECT_FALSE(CloseHandle(c.handle));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        EXPECT_FALSE(SetEvent(c.handle));
+    }
+}
+
+TEST(HostCoreWait, MultipleObjectsReportsLowestSignaledIndex) {
+    HANDLE h[3];
+    for (auto& x : h) x = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(WaitForMultipleObjects(3, h, FALSE, 0), WAIT_TIMEOUT);
+    SetEvent(h[2]);
+    EXPECT_EQ(WaitForMultipleObjects(3, h, FALSE, 0), WAIT_OBJECT_0 + 2);
+    SetEvent(h[1]);
+    EXPECT_EQ(WaitForMultipleObjects(3, h, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
+    for (auto x : h) CloseHandle(x);
+}
+
+TEST(HostCoreWait, MultipleObjectsArgumentErrors) {
+    HANDLE e = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+    HANDLE many[MAXIMUM_WAIT_OBJECTS + 1];
+    for (auto& x : many) x = e;
+    struct Case {
+        const char* name;
+        DWORD count;
+        const HANDLE* handles;
+        BOOL wait_all;
+    } cases[] = {{"zero count", 0, many, FALSE},
+                 {"too many", MAXIMUM_WAIT_OBJECTS + 1, many, FALSE},
+                 {"null array", 1, nullptr, FALSE},
+                 {"wait all is not supported", 1, many, TRUE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLastError(kSentinel);
+        EXPECT_EQ(WaitForMultipleObjects(c.count, c.handles, c.wait_all, 0), WAIT_FAILED);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS, many, FALSE, 0), WAIT_OBJECT_0);
+    CloseHandle(e);
+}
+
+TEST(HostCoreWait, TimeoutWithManualClockExpiresOnlyWhenAdvanced) {
+    host_testing::ManualClock clock;
+    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<DWORD> result{kSentinel};
+    std::thread waiter([&] { result = WaitForSingleObject(e, 500); });
+    Sleep(0);
+    clock.Advance(499);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(result.load(), kSentinel);
+    clock.Advance(1);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return result.load() != kSentinel; }));
+    EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+    waiter.join();
+    CloseHandle(e);
+}
+
+TEST(HostCoreWait, ObjectOutlivesHandleClosedDuringWait) {
+    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<DWORD> result{kSentinel};
+    std::thread waiter([&] { result = WaitForSingleObject(e, 200); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    CloseHandle(e);
+    waiter.join();
+    EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+}
+
+TEST(HostCoreMutex, OwnershipRecursionAndNonOwner) {
+    HANDLE m = CreateMutexW(nullptr, TRUE, nullptr);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0) << "the owner re-acquires";
+    std::thread other([&] {
+        EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_TIMEOUT);
+        SetLastError(kSentinel);
+        EXPECT_FALSE(ReleaseMutex(m));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_OWNER));
+    });
+    other.join();
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_FALSE(ReleaseMutex(m));
+    std::thread taker([&] {
+        EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+        EXPECT_TRUE(ReleaseMutex(m));
+    });
+    taker.join();
+    CloseHandle(m);
+}
+
+TEST(HostCoreMutex, OwnerEndingAbandonsIt) {
+    HANDLE m = CreateMutexW(nullptr, FALSE, nullptr);
+    HANDLE t = CreateThread(
+        nullptr, 0, [](LPVOID p) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(p), 0); }, m, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_ABANDONED_0);
+    EXPECT_TRUE(ReleaseMutex(m));
+    CloseHandle(t);
+    CloseHandle(m);
+}
+
+TEST(HostCoreSemaphore, CountsAndLimits) {
+    SetLastError(kSentinel);
+    EXPECT_EQ(CreateSemaphoreW(nullptr, 3, 2, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    HANDLE s = CreateSemaphoreW(nullptr, 1, 2, nullptr);
+    EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+    LONG previous = -1;
+    EXPECT_TRUE(ReleaseSemaphore(s, 2, &previous));
+    EXPECT_EQ(previous, 0);
+    SetLastError(kSentinel);
+    EXPECT_FALSE(ReleaseSemaphore(s, 1, &previous));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_POSTS));
+    EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+    CloseHandle(s);
+}
+
+TEST(HostCoreCriticalSection, IsRecursiveAndExcludesOthers) {
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EXPECT_EQ(cs.LockCount, 2u);
+    std::thread other([&] { EXPECT_FALSE(TryEnterCriticalSection(&cs)); });
+    other.join();
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    std::thread again([&] {
+        EXPECT_TRUE(TryEnterCriticalSection(&cs));
+        LeaveCriticalSection(&cs);
+    });
+    again.join();
+    DeleteCriticalSection(&cs);
+}
+
+TEST(HostCoreHandles, ValuesFitThirtyTwoBitsAndLastErrorIsPerThread) {
+    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_EQ(UlongToHandle(HandleToUlong(e)), e);
+    EXPECT_EQ(reinterpret_cast<UINT_PTR>(e) % 4, 0u);
+    SetLastError(111);
+    std::thread other([] {
+        EXPECT_EQ(GetLastError(), 0u);
+        SetLastError(222);
+    });
+    other.join();
+    EXPECT_EQ(GetLastError(), 111u);
+    CloseHandle(e);
+}
+
+TEST(HostCoreHandles, DuplicateKeepsObjectUntilLastHandle) {
+    HANDLE a = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE b = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), a, GetCurrentProcess(), &b, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    CloseHandle(a);
+    EXPECT_TRUE(SetEvent(b));
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+    CloseHandle(b);
+}
+
+}  // namespace

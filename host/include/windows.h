@@ -1,0 +1,14 @@
+// The platform's umbrella header, as Windows CE sources include it.
+#pragma once
+
+#include "windef.h"
+#include "winerror.h"
+#include "winbase.h"
+#include "kfuncs.h"
+#include "hostcrt.h"
+#include "wstdio.h"
+#include "winnls.h"
+#include "winreg.h"
+#include "fileapi.h"
+#include "libloaderapi.h"
+#include "winuser.h"

@@ -1,0 +1,42 @@
+#include "host_testing/device.h"
+
+#include <stdlib.h>
+
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "core/clock.h"
+#include "core/device_root.h"
+
+namespace host_testing {
+
+ManualClock::ManualClock() { host::Clock::SetMode(host::ClockMode::kManual); }
+ManualClock::~ManualClock() { host::Clock::SetMode(host::ClockMode::kReal); }
+void ManualClock::Advance(uint64_t ms) { host::Clock::Advance(ms); }
+uint64_t ManualClock::NowMs() const { return host::Clock::NowMs(); }
+
+ScaledClock::ScaledClock(double scale) { host::Clock::SetMode(host::ClockMode::kScaled, scale); }
+ScaledClock::~ScaledClock() { host::Clock::SetMode(host::ClockMode::kReal); }
+
+TempDeviceRoot::TempDeviceRoot() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "handheld-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    host::SetDeviceRoot(path_);
+}
+
+TempDeviceRoot::~TempDeviceRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace host_testing

@@ -1,0 +1,51 @@
+// Test fixtures for the simulated device: the clock, a fresh device root,
+// and waiting for a condition without fixed sleeps.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+namespace host_testing {
+
+// Device time stands still until the test advances it. Restores real time
+// when it goes out of scope.
+class ManualClock {
+public:
+    ManualClock();
+    ~ManualClock();
+    ManualClock(const ManualClock&) = delete;
+    ManualClock& operator=(const ManualClock&) = delete;
+    void Advance(uint64_t ms);
+    uint64_t NowMs() const;
+};
+
+// Device time runs `scale` times faster than real time while in scope.
+class ScaledClock {
+public:
+    explicit ScaledClock(double scale);
+    ~ScaledClock();
+    ScaledClock(const ScaledClock&) = delete;
+    ScaledClock& operator=(const ScaledClock&) = delete;
+};
+
+// A fresh, empty device root for one test, removed afterwards.
+class TempDeviceRoot {
+public:
+    TempDeviceRoot();
+    ~TempDeviceRoot();
+    TempDeviceRoot(const TempDeviceRoot&) = delete;
+    TempDeviceRoot& operator=(const TempDeviceRoot&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Polls `condition` (every millisecond of real time) until it holds or
+// `timeout` of real time passes. Returns whether it held.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+}  // namespace host_testing
