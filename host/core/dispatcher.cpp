@@ -40,13 +40,19 @@ void Waitable::WakeWaiters() {
 }
 
 DWORD Dispatcher::Wait(const std::vector<std::shared_ptr<Waitable>>& objects, DWORD timeout_ms) {
+    if (timeout_ms == INFINITE) return WaitUntil(objects, kNoDeadline);
+    return WaitUntil(objects, Clock::NowMs() + timeout_ms, timeout_ms == 0);
+}
+
+DWORD Dispatcher::WaitUntil(const std::vector<std::shared_ptr<Waitable>>& objects, uint64_t deadline_ms,
+                            bool poll) {
     DispatcherState& s = State();
     ThreadState* self = CurrentThread();
     std::unique_lock<std::mutex> lock(s.lock);
     for (size_t i = 0; i < objects.size(); ++i) {
         if (objects[i]->CanAcquire(self)) return objects[i]->Acquire(self) + static_cast<DWORD>(i);
     }
-    if (timeout_ms == 0) {
+    if (poll || (deadline_ms != kNoDeadline && Clock::NowMs() >= deadline_ms)) {
         lock.unlock();
         if (objects.empty()) std::this_thread::yield();
         return WAIT_TIMEOUT;
@@ -59,8 +65,8 @@ DWORD Dispatcher::Wait(const std::vector<std::shared_ptr<Waitable>>& objects, DW
         block.objects.push_back(object.get());
         object->waiters_.push_back(&block);
     }
-    const bool timed = timeout_ms != INFINITE;
-    const uint64_t deadline = timed ? Clock::NowMs() + timeout_ms : 0;
+    const bool timed = deadline_ms != kNoDeadline;
+    const uint64_t deadline = deadline_ms;
     std::list<WaitBlock*>::iterator timed_it;
     if (timed) timed_it = s.timed.insert(s.timed.end(), &block);
 

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,12 @@ public:
     // passes. Returns WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i or
     // WAIT_TIMEOUT. An empty list is a plain sleep.
     static DWORD Wait(const std::vector<std::shared_ptr<Waitable>>& objects, DWORD timeout_ms);
+    // The same with an absolute device-time deadline (kNoDeadline: none), so
+    // a deadline computed before the wait cannot slip when the clock moves
+    // in between. `poll` tries once without waiting.
+    static constexpr uint64_t kNoDeadline = UINT64_MAX;
+    static DWORD WaitUntil(const std::vector<std::shared_ptr<Waitable>>& objects, uint64_t deadline_ms,
+                           bool poll = false);
 
     // Re-evaluates every timed wait (the clock changed mode or moved).
     static void WakeTimedWaiters();

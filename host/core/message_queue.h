@@ -1,22 +1,80 @@
-// A thread's message queue. Posted messages wait in arrival order; WM_QUIT
-// is a flag returned once the queue holds nothing else for the caller. The
-// queue is itself waitable: it wakes its thread when input arrives that the
-// thread has not yet looked at (the rule MsgWaitForMultipleObjects follows).
-// The window system adds sent messages, timers and window dispatch on top.
+// A thread's message queue. It holds what the thread retrieves with
+// GetMessage/PeekMessage, in the platform's order: messages sent from other
+// threads (delivered before anything is returned), posted messages in arrival
+// order, WM_QUIT once nothing posted matches, WM_PAINT for windows that need
+// painting, and WM_TIMER for due timers. The queue is itself waitable: it
+// wakes its thread when input arrives that the thread has not yet looked at
+// (the rule MsgWaitForMultipleObjects follows).
+//
+// The queue knows windows only as HWND values: the window system fills in
+// which windows a filter covers, delivers window messages through the
+// dispatch hook and turns a cross-thread SendMessage into a SentMessage whose
+// work runs on the receiving thread.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/dispatcher.h"
 
 namespace host {
 
+// Work handed to another thread's queue (a sent message): it runs on that
+// thread while the thread pumps messages or waits in a send of its own. The
+// object is signaled once the work has run or can no longer run.
+class SentMessage : public Waitable {
+public:
+    explicit SentMessage(std::function<LRESULT()> work) : work_(std::move(work)) {}
+    const char* TypeName() const override { return "sent message"; }
+    bool CanAcquire(const ThreadState*) const override { return done_; }
+    DWORD Acquire(ThreadState*) override { return WAIT_OBJECT_0; }
+
+    // Valid once the object is signaled: whether the work ran (false when the
+    // receiving thread ended first), and its result.
+    bool delivered() const;
+    LRESULT result() const;
+
+private:
+    friend class MessageQueue;
+    friend int ServiceSentMessages();
+    void Complete(bool delivered, LRESULT result);
+
+    std::function<LRESULT()> work_;
+    bool done_ = false;  // guarded by the dispatcher lock
+    bool delivered_ = false;
+    LRESULT result_ = 0;
+};
+
+// Which messages a GetMessage/PeekMessage call asks for.
+struct MessageFilter {
+    HWND hwnd = nullptr;        // null: any; (HWND)-1: thread messages only
+    std::vector<HWND> windows;  // `hwnd` and its descendants
+    UINT min = 0;
+    UINT max = 0;               // min == max == 0: every message
+    bool Matches(HWND msg_hwnd, UINT message) const;
+};
+
+// A timer of the queue's thread. `proc` is the TIMERPROC passed to SetTimer
+// (0 for none); it travels in the WM_TIMER message's lParam.
+struct QueueTimer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    LPARAM proc = 0;
+    uint64_t due = 0;  // device time of the next WM_TIMER
+};
+
+class SentInbox;
+
 class MessageQueue : public Waitable {
 public:
-    explicit MessageQueue(DWORD thread_id) : thread_id_(thread_id) {}
+    explicit MessageQueue(DWORD thread_id);
     const char* TypeName() const override { return "queue"; }
     bool CanAcquire(const ThreadState*) const override { return new_input_; }
     DWORD Acquire(ThreadState*) override { return WAIT_OBJECT_0; }
@@ -27,24 +85,54 @@ public:
     bool Post(const MSG& msg);
     void PostQuit(int code);
 
-    // Takes (or copies) the first message matching the filter, or WM_QUIT
-    // when quit was posted and nothing else matches. Marks all input seen.
-    bool Peek(MSG* msg, HWND hwnd, UINT min, UINT max, bool remove);
+    // Hands work to the queue's thread; false when the thread has ended.
+    bool Send(std::shared_ptr<SentMessage> message);
+    // The oldest sent message waiting, or null.
+    std::shared_ptr<SentMessage> TakeSent();
+    // Signaled while sent messages wait (a sender waits on its own inbox so
+    // that it serves sends addressed to it, and nothing else, meanwhile).
+    std::shared_ptr<Waitable> sent_signal() const;
 
+    // Timers: one per (hwnd, id); setting an existing one restarts it.
+    bool SetTimer(const QueueTimer& timer);
+    bool KillTimer(HWND hwnd, UINT_PTR id);
+    bool HasTimer(HWND hwnd, UINT_PTR id) const;
+    bool HasTimer(HWND hwnd, UINT_PTR id, LPARAM proc) const;
+    // Device time of the earliest timer, if any.
+    std::optional<uint64_t> NextTimerDue() const;
+
+    // Marks a window as needing (or no longer needing) WM_PAINT.
+    void SetNeedsPaint(HWND hwnd, bool needs);
+    // Drops the timers and paint state of a window being destroyed.
+    void ForgetWindow(HWND hwnd);
+
+    // Takes (or copies) the first message matching the filter: a posted
+    // message, else WM_QUIT, else WM_PAINT, else a due WM_TIMER (restarted
+    // when removed). WM_PAINT stays until the window is validated. Marks all
+    // input seen.
+    bool Peek(MSG* msg, const MessageFilter& filter, bool remove);
+
+    // QS_* bits of what waits now.
+    DWORD Status() const;
     // True when any posted message or quit waits.
     bool HasInput() const;
 
-    // Drops everything and refuses further posts (the thread ended).
+    // Drops everything, fails waiting senders and refuses further input (the
+    // thread ended).
     void Close();
 
-    // Wakes the owner as if input had arrived (used by the window system
-    // for sent messages and timers).
+    // Wakes the owner as if input had arrived.
     void Wake();
 
 private:
+    void WakeLocked();
+
     const DWORD thread_id_;
+    const std::shared_ptr<SentInbox> inbox_;
     // All guarded by the dispatcher lock.
     std::deque<MSG> posted_;
+    std::vector<QueueTimer> timers_;
+    std::vector<HWND> needs_paint_;
     bool quit_ = false;
     int quit_code_ = 0;
     bool new_input_ = false;
@@ -54,19 +142,31 @@ private:
 // The calling thread's queue.
 MessageQueue& CurrentQueue();
 
-// Delivers a message to a window procedure. The window system installs it;
-// until then DispatchMessage of a window message returns 0.
+// Runs every sent message waiting for the calling thread, oldest first.
+// Returns how many ran.
+int ServiceSentMessages();
+
+// Hands `message` to `target` and waits until it has run, serving messages
+// sent to the calling thread meanwhile. Returns whether it ran.
+bool SendAndWait(MessageQueue& target, const std::shared_ptr<SentMessage>& message);
+
+// The filter GetMessage/PeekMessage use for (hwnd, min, max).
+MessageFilter MakeMessageFilter(HWND hwnd, UINT min, UINT max);
+
+// Delivers a message to a window procedure (DispatchMessage of a window
+// message, or of a WM_TIMER carrying a timer procedure). The window system
+// installs it; until then DispatchMessage of a window message returns 0.
 using WindowDispatchHook = std::function<LRESULT(const MSG&)>;
 void SetWindowDispatchHook(WindowDispatchHook hook);
 
-// Called by GetMessage/PeekMessage before they look at the queue, so the
-// window system can deliver sent messages and due timers first.
-using QueuePumpHook = std::function<void()>;
-void SetQueuePumpHook(QueuePumpHook hook);
+// Lists a window and its descendants (for GetMessage/PeekMessage filtering
+// by window).
+using WindowFamilyHook = std::function<std::vector<HWND>(HWND window)>;
+void SetWindowFamilyHook(WindowFamilyHook hook);
 
-// Called for a message whose hwnd is a window when filtering by hwnd:
-// whether `msg_hwnd` is `filter` or one of its children.
-using WindowFilterHook = std::function<bool(HWND msg_hwnd, HWND filter)>;
-void SetWindowFilterHook(WindowFilterHook hook);
+// Called on a thread that is ending, after its queue closed, so the window
+// system can remove the thread's windows.
+using ThreadEndHook = std::function<void(DWORD thread_id)>;
+void SetThreadEndHook(ThreadEndHook hook);
 
 }  // namespace host

@@ -210,8 +210,13 @@ void SetLastError(DWORD dwErrCode) { CurrentThread()->last_error = dwErrCode; }
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
                     DWORD dwCreationFlags, LPDWORD lpThreadId) {
     if (lpStartAddress == nullptr) return host::Fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
-    return host::StartThread(CurrentThread()->process, [=]() { return lpStartAddress(lpParameter); },
-                             dwCreationFlags, lpThreadId);
+    // A thread started inside a driver entry point belongs to the device
+    // manager's process, as on the device.
+    std::shared_ptr<host::ProcessObject> process = CurrentThread()->process;
+    if (!CurrentThread()->entered_processes.empty()) {
+        if (auto entered = host::FindProcess(CurrentThread()->entered_processes.back())) process = entered;
+    }
+    return host::StartThread(process, [=]() { return lpStartAddress(lpParameter); }, dwCreationFlags, lpThreadId);
 }
 
 DWORD ResumeThread(HANDLE hThread) {

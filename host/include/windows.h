@@ -11,4 +11,6 @@
 #include "winreg.h"
 #include "fileapi.h"
 #include "libloaderapi.h"
+#include "winioctl.h"  // DeviceIoControl, as CE's winbase.h declares it
+#include "devload.h"   // ActivateDevice(Ex), DeactivateDevice
 #include "winuser.h"

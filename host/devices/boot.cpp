@@ -1,0 +1,32 @@
+#include "devices/boot.h"
+
+#include "devices/device_manager.h"
+#include "devices/lgx_device.h"
+#include "registry/registry_store.h"
+
+namespace host {
+
+BootResult BootDevice() {
+    BootResult result;
+    registry::SetDefaultContent("devices", [] {
+        WriteDefaultDeviceRegistry();
+        return registry::RegStatus::Ok();
+    });
+    registry::RegStatus status = registry::BootRegistry();
+    if (!status) {
+        result.error = status.message;
+        return result;
+    }
+    StartDeviceManager();
+    result.drivers_loaded = BootDrivers();
+    result.ok = true;
+    return result;
+}
+
+std::string ShutdownDevice() {
+    ShutdownDrivers();
+    registry::RegStatus status = registry::ShutdownRegistry();
+    return status ? std::string() : status.message;
+}
+
+}  // namespace host

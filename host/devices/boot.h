@@ -1,0 +1,22 @@
+// Booting and shutting down the simulated handheld of the current device
+// root: its registry (the default content on the first run), then the
+// drivers listed under HKLM\Drivers\BuiltIn.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+struct BootResult {
+    bool ok = false;
+    std::string error;  // why the device did not boot (e.g. a corrupt registry, with its line)
+    int drivers_loaded = 0;
+};
+
+// Boots the device. On a registry that does not load, nothing else starts.
+BootResult BootDevice();
+
+// Unloads every driver, then saves and unloads the registry.
+std::string ShutdownDevice();
+
+}  // namespace host

@@ -1,0 +1,502 @@
+#include "devices/device_manager.h"
+
+#include <devload.h>
+#include <winioctl.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "core/threads.h"
+#include "core/win_result.h"
+#include "devices/registry_values.h"
+#include "files/device_open.h"
+#include "files/stream_object.h"
+
+namespace host {
+
+void RegisterLgxDriver();
+
+namespace {
+
+using InitFn = DWORD_PTR (*)(LPCWSTR, LPCVOID);
+using DeinitFn = BOOL (*)(DWORD_PTR);
+using OpenFn = DWORD_PTR (*)(DWORD_PTR, DWORD, DWORD);
+using CloseFn = BOOL (*)(DWORD_PTR);
+using ReadFn = DWORD (*)(DWORD_PTR, LPVOID, DWORD);
+using WriteFn = DWORD (*)(DWORD_PTR, LPCVOID, DWORD);
+using SeekFn = DWORD (*)(DWORD_PTR, LONG, WORD);
+using IoControlFn = BOOL (*)(DWORD_PTR, DWORD, PBYTE, DWORD, PBYTE, DWORD, PDWORD);
+using PowerFn = void (*)(DWORD_PTR);
+
+struct EntryPoints {
+    InitFn init = nullptr;
+    DeinitFn deinit = nullptr;
+    OpenFn open = nullptr;
+    CloseFn close = nullptr;
+    ReadFn read = nullptr;
+    WriteFn write = nullptr;
+    SeekFn seek = nullptr;
+    IoControlFn io_control = nullptr;
+    PowerFn power_up = nullptr;
+    PowerFn power_down = nullptr;
+    PowerFn pre_close = nullptr;
+    PowerFn pre_deinit = nullptr;
+};
+
+// One activated driver instance.
+struct Driver {
+    ActiveDevice info;
+    HMODULE module = nullptr;
+    EntryPoints entry;
+    DWORD_PTR context = 0;
+
+    std::mutex lock;
+    std::condition_variable idle;
+    int in_flight = 0;  // calls running on any open of this device
+    bool removing = false;
+};
+
+// An open of a device: the handle CreateFileW returns.
+class DeviceOpen : public StreamObject {
+public:
+    DeviceOpen(std::shared_ptr<Driver> driver, DWORD_PTR context) : driver_(std::move(driver)), context_(context) {}
+    const char* TypeName() const override { return "device"; }
+
+    BOOL Read(void* buffer, DWORD size, DWORD* read) override;
+    BOOL Write(const void* buffer, DWORD size, DWORD* written) override;
+    BOOL Seek(LONGLONG distance, DWORD method, ULONGLONG* position) override;
+    BOOL IoControl(DWORD code, void* in, DWORD in_size, void* out, DWORD out_size, DWORD* returned);
+    BOOL OnHandleClosed() override;
+
+private:
+    // Counts a call in for its duration; refuses calls on a closing open
+    // or a device being removed.
+    class Call {
+    public:
+        explicit Call(DeviceOpen& open);
+        ~Call();
+        bool ok() const { return ok_; }
+
+    private:
+        DeviceOpen& open_;
+        bool ok_ = false;
+        std::unique_ptr<ScopedProcessEntry> entry_;
+    };
+
+    void FinishClose();
+
+    std::shared_ptr<Driver> driver_;
+    const DWORD_PTR context_;
+    std::mutex lock_;
+    int in_flight_ = 0;
+    bool closing_ = false;
+    bool closed_ = false;
+};
+
+struct Manager {
+    std::mutex lock;
+    std::vector<std::shared_ptr<Driver>> drivers;  // load order
+    std::map<HANDLE, std::shared_ptr<Driver>> by_handle;
+    std::shared_ptr<ProcessObject> process;
+    unsigned next_active = 1;
+    UINT_PTR next_device_handle = 0x50000000;
+};
+
+Manager& TheManager() {
+    static Manager* manager = new Manager;
+    return *manager;
+}
+
+std::u16string Upper(std::u16string s) {
+    for (auto& c : s)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    return s;
+}
+
+std::shared_ptr<Driver> FindByName(const std::u16string& name) {
+    Manager& m = TheManager();
+    std::lock_guard<std::mutex> guard(m.lock);
+    std::u16string wanted = Upper(name);
+    for (auto& d : m.drivers)
+        if (Upper(d->info.name) == wanted) return d;
+    return nullptr;
+}
+
+template <typename Fn>
+Fn Entry(HMODULE module, const std::u16string& prefix, const char* suffix) {
+    if (prefix.empty()) return nullptr;
+    std::string name;
+    for (char16_t c : prefix) name += static_cast<char>(c);
+    name += '_';
+    name += suffix;
+    return reinterpret_cast<Fn>(GetProcAddressA(module, name.c_str()));
+}
+
+EntryPoints ResolveEntries(HMODULE module, const std::u16string& prefix) {
+    EntryPoints e;
+    e.init = Entry<InitFn>(module, prefix, "Init");
+    e.deinit = Entry<DeinitFn>(module, prefix, "Deinit");
+    e.open = Entry<OpenFn>(module, prefix, "Open");
+    e.close = Entry<CloseFn>(module, prefix, "Close");
+    e.read = Entry<ReadFn>(module, prefix, "Read");
+    e.write = Entry<WriteFn>(module, prefix, "Write");
+    e.seek = Entry<SeekFn>(module, prefix, "Seek");
+    e.io_control = Entry<IoControlFn>(module, prefix, "IOControl");
+    e.power_up = Entry<PowerFn>(module, prefix, "PowerUp");
+    e.power_down = Entry<PowerFn>(module, prefix, "PowerDown");
+    e.pre_close = Entry<PowerFn>(module, prefix, "PreClose");
+    e.pre_deinit = Entry<PowerFn>(module, prefix, "PreDeinit");
+    return e;
+}
+
+// Picks the device index: the key's Index, or the first free of 1-9, 0.
+bool ChooseIndex(const std::u16string& prefix, DWORD requested, bool has_index, DWORD* index) {
+    auto taken = [&](DWORD i) {
+        return FindByName(prefix + static_cast<char16_t>(u'0' + i) + u":") != nullptr;
+    };
+    if (has_index) {
+        if (requested > 9 || taken(requested)) return false;
+        *index = requested;
+        return true;
+    }
+    for (DWORD i : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 0u}) {
+        if (!taken(i)) {
+            *index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::u16string NextActiveKey() {
+    Manager& m = TheManager();
+    std::lock_guard<std::mutex> guard(m.lock);
+    for (;;) {
+        std::string number = std::to_string(m.next_active++);
+        if (number.size() < 2) number.insert(0, "0");
+        std::u16string key = u"Drivers\\Active\\" + std::u16string(number.begin(), number.end());
+        if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, key)) return key;
+    }
+}
+
+HANDLE OpenDeviceByName(LPCWSTR name, DWORD access, DWORD share) {
+    std::shared_ptr<Driver> driver = FindByName(name);
+    if (!driver || !driver->entry.open) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
+    {
+        std::lock_guard<std::mutex> guard(driver->lock);
+        if (driver->removing) return Fail(ERROR_DEVICE_REMOVED, INVALID_HANDLE_VALUE);
+        ++driver->in_flight;
+    }
+    DWORD_PTR context;
+    {
+        ScopedProcessEntry entry(DeviceManagerProcessId());
+        SetLastError(ERROR_SUCCESS);
+        context = driver->entry.open(driver->context, access, share);
+    }
+    DWORD error = GetLastError();
+    {
+        std::lock_guard<std::mutex> guard(driver->lock);
+        if (--driver->in_flight == 0) driver->idle.notify_all();
+    }
+    if (context == 0) return Fail(error != ERROR_SUCCESS ? error : ERROR_OPEN_FAILED, INVALID_HANDLE_VALUE);
+    HANDLE h = InsertHandle(std::make_shared<DeviceOpen>(driver, context));
+    if (h == nullptr) {
+        driver->entry.close(context);
+        return Fail(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
+    }
+    return h;
+}
+
+}  // namespace
+
+// ---- Calls on an open ------------------------------------------------------
+
+DeviceOpen::Call::Call(DeviceOpen& open) : open_(open) {
+    {
+        std::lock_guard<std::mutex> guard(open.lock_);
+        if (open.closing_) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return;
+        }
+        std::lock_guard<std::mutex> driver_guard(open.driver_->lock);
+        if (open.driver_->removing) {
+            SetLastError(ERROR_DEVICE_REMOVED);
+            return;
+        }
+        ++open.in_flight_;
+        ++open.driver_->in_flight;
+    }
+    ok_ = true;
+    entry_ = std::make_unique<ScopedProcessEntry>(DeviceManagerProcessId());
+}
+
+DeviceOpen::Call::~Call() {
+    if (!ok_) return;
+    entry_.reset();
+    bool finish = false;
+    {
+        std::lock_guard<std::mutex> guard(open_.lock_);
+        --open_.in_flight_;
+        finish = open_.closing_ && open_.in_flight_ == 0 && !open_.closed_;
+        if (finish) open_.closed_ = true;
+        std::lock_guard<std::mutex> driver_guard(open_.driver_->lock);
+        if (--open_.driver_->in_flight == 0) open_.driver_->idle.notify_all();
+    }
+    // The last call out of a closed open runs the driver's close.
+    if (finish) open_.FinishClose();
+}
+
+BOOL DeviceOpen::Read(void* buffer, DWORD size, DWORD* read) {
+    Call call(*this);
+    if (!call.ok()) return FALSE;
+    if (!driver_->entry.read) return Fail(ERROR_INVALID_FUNCTION);
+    DWORD n = driver_->entry.read(context_, buffer, size);
+    if (n == static_cast<DWORD>(-1)) return FALSE;
+    if (read) *read = n;
+    return TRUE;
+}
+
+BOOL DeviceOpen::Write(const void* buffer, DWORD size, DWORD* written) {
+    Call call(*this);
+    if (!call.ok()) return FALSE;
+    if (!driver_->entry.write) return Fail(ERROR_INVALID_FUNCTION);
+    DWORD n = driver_->entry.write(context_, buffer, size);
+    if (n == static_cast<DWORD>(-1)) return FALSE;
+    if (written) *written = n;
+    return TRUE;
+}
+
+BOOL DeviceOpen::Seek(LONGLONG distance, DWORD method, ULONGLONG* position) {
+    Call call(*this);
+    if (!call.ok()) return FALSE;
+    if (!driver_->entry.seek) return Fail(ERROR_INVALID_FUNCTION);
+    DWORD p = driver_->entry.seek(context_, static_cast<LONG>(distance), static_cast<WORD>(method));
+    if (p == static_cast<DWORD>(-1)) return FALSE;
+    if (position) *position = p;
+    return TRUE;
+}
+
+BOOL DeviceOpen::IoControl(DWORD code, void* in, DWORD in_size, void* out, DWORD out_size, DWORD* returned) {
+    Call call(*this);
+    if (!call.ok()) return FALSE;
+    if (!driver_->entry.io_control) return Fail(ERROR_INVALID_FUNCTION);
+    return driver_->entry.io_control(context_, code, static_cast<PBYTE>(in), in_size, static_cast<PBYTE>(out),
+                                     out_size, returned);
+}
+
+BOOL DeviceOpen::OnHandleClosed() {
+    // Let the driver wake callers blocked in this open, then close it once
+    // the last running call has returned (now, when none runs).
+    if (driver_->entry.pre_close) {
+        ScopedProcessEntry entry(DeviceManagerProcessId());
+        driver_->entry.pre_close(context_);
+    }
+    bool now = false;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        closing_ = true;
+        now = in_flight_ == 0 && !closed_;
+        if (now) closed_ = true;
+    }
+    if (now) FinishClose();
+    return TRUE;
+}
+
+void DeviceOpen::FinishClose() {
+    {
+        std::lock_guard<std::mutex> guard(driver_->lock);
+        if (driver_->removing) return;  // XXX_Deinit releases what the open held
+        ++driver_->in_flight;
+    }
+    if (driver_->entry.close) {
+        ScopedProcessEntry entry(DeviceManagerProcessId());
+        driver_->entry.close(context_);
+    }
+    std::lock_guard<std::mutex> guard(driver_->lock);
+    if (--driver_->in_flight == 0) driver_->idle.notify_all();
+}
+
+// ---- Manager ---------------------------------------------------------------
+
+DWORD DeviceManagerProcessId() {
+    Manager& m = TheManager();
+    std::lock_guard<std::mutex> guard(m.lock);
+    if (!m.process) m.process = CreateProcessObject(u"device.exe");
+    return m.process->id();
+}
+
+void StartDeviceManager() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SetDeviceOpenHandler(OpenDeviceByName);
+        RegisterLgxDriver();
+    });
+}
+
+std::vector<ActiveDevice> ListActiveDevices() {
+    Manager& m = TheManager();
+    std::lock_guard<std::mutex> guard(m.lock);
+    std::vector<ActiveDevice> out;
+    for (auto& d : m.drivers) out.push_back(d->info);
+    return out;
+}
+
+int BootDrivers() {
+    StartDeviceManager();
+    struct Candidate {
+        DWORD order;
+        std::u16string key;
+    };
+    std::vector<Candidate> candidates;
+    for (const std::u16string& sub : RegistrySubkeys(HKEY_LOCAL_MACHINE, DEVLOAD_BUILT_IN_KEY)) {
+        std::u16string key = std::u16string(DEVLOAD_BUILT_IN_KEY) + u"\\" + sub;
+        DWORD flags = RegistryDword(HKEY_LOCAL_MACHINE, key, DEVLOAD_FLAGS_VALNAME).value_or(0);
+        if (flags & DEVFLAGS_NOLOAD) continue;
+        candidates.push_back({RegistryDword(HKEY_LOCAL_MACHINE, key, DEVLOAD_LOADORDER_VALNAME).value_or(0xFFFFFFFF),
+                              key});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
+    int loaded = 0;
+    for (const Candidate& c : candidates) {
+        DWORD client_info = RegistryDword(HKEY_LOCAL_MACHINE, c.key, DEVLOAD_CLIENTINFO_VALNAME).value_or(0);
+        if (ActivateDevice(c.key.c_str(), client_info) != nullptr) {
+            ++loaded;
+        } else {
+            OutputDebugStringW((u"device manager: " + c.key + u" did not load\n").c_str());
+        }
+    }
+    return loaded;
+}
+
+void ShutdownDrivers() {
+    std::vector<ActiveDevice> devices = ListActiveDevices();
+    for (auto it = devices.rbegin(); it != devices.rend(); ++it) DeactivateDevice(it->handle);
+}
+
+}  // namespace host
+
+using host::Fail;
+
+HANDLE ActivateDeviceEx(LPCWSTR lpszDevKey, LPCVOID lpRegEnts, DWORD cRegEnts, LPVOID lpvParam) {
+    host::StartDeviceManager();
+    if (lpszDevKey == nullptr) return Fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
+    std::u16string dev_key = lpszDevKey;
+    while (!dev_key.empty() && dev_key[0] == u'\\') dev_key.erase(0, 1);
+    if (!host::RegistryKeyExists(HKEY_LOCAL_MACHINE, dev_key)) return Fail(ERROR_FILE_NOT_FOUND, HANDLE{nullptr});
+    auto dll = host::RegistryString(HKEY_LOCAL_MACHINE, dev_key, DEVLOAD_DLLNAME_VALNAME);
+    if (!dll || dll->empty()) return Fail(ERROR_BADKEY, HANDLE{nullptr});
+    std::u16string prefix = host::RegistryString(HKEY_LOCAL_MACHINE, dev_key, DEVLOAD_PREFIX_VALNAME).value_or(u"");
+    if (!prefix.empty() && prefix.size() != 3) return Fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
+    auto requested = host::RegistryDword(HKEY_LOCAL_MACHINE, dev_key, DEVLOAD_INDEX_VALNAME);
+    DWORD index = 0;
+    if (!prefix.empty() && !host::ChooseIndex(prefix, requested.value_or(0), requested.has_value(), &index))
+        return Fail(ERROR_DEVICE_IN_USE, HANDLE{nullptr});
+
+    HMODULE module = LoadLibraryW(dll->c_str());
+    if (module == nullptr) return nullptr;
+    auto driver = std::make_shared<host::Driver>();
+    driver->module = module;
+    driver->entry = host::ResolveEntries(module, prefix);
+    if (!driver->entry.init) {
+        FreeLibrary(module);
+        return Fail(ERROR_PROC_NOT_FOUND, HANDLE{nullptr});
+    }
+    driver->info.device_key = dev_key;
+    driver->info.name = prefix.empty() ? u"" : prefix + static_cast<char16_t>(u'0' + index) + u":";
+    driver->info.active_key = host::NextActiveKey();
+    {
+        host::Manager& m = host::TheManager();
+        std::lock_guard<std::mutex> guard(m.lock);
+        driver->info.handle = reinterpret_cast<HANDLE>(m.next_device_handle);
+        m.next_device_handle += 4;
+    }
+
+    // The active key, as the platform writes it, before XXX_Init reads it.
+    const std::u16string& active = driver->info.active_key;
+    host::SetRegistryString(HKEY_LOCAL_MACHINE, active, DEVLOAD_DEVKEY_VALNAME, dev_key);
+    if (!driver->info.name.empty())
+        host::SetRegistryString(HKEY_LOCAL_MACHINE, active, DEVLOAD_DEVNAME_VALNAME, driver->info.name);
+    host::SetRegistryDword(HKEY_LOCAL_MACHINE, active, DEVLOAD_HANDLE_VALNAME, HandleToUlong(driver->info.handle));
+    host::SetRegistryDword(HKEY_LOCAL_MACHINE, active, DEVLOAD_CLIENTINFO_VALNAME,
+                           static_cast<DWORD>(reinterpret_cast<UINT_PTR>(lpvParam)));
+    auto* entries = static_cast<const REGINI*>(lpRegEnts);
+    for (DWORD i = 0; entries && i < cRegEnts; ++i)
+        host::SetRegistryRaw(HKEY_LOCAL_MACHINE, active, entries[i].lpszVal, entries[i].dwType, entries[i].pData,
+                             entries[i].dwLen);
+    {
+        // Visible by name while Init runs, so a driver may open itself.
+        host::Manager& m = host::TheManager();
+        std::lock_guard<std::mutex> guard(m.lock);
+        m.drivers.push_back(driver);
+    }
+    DWORD_PTR context;
+    {
+        host::ScopedProcessEntry entry(host::DeviceManagerProcessId());
+        context = driver->entry.init(active.c_str(), lpvParam);
+    }
+    if (context == 0) {
+        host::Manager& m = host::TheManager();
+        {
+            std::lock_guard<std::mutex> guard(m.lock);
+            m.drivers.erase(std::remove(m.drivers.begin(), m.drivers.end(), driver), m.drivers.end());
+        }
+        host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, active);
+        FreeLibrary(module);
+        return Fail(ERROR_OPEN_FAILED, HANDLE{nullptr});
+    }
+    driver->context = context;
+    host::Manager& m = host::TheManager();
+    std::lock_guard<std::mutex> guard(m.lock);
+    m.by_handle[driver->info.handle] = driver;
+    return driver->info.handle;
+}
+
+HANDLE ActivateDevice(LPCWSTR lpszDevKey, DWORD dwClientInfo) {
+    return ActivateDeviceEx(lpszDevKey, nullptr, 0, reinterpret_cast<LPVOID>(static_cast<UINT_PTR>(dwClientInfo)));
+}
+
+BOOL DeactivateDevice(HANDLE hDevice) {
+    std::shared_ptr<host::Driver> driver;
+    {
+        host::Manager& m = host::TheManager();
+        std::lock_guard<std::mutex> guard(m.lock);
+        auto it = m.by_handle.find(hDevice);
+        if (it == m.by_handle.end()) return Fail(ERROR_INVALID_HANDLE);
+        driver = it->second;
+        m.by_handle.erase(it);
+        m.drivers.erase(std::remove(m.drivers.begin(), m.drivers.end(), driver), m.drivers.end());
+    }
+    if (driver->entry.pre_deinit) {
+        host::ScopedProcessEntry entry(host::DeviceManagerProcessId());
+        driver->entry.pre_deinit(driver->context);
+    }
+    {
+        // New calls are refused; wait for the running ones to return.
+        std::unique_lock<std::mutex> lock(driver->lock);
+        driver->removing = true;
+        driver->idle.wait(lock, [&] { return driver->in_flight == 0; });
+    }
+    if (driver->entry.deinit) {
+        host::ScopedProcessEntry entry(host::DeviceManagerProcessId());
+        driver->entry.deinit(driver->context);
+    }
+    {
+        std::lock_guard<std::mutex> guard(driver->lock);
+        driver->context = 0;
+    }
+    host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, driver->info.active_key);
+    FreeLibrary(driver->module);
+    return TRUE;
+}
+
+BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
+                     LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
+    if (lpOverlapped != nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    auto open = host::LookupHandleAs<host::DeviceOpen>(hDevice);
+    if (!open) return Fail(ERROR_INVALID_HANDLE);
+    return open->IoControl(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, lpBytesReturned);
+}

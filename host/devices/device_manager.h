@@ -1,0 +1,40 @@
+// The device manager: loads stream drivers from the registry, names their
+// devices ("HGW1:"), and routes CreateFile, ReadFile, WriteFile,
+// SetFilePointer, DeviceIoControl and CloseHandle to their entry points.
+// Driver entry points run inside the device manager's process ("device.exe"),
+// so GetOwnerProcess tells a driver which process called it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct ActiveDevice {
+    std::u16string name;        // "HGW1:"
+    std::u16string device_key;  // "Drivers\BuiltIn\Stackgate"
+    std::u16string active_key;  // "Drivers\Active\02"
+    HANDLE handle = nullptr;    // for DeactivateDevice
+};
+
+// Starts the device manager (idempotent): installs the device-name handler
+// for CreateFileW and registers the host's own drivers (the LGX device).
+void StartDeviceManager();
+
+// Loads every driver under HKLM\Drivers\BuiltIn in Order (then name) order,
+// skipping keys flagged DEVFLAGS_NOLOAD. Returns the number loaded; drivers
+// that fail are reported through OutputDebugString and skipped.
+int BootDrivers();
+
+// Deactivates every loaded driver, last loaded first.
+void ShutdownDrivers();
+
+// The drivers loaded now, in load order.
+std::vector<ActiveDevice> ListActiveDevices();
+
+// The id of the device manager's process.
+DWORD DeviceManagerProcessId();
+
+}  // namespace host

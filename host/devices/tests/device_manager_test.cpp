@@ -1,0 +1,200 @@
+// The device manager through the platform API, with a fake driver module.
+#include <devload.h>
+#include <gtest/gtest.h>
+#include <winioctl.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "core/threads.h"
+#include "devices/device_manager.h"
+#include "devices/registry_values.h"
+#include "fake_driver.h"
+#include "host_testing/device.h"
+
+namespace {
+
+using host::RegistryDword;
+using host::RegistryString;
+using host::SetRegistryDword;
+using host::SetRegistryString;
+
+class HostDevicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host::StartDeviceManager();
+        module_ = LoadLibraryW(u"FakeDriver.dll");
+        ASSERT_NE(module_, nullptr);
+        state_ = reinterpret_cast<FakeDriverStateFn>(GetProcAddressW(module_, u"FakeDriver_State"))();
+        state_->fail_init = false;
+        state_->refuse_open = false;
+        state_->violations = 0;
+        key_ = u"Drivers\\Test\\Fake" + std::u16string(1, static_cast<char16_t>(u'A' + counter_++));
+        SetRegistryString(HKEY_LOCAL_MACHINE, key_, u"Dll", u"\\Windows\\FakeDriver.dll");
+        SetRegistryString(HKEY_LOCAL_MACHINE, key_, u"Prefix", u"FKD");
+        SetRegistryDword(HKEY_LOCAL_MACHINE, key_, u"Index", 1);
+    }
+    void TearDown() override {
+        EXPECT_EQ(state_->violations.load(), 0) << "a driver entry point ran under a call in flight";
+        host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, key_);
+        FreeLibrary(module_);
+    }
+
+    HMODULE module_ = nullptr;
+    FakeDriverState* state_ = nullptr;
+    std::u16string key_;
+    static inline int counter_ = 0;
+};
+
+TEST_F(HostDevicesTest, ActivateWritesTheActiveKeyAndCallsInit) {
+    int inits = state_->init_count;
+    HANDLE device = ActivateDevice(key_.c_str(), 0x23);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(state_->init_count, inits + 1);
+    std::u16string active(state_->active_key);
+    EXPECT_EQ(active.rfind(u"Drivers\\Active\\", 0), 0u) << "Init gets the active key path";
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, active, u"Key"), key_);
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, active, u"Name"), u"FKD1:");
+    EXPECT_EQ(RegistryDword(HKEY_LOCAL_MACHINE, active, u"ClientInfo"), 0x23u);
+    EXPECT_EQ(RegistryDword(HKEY_LOCAL_MACHINE, active, u"Hnd"), HandleToUlong(device));
+
+    int deinits = state_->deinit_count;
+    EXPECT_TRUE(DeactivateDevice(device));
+    EXPECT_EQ(state_->deinit_count, deinits + 1);
+    EXPECT_FALSE(host::RegistryKeyExists(HKEY_LOCAL_MACHINE, active)) << "the active key goes with the driver";
+    SetLastError(0);
+    EXPECT_FALSE(DeactivateDevice(device));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST_F(HostDevicesTest, ActivateFailures) {
+    SetLastError(0);
+    EXPECT_EQ(ActivateDevice(u"Drivers\\Test\\Missing", 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    state_->fail_init = true;
+    auto before = host::ListActiveDevices().size();
+    EXPECT_EQ(ActivateDevice(key_.c_str(), 0), nullptr);
+    EXPECT_EQ(host::ListActiveDevices().size(), before);
+    EXPECT_FALSE(host::RegistryKeyExists(HKEY_LOCAL_MACHINE, std::u16string(state_->active_key)));
+    state_->fail_init = false;
+
+    SetRegistryString(HKEY_LOCAL_MACHINE, key_, u"Dll", u"NoSuchDriver.dll");
+    SetLastError(0);
+    EXPECT_EQ(ActivateDevice(key_.c_str(), 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+TEST_F(HostDevicesTest, CallsReachTheDriverWithTheCallersBuffers) {
+    HANDLE device = ActivateDevice(key_.c_str(), 0);
+    ASSERT_NE(device, nullptr);
+    HANDLE h = CreateFileW(u"fkd1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_EQ(state_->last_access, static_cast<DWORD>(GENERIC_READ | GENERIC_WRITE));
+
+    BYTE buffer[5] = {1, 2, 3, 4, 5};
+    DWORD returned = 0;
+    ASSERT_TRUE(DeviceIoControl(h, kFakeEcho, buffer, 5, buffer, 5, &returned, nullptr)) << "in and out may alias";
+    EXPECT_EQ(returned, 5u);
+    EXPECT_EQ(buffer[0], 5);
+    EXPECT_EQ(buffer[4], 1);
+    SetLastError(0);
+    EXPECT_FALSE(DeviceIoControl(h, 99, nullptr, 0, nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED)) << "the driver's error reaches the caller";
+
+    char data[4] = {};
+    DWORD n = 0;
+    EXPECT_TRUE(ReadFile(h, data, 4, &n, nullptr));
+    EXPECT_EQ(n, 4u);
+    EXPECT_EQ(data[3], 'r');
+    EXPECT_FALSE(ReadFile(h, data, 0, &n, nullptr)) << "(DWORD)-1 from XXX_Read is a failure";
+    EXPECT_TRUE(WriteFile(h, data, 4, &n, nullptr));
+    EXPECT_EQ(n, 2u);
+
+    int closes = state_->close_count;
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(state_->close_count, closes + 1);
+    SetLastError(0);
+    EXPECT_FALSE(DeviceIoControl(h, kFakeEcho, buffer, 1, buffer, 1, &returned, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    DeactivateDevice(device);
+}
+
+TEST_F(HostDevicesTest, OpenFailures) {
+    SetLastError(0);
+    EXPECT_EQ(CreateFileW(u"ZZZ7:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    HANDLE device = ActivateDevice(key_.c_str(), 0);
+    state_->refuse_open = true;
+    SetLastError(0);
+    EXPECT_EQ(CreateFileW(u"FKD1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    state_->refuse_open = false;
+    DeactivateDevice(device);
+    EXPECT_EQ(CreateFileW(u"FKD1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(HostDevicesTest, CloseWhileAnotherThreadIsInsideTheDriver) {
+    HANDLE device = ActivateDevice(key_.c_str(), 0);
+    HANDLE h = CreateFileW(u"FKD1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    int blocked = state_->blocked;
+    std::atomic<BOOL> result{-1};
+    std::thread caller([&] { result = DeviceIoControl(h, kFakeBlock, nullptr, 0, nullptr, 0, nullptr, nullptr); });
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return state_->blocked == blocked + 1; }));
+    int closes = state_->close_count;
+    EXPECT_TRUE(CloseHandle(h)) << "PreClose wakes the blocked call; Close waits for it";
+    caller.join();
+    EXPECT_EQ(result.load(), TRUE);
+    EXPECT_EQ(state_->close_count, closes + 1);
+    EXPECT_EQ(state_->violations.load(), 0);
+    DeactivateDevice(device);
+}
+
+TEST_F(HostDevicesTest, DriverRunsInTheDeviceManagerProcessOnBehalfOfItsCaller) {
+    HANDLE device = ActivateDevice(key_.c_str(), 0);
+    auto program = host::CreateProcessObject(u"client.exe");
+    DWORD ids[2] = {};
+    HANDLE t = host::StartThread(
+        program,
+        [&ids]() -> DWORD {
+            HANDLE h = CreateFileW(u"FKD1:", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            DWORD n = 0;
+            DeviceIoControl(h, kFakeWhoCalls, nullptr, 0, ids, sizeof ids, &n, nullptr);
+            CloseHandle(h);
+            return 0;
+        },
+        0, nullptr);
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+    EXPECT_EQ(ids[0], host::DeviceManagerProcessId());
+    EXPECT_EQ(ids[1], program->id());
+    DeactivateDevice(device);
+}
+
+TEST_F(HostDevicesTest, BootLoadsBuiltInDriversInOrderAndSkipsNoLoad) {
+    const std::u16string a = u"Drivers\\BuiltIn\\TestFakeA", b = u"Drivers\\BuiltIn\\TestFakeB";
+    for (auto& [key, order, index] : {std::tuple{a, 50u, 3u}, std::tuple{b, 40u, 4u}}) {
+        SetRegistryString(HKEY_LOCAL_MACHINE, key, u"Dll", u"FakeDriver.dll");
+        SetRegistryString(HKEY_LOCAL_MACHINE, key, u"Prefix", u"FKD");
+        SetRegistryDword(HKEY_LOCAL_MACHINE, key, u"Index", index);
+        SetRegistryDword(HKEY_LOCAL_MACHINE, key, u"Order", order);
+    }
+    const std::u16string skipped = u"Drivers\\BuiltIn\\TestFakeC";
+    SetRegistryString(HKEY_LOCAL_MACHINE, skipped, u"Dll", u"FakeDriver.dll");
+    SetRegistryString(HKEY_LOCAL_MACHINE, skipped, u"Prefix", u"FKD");
+    SetRegistryDword(HKEY_LOCAL_MACHINE, skipped, u"Flags", DEVFLAGS_NOLOAD);
+
+    host::BootDrivers();
+    std::vector<std::u16string> names;
+    for (auto& d : host::ListActiveDevices())
+        if (d.name.rfind(u"FKD", 0) == 0) names.push_back(d.name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"FKD4:", u"FKD3:"}));
+    host::ShutdownDrivers();
+    EXPECT_TRUE(host::ListActiveDevices().empty());
+    for (auto& key : {a, b, skipped}) host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, key);
+}
+
+}  // namespace

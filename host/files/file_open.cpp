@@ -1,0 +1,72 @@
+#include "files/file_open.h"
+
+#include "files/path_resolver.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace host::files {
+namespace {
+
+constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;  // O_NONBLOCK: never hang on a planted FIFO
+
+bool Truncates(DWORD disposition) { return disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING; }
+
+// Registers the open and applies the disposition to a file now open.
+Result<OpenedFile> FinishOpen(UniqueFd fd, const OpenRequest& request, bool existed) {
+    auto info = StatFd(fd.Get());
+    if (!info.Ok()) return Error{info.ErrorCode()};
+    if (info->kind != EntryKind::kFile) return Error{ERROR_ACCESS_DENIED};
+    auto share = RegisterOpen(info->id, request.access, request.share);
+    if (!share.Ok()) return Error{share.ErrorCode()};
+    if (existed && Truncates(request.disposition) && ftruncate(fd.Get(), 0) != 0) return Error{ErrorFromErrno(errno)};
+    if ((!existed || request.disposition == CREATE_ALWAYS) && (request.attributes & FILE_ATTRIBUTE_READONLY)) {
+        // The new handle keeps its write access; later opens see a read-only file.
+        if (fchmod(fd.Get(), ModeWithReadOnly(info->mode, true)) != 0) return Error{ErrorFromErrno(errno)};
+    }
+    return OpenedFile{std::move(fd), std::move(*share), existed};
+}
+
+Result<OpenedFile> OpenExisting(const Entry& entry, const OpenRequest& request) {
+    if (entry.IsFolder()) return Error{static_cast<DWORD>(request.disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED)};
+    if (request.disposition == CREATE_NEW) return Error{ERROR_FILE_EXISTS};
+    bool writes = (request.access & GENERIC_WRITE) || Truncates(request.disposition);
+    if (writes && entry.info->IsReadOnly()) return Error{ERROR_ACCESS_DENIED};
+    // The host descriptor is writable whenever the file is; the handle's own
+    // access is checked on every call.
+    int mode = entry.info->IsReadOnly() ? O_RDONLY : O_RDWR;
+    UniqueFd fd(openat(entry.folder.Get(), entry.name.c_str(), mode | kOpenFlags));
+    if (!fd.Valid()) return Error{ErrorFromErrno(errno)};
+    return FinishOpen(std::move(fd), request, true);
+}
+
+}  // namespace
+
+Result<OpenedFile> OpenFile(const DevicePath& path, const OpenRequest& request) {
+    if (request.disposition < CREATE_NEW || request.disposition > TRUNCATE_EXISTING) {
+        return Error{ERROR_INVALID_PARAMETER};
+    }
+    if (request.disposition == TRUNCATE_EXISTING && !(request.access & GENERIC_WRITE)) {
+        return Error{ERROR_INVALID_PARAMETER};
+    }
+    // A second round covers a file created by someone else between the look
+    // and the create.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto entry = ResolveEntry(path);
+        if (!entry.Ok()) return Error{entry.ErrorCode()};
+        if (entry->is_root) return Error{ERROR_ACCESS_DENIED};
+        if (entry->Exists()) return OpenExisting(*entry, request);
+        if (path.trailing_separator) return Error{ERROR_INVALID_NAME};
+        if (request.disposition == OPEN_EXISTING || request.disposition == TRUNCATE_EXISTING) {
+            return Error{ERROR_FILE_NOT_FOUND};
+        }
+        UniqueFd fd(openat(entry->folder.Get(), entry->name.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666));
+        if (fd.Valid()) return FinishOpen(std::move(fd), request, false);
+        if (errno != EEXIST) return Error{ErrorFromErrno(errno)};
+    }
+    return Error{static_cast<DWORD>(request.disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED)};
+}
+
+}  // namespace host::files

@@ -1,0 +1,263 @@
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <mutex>
+#include <sstream>
+
+#include "core/threads.h"
+#include "core/win_result.h"
+#include "modules/module_table.h"
+
+namespace host {
+namespace {
+
+// Module handles are small values apart from kernel handles.
+constexpr UINT_PTR kModuleBase = 0x40000000;
+
+struct Module {
+    std::u16string device_name;  // as the device names it, e.g. "Stackgate.dll"
+    void* library = nullptr;     // dlopen handle; null for a built-in module
+    const BuiltinExports* builtin = nullptr;
+    int references = 0;
+    HMODULE handle = nullptr;
+};
+
+struct Loader {
+    std::recursive_mutex lock;  // DllMain may load further modules
+    std::vector<std::unique_ptr<Module>> modules;  // index = handle slot
+    std::map<std::u16string, BuiltinExports> builtins;  // by lower-case name
+    std::map<DWORD, HMODULE> process_modules;
+};
+
+Loader& TheLoader() {
+    static Loader* loader = new Loader;
+    return *loader;
+}
+
+std::u16string Lower(std::u16string s) {
+    for (auto& c : s)
+        if (c < 0x80) c = static_cast<char16_t>(std::tolower(static_cast<int>(c)));
+    return s;
+}
+
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::u16string StemOf(const std::u16string& name) {
+    auto dot = name.find_last_of(u'.');
+    return dot == std::u16string::npos ? name : name.substr(0, dot);
+}
+
+Module* FindLoaded(Loader& l, const std::u16string& base) {
+    std::u16string key = Lower(base);
+    for (auto& m : l.modules)
+        if (m && Lower(m->device_name) == key) return m.get();
+    // "Stackgate" finds "Stackgate.dll".
+    for (auto& m : l.modules)
+        if (m && Lower(StemOf(m->device_name)) == key) return m.get();
+    return nullptr;
+}
+
+Module* FromHandle(Loader& l, HMODULE h) {
+    auto value = reinterpret_cast<UINT_PTR>(h);
+    if (value < kModuleBase || (value - kModuleBase) % 4 != 0) return nullptr;
+    size_t slot = (value - kModuleBase) / 4;
+    if (slot >= l.modules.size()) return nullptr;
+    return l.modules[slot].get();
+}
+
+HMODULE AddModule(Loader& l, std::unique_ptr<Module> m) {
+    size_t slot = l.modules.size();
+    for (size_t i = 0; i < l.modules.size(); ++i) {
+        if (!l.modules[i]) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot == l.modules.size()) l.modules.emplace_back();
+    m->handle = reinterpret_cast<HMODULE>(kModuleBase + slot * 4);
+    HMODULE h = m->handle;
+    l.modules[slot] = std::move(m);
+    return h;
+}
+
+void* Symbol(const Module& m, const std::string& name) {
+    if (m.builtin) {
+        auto it = m.builtin->find(name);
+        return it == m.builtin->end() ? nullptr : it->second;
+    }
+    return dlsym(m.library, name.c_str());
+}
+
+void RemoveModule(Loader& l, Module* m) {
+    for (auto& slot : l.modules)
+        if (slot.get() == m) slot.reset();
+}
+
+}  // namespace
+
+std::u16string ModuleBaseName(const std::u16string& path) {
+    auto slash = path.find_last_of(u"\\/");
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+void RegisterBuiltinModule(const std::u16string& name, BuiltinExports exports) {
+    Loader& l = TheLoader();
+    std::lock_guard<std::recursive_mutex> guard(l.lock);
+    l.builtins[Lower(name)] = std::move(exports);
+}
+
+std::vector<std::filesystem::path> ModuleSearchPath() {
+    std::vector<std::filesystem::path> path;
+    if (const char* env = std::getenv("HANDHELD_MODULE_PATH")) {
+        std::stringstream ss(env);
+        std::string item;
+        while (std::getline(ss, item, ':'))
+            if (!item.empty()) path.emplace_back(item);
+    }
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ModuleSearchPath), &info) && info.dli_fname)
+        path.push_back(std::filesystem::path(info.dli_fname).parent_path());
+    return path;
+}
+
+std::filesystem::path FindModuleFile(const std::u16string& device_name) {
+    std::string wanted = Narrow(Lower(StemOf(ModuleBaseName(device_name)))) + ".so";
+    for (const auto& dir : ModuleSearchPath()) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            std::string name = entry.path().filename().string();
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            if (lower == wanted) return entry.path();
+        }
+    }
+    return {};
+}
+
+std::u16string ModuleDeviceName(HMODULE module) {
+    Loader& l = TheLoader();
+    std::lock_guard<std::recursive_mutex> guard(l.lock);
+    Module* m = FromHandle(l, module);
+    return m ? m->device_name : std::u16string();
+}
+
+void SetProcessModule(DWORD process_id, HMODULE module) {
+    Loader& l = TheLoader();
+    std::lock_guard<std::recursive_mutex> guard(l.lock);
+    l.process_modules[process_id] = module;
+}
+
+}  // namespace host
+
+using host::Fail;
+
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
+    if (lpLibFileName == nullptr || *lpLibFileName == 0) return Fail(ERROR_INVALID_PARAMETER, HMODULE{nullptr});
+    host::Loader& l = host::TheLoader();
+    std::lock_guard<std::recursive_mutex> guard(l.lock);
+    std::u16string base = host::ModuleBaseName(lpLibFileName);
+    if (host::Module* loaded = host::FindLoaded(l, base)) {
+        ++loaded->references;
+        return loaded->handle;
+    }
+    auto module = std::make_unique<host::Module>();
+    module->device_name = base;
+    module->references = 1;
+    auto builtin = l.builtins.find(host::Lower(base));
+    if (builtin != l.builtins.end()) {
+        module->builtin = &builtin->second;
+    } else {
+        std::filesystem::path file = host::FindModuleFile(base);
+        if (file.empty()) return Fail(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
+        module->library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module->library == nullptr) {
+            OutputDebugStringW((u"LoadLibrary: " + host::Widen(dlerror()) + u"\n").c_str());
+            return Fail(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
+        }
+    }
+    host::Module* m = module.get();
+    HMODULE h = host::AddModule(l, std::move(module));
+    if (auto dll_main = reinterpret_cast<PDLLMAIN>(host::Symbol(*m, "DllMain"))) {
+        if (!dll_main(h, DLL_PROCESS_ATTACH, nullptr)) {
+            if (m->library) dlclose(m->library);
+            host::RemoveModule(l, m);
+            return Fail(ERROR_DLL_INIT_FAILED, HMODULE{nullptr});
+        }
+    }
+    return h;
+}
+
+HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) { return LoadLibraryW(lpLibFileName); }
+
+BOOL FreeLibrary(HMODULE hLibModule) {
+    host::Loader& l = host::TheLoader();
+    std::lock_guard<std::recursive_mutex> guard(l.lock);
+    host::Module* m = host::FromHandle(l, hLibModule);
+    if (m == nullptr) return Fail(ERROR_INVALID_HANDLE);
+    if (--m->references > 0) return TRUE;
+    if (auto dll_main = reinterpret_cast<PDLLMAIN>(host::Symbol(*m, "DllMain"))) {
+        dll_main(hLibModule, DLL_PROCESS_DETACH, nullptr);
+    }
+    // Libraries stay mapped: a thread the module started may still be
+    // returning through its code, and re-loading must see fresh DllMain
+    // calls, not fresh globals (as a device keeps a module's image cached).
+    host::RemoveModule(l, m);
+    return TRUE;
+}
+
+FARPROC GetProcAddressA(HMODULE hModule, LPCSTR lpProcName) {
+    if (lpProcName == nullptr) return Fail(ERROR_INVALID_PARAMETER, FARPROC{nullptr});
+    host::Loader& l = host::TheLoader();
+    std::lock_guard<std::recursive_mutex> guard(l.lock);
+    host::Module* m = host::FromHandle(l, hModule);
+    if (m == nullptr) return Fail(ERROR_INVALID_HANDLE, FARPROC{nullptr});
+    void* symbol = host::Symbol(*m, lpProcName);
+    if (symbol == nullptr) return Fail(ERROR_PROC_NOT_FOUND, FARPROC{nullptr});
+    return reinterpret_cast<FARPROC>(symbol);
+}
+
+FARPROC GetProcAddressW(HMODULE hModule, LPCWSTR lpProcName) {
+    if (lpProcName == nullptr) return Fail(ERROR_INVALID_PARAMETER, FARPROC{nullptr});
+    return GetProcAddressA(hModule, host::Narrow(lpProcName).c_str());
+}
+
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
+    std::u16string name;
+    if (hModule == nullptr) {
+        hModule = GetModuleHandleW(nullptr);
+        name = hModule ? host::ModuleDeviceName(hModule) : host::CurrentThread()->process->name();
+    } else {
+        name = host::ModuleDeviceName(hModule);
+        if (name.empty()) return Fail(ERROR_INVALID_HANDLE, DWORD{0});
+    }
+    std::u16string path = u"\\Windows\\" + name;
+    if (lpFilename == nullptr || nSize == 0) return Fail(ERROR_INSUFFICIENT_BUFFER, DWORD{0});
+    if (path.size() + 1 > nSize) {
+        std::copy_n(path.begin(), nSize - 1, lpFilename);
+        lpFilename[nSize - 1] = 0;
+        return Fail(ERROR_INSUFFICIENT_BUFFER, nSize);
+    }
+    std::copy(path.begin(), path.end(), lpFilename);
+    lpFilename[path.size()] = 0;
+    return static_cast<DWORD>(path.size());
+}
+
+HMODULE GetModuleHandleW(LPCWSTR lpModuleName) {
+    host::Loader& l = host::TheLoader();
+    std::lock_guard<std::recursive_mutex> guard(l.lock);
+    if (lpModuleName == nullptr) {
+        auto it = l.process_modules.find(host::CurrentThread()->process->id());
+        return it == l.process_modules.end() ? nullptr : it->second;
+    }
+    host::Module* m = host::FindLoaded(l, host::ModuleBaseName(lpModuleName));
+    if (m == nullptr) return Fail(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
+    return m->handle;
+}

@@ -1,0 +1,191 @@
+#include "commands.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "devices/boot.h"
+#include "devices/device_manager.h"
+#include "modules/programs.h"
+#include "registry/registry_store.h"
+
+namespace handheld {
+namespace {
+
+// Boots the device for a command; prints why when it cannot.
+bool BootOrReport(host::BootResult* result) {
+    *result = host::BootDevice();
+    if (!result->ok) std::fprintf(stderr, "handheld: the device does not boot: %s\n", result->error.c_str());
+    return result->ok;
+}
+
+int Shutdown() {
+    std::string error = host::ShutdownDevice();
+    if (error.empty()) return 0;
+    std::fprintf(stderr, "handheld: the registry was not saved: %s\n", error.c_str());
+    return 1;
+}
+
+void PrintDrivers() {
+    auto devices = host::ListActiveDevices();
+    std::printf("%zu driver%s loaded:\n", devices.size(), devices.size() == 1 ? "" : "s");
+    for (const auto& d : devices)
+        std::printf("  %-6s %s  (active key HKLM\\%s)\n", Narrow(d.name).c_str(), Narrow(d.device_key).c_str(),
+                    Narrow(d.active_key).c_str());
+}
+
+bool NeedArgs(const Options& options, size_t n, const char* usage) {
+    if (options.args.size() >= n) return true;
+    std::fprintf(stderr, "usage: handheld %s\n", usage);
+    return false;
+}
+
+}  // namespace
+
+std::u16string Widen(const std::string& s) {
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        char32_t cp = c;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra) cp = c & (0x3F >> extra);
+        ++i;
+        for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+int Boot(const Options&) {
+    host::BootResult boot;
+    if (!BootOrReport(&boot)) return 1;
+    PrintDrivers();
+    return Shutdown();
+}
+
+int RegExport(const Options& options) {
+    if (!NeedArgs(options, 3, "reg export FILE [KEY]")) return 2;
+    if (auto status = host::registry::BootRegistry(); !status) {
+        std::fprintf(stderr, "handheld: %s\n", status.message.c_str());
+        return 1;
+    }
+    std::u16string key = options.args.size() > 3 ? Widen(options.args[3]) : u"";
+    auto status = host::registry::ExportRegFile(options.args[2], key);
+    if (!status) {
+        std::fprintf(stderr, "handheld: %s\n", status.message.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int RegImport(const Options& options) {
+    if (!NeedArgs(options, 3, "reg import FILE")) return 2;
+    if (auto status = host::registry::BootRegistry(); !status) {
+        std::fprintf(stderr, "handheld: %s\n", status.message.c_str());
+        return 1;
+    }
+    auto status = host::registry::ImportRegFile(options.args[2]);
+    if (!status) {
+        std::fprintf(stderr, "handheld: %s\n", status.message.c_str());
+        return 1;
+    }
+    status = host::registry::ShutdownRegistry();
+    if (!status) {
+        std::fprintf(stderr, "handheld: %s\n", status.message.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int List(const Options& options) {
+    if (!NeedArgs(options, 2, "ls PATH")) return 2;
+    std::u16string pattern = Widen(options.args[1]);
+    if (pattern.empty() || pattern.back() != u'\\') pattern += u'\\';
+    pattern += u'*';
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND) return 0;  // an empty folder
+        std::fprintf(stderr, "handheld: cannot list %s (error %u)\n", options.args[1].c_str(), error);
+        return 1;
+    }
+    do {
+        bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        std::printf("%s %10u  %s%s\n", folder ? "d" : "-", data.nFileSizeLow, Narrow(data.cFileName).c_str(),
+                    folder ? "\\" : "");
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return 0;
+}
+
+int Run(const Options& options) {
+    if (!NeedArgs(options, 2, "run PROGRAM [ARGS]")) return 2;
+    std::u16string line;
+    for (size_t i = 2; i < options.args.size(); ++i) {
+        if (!line.empty()) line += u' ';
+        line += Widen(options.args[i]);
+    }
+    host::BootResult boot;
+    if (!BootOrReport(&boot)) return 1;
+    host::StartedProgram program;
+    if (!host::StartProgram(Widen(options.args[1]), line, &program)) {
+        DWORD error = GetLastError();
+        std::fprintf(stderr, "handheld: cannot start %s: %s (error %u)\n", options.args[1].c_str(),
+                     error == ERROR_MOD_NOT_FOUND ? "no such program" : "not a program", error);
+        Shutdown();
+        return 1;
+    }
+    WaitForSingleObject(program.process, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(program.process, &code);
+    CloseHandle(program.process);
+    CloseHandle(program.thread);
+    std::printf("%s exited with %u\n", options.args[1].c_str(), code);
+    int shutdown = Shutdown();
+    return shutdown ? shutdown : static_cast<int>(code);
+}
+
+int Demo(const Options& options) {
+    std::printf("== Booting the handheld in %s\n", options.root.c_str());
+    host::BootResult boot;
+    if (!BootOrReport(&boot)) return 1;
+    PrintDrivers();
+    std::printf("== The device's folders\n");
+    Options ls = options;
+    ls.args = {"ls", "\\"};
+    List(ls);
+    return Shutdown();
+}
+
+}  // namespace handheld

@@ -1,0 +1,26 @@
+// The handheld tool's commands. Each returns the process exit code.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace handheld {
+
+struct Options {
+    std::filesystem::path root;
+    std::vector<std::string> args;  // the command and its arguments
+};
+
+int Boot(const Options& options);
+int RegExport(const Options& options);
+int RegImport(const Options& options);
+int List(const Options& options);
+int Run(const Options& options);
+int Demo(const Options& options);
+
+// UTF-8 and UTF-16 for the terminal.
+std::u16string Widen(const std::string& utf8);
+std::string Narrow(const std::u16string& utf16);
+
+}  // namespace handheld
