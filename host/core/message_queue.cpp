@@ -132,6 +132,7 @@ std::shared_ptr<SentMessage> MessageQueue::TakeSent() {
 std::shared_ptr<Waitable> MessageQueue::sent_signal() const { return inbox_; }
 
 bool MessageQueue::SetTimer(const QueueTimer& timer) {
+    const bool from_other_thread = CurrentThread()->id != thread_id_;
     std::lock_guard<std::mutex> guard(Dispatcher::Lock());
     if (closed_) return false;
     auto it = std::find_if(timers_.begin(), timers_.end(),
@@ -141,8 +142,8 @@ bool MessageQueue::SetTimer(const QueueTimer& timer) {
     } else {
         timers_.push_back(timer);
     }
-    // The thread may be waiting with a later deadline.
-    WakeLocked();
+    // The owner may be waiting with a later deadline: wake it to look again.
+    if (from_other_thread) WakeLocked();
     return true;
 }
 

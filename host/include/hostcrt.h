@@ -29,8 +29,9 @@
 //                           is NOT written; they return -1 when the output
 //                           was cut (length > count) and the length
 //                           otherwise (== count: written, unterminated).
+//                           (NULL, 0) returns the length needed.
 //   swprintf, vswprintf     (buf, count): always terminated when count > 0;
-//                           -1 when the output was cut.
+//                           -1 when the output was cut or count is 0.
 //   swprintf, vswprintf     (buf, fmt) (the platform's older form without a
 //                           count): bounded by the array size when given an
 //                           array, else by 1024 units; terminated; -1 when

@@ -7,8 +7,12 @@
 // may be read and written). RegDeleteKey removes the whole subtree. Every
 // function returns its error code (ERROR_SUCCESS on success) and leaves the
 // thread's last error unchanged. Enumeration order is creation order.
-// Limits enforced: key name (one path element) 255 characters, value name
-// 16383 characters, value data 4 MB.
+// Limits enforced (ERROR_INVALID_PARAMETER beyond them): key name (one path
+// element) 255 characters, value name 16383 characters, key nesting 512
+// levels, value data 4 MB; names must not hold control characters
+// (U+0001..U+001F). Keys have no class (an empty one is reported); last-write
+// times and security descriptors are not kept and their outputs are left
+// untouched. A handle to a key deleted since gives ERROR_KEY_DELETED.
 #pragma once
 
 #include "windef.h"
@@ -78,7 +82,9 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWOR
 LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                     DWORD cbData);
 // *lpcchValueName: buffer size in characters including the terminator; on
-// success, the name length excluding it.
+// success, the name length excluding it. A name that does not fit gives
+// ERROR_MORE_DATA with nothing written; data that does not fit gives
+// ERROR_MORE_DATA with the name, type and needed *lpcbData written.
 LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                    LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
 // *lpcchName: buffer size in characters including the terminator; on

@@ -1,0 +1,289 @@
+// SLIP framing: SlipSender encodes one packet at a time into the transmit
+// ring, SLIPReceiver decodes the receive ring into pool packets. Both keep
+// their position in the encoder and decoder state, so a wait for ring room or
+// bytes resumes where it stopped.
+#include "engine.h"
+#include "wire.h"
+
+namespace bcsp {
+
+namespace {
+
+constexpr uint32_t kIndexMask = kRingSize - 1;
+
+void WriteRaw(_Uartlink& u, uint8_t byte) { RingWrite(u, u.tx, &byte, 1); }
+
+// Escapes the encoder's source into the transmit ring; false when it had to
+// wait for room (two free bytes per source byte, as an escape takes two).
+bool EncodeSource(_Uartlink& u, bool updateCrc) {
+    Encoder& e = u.encoder;
+    ByteRing& ring = u.tx;
+    uint32_t w = ring.write;
+    uint32_t count = ring.count;
+    const uint8_t* src = e.source;
+    uint16_t left = e.left;
+    uint16_t crc = e.crc;
+    while (left > 0 && kRingSize - count >= 2) {
+        const uint8_t b = *src++;
+        --left;
+        if (updateCrc) crc = wire::CrcUpdate(crc, b);
+        if (b == wire::kSlipEnd || b == wire::kSlipEsc) {
+            ring.data[w] = wire::kSlipEsc;
+            w = (w + 1) & kIndexMask;
+            ring.data[w] = b == wire::kSlipEnd ? wire::kSlipEscEnd : wire::kSlipEscEsc;
+            count += 2;
+        } else {
+            ring.data[w] = b;
+            ++count;
+        }
+        w = (w + 1) & kIndexMask;
+    }
+    ring.write = w;
+    ring.count = count;
+    e.source = src;
+    e.left = left;
+    e.crc = crc;
+    return left == 0 || WaitTxRoom(u, 2);
+}
+
+// Completes and releases an encoded packet that does not wait for an
+// acknowledgement; reliable packets stay in the window.
+void FinishEncoded(_Uartlink& u, BcspPacket* packet) {
+    if (wire::IsReliable(packet->header)) {
+        u.windowFrameEnd = u.txTaken + u.tx.count + 1;  // with the closing C0 still to come
+        return;
+    }
+    if (packet->request != nullptr) {
+        BcspRequest* request = packet->request;
+        packet->request = nullptr;
+        Complete(u, request, kBcspDone);
+    }
+    ReturnPacket(u, packet, kTransmit);
+}
+
+}  // namespace
+
+void CutEncoding(_Uartlink& u) {
+    u.encoding = nullptr;
+    if (u.encoder.step == 0) {
+        Signal(u, u.encoderFree);  // nothing written yet: no frame to close
+    } else {
+        u.encoder.step = 5;  // close the frame now; the peer discards it
+    }
+}
+
+void SlipSender(_Uartlink& u) {
+    if (!EncoderBusy(u)) {
+        Wait(u, u.packetReady);
+        return;
+    }
+    Encoder& e = u.encoder;
+    for (;;) {
+        if (!WaitTxRoom(u, 1)) return;
+        switch (e.step) {
+            case 0:
+                WriteRaw(u, wire::kSlipEnd);
+                wire::ToBytes(u.encoding->header, e.header);
+                e.source = e.header;
+                e.left = 4;
+                e.crc = wire::kCrcInit;
+                e.step = 1;
+                break;
+            case 1:
+                if (!EncodeSource(u, true)) return;
+                e.source = u.encoding->payload;
+                e.left = wire::Length(u.encoding->header);
+                e.step = 2;
+                break;
+            case 2:
+                if (!EncodeSource(u, wire::HasCrc(u.encoding->header))) return;
+                if (wire::HasCrc(u.encoding->header)) {
+                    const uint16_t crc = wire::BitReverse16(e.crc);
+                    e.crcBytes[0] = static_cast<uint8_t>(crc >> 8);
+                    e.crcBytes[1] = static_cast<uint8_t>(crc);
+                    e.source = e.crcBytes;
+                    e.left = 2;
+                    e.step = 3;
+                } else {
+                    e.step = 4;
+                }
+                break;
+            case 3:
+                if (!EncodeSource(u, false)) return;
+                e.step = 4;
+                break;
+            case 4: {
+                // The frame's bytes are written; only its closing C0 is left.
+                BcspPacket* packet = u.encoding;
+                u.encoding = nullptr;
+                e.step = 5;
+                FinishEncoded(u, packet);
+                break;
+            }
+            default:
+                WriteRaw(u, wire::kSlipEnd);
+                e.step = 0;
+                Signal(u, u.encoderFree);
+                return;
+        }
+    }
+}
+
+namespace {
+
+enum class ReadResult { kDone, kWait, kBroken };
+
+// Reads the decoder's remaining `left` bytes, unescaping, into its
+// destination. A byte is consumed only when it is complete, so a wait resumes
+// cleanly; a bare C0 or a bad escape breaks the packet.
+ReadResult ReadUnescaped(_Uartlink& u, bool updateCrc) {
+    Decoder& d = u.decoder;
+    ByteRing& ring = u.rx;
+    uint32_t r = (ring.write - ring.count) & kIndexMask;
+    uint32_t count = ring.count;
+    uint8_t* dst = d.destination;
+    uint16_t left = d.left;
+    uint16_t crc = d.crc;
+    ReadResult result = ReadResult::kDone;
+    while (left > 0) {
+        if (count == 0) {
+            result = ReadResult::kWait;
+            break;
+        }
+        uint8_t b = ring.data[r];
+        if (b == wire::kSlipEnd) {
+            r = (r + 1) & kIndexMask;
+            --count;
+            result = ReadResult::kBroken;
+            break;
+        }
+        if (b == wire::kSlipEsc) {
+            if (count < 2) {
+                result = ReadResult::kWait;
+                break;
+            }
+            const uint8_t n = ring.data[(r + 1) & kIndexMask];
+            r = (r + 2) & kIndexMask;
+            count -= 2;
+            if (n == wire::kSlipEscEnd) {
+                b = wire::kSlipEnd;
+            } else if (n == wire::kSlipEscEsc) {
+                b = wire::kSlipEsc;
+            } else {
+                result = ReadResult::kBroken;
+                break;
+            }
+        } else {
+            r = (r + 1) & kIndexMask;
+            --count;
+        }
+        *dst++ = b;
+        --left;
+        if (updateCrc) crc = wire::CrcUpdate(crc, b);
+    }
+    const uint32_t consumed = ring.count - count;
+    RingRead(u, ring, nullptr, consumed);
+    d.destination = dst;
+    d.left = left;
+    d.crc = crc;
+    if (result == ReadResult::kWait) WaitRxBytes(u, count + 1);
+    return result;
+}
+
+void Discard(_Uartlink& u) {
+    Decoder& d = u.decoder;
+    if (d.packet != nullptr) {
+        ReleasePacket(u, d.packet, kReceive);
+        d.packet = nullptr;
+    }
+    d.step = 0;
+}
+
+// Step 0: drops bytes up to a C0 (a doubled C0 counts as one start).
+bool Hunt(_Uartlink& u) {
+    Decoder& d = u.decoder;
+    while (WaitRxBytes(u, 2)) {
+        const uint8_t b = RingPeek(u.rx, 0);
+        const uint8_t next = RingPeek(u.rx, 1);
+        if (b != wire::kSlipEnd) {
+            RingRead(u, u.rx, nullptr, 1);
+            continue;
+        }
+        RingRead(u, u.rx, nullptr, next == wire::kSlipEnd ? 2 : 1);
+        d.destination = d.header;
+        d.left = 4;
+        d.crc = wire::kCrcInit;
+        d.step = 1;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void SlipReceiver(_Uartlink& u) {
+    Decoder& d = u.decoder;
+    for (;;) {
+        switch (d.step) {
+            case 0:
+                if (!Hunt(u)) return;
+                break;
+            case 1: {
+                const ReadResult r = ReadUnescaped(u, true);
+                if (r == ReadResult::kWait) return;
+                if (r == ReadResult::kBroken) return Discard(u);
+                const uint32_t header = wire::FromBytes(d.header);
+                if (!wire::ChecksumOk(header)) return Discard(u);
+                bool allocFailed = false;
+                BcspPacket* packet = TakePacket(u, kReceive, wire::Length(header), &allocFailed);
+                if (packet == nullptr) {
+                    if (allocFailed) Discard(u);  // as a line error: reliable data is sent again
+                    return;
+                }
+                packet->header = header;
+                d.packet = packet;
+                d.destination = packet->payload;
+                d.left = wire::Length(header);
+                d.step = 2;
+                break;
+            }
+            case 2: {
+                const ReadResult r = ReadUnescaped(u, true);
+                if (r == ReadResult::kWait) return;
+                if (r == ReadResult::kBroken) return Discard(u);
+                if (wire::HasCrc(d.packet->header)) {
+                    d.destination = d.crcBytes;
+                    d.left = 2;
+                    d.step = 3;
+                } else {
+                    d.step = 4;
+                }
+                break;
+            }
+            case 3: {
+                const ReadResult r = ReadUnescaped(u, false);
+                if (r == ReadResult::kWait) return;
+                if (r == ReadResult::kBroken) return Discard(u);
+                const uint16_t crc = wire::BitReverse16(d.crc);
+                if (d.crcBytes[0] != (crc >> 8) || d.crcBytes[1] != (crc & 0xFF)) return Discard(u);
+                d.step = 4;
+                break;
+            }
+            case 4: {
+                if (!WaitRxBytes(u, 1)) return;
+                const uint8_t b = RingPeek(u.rx, 0);
+                RingRead(u, u.rx, nullptr, 1);
+                if (b != wire::kSlipEnd) return Discard(u);
+                d.step = 5;
+                break;
+            }
+            default:
+                Append(u, u.received, d.packet);
+                d.packet = nullptr;
+                d.step = 0;
+                break;
+        }
+    }
+}
+
+}  // namespace bcsp

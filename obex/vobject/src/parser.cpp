@@ -1,0 +1,378 @@
+// The vCard 2.1 / vCalendar 1.0 parser: an LALR(1) driver with yacc's error
+// recovery over generated tables, and the actions that build the tree.
+#include <cstdlib>
+
+#include "lexer.h"
+#include "parse_file.h"
+#include "parse_report.h"
+#include "utf8_decode.h"
+#include "vobject_node.h"
+
+namespace vobject {
+
+namespace {
+
+enum class RuleAction {
+    kNone,
+    kPassOn,              // $$ = $1
+    kObjectDone,          // an object is complete (A)
+    kBeginVCard,          // B
+    kBeginVCalendar,      // F
+    kBeginVEvent,
+    kBeginVTodo,
+    kEndObject,           // END: of any object
+    kBeginValues,         // C
+    kEndItem,             // end of a property line
+    kItemError,           // a bad line was skipped
+    kStartProperty,       // D, name in $1
+    kStartPropertyBelow,  // D as a mid-rule action, name on the stack top
+    kParameter,
+    kParameterWithValue,
+    kStoreValue,          // E, value in $1
+    kStoreValueBelow,     // E as a mid-rule action, value below the SEMICOLON
+};
+
+struct RuleInfo {
+    int16_t lhs;
+    int16_t length;
+    RuleAction action;
+};
+
+#include "parse_tables.inc"
+
+constexpr size_t kMaxParserStack = 4096;
+constexpr size_t kMaxObjectStack = 10;
+constexpr int kRecoveryShifts = 3;
+
+// Converts token bytes (code page 1252) to a new wide string.
+WCHAR* WidenAnsi(const char* bytes) {
+    size_t n = strlen(bytes);
+    auto* wide = static_cast<WCHAR*>(malloc((n + 1) * sizeof(WCHAR)));
+    if (wide) mbstowcs(wide, bytes, n + 1);
+    if (wide) wide[n] = 0;
+    return wide;
+}
+
+// Converts UTF-8 token bytes to a new wide string, always terminated.
+WCHAR* WidenUtf8(const char* bytes) {
+    size_t n = strlen(bytes);
+    auto* wide = static_cast<WCHAR*>(calloc(n + 1, sizeof(WCHAR)));
+    if (wide) DecodeUtf8(wide, n, bytes, n);
+    return wide;
+}
+
+// Builds the tree from the parser's actions.
+class Builder final : public LexerClient {
+public:
+    Builder() = default;
+    ~Builder() {
+        if (open_count_) cleanVObject(open_[0].object);
+        cleanVObjects(results_);
+    }
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    void Attach(Lexer* lexer) { lexer_ = lexer; }
+
+    // Hands the complete objects over; what is still open is freed later.
+    VObject* TakeResults() {
+        VObject* list = results_;
+        results_ = results_tail_ = nullptr;
+        return list;
+    }
+    void DropResults() { cleanVObjects(TakeResults()); }
+
+    bool PushObject(const WCHAR* name, LexContext context);
+    void PopObject();
+    void StartProperty(char* name);
+    void AddParameter(char* name, char* value);
+    void StoreValue(char* text);
+    void EndItem() { lexer_->RestoreContextDepth(item_depth_); }
+
+    void OnBinaryValue(const BYTE* data, UINT size) override {
+        if (property_) setValueWithSize(property_, data, size);
+    }
+    void OnError(const char* message) override { ReportParseError(message, lexer_->line()); }
+
+private:
+    struct OpenObject {
+        VObject* object;
+        size_t depth_before;  // lexical depth before the object's own context
+        size_t item_depth;    // lexical depth of the object's property lines
+    };
+
+    VObject* current() const { return open_count_ ? open_[open_count_ - 1].object : nullptr; }
+
+    Lexer* lexer_ = nullptr;
+    VObject* results_ = nullptr;
+    VObject* results_tail_ = nullptr;
+    OpenObject open_[kMaxObjectStack];
+    size_t open_count_ = 0;
+    VObject* property_ = nullptr;
+    size_t item_depth_ = 1;
+};
+
+bool Builder::PushObject(const WCHAR* name, LexContext context) {
+    if (open_count_ == kMaxObjectStack) return false;
+    const size_t depth_before = lexer_->ContextDepth();
+    VObject* outer = current();
+    VObject* object = outer ? addProp(outer, name) : newVObject(name);
+    if (!object) return false;
+    if (context != LexContext::kNormal) lexer_->PushContext(context);
+    open_[open_count_++] = {object, depth_before, lexer_->ContextDepth()};
+    item_depth_ = lexer_->ContextDepth();
+    return true;
+}
+
+void Builder::PopObject() {
+    if (!open_count_) {
+        OnError("pop on empty Object Stack\n");
+        return;
+    }
+    const OpenObject done = open_[--open_count_];
+    lexer_->RestoreContextDepth(done.depth_before);
+    item_depth_ = open_count_ ? open_[open_count_ - 1].item_depth : lexer_->ContextDepth();
+    property_ = nullptr;
+    if (open_count_) return;  // nested: already a property of its owner
+    if (results_tail_)
+        results_tail_->next = done.object;
+    else
+        results_ = done.object;
+    results_tail_ = done.object;
+    done.object->next = nullptr;
+}
+
+void Builder::StartProperty(char* name) {
+    property_ = nullptr;
+    if (WCHAR* wide = WidenAnsi(name); wide && current()) {
+        property_ = addGroup(current(), wide);
+        deleteStr(wide);
+    } else {
+        deleteStr(wide);
+    }
+    free(name);
+}
+
+void Builder::AddParameter(char* name, char* value) {
+    WCHAR* wide_name = WidenAnsi(name);
+    WCHAR* wide_value = value ? WidenAnsi(value) : nullptr;
+    free(name);
+    free(value);
+    const WCHAR* canonical_name = wide_name ? lookupProp_(wide_name) : nullptr;
+    const WCHAR* canonical_value = wide_value ? lookupProp_(wide_value) : nullptr;
+    deleteStr(wide_name);
+    deleteStr(wide_value);
+
+    if (property_ && canonical_name) {
+        VObject* param = addProp_(property_, canonical_name);  // the node takes the name's use
+        if (canonical_value) setVObjectStringZValue(param, canonical_value);
+    } else {
+        unUseStr(canonical_name);
+    }
+    auto names = [&](const WCHAR* word) {
+        return SameName(canonical_name, word) || SameName(canonical_value, word);
+    };
+    if (names(VCBase64Prop))
+        lexer_->PushContext(LexContext::kBase64);
+    else if (names(VCQuotedPrintableProp))
+        lexer_->PushContext(LexContext::kQuotedPrintable);
+    else if (names(TEXT("UTF-8")))
+        lexer_->PushContext(LexContext::kUtf8);
+    unUseStr(canonical_value);  // the parameter holds a copy
+}
+
+void Builder::StoreValue(char* text) {
+    WCHAR* wide = nullptr;
+    if (text) wide = lexer_->Within(LexContext::kUtf8) ? WidenUtf8(text) : WidenAnsi(text);
+    free(text);
+    if (lastPropFields && *lastPropFields) {
+        if (wide && property_) addPropValue(property_, *lastPropFields, wide);
+        ++lastPropFields;
+        deleteStr(wide);
+    } else if (wide && property_) {
+        setVObjectStringZValue_(property_, wide);
+    } else {
+        deleteStr(wide);
+    }
+}
+
+// The LALR(1) driver. Each stack entry owns the token text it holds.
+class Parser {
+public:
+    Parser(Builder& builder, Lexer& lexer) : builder_(builder), lexer_(lexer) {}
+    ~Parser() {
+        while (top_ > 0) Pop();
+        free(token_text_);
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    enum class Outcome { kAccepted, kFailed, kOverflow };
+    Outcome Run();
+
+private:
+    bool Push(int state, char* text);
+    void Pop() {
+        free(texts_[top_]);
+        texts_[top_--] = nullptr;
+    }
+    char* Take(size_t index) {
+        char* text = texts_[index];
+        texts_[index] = nullptr;
+        return text;
+    }
+    // Runs a rule's action; false asks for error recovery.
+    bool Act(const RuleInfo& rule, char** result);
+
+    Builder& builder_;
+    Lexer& lexer_;
+    int16_t states_[kMaxParserStack];
+    char* texts_[kMaxParserStack] = {};
+    size_t top_ = 0;
+    int token_ = -1;  // none read
+    char* token_text_ = nullptr;
+    bool overflow_ = false;
+};
+
+bool Parser::Push(int state, char* text) {
+    if (top_ + 1 >= kMaxParserStack) {
+        free(text);
+        ReportParseError("yacc stack overflow", lexer_.line());
+        overflow_ = true;
+        return false;
+    }
+    states_[++top_] = static_cast<int16_t>(state);
+    texts_[top_] = text;
+    return true;
+}
+
+bool Parser::Act(const RuleInfo& rule, char** result) {
+    const size_t first = top_ + 1 - rule.length;  // $1
+    switch (rule.action) {
+        case RuleAction::kPassOn: *result = Take(first); break;
+        case RuleAction::kBeginVCard: return builder_.PushObject(VCCardProp, LexContext::kVCard);
+        case RuleAction::kBeginVCalendar: return builder_.PushObject(VCCalProp, LexContext::kNormal);
+        case RuleAction::kBeginVEvent: return builder_.PushObject(VCEventProp, LexContext::kVEvent);
+        case RuleAction::kBeginVTodo: return builder_.PushObject(VCTodoProp, LexContext::kVTodo);
+        case RuleAction::kEndObject: builder_.PopObject(); break;
+        case RuleAction::kBeginValues: lexer_.PushContext(LexContext::kValues); break;
+        case RuleAction::kEndItem:
+        case RuleAction::kItemError: builder_.EndItem(); break;
+        case RuleAction::kStartProperty: builder_.StartProperty(Take(first)); break;
+        case RuleAction::kStartPropertyBelow: builder_.StartProperty(Take(top_)); break;
+        case RuleAction::kParameter: builder_.AddParameter(Take(first), nullptr); break;
+        case RuleAction::kParameterWithValue: builder_.AddParameter(Take(first), Take(first + 2)); break;
+        case RuleAction::kStoreValue: builder_.StoreValue(Take(first)); break;
+        case RuleAction::kStoreValueBelow: builder_.StoreValue(Take(top_ - 1)); break;
+        case RuleAction::kObjectDone:
+        case RuleAction::kNone: break;
+    }
+    return true;
+}
+
+Parser::Outcome Parser::Run() {
+    states_[0] = 0;
+    int recovering = 0;  // tokens still to shift before errors count again
+    for (;;) {
+        const int state = states_[top_];
+        int action;
+        if (kDefaultReduction[state]) {
+            action = -kDefaultReduction[state];
+        } else {
+            if (token_ < 0) token_ = lexer_.Next(&token_text_);
+            action = kAction[state][token_];
+        }
+
+        if (action > 0) {
+            if (token_ == kTokEnd) return Outcome::kAccepted;
+            char* text = token_text_;
+            token_text_ = nullptr;
+            token_ = -1;
+            if (!Push(action - 1, text)) return Outcome::kOverflow;
+            if (recovering > 0) --recovering;
+            continue;
+        }
+
+        if (action < 0) {
+            const RuleInfo& rule = kRules[-action];
+            char* result = nullptr;
+            if (Act(rule, &result)) {
+                for (int i = 0; i < rule.length; ++i) Pop();
+                if (!Push(kGoto[states_[top_]][rule.lhs], result)) return Outcome::kOverflow;
+                continue;
+            }
+            // The action refused: recover as from a syntax error.
+        }
+
+        // Syntax error. Unwind to a state inside an object that takes the
+        // error token (a bad line), then drop tokens until one fits.
+        if (recovering < kRecoveryShifts) {
+            recovering = kRecoveryShifts;
+            for (;;) {
+                const int error_action = kAction[states_[top_]][kTokError];
+                if (error_action > 0) {
+                    if (!Push(error_action - 1, nullptr)) return Outcome::kOverflow;
+                    break;
+                }
+                if (top_ == 0) return Outcome::kFailed;
+                Pop();
+            }
+        } else {
+            if (token_ == kTokEnd) return Outcome::kFailed;
+            free(token_text_);
+            token_text_ = nullptr;
+            token_ = -1;
+        }
+    }
+}
+
+VObject* RunParse(Builder& builder, Lexer& lexer) {
+    builder.Attach(&lexer);
+    Parser::Outcome outcome;
+    {
+        Parser parser(builder, lexer);
+        outcome = parser.Run();
+    }
+    if (outcome == Parser::Outcome::kOverflow) {
+        builder.DropResults();
+        ShowTooManyObjectsNotice();
+        return nullptr;
+    }
+    // A failed parse still yields the objects completed before the failure.
+    return builder.TakeResults();
+}
+
+}  // namespace
+
+// Parses a file from its current position; on no result the position is
+// restored.
+VObject* ParseFile(FILE* file) {
+    const long position = ftell(file);
+    Builder builder;
+    Lexer lexer(builder, file);
+    VObject* result = RunParse(builder, lexer);
+    if (!result && position >= 0) fseek(file, position, SEEK_SET);
+    return result;
+}
+
+}  // namespace vobject
+
+VOBJECT_API VObject* Parse_MIME(const char* input, ULONG length) {
+    if (!input) return nullptr;
+    vobject::Builder builder;
+    vobject::Lexer lexer(builder, input, length);
+    return vobject::RunParse(builder, lexer);
+}
+
+VOBJECT_API VObject* Parse_MIME_FromFileName(const WCHAR* path) {
+    FILE* file = path ? _wfopen(path, TEXT("r")) : nullptr;
+    if (!file) {
+        WCHAR text[1024];
+        wsprintfW(text, TEXT("can't open file '%s' for reading\n"), path ? path : TEXT(""));
+        vobject::ReportParseText(text);
+        return nullptr;
+    }
+    VObject* result = vobject::ParseFile(file);
+    fclose(file);
+    return result;
+}

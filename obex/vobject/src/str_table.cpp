@@ -1,0 +1,113 @@
+// The interned string table: every node name is one shared, use-counted
+// copy. Lookups ignore case; the bucket depends on the exact units.
+#include <cstdlib>
+
+#include "vobject_node.h"
+
+namespace vobject {
+namespace {
+
+struct StrTblEntry {
+    StrTblEntry* next;
+    WCHAR* str;  // owned copy
+    UINT count;  // uses
+};
+
+StrTblEntry* g_buckets[kStrTblBuckets];
+
+StrTblEntry* FindEntry(const WCHAR* s, StrTblEntry*** link_out) {
+    StrTblEntry** link = &g_buckets[StrTblBucket(s)];
+    for (; *link; link = &(*link)->next) {
+        if (SameName((*link)->str, s)) {
+            if (link_out) *link_out = link;
+            return *link;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+UINT StrTblBucket(const WCHAR* s) {
+    UINT sum = 0;
+    for (UINT i = 0; s[i]; ++i) sum += static_cast<UINT>(s[i]) * i;
+    return sum % kStrTblBuckets;
+}
+
+UINT StrTblUseCount(const WCHAR* s) {
+    StrTblEntry* e = s ? FindEntry(s, nullptr) : nullptr;
+    return e ? e->count : 0;
+}
+
+size_t StrTblEntryCount() {
+    size_t n = 0;
+    for (StrTblEntry* e : g_buckets)
+        for (; e; e = e->next) ++n;
+    return n;
+}
+
+}  // namespace vobject
+
+using namespace vobject;
+
+VOBJECT_API WCHAR* dupStr(const WCHAR* s, UINT count) {
+    if (!s) return nullptr;
+    size_t n = count ? count : wcslen(s);
+    WCHAR* copy = static_cast<WCHAR*>(malloc((n + 1) * sizeof(WCHAR)));
+    if (!copy) return nullptr;
+    if (n) memcpy(copy, s, n * sizeof(WCHAR));
+    copy[n] = 0;
+    return copy;
+}
+
+VOBJECT_API WCHAR* dupStrAscii(const char* s, UINT count) {
+    if (!s) return nullptr;
+    size_t n = count ? count : strlen(s);
+    WCHAR* copy = static_cast<WCHAR*>(malloc((n + 1) * sizeof(WCHAR)));
+    if (!copy) return nullptr;
+    // Code page 1252 is one byte, one unit.
+    if (n) MultiByteToWideChar(CP_ACP, 0, s, static_cast<int>(n), copy, static_cast<int>(n));
+    copy[n] = 0;
+    return copy;
+}
+
+VOBJECT_API void deleteStr(const WCHAR* s) { free(const_cast<WCHAR*>(s)); }
+
+VOBJECT_API const WCHAR* lookupStr(const WCHAR* s) {
+    if (!s) return nullptr;
+    if (StrTblEntry* e = FindEntry(s, nullptr)) {
+        ++e->count;
+        return e->str;
+    }
+    auto* e = static_cast<StrTblEntry*>(malloc(sizeof(StrTblEntry)));
+    WCHAR* copy = dupStr(s, 0);
+    if (!e || !copy) {
+        free(e);
+        deleteStr(copy);
+        return nullptr;
+    }
+    StrTblEntry*& head = g_buckets[StrTblBucket(s)];
+    *e = {head, copy, 1};
+    head = e;
+    return copy;
+}
+
+VOBJECT_API void unUseStr(const WCHAR* s) {
+    if (!s) return;
+    StrTblEntry** link = nullptr;
+    StrTblEntry* e = FindEntry(s, &link);
+    if (!e || --e->count > 0) return;
+    *link = e->next;
+    deleteStr(e->str);
+    free(e);
+}
+
+VOBJECT_API void cleanStrTbl(void) {
+    for (StrTblEntry*& head : g_buckets) {
+        while (StrTblEntry* e = head) {
+            head = e->next;
+            deleteStr(e->str);
+            free(e);
+        }
+    }
+}

@@ -1,0 +1,56 @@
+// The node record behind the opaque VObject of vobject.h, and the property
+// name table shared by the model, the writer and the parser.
+#pragma once
+
+#include "vobject.h"
+
+struct VObject {
+    VObject* next;       // next object of a list, or next property in the owner's ring
+    const WCHAR* name;   // a string-table string; the node holds one use of it
+    VObject* prop;       // the property added last; prop->next is the first
+    WORD valType;        // VOBJ_*
+    union {
+        const WCHAR* str;
+        UINT integer;
+        ULONG lng;
+        void* any;
+        VObject* vobj;
+    } val;
+};
+
+namespace vobject {
+
+// A null-terminated list of field names of a structured property (N, ADR, ...).
+using PropFieldList = const WCHAR* const*;
+
+constexpr UINT kPropObject = 1;  // written between BEGIN: and END:
+constexpr UINT kPropHidden = 2;  // never written as a parameter
+
+struct PropNameRow {
+    const WCHAR* name;
+    const WCHAR* alias;
+    PropFieldList fields;
+    UINT flags;
+};
+
+// The field list of the name lookupProp looked up last (null when none).
+extern PropFieldList lastPropFields;
+
+// The first table row whose name matches ignoring case, or null.
+const PropNameRow* FindPropRow(const WCHAR* name);
+
+// True when the two names are equal ignoring case (null never matches).
+bool SameName(const WCHAR* a, const WCHAR* b);
+
+// Number of rows of the property name table (without the terminator).
+size_t PropNameRowCount();
+
+// Buckets of the string table; exposed so tests can check the chains.
+constexpr UINT kStrTblBuckets = 255;
+UINT StrTblBucket(const WCHAR* s);
+// Use count of the table's entry for s, 0 when there is none.
+UINT StrTblUseCount(const WCHAR* s);
+// Entries in the whole table.
+size_t StrTblEntryCount();
+
+}  // namespace vobject

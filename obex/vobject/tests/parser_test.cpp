@@ -1,0 +1,248 @@
+// The parser: real-world card shapes, lexer rules, error recovery and the
+// error handler.
+#include <cstdlib>
+#include <vector>
+
+#include "vobject_test_util.h"
+
+namespace vobject_test {
+namespace {
+
+std::string Card(const std::string& lines) { return "BEGIN:VCARD\r\n" + lines + "END:VCARD\r\n"; }
+
+struct ParseCase {
+    const char* name;
+    std::string input;
+    const char* tree;
+};
+
+void RunCases(const std::vector<ParseCase>& cases) {
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseText(c.input), c.tree);
+        EXPECT_EQ(vobject::StrTblEntryCount(), 0u) << "uses not given back";
+    }
+}
+
+// Collects what the parser reports.
+std::vector<std::string> g_reports;
+void CollectReport(const WCHAR* text) { g_reports.push_back(Narrow(text)); }
+
+class VObjectParserTest : public VObjectTest {
+protected:
+    void SetUp() override {
+        VObjectTest::SetUp();
+        g_reports.clear();
+        registerMimeErrorHandler(CollectReport);
+    }
+    void TearDown() override {
+        registerMimeErrorHandler(nullptr);
+        VObjectTest::TearDown();
+    }
+};
+
+TEST_F(VObjectParserTest, RealWorldCardShapes) {
+    RunCases({
+        {"two cards come back in file order", Card("FN:A\r\n") + Card("FN:B\r\n"),
+         R"(VCARD{FN="A"} | VCARD{FN="B"})"},
+        {"TYPE=cell takes the table's spelling; a bare CELL has no value",
+         Card("TEL;TYPE=cell:123\r\nTEL;CELL:456\r\n"), R"(VCARD{TEL="123"{TYPE="CELL"},TEL="456"{CELL}})"},
+        {"parameters without names", Card("TEL;HOME;VOICE:1\r\nTEL;WORK;FAX:2\r\n"),
+         R"(VCARD{TEL="1"{HOME,VOICE},TEL="2"{WORK,FAX}})"},
+        {"name fields, empty ones left out", Card("N:Doe;John;;;\r\n"), R"(VCARD{N{F="Doe",G="John"}})"},
+        {"address fields", Card("ADR:;;Main St 1;Town;;12345;Land\r\n"),
+         R"(VCARD{ADR{STREET="Main St 1",L="Town",PC="12345",C="Land"}})"},
+        {"organisation fields", Card("ORG:Acme;Sales\r\n"), R"(VCARD{ORG{ORGNAME="Acme",OUN="Sales"}})"},
+        {"grouped properties", Card("item1.TEL:555\r\nitem1.X-ABLabel:mobile\r\na.b.EMAIL:x@y\r\n"),
+         R"(VCARD{TEL="555"{Grouping="item1"},X-ABLabel="mobile"{Grouping="item1"},)"
+         R"(EMAIL="x@y"{Grouping="b"{Grouping="a"}}})"},
+        {"quoted-printable CR LF and a soft line break",
+         Card("NOTE;ENCODING=QUOTED-PRINTABLE:line1=0D=0Aline=\r\n2\r\n"),
+         "VCARD{NOTE=\"line1\r\nline2\"{ENCODING=\"QUOTED-PRINTABLE\"}}"},
+        {"soft breaks across several lines", Card("NOTE;QUOTED-PRINTABLE:This is a long=\r\n note=\r\nwith breaks\r\n"),
+         R"(VCARD{NOTE="This is a long notewith breaks"{QUOTED-PRINTABLE}})"},
+        {"ENCODING=QP through the alias", Card("NOTE;ENCODING=QP:caf=E9\r\n"),
+         "VCARD{NOTE=\"caf\xC3\xA9\"{ENCODING=\"QUOTED-PRINTABLE\"}}"},
+        {"UTF-8 applies to its own property only",
+         Card("N;CHARSET=UTF-8:M\xC3\xBCller;Hans\r\nFN:M\xFCller\r\n"),
+         "VCARD{N{CHARSET=\"UTF-8\",F=\"M\xC3\xBCller\",G=\"Hans\"},FN=\"M\xC3\xBCller\"}"},
+        {"UTF-8 inside quoted-printable",
+         Card("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=B6rg\r\n"),
+         "VCARD{N{CHARSET=\"UTF-8\",ENCODING=\"QUOTED-PRINTABLE\",F=\"M\xC3\xBCller\",G=\"J\xC3\xB6rg\"}}"},
+        {"UTF-8 on a plain ASCII value", Card("FN;CHARSET=UTF-8:Plain\r\n"),
+         R"(VCARD{FN="Plain"{CHARSET="UTF-8"}})"},
+        {"bad UTF-8 keeps the units before it", Card("FN;CHARSET=UTF-8:ab\xE9xy\r\n"),
+         R"(VCARD{FN="ab"{CHARSET="UTF-8"}})"},
+        {"folded value", Card("NOTE:first\r\n second\r\n\tthird\r\n"), R"(VCARD{NOTE="first second third"})"},
+        {"value list continued on the next line", Card("ADR:;;Street;\r\n City;;;\r\n"),
+         R"(VCARD{ADR{STREET="Street",L="City"}})"},
+        {"colons inside a value", Card("URL:http://example.com:8080/x\r\n"),
+         R"(VCARD{URL="http://example.com:8080/x"})"},
+        {"BASE64 photo on the following lines",
+         Card("PHOTO;ENCODING=BASE64;TYPE=GIF:\r\n    R0lG\r\n    ODlh\r\n\r\nFN:A\r\n"),
+         R"(VCARD{PHOTO=<6 bytes>{ENCODING="BASE64",TYPE="GIF"},FN="A"})"},
+        {"BASE64 changes how the rest of its own line is read", Card("LOGO;BASE64:R0lGODlh\r\n\r\n"),
+         R"(VCARD{LOGO=<6 bytes>{BASE64}})"},
+        {"BASE64 padding", Card("KEY;ENCODING=BASE64:QUI=\r\n\r\nX-A:1\r\n"),
+         R"(VCARD{KEY=<2 bytes>{ENCODING="BASE64"},X-A="1"})"},
+        {"unknown encoding reads the value as it is", Card("NOTE;ENCODING=X-UNKNOWN:a=41\r\n"),
+         R"(VCARD{NOTE="a=41"{ENCODING="X-UNKNOWN"}})"},
+        {"BEGIN with another word is a property", Card("BEGIN:FOO\r\nEND:BAR\r\n"),
+         R"(VCARD{BEGIN="FOO",END="BAR"})"},
+        {"begin and end in any case", "begin : vcard\r\nfn:a\r\nEnd:VCard\r\n", R"(VCARD{FN="a"})"},
+        {"lone CR line ends", "BEGIN:VCARD\rFN:A\rTEL:1\rEND:VCARD\r", R"(VCARD{FN="A",TEL="1"})"},
+        {"LF line ends", "BEGIN:VCARD\nFN:A\nEND:VCARD\n", R"(VCARD{FN="A"})"},
+        {"LF CR line ends", "BEGIN:VCARD\n\rFN:A\n\rEND:VCARD\n\r", R"(VCARD{FN="A"})"},
+        {"empty lines and blanks around cards", "\r\n\r\n  BEGIN:VCARD\r\n\r\n  FN:A\r\nEND:VCARD\r\n\r\n",
+         R"(VCARD{FN="A"})"},
+        {"a 0xFF byte is data", Card("NOTE:\xFF\xFF\r\n"), "VCARD{NOTE=\"\xC3\xBF\xC3\xBF\"}"},
+        {"a card without properties", Card(""), "VCARD"},
+        {"calendar with an event", "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Meet\r\n"
+                                   "END:VEVENT\r\nEND:VCALENDAR\r\n",
+         R"(VCALENDAR{VERSION="1.0",VEVENT{SUMMARY="Meet"}})"},
+        {"calendar with events, tasks and properties between them",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:a\r\nEND:VEVENT\r\nPRODID:x\r\nBEGIN:VTODO\r\nEND:VTODO\r\n"
+         "BEGIN:VEVENT\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         R"(VCALENDAR{VEVENT{SUMMARY="a"},PRODID="x",VTODO,VEVENT})"},
+        {"alarm fields", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDALARM:19960415T235000;PT5M;2;Wake up\r\n"
+                         "END:VEVENT\r\nEND:VCALENDAR\r\n",
+         R"(VCALENDAR{VEVENT{DALARM{RUNTIME="19960415T235000",SNOOZETIME="PT5M",REPEATCOUNT="2",)"
+         R"(DISPLAYSTRING="Wake up"}}})"},
+        {"a card and a calendar", Card("FN:A\r\n") + "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n",
+         R"(VCARD{FN="A"} | VCALENDAR)"},
+    });
+}
+
+TEST_F(VObjectParserTest, QuotedPrintableEdgeForms) {
+    RunCases({
+        {"= and one hex digit stays as it is", Card("NOTE;QUOTED-PRINTABLE:a=4Gb\r\n"),
+         R"(VCARD{NOTE="a=4Gb"{QUOTED-PRINTABLE}})"},
+        {"lower-case hex is no escape", Card("NOTE;QUOTED-PRINTABLE:a=4a\r\n"),
+         R"(VCARD{NOTE="a=4a"{QUOTED-PRINTABLE}})"},
+        {"= before the end of input", Card("NOTE;QUOTED-PRINTABLE:a=") ,"(null)"},
+        // "=" and another byte ends the value and drops the line; the card
+        // goes on with the next property.
+        {"= and a byte that is no hex digit", Card("NOTE;QUOTED-PRINTABLE:ab=zcd\r\nFN:A\r\n"),
+         R"(VCARD{NOTE{QUOTED-PRINTABLE},FN="A"})"},
+        {"escapes for every byte", Card("NOTE;QUOTED-PRINTABLE:=41=42=3D=0A\r\n"),
+         "VCARD{NOTE=\"AB=\n\"{QUOTED-PRINTABLE}}"},
+    });
+}
+
+TEST_F(VObjectParserTest, DamagedInputYieldsWhatCouldBeParsed) {
+    RunCases({
+        {"a name starting with a digit ends the input", Card("1TEL:1\r\n"), "(null)"},
+        {"a truncated card after a complete one", Card("FN:A\r\n") + "BEGIN:VCARD\r\nFN:B\r\nTEL:12",
+         R"(VCARD{FN="A"})"},
+        {"a truncated card alone", "BEGIN:VCARD\r\nFN:B\r\n", "(null)"},
+        {"a malformed line is skipped", Card("FN:A\r\n=junk\r\nNOTE:x\r\n"), R"(VCARD{FN="A",NOTE="x"})"},
+        {"a line with an empty parameter", Card("FN:A\r\nTEL;;HOME:1\r\nNOTE:x\r\n"),
+         R"(VCARD{FN="A",TEL,HOME="1",NOTE="x"})"},
+        {"nested BEGIN without END", Card("FN:A\r\nBEGIN:VCARD\r\nFN:B\r\n"), R"(VCARD{FN="A",FN="B"})"},
+        {"nested BEGIN, input ends", "BEGIN:VCARD\r\nFN:A\r\nBEGIN:VCARD\r\nFN:B\r\n", "(null)"},
+        {"an event without END", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:a\r\nEND:VCALENDAR\r\n", "(null)"},
+        {"bad BASE64 skips to the empty line",
+         Card("PHOTO;ENCODING=BASE64:\r\n    R0l!G\r\n    xx\r\n\r\nFN:A\r\n"),
+         R"(VCARD{PHOTO{ENCODING="BASE64"},FN="A"})"},
+        {"BASE64 cut by the end of input", "BEGIN:VCARD\r\nPHOTO;ENCODING=BASE64:R0lG", "(null)"},
+        {"garbage after the last card", Card("FN:A\r\n") + "X-STRAY:1\r\n", R"(VCARD{FN="A"})"},
+        {"a long word after BEGIN: ends the input",
+         Card("FN:A\r\n") + "BEGIN:" + std::string(40, 'x') + "\r\n", R"(VCARD{FN="A"})"},
+        {"empty input", "", "(null)"},
+        {"only line ends", "\r\n\r\n", "(null)"},
+        {"no object", "FN:A\r\n", "(null)"},
+        {"binary noise", std::string("\x00\x01\xFF\x80", 4), "(null)"},
+    });
+    EXPECT_EQ(Parse_MIME(nullptr, 10), nullptr);
+}
+
+TEST_F(VObjectParserTest, LongLinesAndTokens) {
+    const std::string value(100 * 1024, 'v');
+    const std::string name = "X-" + std::string(300, 'N');
+    VObject* list = Parse_MIME(Card("NOTE:" + value + "\r\n" + name + ":1\r\n").c_str(),
+                               static_cast<ULONG>(Card("NOTE:" + value + "\r\n" + name + ":1\r\n").size()));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Narrow(vObjectStringZValue(isAPropertyOf(list, VCNoteProp))), value);
+    EXPECT_EQ(Narrow(vObjectStringZValue(isAPropertyOf(list, Widen(name).c_str()))), "1");
+    cleanVObjects(list);
+
+    // A BASE64 value larger than the first buffer grows it.
+    std::string data;
+    for (int i = 0; i < 3000; ++i) data += "QUJD";  // "ABC" each
+    EXPECT_EQ(ParseText(Card("PHOTO;BASE64:\r\n" + data + "\r\n\r\n")), R"(VCARD{PHOTO=<9000 bytes>{BASE64}})");
+}
+
+TEST_F(VObjectParserTest, Base64BytesAreDecoded) {
+    const std::string input = Card("PHOTO;ENCODING=BASE64:\r\n    AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4v\r\n"
+                                   "    MDEyMzQ1Njc4OTo7PD0+P0BBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5f\r\n"
+                                   "    YGFiY2Q=\r\n\r\n");
+    VObject* list = Parse_MIME(input.data(), static_cast<ULONG>(input.size()));
+    ASSERT_NE(list, nullptr);
+    VObject* photo = isAPropertyOf(list, VCPhotoProp);
+    ASSERT_EQ(vObjectValueType(photo), static_cast<UINT>(VOBJ_ANY));
+    ASSERT_EQ(vObjectLongValue(isAPropertyOf(photo, VCDataSizeProp)), 101u);
+    const BYTE* bytes = static_cast<const BYTE*>(vObjectAnyValue(photo));
+    for (int i = 0; i < 101; ++i) ASSERT_EQ(bytes[i], i);
+    cleanVObjects(list);
+}
+
+TEST_F(VObjectParserTest, ContextStackOverflowIsReportedAndRecovered) {
+    // VCARD and eight encodings fill the ten contexts; the ninth encoding and
+    // the values context are dropped, the line fails, the card goes on.
+    const std::string input = Card("NOTE;QP;QP;QP;QP;QP;QP;QP;QP;QP:x\r\nFN:A\r\n");
+    VObject* list = Parse_MIME(input.data(), static_cast<ULONG>(input.size()));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Narrow(vObjectStringZValue(isAPropertyOf(list, VCFullNameProp))), "A");
+    cleanVObjects(list);
+    EXPECT_EQ(g_reports, (std::vector<std::string>{"lexical context stack overflow at line 2",
+                                                   "lexical context stack overflow at line 2"}));
+}
+
+TEST_F(VObjectParserTest, ManyEncodingParametersNeverUnderflowTheContexts) {
+    std::string lines;
+    for (int i = 0; i < 50; ++i) lines += "NOTE;QP;BASE64;CHARSET=UTF-8;QP;QP;QP;QP;QP;QP;QP;QP:x\r\n";
+    lines += "FN:A\r\nNOTE:plain=41\r\n";
+    VObject* list = Parse_MIME(Card(lines).data(), static_cast<ULONG>(Card(lines).size()));
+    ASSERT_NE(list, nullptr);
+    // After all that, a plain value is read plainly again.
+    VObjectIterator it;
+    initPropIterator(&it, list);
+    VObject* last = nullptr;
+    while (moreIteration(&it)) last = nextVObject(&it);
+    EXPECT_EQ(TreeText(last), R"(NOTE="plain=41")");
+    cleanVObjects(list);
+}
+
+TEST_F(VObjectParserTest, TooManyObjectsOverflowTheParserStack) {
+    std::string input;
+    for (int i = 0; i < 2100; ++i) input += Card("FN:A\r\n");
+    EXPECT_EQ(ParseText(input), "(null)");
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0].rfind("yacc stack overflow at line ", 0), 0u) << g_reports[0];
+
+    // Below the limit everything comes back.
+    input.clear();
+    for (int i = 0; i < 1500; ++i) input += Card("FN:A\r\n");
+    VObject* list = Parse_MIME(input.data(), static_cast<ULONG>(input.size()));
+    int count = 0;
+    for (VObject* o = list; o; o = nextVObjectInList(o)) ++count;
+    EXPECT_EQ(count, 1500);
+    cleanVObjects(list);
+}
+
+TEST_F(VObjectParserTest, ErrorsGoNowhereWithoutAHandler) {
+    registerMimeErrorHandler(nullptr);
+    EXPECT_NE(ParseText(Card("NOTE;QP;QP;QP;QP;QP;QP;QP;QP;QP:x\r\nFN:A\r\n")), "(null)");
+    EXPECT_TRUE(g_reports.empty());
+}
+
+TEST_F(VObjectParserTest, LineNumbersCountEveryLineEnd) {
+    const std::string input = "BEGIN:VCARD\r\nFN:A\r\n\r\nNOTE;QUOTED-PRINTABLE:a=\r\nb\r\n"
+                              "NOTE;QP;QP;QP;QP;QP;QP;QP;QP;QP:x\r\nEND:VCARD\r\n";
+    cleanVObjects(Parse_MIME(input.data(), static_cast<ULONG>(input.size())));
+    ASSERT_FALSE(g_reports.empty());
+    EXPECT_EQ(g_reports[0], "lexical context stack overflow at line 6");
+}
+
+}  // namespace
+}  // namespace vobject_test

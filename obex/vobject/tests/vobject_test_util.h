@@ -1,0 +1,116 @@
+// Helpers for the vObject tests: trees as compact text, UTF-16 <-> UTF-8 for
+// readable expectations, and a fixture that starts with an empty string
+// table and checks that nothing is left interned afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "vobject.h"
+#include "vobject_node.h"
+
+namespace vobject_test {
+
+// UTF-16 as UTF-8 (BMP only), and back.
+inline std::string Narrow(const WCHAR* s) {
+    std::string out;
+    for (; s && *s; ++s) {
+        unsigned u = *s;
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+inline std::u16string Widen(const std::string& s) {
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out += b;
+            i += 1;
+        } else if (b < 0xE0) {
+            out += static_cast<char16_t>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+            i += 2;
+        } else {
+            out += static_cast<char16_t>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+            i += 3;
+        }
+    }
+    return out;
+}
+
+// One node as text: NAME, then ="string", =#number, =<n bytes> or
+// =[nested], then its properties in braces. Lists are joined by " | ".
+inline std::string TreeText(VObject* node) {
+    if (!node) return "(null)";
+    std::string out = Narrow(vObjectName(node));
+    switch (vObjectValueType(node)) {
+        case VOBJ_STRINGZ: out += "=\"" + Narrow(vObjectStringZValue(node)) + "\""; break;
+        case VOBJ_INTEGER: out += "=#" + std::to_string(vObjectIntegerValue(node)); break;
+        case VOBJ_LONG: out += "=#" + std::to_string(vObjectLongValue(node)); break;
+        case VOBJ_ANY: {
+            VObject* size = isAPropertyOf(node, VCDataSizeProp);
+            out += "=<" + std::to_string(size ? vObjectLongValue(size) : 0) + " bytes>";
+            break;
+        }
+        case VOBJ_VOBJECT: out += "=[" + TreeText(vObjectVObjectValue(node)) + "]"; break;
+        default: break;
+    }
+    VObjectIterator it;
+    initPropIterator(&it, node);
+    std::string props;
+    while (moreIteration(&it)) {
+        VObject* p = nextVObject(&it);
+        if (vObjectValueType(node) == VOBJ_ANY && vobject::SameName(vObjectName(p), VCDataSizeProp)) continue;
+        if (!props.empty()) props += ",";
+        props += TreeText(p);
+    }
+    if (!props.empty()) out += "{" + props + "}";
+    return out;
+}
+
+inline std::string ListText(VObject* list) {
+    if (!list) return "(null)";
+    std::string out;
+    for (VObject* o = list; o; o = nextVObjectInList(o)) {
+        if (!out.empty()) out += " | ";
+        out += TreeText(o);
+    }
+    return out;
+}
+
+// Parses bytes and gives the result as text; frees the result.
+inline std::string ParseText(const std::string& input) {
+    // An exact-size copy, so that a read past the end is caught.
+    std::unique_ptr<char[]> bytes(new char[input.size()]);
+    if (!input.empty()) memcpy(bytes.get(), input.data(), input.size());
+    VObject* list = Parse_MIME(bytes.get(), static_cast<ULONG>(input.size()));
+    std::string text = ListText(list);
+    cleanVObjects(list);
+    return text;
+}
+
+// Starts from an empty string table; every test must leave it empty again
+// (all uses given back), which proves the model balances its uses.
+class VObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override { cleanStrTbl(); }
+    void TearDown() override {
+        EXPECT_EQ(vobject::StrTblEntryCount(), 0u) << "string table uses were not given back";
+        cleanStrTbl();
+    }
+};
+
+}  // namespace vobject_test

@@ -1,0 +1,246 @@
+// The writer: vCard 2.1 / vCalendar 1.0 bytes, compared byte for byte.
+#include <cstdlib>
+#include <vector>
+
+#include "vobject_test_util.h"
+
+namespace vobject_test {
+namespace {
+
+// Writes through a growing memory sink and frees the buffer.
+std::string Written(VObject* object) {
+    int length = -1;
+    char* text = writeMemVObject(nullptr, &length, object);
+    if (!text) return "(failed)";
+    std::string out(text, static_cast<size_t>(length));
+    EXPECT_EQ(text[length], '\0');
+    free(text);
+    return out;
+}
+
+VObject* CardWith(VObject** property, const WCHAR* name) {
+    VObject* card = newVObject(VCCardProp);
+    *property = addProp(card, name);
+    return card;
+}
+
+class VObjectWriterTest : public VObjectTest {};
+
+TEST_F(VObjectWriterTest, CardWithFieldsParametersAndValue) {
+    VObject* card = newVObject(VCCardProp);
+    VObject* n = addProp(card, VCNameProp);
+    addPropValue(n, VCFamilyNameProp, TEXT("Doe"));
+    addPropValue(n, VCGivenNameProp, TEXT("John"));
+    VObject* tel = addPropValue(card, VCTelephoneProp, TEXT("123"));
+    addProp(tel, VCHomeProp);
+    EXPECT_EQ(Written(card), "BEGIN:VCARD\r\nN:Doe;John\r\nTEL;HOME:123\r\nEND:VCARD\r\n");
+    cleanVObject(card);
+}
+
+TEST_F(VObjectWriterTest, PropertyLines) {
+    // Each case builds one property of a VCARD; the expected text is the
+    // line(s) between BEGIN:VCARD and END:VCARD.
+    struct Case {
+        const char* name;
+        void (*build)(VObject* card);
+        const char* lines;
+    };
+    static const Case kCases[] = {
+        {"separators follow the last present field",
+         [](VObject* c) { addPropValue(addProp(c, VCNameProp), VCGivenNameProp, TEXT("John")); }, "N:;John\r\n"},
+        {"a structured property without fields still has its colon",
+         [](VObject* c) { addProp(c, VCNameProp); }, "N:\r\n"},
+        {"fields in list order whatever the order added",
+         [](VObject* c) {
+             VObject* adr = addProp(c, VCAdrProp);
+             addPropValue(adr, VCCountryNameProp, TEXT("Land"));
+             addPropValue(adr, VCStreetAddressProp, TEXT("Main St 1"));
+             addProp(adr, VCWorkProp);
+         },
+         "ADR;WORK:;;Main St 1;;;;Land\r\n"},
+        {"a line break ends the output line with a soft break",
+         [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("a\nb")); }, "NOTE:a=0A=\r\nb\r\n"},
+        {"CR LF in a value", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("a\r\nb")); },
+         "NOTE:a=0D=0A=\r\nb\r\n"},
+        {"a final line break has no soft break", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("a\n")); },
+         "NOTE:a=0A\r\n"},
+        {"equals sign and control unit", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("x=y\x07")); },
+         "NOTE:x=y=07\r\n"},
+        {"Latin-1 units as hex", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("caf\u00E9 \u00FF")); },
+         "NOTE:caf=E9 =FF\r\n"},
+        {"units beyond 0xFF go through the code page or are dropped",
+         [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("\u20AC5\u4E2D!")); }, "NOTE:=805!\r\n"},
+        {"equals signs are escaped in a quoted-printable value",
+         [](VObject* c) {
+             VObject* note = addPropValue(c, VCNoteProp, TEXT("1+1=2 M\u00FCller"));
+             addPropValue(note, VCEncodingProp, VCQuotedPrintableProp);
+         },
+         "NOTE;ENCODING=QUOTED-PRINTABLE:1+1=3D2 M=FCller\r\n"},
+        {"the one-name quoted-printable parameter",
+         [](VObject* c) {
+             VObject* n = addProp(c, VCNameProp);
+             addProp(n, TEXT("ENCODING=QUOTED-PRINTABLE"));
+             addPropValue(n, VCFamilyNameProp, TEXT("A=B"));
+         },
+         "N;ENCODING=QUOTED-PRINTABLE:A=3DB\r\n"},
+        {"CHARSET parameter", [](VObject* c) {
+             VObject* fn = addPropValue(c, VCFullNameProp, TEXT("Jos\u00E9"));
+             addPropValue(fn, VCCharSetProp, TEXT("ISO-8859-1"));
+         },
+         "FN;CHARSET=ISO-8859-1:Jos=E9\r\n"},
+        {"groups come first, outermost first", [](VObject* c) { addGroup(c, TEXT("a.b.TEL")); },
+         "a.b.TEL\r\n"},
+        {"numbers", [](VObject* c) {
+             setVObjectIntegerValue(addProp(c, TEXT("X-INT")), 7);
+             setVObjectLongValue(addProp(c, TEXT("X-LONG")), 4000000000u);
+         },
+         "X-INT:7\r\nX-LONG:4000000000\r\n"},
+        {"a property with neither fields nor value", [](VObject* c) {
+             VObject* tel = addProp(c, VCTelephoneProp);
+             addProp(tel, VCHomeProp);
+             addPropValue(tel, TEXT("TYPE"), TEXT("x;y"));
+         },
+         "TEL;HOME;TYPE=x;y\r\n"},
+        {"nested object property", [](VObject* c) { addPropValue(addProp(c, VCCardProp), VCNoteProp, TEXT("in")); },
+         "BEGIN:VCARD\r\nNOTE:in\r\nEND:VCARD\r\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        VObject* card = newVObject(VCCardProp);
+        c.build(card);
+        EXPECT_EQ(Written(card), std::string("BEGIN:VCARD\r\n") + c.lines + "END:VCARD\r\n");
+        cleanVObject(card);
+    }
+}
+
+TEST_F(VObjectWriterTest, Base64LinesOf16GroupsClosedByAnEmptyLine) {
+    std::vector<BYTE> bytes(101);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i);
+    VObject* photo = nullptr;
+    VObject* card = CardWith(&photo, VCPhotoProp);
+    addPropValue(photo, VCEncodingProp, VCBase64Prop);
+    setValueWithSize(photo, bytes.data(), static_cast<UINT>(bytes.size()));
+    EXPECT_EQ(Written(card),
+              "BEGIN:VCARD\r\n"
+              "PHOTO;ENCODING=BASE64:\r\n"
+              "    AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4v\r\n"
+              "    MDEyMzQ1Njc4OTo7PD0+P0BBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5f\r\n"
+              "    YGFiY2Q=\r\n"
+              "\r\n"
+              "\r\n"
+              "END:VCARD\r\n");
+    cleanVObject(card);
+}
+
+TEST_F(VObjectWriterTest, Base64EdgeSizes) {
+    struct Case {
+        UINT size;
+        const char* value;  // what follows "X:" up to END:VCARD
+    };
+    constexpr Case kCases[] = {
+        {0, "\r\n\r\n\r\n"},
+        {1, "\r\n    AA==\r\n\r\n\r\n"},
+        {2, "\r\n    AAE=\r\n\r\n\r\n"},
+        {48, "\r\n    AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4v\r\n\r\n\r\n"},
+    };
+    std::vector<BYTE> bytes(48);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<BYTE>(i);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.size);
+        VObject* x = nullptr;
+        VObject* card = CardWith(&x, TEXT("X"));
+        setValueWithSize(x, bytes.data(), c.size);
+        EXPECT_EQ(Written(card), std::string("BEGIN:VCARD\r\nX:") + c.value + "END:VCARD\r\n");
+        cleanVObject(card);
+    }
+}
+
+TEST_F(VObjectWriterTest, HiddenAndStructuralPropertiesAreNotParameters) {
+    VObject* x = nullptr;
+    VObject* card = CardWith(&x, TEXT("X-DATA"));
+    setValueWithSize(x, "abc", 3);
+    addProp(x, VCPreferredProp);
+    VObject* grouped = addGroup(card, TEXT("item1.EMAIL"));
+    setVObjectStringZValue(grouped, TEXT("a@b.c"));
+    EXPECT_EQ(Written(card),
+              "BEGIN:VCARD\r\nX-DATA;PREF:\r\n    YWJj\r\n\r\n\r\nitem1.EMAIL:a@b.c\r\nEND:VCARD\r\n");
+    cleanVObject(card);
+}
+
+TEST_F(VObjectWriterTest, GroupedNamesAreCutAt255Units) {
+    std::u16string group(300, u'g');
+    VObject* card = newVObject(VCCardProp);
+    setVObjectStringZValue(addGroup(card, (group + u".TEL").c_str()), TEXT("1"));
+    EXPECT_EQ(Written(card), "BEGIN:VCARD\r\n" + std::string(255, 'g') + ":1\r\nEND:VCARD\r\n");
+    cleanVObject(card);
+}
+
+TEST_F(VObjectWriterTest, CalendarWithNestedEventAndTodo) {
+    VObject* cal = newVObject(VCCalProp);
+    addPropValue(cal, VCVersionProp, TEXT("1.0"));
+    VObject* event = addProp(cal, VCEventProp);
+    addPropValue(event, TEXT("SUMMARY"), TEXT("Meeting"));
+    addPropValue(event, TEXT("DTSTART"), TEXT("20240102T090000Z"));
+    VObject* todo = addProp(cal, VCTodoProp);
+    addPropValue(todo, TEXT("SUMMARY"), TEXT("Call"));
+    EXPECT_EQ(Written(cal),
+              "BEGIN:VCALENDAR\r\nVERSION:1.0\r\n"
+              "BEGIN:VEVENT\r\nSUMMARY:Meeting\r\nDTSTART:20240102T090000Z\r\nEND:VEVENT\r\n"
+              "BEGIN:VTODO\r\nSUMMARY:Call\r\nEND:VTODO\r\n"
+              "END:VCALENDAR\r\n");
+    cleanVObject(cal);
+}
+
+TEST_F(VObjectWriterTest, OnlyObjectTypesAreWritten) {
+    VObject* foo = newVObject(TEXT("FOO"));
+    addPropValue(foo, VCNoteProp, TEXT("x"));
+    int length = -1;
+    char* text = writeMemVObject(nullptr, &length, foo);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(text[0], '\0');
+    free(text);
+    cleanVObject(foo);
+}
+
+TEST_F(VObjectWriterTest, MemoryOutputGrowsAndFailsCleanly) {
+    VObject* card = newVObject(VCCardProp);
+    addPropValue(card, VCNoteProp, std::u16string(1000, u'x').c_str());
+    const std::string expected = "BEGIN:VCARD\r\nNOTE:" + std::string(1000, 'x') + "\r\nEND:VCARD\r\n";
+    EXPECT_EQ(Written(card), expected);  // several 256-byte steps
+
+    char small[10];
+    int length = sizeof small;
+    EXPECT_EQ(writeMemVObject(small, &length, card), nullptr);
+    EXPECT_EQ(length, 9);  // what was stored before the room ran out
+
+    std::vector<char> exact(expected.size() + 1);
+    length = static_cast<int>(exact.size());
+    EXPECT_EQ(writeMemVObject(exact.data(), &length, card), exact.data());
+    EXPECT_EQ(length, static_cast<int>(expected.size()));
+    EXPECT_EQ(std::string(exact.data()), expected);
+
+    length = static_cast<int>(expected.size());  // no room for the NUL
+    EXPECT_EQ(writeMemVObject(exact.data(), &length, card), nullptr);
+    cleanVObject(card);
+}
+
+TEST_F(VObjectWriterTest, ListsAreWrittenInOrder) {
+    VObject* list = nullptr;
+    addList(&list, newVObject(VCCardProp));
+    addList(&list, newVObject(TEXT("FOO")));
+    addList(&list, newVObject(VCCalProp));
+    int length = 0;
+    char* text = writeMemVObjects(nullptr, &length, list);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text), "BEGIN:VCARD\r\nEND:VCARD\r\nBEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    free(text);
+    // Without a length pointer the text is still written and terminated.
+    text = writeMemVObjects(nullptr, nullptr, list);
+    ASSERT_NE(text, nullptr);
+    free(text);
+    cleanVObjects(list);
+}
+
+}  // namespace
+}  // namespace vobject_test
