@@ -96,4 +96,10 @@ void Dispatcher::WakeTimedWaiters() {
     for (WaitBlock* block : s.timed) block->cv.notify_one();
 }
 
+size_t Dispatcher::TimedWaiterCount() {
+    DispatcherState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.timed.size();
+}
+
 }  // namespace host

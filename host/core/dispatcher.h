@@ -69,6 +69,10 @@ public:
 
     // Re-evaluates every timed wait (the clock changed mode or moved).
     static void WakeTimedWaiters();
+
+    // Threads blocked now in a wait with a deadline (lets a test driving the
+    // manual clock know a waiter has computed its deadline before advancing).
+    static size_t TimedWaiterCount();
 };
 
 }  // namespace host

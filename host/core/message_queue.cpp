@@ -92,6 +92,8 @@ MessageFilter MakeMessageFilter(HWND hwnd, UINT min, UINT max) {
 
 MessageQueue::MessageQueue(DWORD thread_id) : thread_id_(thread_id), inbox_(std::make_shared<SentInbox>()) {}
 
+bool MessageQueue::CanAcquire(const ThreadState*) const { return new_input_ || !inbox_->items.empty(); }
+
 void MessageQueue::WakeLocked() {
     new_input_ = true;
     WakeWaiters();

@@ -76,7 +76,10 @@ class MessageQueue : public Waitable {
 public:
     explicit MessageQueue(DWORD thread_id);
     const char* TypeName() const override { return "queue"; }
-    bool CanAcquire(const ThreadState*) const override { return new_input_; }
+    // Signaled by input not yet looked at, and while sent messages wait
+    // (they are served before any look, so one arriving just before a look
+    // must still wake the thread).
+    bool CanAcquire(const ThreadState*) const override;
     DWORD Acquire(ThreadState*) override { return WAIT_OBJECT_0; }
 
     DWORD thread_id() const { return thread_id_; }

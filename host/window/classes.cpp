@@ -99,11 +99,7 @@ int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
     Guard guard(m.lock);
     Window* w = m.Find(hWnd);
     if (w == nullptr) return host::Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
-    const std::u16string& name = w->cls->name;
-    size_t n = std::min(name.size(), static_cast<size_t>(nMaxCount - 1));
-    std::copy_n(name.data(), n, lpClassName);
-    lpClassName[n] = u'\0';
-    return static_cast<int>(n);
+    return static_cast<int>(CopyText(w->cls->name, lpClassName, static_cast<size_t>(nMaxCount)));
 }
 
 LONG_PTR GetClassLongW(HWND hWnd, int nIndex) {

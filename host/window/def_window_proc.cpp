@@ -27,10 +27,7 @@ LRESULT GetText(HWND hwnd, WPARAM size, LPARAM buffer) {
     Guard guard(m.lock);
     Window* w = m.Find(hwnd);
     if (w == nullptr) return 0;
-    size_t n = std::min(w->text.size(), static_cast<size_t>(size - 1));
-    std::copy_n(w->text.data(), n, out);
-    out[n] = u'\0';
-    return static_cast<LRESULT>(n);
+    return static_cast<LRESULT>(CopyText(w->text, out, size));
 }
 
 LRESULT SetText(HWND hwnd, LPARAM text) {

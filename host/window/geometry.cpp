@@ -48,6 +48,19 @@ DeferTable& Defers() {
     return *table;
 }
 
+// Moves a point by the screen offset of a window's client area, one way or
+// the other.
+BOOL ShiftByClientOrigin(HWND hwnd, LPPOINT point, int sign) {
+    if (point == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    Manager& m = Windows();
+    Guard guard(m.lock);
+    if (m.Find(hwnd) == nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE);
+    POINT origin = ClientOriginOnScreen(m, hwnd);
+    point->x += sign * origin.x;
+    point->y += sign * origin.y;
+    return TRUE;
+}
+
 bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
@@ -176,27 +189,9 @@ BOOL EndDeferWindowPos(HDWP hWinPosInfo) {
     return TRUE;
 }
 
-BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint) {
-    if (lpPoint == nullptr) return host::Fail(ERROR_INVALID_PARAMETER);
-    Manager& m = Windows();
-    Guard guard(m.lock);
-    if (m.Find(hWnd) == nullptr) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
-    POINT origin = ClientOriginOnScreen(m, hWnd);
-    lpPoint->x += origin.x;
-    lpPoint->y += origin.y;
-    return TRUE;
-}
+BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint) { return ShiftByClientOrigin(hWnd, lpPoint, 1); }
 
-BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint) {
-    if (lpPoint == nullptr) return host::Fail(ERROR_INVALID_PARAMETER);
-    Manager& m = Windows();
-    Guard guard(m.lock);
-    if (m.Find(hWnd) == nullptr) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
-    POINT origin = ClientOriginOnScreen(m, hWnd);
-    lpPoint->x -= origin.x;
-    lpPoint->y -= origin.y;
-    return TRUE;
-}
+BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint) { return ShiftByClientOrigin(hWnd, lpPoint, -1); }
 
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) {
     Manager& m = Windows();

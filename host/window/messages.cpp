@@ -80,6 +80,19 @@ bool MarshalCopyData(UINT message, LPARAM lParam, const Target& target, std::sha
     return true;
 }
 
+// The queue a message or timer for `hwnd` goes to: the window's thread's, or
+// the calling thread's for no window. False when the window does not exist.
+bool QueueFor(HWND hwnd, std::shared_ptr<MessageQueue>* queue) {
+    if (hwnd == nullptr) {
+        *queue = CurrentThread()->queue;
+        return true;
+    }
+    Target target;
+    if (!FindTarget(hwnd, &target)) return false;
+    *queue = target.queue;
+    return true;
+}
+
 LRESULT DispatchToWindow(const MSG& msg) {
     Target target;
     if (!FindTarget(msg.hwnd, &target) && msg.hwnd != nullptr) return Fail(ERROR_INVALID_WINDOW_HANDLE, LRESULT{0});
@@ -197,13 +210,7 @@ BOOL SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (Msg == WM_COPYDATA) return host::Fail(ERROR_MESSAGE_SYNC_ONLY);
     std::shared_ptr<host::MessageQueue> queue;
-    if (hWnd == nullptr) {
-        queue = host::CurrentThread()->queue;
-    } else {
-        Target target;
-        if (!FindTarget(hWnd, &target)) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
-        queue = target.queue;
-    }
+    if (!QueueFor(hWnd, &queue)) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
     MSG msg{};
     msg.hwnd = hWnd;
     msg.message = Msg;
@@ -218,16 +225,11 @@ BOOL InSendMessage() { return t_serving_sends > 0; }
 
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
     std::shared_ptr<host::MessageQueue> queue;
-    if (hWnd == nullptr) {
-        queue = host::CurrentThread()->queue;
-        // A thread timer keeps its id when it names one of the thread's
-        // timers; otherwise it gets a new one.
-        if (nIDEvent == 0 || !queue->HasTimer(nullptr, nIDEvent)) nIDEvent = g_next_thread_timer.fetch_add(1);
-    } else {
-        Target target;
-        if (!FindTarget(hWnd, &target)) return host::Fail(ERROR_INVALID_WINDOW_HANDLE, UINT_PTR{0});
-        queue = target.queue;
-    }
+    if (!QueueFor(hWnd, &queue)) return host::Fail(ERROR_INVALID_WINDOW_HANDLE, UINT_PTR{0});
+    // A thread timer keeps its id when it names one of the thread's timers;
+    // otherwise it gets a new one.
+    if (hWnd == nullptr && (nIDEvent == 0 || !queue->HasTimer(nullptr, nIDEvent)))
+        nIDEvent = g_next_thread_timer.fetch_add(1);
     host::QueueTimer timer;
     timer.hwnd = hWnd;
     timer.id = nIDEvent;
@@ -241,13 +243,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
 
 BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
     std::shared_ptr<host::MessageQueue> queue;
-    if (hWnd == nullptr) {
-        queue = host::CurrentThread()->queue;
-    } else {
-        Target target;
-        if (!FindTarget(hWnd, &target)) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
-        queue = target.queue;
-    }
+    if (!QueueFor(hWnd, &queue)) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
     if (!queue || !queue->KillTimer(hWnd, uIDEvent)) return host::Fail(ERROR_INVALID_PARAMETER);
     return TRUE;
 }

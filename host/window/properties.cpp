@@ -206,10 +206,7 @@ int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount) {
         lpString[n] = u'\0';
         return static_cast<int>(n);
     }
-    size_t n = std::min(text.size(), static_cast<size_t>(nMaxCount - 1));
-    std::copy_n(text.data(), n, lpString);
-    lpString[n] = u'\0';
-    return static_cast<int>(n);
+    return static_cast<int>(CopyText(text, lpString, static_cast<size_t>(nMaxCount)));
 }
 
 int GetWindowTextLengthW(HWND hWnd) {

@@ -63,7 +63,11 @@ BOOL IntersectRect(LPRECT lprcDst, const RECT* a, const RECT* b) {
 
 BOOL UnionRect(LPRECT lprcDst, const RECT* a, const RECT* b) {
     if (lprcDst == nullptr || a == nullptr || b == nullptr) return FALSE;
-    if (IsRectEmpty(a)) return CopyRect(lprcDst, b) && !IsRectEmpty(b);
+    if (IsRectEmpty(a) && IsRectEmpty(b)) {
+        *lprcDst = RECT{};
+        return FALSE;
+    }
+    if (IsRectEmpty(a)) return CopyRect(lprcDst, b);
     if (IsRectEmpty(b)) return CopyRect(lprcDst, a);
     *lprcDst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
                     std::max(a->bottom, b->bottom)};

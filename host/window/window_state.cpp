@@ -85,6 +85,14 @@ UINT_PTR Manager::NewHandle() {
     }
 }
 
+size_t CopyText(const std::u16string& text, LPWSTR out, size_t capacity) {
+    if (out == nullptr || capacity == 0) return 0;
+    size_t n = std::min(text.size(), capacity - 1);
+    std::copy_n(text.data(), n, out);
+    out[n] = u'\0';
+    return n;
+}
+
 bool ExtraSlot(int index, int extra_bytes, size_t* slot) {
     if (index < 0 || index % 4 != 0 || index + 4 > extra_bytes) return false;
     *slot = static_cast<size_t>(index / 4);

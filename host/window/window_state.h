@@ -125,6 +125,10 @@ HWND SetFocusOnThisThread(HWND hwnd);
 // only), so its thread gets WM_PAINT.
 void Invalidate(HWND hwnd, const RECT* rect, bool erase);
 
+// Copies `text` into `out` (room for `capacity` units), cut to fit and
+// terminated. Returns the units copied, without the terminator.
+size_t CopyText(const std::u16string& text, LPWSTR out, size_t capacity);
+
 // Case-insensitive compare of a class name given as string or atom.
 bool ClassMatches(const WindowClass& cls, LPCWSTR name);
 

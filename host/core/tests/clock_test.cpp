@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/clock.h"
+#include "core/dispatcher.h"
 #include "host_testing/device.h"
 
 namespace {
@@ -21,10 +22,10 @@ TEST(HostCoreClock, ManualClockMovesOnlyWhenAdvanced) {
 
 TEST(HostCoreClock, TickCountWrapsAtTwoToThe32) {
     host_testing::ManualClock clock;
-    uint64_t now = host::Clock::NowMs();
     host::Clock::SetTickOffset(0);
     uint64_t base = host::Clock::NowMs();
-    host::Clock::SetTickOffset(0xFFFFFFFFull - 9 - (base & 0xFFFFFFFFull) + 0x100000000ull * 0);
+    // Ten milliseconds before the 32-bit tick count wraps.
+    host::Clock::SetTickOffset((0xFFFFFFF6ull - (base & 0xFFFFFFFFull)) & 0xFFFFFFFFull);
     DWORD before = GetTickCount();
     EXPECT_EQ(before, 0xFFFFFFF6u);
     clock.Advance(20);
@@ -32,7 +33,6 @@ TEST(HostCoreClock, TickCountWrapsAtTwoToThe32) {
     EXPECT_EQ(after, 10u);
     EXPECT_EQ(after - before, 20u) << "unsigned differences survive the wrap";
     host::Clock::SetTickOffset(0);
-    (void)now;
 }
 
 TEST(HostCoreClock, SleepFollowsManualTime) {
@@ -42,7 +42,7 @@ TEST(HostCoreClock, SleepFollowsManualTime) {
         Sleep(3000);
         woke = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(host_testing::WaitUntil([] { return host::Dispatcher::TimedWaiterCount() == 1; }));
     EXPECT_FALSE(woke);
     clock.Advance(3000);
     sleeper.join();

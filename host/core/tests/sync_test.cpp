@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/dispatcher.h"
 #include "core/handles.h"
 #include "host_testing/device.h"
 
@@ -229,7 +230,8 @@ TEST(HostCoreWait, TimeoutWithManualClockExpiresOnlyWhenAdvanced) {
     HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     std::atomic<DWORD> result{kSentinel};
     std::thread waiter([&] { result = WaitForSingleObject(e, 500); });
-    Sleep(0);
+    // Advance only once the waiter has taken its deadline from the clock.
+    ASSERT_TRUE(host_testing::WaitUntil([] { return host::Dispatcher::TimedWaiterCount() == 1; }));
     clock.Advance(499);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(result.load(), kSentinel);

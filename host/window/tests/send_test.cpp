@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "host_testing/device.h"
 #include "host_testing/window_driver.h"
 #include "test_window.h"
 
@@ -128,6 +129,45 @@ TEST(HostWindowSend, SendNotifyDoesNotWaitAndASendToAnEndedThreadFails) {
     SetLastError(0);
     EXPECT_EQ(SendMessageW(w, WM_USER, 0, 0), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST(HostWindowSend, ASendPendingWhenTheWindowIsDestroyedReturnsZero) {
+    // The receiver is busy with a posted message while another thread's send
+    // waits for it; the handler destroys the window before the send is served.
+    std::atomic<int> sent_calls{0};
+    HANDLE busy = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Handler h = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_USER + 1) {
+            SetEvent(busy);
+            host_testing::WaitUntil([] { return (GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) != 0; });
+            DestroyWindow(hwnd);
+            return 0;
+        }
+        if (m == WM_USER) ++sent_calls;
+        return std::nullopt;
+    };
+    host_testing::UiThread receiver;
+    HWND w = MakeWindowOn(receiver, &h);
+    ASSERT_TRUE(PostMessageW(w, WM_USER + 1, 0, 0));
+    ASSERT_EQ(WaitForSingleObject(busy, 10000), WAIT_OBJECT_0);
+    CloseHandle(busy);
+    struct Args {
+        HWND hwnd;
+        LRESULT result;
+    } args{w, -1};
+    HANDLE sender = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* a = static_cast<Args*>(p);
+            a->result = SendMessageW(a->hwnd, WM_USER, 0, 0);
+            return 0;
+        },
+        &args, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(sender, 10000), WAIT_OBJECT_0);
+    CloseHandle(sender);
+    EXPECT_EQ(args.result, 0);
+    EXPECT_EQ(sent_calls.load(), 0);
+    EXPECT_FALSE(IsWindow(w));
 }
 
 TEST(HostWindowSend, SendsFromManyThreadsAllComplete) {

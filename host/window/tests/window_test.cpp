@@ -52,8 +52,9 @@ TEST(HostWindowClass, RegisterRefusesDuplicatesAndUnregisterRefusesClassesInUse)
 TEST(HostWindowClass, ClassesArePerProcessAndBuiltInClassesAreSeenByAll) {
     WNDCLASSW mine = ZeroClass(u"HostWindowPerProcess");
     ASSERT_NE(RegisterClassW(&mine), 0);
-    WNDCLASSW builtin = ZeroClass(u"HostWindowBuiltIn");
-    ASSERT_NE(host::RegisterBuiltInClass(builtin), 0);
+    // Built-in classes stay for the life of the device.
+    static const ATOM builtin = host::RegisterBuiltInClass(ZeroClass(u"HostWindowBuiltIn"));
+    ASSERT_NE(builtin, 0);
     host_testing::UiThread other(u"other.exe");
     other.Run([] {
         WNDCLASSW again = ZeroClass(u"HostWindowPerProcess");
@@ -75,7 +76,6 @@ TEST(HostWindowClass, ClassesArePerProcessAndBuiltInClassesAreSeenByAll) {
 TEST(HostWindowCreate, CreationSendsCreateSizeMoveThenShowsAVisibleWindow) {
     LPVOID seen_param = nullptr;
     CREATESTRUCTW seen{};
-    int marker = 0;
     Handler h = [&](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
         if (m == WM_CREATE) {
             seen = *reinterpret_cast<CREATESTRUCTW*>(l);
@@ -88,7 +88,6 @@ TEST(HostWindowCreate, CreationSendsCreateSizeMoveThenShowsAVisibleWindow) {
     ScopedWindow w(CreateWindowExW(WS_EX_NOANIMATION, host_window_test::kClass, u"Title", WS_VISIBLE, 5, 6, 70, 80,
                                    nullptr, nullptr, nullptr, &h));
     ASSERT_NE(w.get(), nullptr);
-    (void)marker;
     EXPECT_EQ(seen_param, &h);
     EXPECT_EQ(seen.x, 5);
     EXPECT_EQ(seen.y, 6);

@@ -24,6 +24,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "parcelink.h"
@@ -38,6 +39,7 @@
 #define OBSTORE_IN_CURRENT_FOLDER 0x04  // the file lies in the current folder
 #define OBSTORE_NAMED_BY_STORE 0x08     // default, generated or owner-card name
 #define OBSTORE_LISTING 0x10            // the file is the generated folder listing
+#define OBSTORE_RECEIVING 0x20          // created to receive: erasing it removes only what the store wrote
 
 // Pool links; pointer-sized on this host (32 bits on the device).
 typedef struct ObstoreLinks {
@@ -138,8 +140,9 @@ extern "C" BYTE OBSTORE_Open(ObjectStoreEntry* entry, BOOL inCurrentFolder);
 extern "C" BYTE OBSTORE_StoreBlock(ObexObjectRef entry, const BYTE* bytes, WORD count);
 extern "C" BYTE OBSTORE_FetchBlock(ObexObjectRef entry, BYTE* buffer, WORD count);
 extern "C" DWORD OBSTORE_EntryLength(ObexObjectRef entry);
-// Closes the entry and deletes its temporary file, or (without one) the file
-// or empty folder of its name. 0x20 when something was deleted, else 0x44.
+// Closes the entry and deletes its temporary file; an entry that was not
+// created to receive (a delete request) deletes the file or empty folder of
+// its name instead. 0x20 when something was deleted, else 0x44.
 // The entry goes back to the pool and *holder becomes null.
 extern "C" BYTE OBSTORE_EraseEntry(ObjectStoreEntry** holder, BOOL inCurrentFolder);
 // Closes the entry; a received object is moved from its temporary name to

@@ -18,6 +18,8 @@ public:
     WORD length() const { return length_; }
     bool empty() const { return length_ == 0; }
     bool EndsWithSeparator() const { return length_ > 0 && text_[length_ - 1] == u'\\'; }
+    // The length without a trailing "\" ("\" itself keeps it).
+    WORD LevelLength() const { return static_cast<WORD>(length_ > 1 && EndsWithSeparator() ? length_ - 1 : length_); }
 
     bool Assign(const WCHAR* text);
     bool Append(const WCHAR* text);

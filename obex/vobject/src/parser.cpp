@@ -318,6 +318,7 @@ Parser::Outcome Parser::Run() {
                 Pop();
             }
         } else {
+            if (token_ < 0) token_ = lexer_.Next(&token_text_);  // always drop something
             if (token_ == kTokEnd) return Outcome::kFailed;
             free(token_text_);
             token_text_ = nullptr;

@@ -2,6 +2,7 @@
 // fields of structured properties and the object types (vCard 2.1,
 // vCalendar 1.0).
 #include <array>
+#include <vector>
 
 #include "vobject_node.h"
 
@@ -66,18 +67,18 @@ const PropNameRow kPropNames[] = {
 #undef ROW_ALIAS
 #undef ROW_FLAGS
 
+WCHAR FoldAscii(WCHAR u) { return (u >= u'a' && u <= u'z') ? static_cast<WCHAR>(u - (u'a' - u'A')) : u; }
 }  // namespace
 
 // ASCII is folded here (names are nearly always ASCII); from the first
 // other unit on the platform's comparison decides.
 bool SameName(const WCHAR* a, const WCHAR* b) {
     if (!a || !b) return false;
-    auto fold = [](WCHAR u) { return (u >= u'a' && u <= u'z') ? static_cast<WCHAR>(u - (u'a' - u'A')) : u; };
     for (;; ++a, ++b) {
         if (*a == *b) {
             if (!*a) return true;
         } else if (*a < 0x80 && *b < 0x80) {
-            if (fold(*a) != fold(*b)) return false;
+            if (FoldAscii(*a) != FoldAscii(*b)) return false;
         } else {
             return lstrcmpiW(a, b) == 0;
         }
@@ -85,17 +86,33 @@ bool SameName(const WCHAR* a, const WCHAR* b) {
 }
 
 // Case folding maps unit to unit, so only names of the same length can
-// match: the lengths filter the rows before the real comparison.
+// match, and for an ASCII first unit only rows that start with it. The rows
+// are indexed by their folded first unit (in table order, so the first of
+// two equal names still wins).
 const PropNameRow* FindPropRow(const WCHAR* name) {
-    static const auto kLengths = [] {
-        std::array<size_t, ARRAYSIZE(kPropNames)> lengths{};
-        for (size_t i = 0; kPropNames[i].name; ++i) lengths[i] = wcslen(kPropNames[i].name);
-        return lengths;
+    struct Index {
+        std::array<std::vector<BYTE>, 128> by_first;
+        std::array<size_t, ARRAYSIZE(kPropNames)> length{};
+    };
+    static const Index kIndex = [] {
+        Index index;
+        for (size_t i = 0; kPropNames[i].name; ++i) {
+            index.length[i] = wcslen(kPropNames[i].name);
+            index.by_first[FoldAscii(kPropNames[i].name[0]) & 0x7F].push_back(static_cast<BYTE>(i));
+        }
+        return index;
     }();
+    static_assert(ARRAYSIZE(kPropNames) <= 256, "row numbers are bytes");
     if (!name) return nullptr;
     const size_t length = wcslen(name);
+    const WCHAR first = FoldAscii(name[0]);
+    if (first < 0x80) {
+        for (BYTE i : kIndex.by_first[first])
+            if (kIndex.length[i] == length && SameName(kPropNames[i].name, name)) return &kPropNames[i];
+        return nullptr;
+    }
     for (size_t i = 0; kPropNames[i].name; ++i)
-        if (kLengths[i] == length && SameName(kPropNames[i].name, name)) return &kPropNames[i];
+        if (kIndex.length[i] == length && SameName(kPropNames[i].name, name)) return &kPropNames[i];
     return nullptr;
 }
 
@@ -105,14 +122,17 @@ size_t PropNameRowCount() { return ARRAYSIZE(kPropNames) - 1; }
 
 using namespace vobject;
 
-VOBJECT_API const WCHAR* lookupProp_(const WCHAR* name) {
-    const PropNameRow* row = FindPropRow(name);
+namespace {
+const WCHAR* Canonical(const PropNameRow* row, const WCHAR* name) {
     if (!row) return lookupStr(name);
     return lookupStr(row->alias ? row->alias : row->name);
 }
+}  // namespace
+
+VOBJECT_API const WCHAR* lookupProp_(const WCHAR* name) { return Canonical(FindPropRow(name), name); }
 
 VOBJECT_API const WCHAR* lookupProp(const WCHAR* name) {
     const PropNameRow* row = FindPropRow(name);
     lastPropFields = row ? row->fields : nullptr;
-    return lookupProp_(name);
+    return Canonical(row, name);
 }

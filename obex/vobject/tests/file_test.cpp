@@ -11,20 +11,11 @@
 namespace vobject_test {
 namespace {
 
-std::vector<std::string> g_reports;
-void CollectReport(const WCHAR* text) { g_reports.push_back(Narrow(text)); }
-
-class VObjectFileTest : public VObjectTest {
+class VObjectFileTest : public VObjectReportingTest {
 protected:
     void SetUp() override {
-        VObjectTest::SetUp();
+        VObjectReportingTest::SetUp();
         ASSERT_TRUE(CreateDirectoryW(TEXT("\\vobj"), nullptr));
-        g_reports.clear();
-        registerMimeErrorHandler(CollectReport);
-    }
-    void TearDown() override {
-        registerMimeErrorHandler(nullptr);
-        VObjectTest::TearDown();
     }
 
     static std::string ReadFile(const WCHAR* path) {
@@ -84,12 +75,12 @@ TEST_F(VObjectFileTest, ParseFromFileName) {
     VObject* list = Parse_MIME_FromFileName(TEXT("\\vobj\\in.vcf"));
     EXPECT_EQ(ListText(list), R"(VCARD{N{F="Doe",G="John"},TEL="1"{HOME,VOICE}})");
     cleanVObjects(list);
-    EXPECT_TRUE(g_reports.empty());
+    EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(VObjectFileTest, UnopenableFilesAreReportedOrIgnored) {
     EXPECT_EQ(Parse_MIME_FromFileName(TEXT("\\vobj\\missing.vcf")), nullptr);
-    EXPECT_EQ(g_reports, (std::vector<std::string>{"can't open file '\\vobj\\missing.vcf' for reading\n"}));
+    EXPECT_EQ(reports(), (std::vector<std::string>{"can't open file '\\vobj\\missing.vcf' for reading\n"}));
     VObject* card = SampleCard();
     writeVObjectToFile(TEXT("\\no such folder\\x.vcf"), card);  // nothing happens
     printVObjectToFile(TEXT("\\no such folder\\x.txt"), card);

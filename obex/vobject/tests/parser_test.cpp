@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <host_testing/window_driver.h>
+
 #include "vobject_test_util.h"
 
 namespace vobject_test {
@@ -24,22 +26,7 @@ void RunCases(const std::vector<ParseCase>& cases) {
     }
 }
 
-// Collects what the parser reports.
-std::vector<std::string> g_reports;
-void CollectReport(const WCHAR* text) { g_reports.push_back(Narrow(text)); }
-
-class VObjectParserTest : public VObjectTest {
-protected:
-    void SetUp() override {
-        VObjectTest::SetUp();
-        g_reports.clear();
-        registerMimeErrorHandler(CollectReport);
-    }
-    void TearDown() override {
-        registerMimeErrorHandler(nullptr);
-        VObjectTest::TearDown();
-    }
-};
+class VObjectParserTest : public VObjectReportingTest {};
 
 TEST_F(VObjectParserTest, RealWorldCardShapes) {
     RunCases({
@@ -111,6 +98,7 @@ TEST_F(VObjectParserTest, RealWorldCardShapes) {
         {"a card and a calendar", Card("FN:A\r\n") + "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n",
          R"(VCARD{FN="A"} | VCALENDAR)"},
     });
+    EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(VObjectParserTest, QuotedPrintableEdgeForms) {
@@ -194,7 +182,7 @@ TEST_F(VObjectParserTest, ContextStackOverflowIsReportedAndRecovered) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(Narrow(vObjectStringZValue(isAPropertyOf(list, VCFullNameProp))), "A");
     cleanVObjects(list);
-    EXPECT_EQ(g_reports, (std::vector<std::string>{"lexical context stack overflow at line 2",
+    EXPECT_EQ(reports(), (std::vector<std::string>{"lexical context stack overflow at line 2",
                                                    "lexical context stack overflow at line 2"}));
 }
 
@@ -214,11 +202,24 @@ TEST_F(VObjectParserTest, ManyEncodingParametersNeverUnderflowTheContexts) {
 }
 
 TEST_F(VObjectParserTest, TooManyObjectsOverflowTheParserStack) {
+    host_testing::MessageBoxScript boxes;
     std::string input;
     for (int i = 0; i < 2100; ++i) input += Card("FN:A\r\n");
     EXPECT_EQ(ParseText(input), "(null)");
-    ASSERT_EQ(g_reports.size(), 1u);
-    EXPECT_EQ(g_reports[0].rfind("yacc stack overflow at line ", 0), 0u) << g_reports[0];
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].rfind("yacc stack overflow at line ", 0), 0u) << reports()[0];
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    const host_testing::RecordedBox box = boxes.boxes()[0];
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(Narrow(box.text.c_str()),
+              "Unable to process the large number of contacts received! Please ask the sender to send fewer "
+              "contacts.");
+    EXPECT_EQ(Narrow(box.caption.c_str()), "Norvane OBEX");
+    EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONEXCLAMATION | MB_TOPMOST));
+
+    // A value list longer than the stack fails the same way.
+    EXPECT_EQ(ParseText(Card("N:" + std::string(3000, ';') + "\r\n")), "(null)");
+    EXPECT_EQ(boxes.boxes().size(), 2u);
 
     // Below the limit everything comes back.
     input.clear();
@@ -233,15 +234,15 @@ TEST_F(VObjectParserTest, TooManyObjectsOverflowTheParserStack) {
 TEST_F(VObjectParserTest, ErrorsGoNowhereWithoutAHandler) {
     registerMimeErrorHandler(nullptr);
     EXPECT_NE(ParseText(Card("NOTE;QP;QP;QP;QP;QP;QP;QP;QP;QP:x\r\nFN:A\r\n")), "(null)");
-    EXPECT_TRUE(g_reports.empty());
+    EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(VObjectParserTest, LineNumbersCountEveryLineEnd) {
     const std::string input = "BEGIN:VCARD\r\nFN:A\r\n\r\nNOTE;QUOTED-PRINTABLE:a=\r\nb\r\n"
                               "NOTE;QP;QP;QP;QP;QP;QP;QP;QP;QP:x\r\nEND:VCARD\r\n";
     cleanVObjects(Parse_MIME(input.data(), static_cast<ULONG>(input.size())));
-    ASSERT_FALSE(g_reports.empty());
-    EXPECT_EQ(g_reports[0], "lexical context stack overflow at line 6");
+    ASSERT_FALSE(reports().empty());
+    EXPECT_EQ(reports()[0], "lexical context stack overflow at line 6");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vobject.h"
 #include "vobject_node.h"
@@ -111,6 +112,27 @@ protected:
         EXPECT_EQ(vobject::StrTblEntryCount(), 0u) << "string table uses were not given back";
         cleanStrTbl();
     }
+};
+
+// Also collects what the parser sends to the error handler.
+class VObjectReportingTest : public VObjectTest {
+protected:
+    void SetUp() override {
+        VObjectTest::SetUp();
+        reports().clear();
+        registerMimeErrorHandler(Collect);
+    }
+    void TearDown() override {
+        registerMimeErrorHandler(nullptr);
+        VObjectTest::TearDown();
+    }
+    static std::vector<std::string>& reports() {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+
+private:
+    static void Collect(const WCHAR* text) { reports().push_back(Narrow(text)); }
 };
 
 }  // namespace vobject_test
