@@ -3,6 +3,7 @@
 #include "devices/device_manager.h"
 #include "devices/lgx_device.h"
 #include "registry/registry_store.h"
+#include "serial/serial_driver.h"
 
 namespace host {
 
@@ -12,6 +13,7 @@ BootResult BootDevice() {
         WriteDefaultDeviceRegistry();
         return registry::RegStatus::Ok();
     });
+    serial::RegisterSerialDefaultContent();
     registry::RegStatus status = registry::BootRegistry();
     if (!status) {
         result.error = status.message;

@@ -28,6 +28,8 @@ public:
     // Waits until bytes are queued (true), the deadline passes or `cancel`
     // is signalled (false).
     bool WaitData(uint64_t deadline_ms, const std::shared_ptr<Waitable>& cancel = nullptr);
+    // Manual-reset: set exactly while bytes are queued (to wait with others).
+    std::shared_ptr<Waitable> DataEvent() const { return has_data_; }
     size_t Size() const;
     size_t Capacity() const { return capacity_; }
     void Clear();

@@ -126,6 +126,12 @@ public:
         LineSettings settings = SettingsFromDcb(dcb);
         if (!ApplyToTermios(settings, &t)) return false;
         MakeRawKeepingLine(&t);
+        if (control_fd_ != io_fd_) {
+            // A pseudo-terminal always carries 8 bits without parity; asking
+            // for more only makes tcsetattr report that nothing changed.
+            t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR);
+            t.c_cflag |= CS8;
+        }
         if (tcsetattr(control_fd_, TCSANOW, &t) != 0) return false;
         pacer_.Configure(pace_, settings);
         return true;

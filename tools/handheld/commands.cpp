@@ -7,6 +7,7 @@
 #include "devices/boot.h"
 #include "devices/device_manager.h"
 #include "modules/programs.h"
+#include "radio_command.h"
 #include "registry/registry_store.h"
 
 namespace handheld {
@@ -185,6 +186,7 @@ int Demo(const Options& options) {
     Options ls = options;
     ls.args = {"ls", "\\"};
     List(ls);
+    DemoBcspTransport();
     return Shutdown();
 }
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "commands.h"
+#include "radio_command.h"
 #include "core/device_root.h"
 
 namespace {
@@ -20,6 +21,7 @@ const char kUsage[] =
     "  ls PATH              list a folder of the device (\"\\My Documents\")\n"
     "  run PROGRAM [ARGS]   boot and run a program, e.g. run Lobcast.exe -f:\\a.txt\n"
     "  demo                 a guided tour of what the device can do\n"
+    "  radio --tty PATH     run the radio model on a tty (see: handheld radio --help)\n"
     "The default root is $XDG_DATA_HOME/handheld/device (~/.local/share/handheld/device).\n";
 
 std::filesystem::path DefaultRoot() {
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
     host::SetDeviceRoot(options.root);
 
     static const std::map<std::string, int (*)(const handheld::Options&)> kCommands = {
-        {"boot", handheld::Boot}, {"ls", handheld::List}, {"run", handheld::Run}, {"demo", handheld::Demo}};
+        {"boot", handheld::Boot}, {"ls", handheld::List}, {"run", handheld::Run}, {"demo", handheld::Demo},
+        {"radio", handheld::Radio}};
     const std::string& command = options.args[0];
     if (command == "reg" && options.args.size() >= 2) {
         if (options.args[1] == "export") return handheld::RegExport(options);

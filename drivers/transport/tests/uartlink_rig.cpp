@@ -1,0 +1,91 @@
+#include "uartlink_rig.h"
+
+#include <atomic>
+
+#include "devices/device_manager.h"
+#include "devices/registry_values.h"
+
+namespace uartlink_test {
+namespace {
+
+const std::u16string kLgxKey = u"Drivers\\Test\\LGX";
+const std::u16string kPortKey = u"Drivers\\Test\\RadioUart";
+const std::u16string kSettingsKey = u"Software\\Norvane Labs\\Bluetooth\\BCSP";
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+}  // namespace
+
+UartlinkRig::UartlinkRig(RigOptions options) : options_(std::move(options)) {
+    static std::atomic<int> counter{0};
+    pipe_ = "uartlink-rig-" + std::to_string(++counter);
+}
+
+UartlinkRig::~UartlinkRig() { Stop(); }
+
+bool UartlinkRig::Start(std::string* why) {
+    using host::SetRegistryDword;
+    using host::SetRegistryString;
+    root_ = std::make_unique<host_testing::TempDeviceRoot>();
+    host::StartDeviceManager();
+    const HKEY hklm = HKEY_LOCAL_MACHINE;
+
+    SetRegistryString(hklm, kLgxKey, u"Dll", u"lgx.dll");
+    SetRegistryString(hklm, kLgxKey, u"Prefix", u"LGX");
+    SetRegistryDword(hklm, kLgxKey, u"Index", 0);
+    if (options_.serial_name) {
+        SetRegistryString(hklm, kLgxKey + u"\\Names\\Bluetooth Serial", u"Value", options_.port_value);
+        SetRegistryString(hklm, kLgxKey + u"\\Names\\Bluetooth Serial", u"Path", driver_key_);
+    }
+    SetRegistryString(hklm, kLgxKey + u"\\Names\\BCSP", u"Path", kSettingsKey);
+    SetRegistryString(hklm, kSettingsKey, u"config", options_.settings);
+
+    SetRegistryString(hklm, kPortKey, u"Dll", u"serial.dll");
+    SetRegistryString(hklm, kPortKey, u"Prefix", u"COM");
+    SetRegistryDword(hklm, kPortKey, u"Index", 4);
+    SetRegistryString(hklm, kPortKey, u"Backend", options_.backend);
+    SetRegistryString(hklm, kPortKey, u"Pipe", Wide(pipe_));
+    SetRegistryDword(hklm, kPortKey, u"PaceLine", options_.pace ? 1 : 0);
+
+    SetRegistryString(hklm, driver_key_, u"Dll", u"Uartlink.dll");
+    SetRegistryString(hklm, driver_key_, u"Prefix", u"BTD");
+    SetRegistryDword(hklm, driver_key_, u"Index", 1);
+
+    lgx_ = ActivateDevice(kLgxKey.c_str(), 0);
+    port_ = ActivateDevice(kPortKey.c_str(), 0);
+    driver_ = ActivateDevice(driver_key_.c_str(), 0);
+    if (!lgx_ || !port_ || !driver_) {
+        *why = "a driver did not load (lgx, port, Uartlink): " + std::to_string(lgx_ != nullptr) +
+               std::to_string(port_ != nullptr) + std::to_string(driver_ != nullptr);
+        return false;
+    }
+    for (const auto& d : host::ListActiveDevices()) {
+        if (d.name == u"COM4:") tty_ = host::RegistryString(hklm, d.active_key, u"TtyPath").value_or(u"");
+        if (d.name == u"BTD1:") driver_active_ = d.active_key;
+    }
+    return !options_.radio || StartRadio(why);
+}
+
+bool UartlinkRig::StartRadio(std::string* why) {
+    radio_.reset();
+    radio::RadioSettings settings = options_.radio_settings;
+    settings.pace = options_.pace;
+    if (options_.backend == u"pty") {
+        radio_ = radio::RadioModel::OnTty(std::string(tty_.begin(), tty_.end()), settings, why);
+    } else {
+        radio_ = radio::RadioModel::OnPipe(pipe_, settings);
+        if (!radio_) *why = "the pipe has a far end already";
+    }
+    return radio_ != nullptr;
+}
+
+void UartlinkRig::Stop() {
+    if (driver_) DeactivateDevice(driver_);
+    radio_.reset();
+    if (port_) DeactivateDevice(port_);
+    if (lgx_) DeactivateDevice(lgx_);
+    driver_ = port_ = lgx_ = nullptr;
+    root_.reset();
+}
+
+}  // namespace uartlink_test

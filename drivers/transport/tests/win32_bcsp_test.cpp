@@ -1,0 +1,125 @@
+// The serial port object: link establishment against the radio model and
+// against silence, the pump's end on a port failure, stop, and the DEINIT
+// report of its two threads.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "core/clock.h"
+#include "devices/registry_values.h"
+#include "lgx_client.h"
+#include "serial/far_end.h"
+#include "serial/serial_hooks.h"
+#include "uartlink_rig.h"
+#include "win32_bcsp.h"
+
+namespace {
+
+const std::u16string kClientKey = u"Drivers\\Active\\Win32BcspTest";
+
+class UartlinkWin32Bcsp : public ::testing::Test {
+protected:
+    void Start(bool with_radio) {
+        uartlink_test::RigOptions options;
+        options.radio = with_radio;
+        rig_ = std::make_unique<uartlink_test::UartlinkRig>(options);
+        std::string why;
+        ASSERT_TRUE(rig_->Start(&why)) << why;
+        // The pump and the event thread report their end to the LGX device.
+        host::SetRegistryDword(HKEY_LOCAL_MACHINE, kClientKey, u"ClientInfo", 0);
+        host::SetRegistryString(HKEY_LOCAL_MACHINE, kClientKey, u"Key", u"Drivers\\Test\\BcspPort");
+        ASSERT_EQ(LgxInit(kClientKey.c_str(), 0, nullptr), static_cast<DWORD>(LGX_OK));
+    }
+    void TearDown() override {
+        LgxDeinit();
+        rig_.reset();
+        host::serial::ClearPortFaults();
+    }
+    std::unique_ptr<uartlink_test::UartlinkRig> rig_;
+};
+
+TEST_F(UartlinkWin32Bcsp, ASilentLineGetsSyncEvery300msAndNoLink) {
+    Start(false);
+    auto far = host::serial::AttachPipe(rig_->pipe());
+    ASSERT_NE(far, nullptr);
+    host_testing::ScaledClock fast(5);
+    Win32BCSP port;
+    ASSERT_TRUE(port.openPort(u"COM4:", nullptr));
+    ASSERT_TRUE(port.startThreads());
+    uint64_t start = host::Clock::NowMs();
+    EXPECT_FALSE(port.waitLinkUp(11000));
+    EXPECT_GE(host::Clock::NowMs() - start, 11000u);
+    std::string line;
+    uint8_t buffer[4096];
+    long n;
+    while ((n = far->Read(buffer, sizeof buffer, host::Clock::NowMs())) > 0)
+        line.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
+    size_t syncs = 0;
+    for (size_t at = line.find("\xDA\xDC\xED\xED"); at != std::string::npos; at = line.find("\xDA\xDC\xED\xED", at + 1))
+        ++syncs;
+    // One SYNC every 300 ms for 11 s; a busy machine may make a few late.
+    EXPECT_GE(syncs, 27u);
+    EXPECT_LE(syncs, 38u);
+    port.stop();
+}
+
+TEST_F(UartlinkWin32Bcsp, LinkComesUpAndStopEndsBothThreads) {
+    Start(true);
+    HANDLE deinit = CreateEventW(nullptr, FALSE, FALSE, u"BcspPort 0 DEINIT SUCCESS");
+    {
+        Win32BCSP port;
+        ASSERT_TRUE(port.openPort(u"COM4:", u"115200 8 E 1 1 1 0"));
+        ASSERT_TRUE(port.startThreads());
+        EXPECT_FALSE(port.startThreads()) << "once";
+        ASSERT_TRUE(port.waitLinkUp(11000));
+        EXPECT_TRUE(rig_->radio()->WaitLinkUp(5000));
+        EXPECT_EQ(WaitForSingleObject(deinit, 0), WAIT_TIMEOUT);
+        port.stop();
+        EXPECT_EQ(WaitForSingleObject(deinit, 0), WAIT_OBJECT_0) << "both threads have ended";
+        port.stop();  // returns at once
+    }
+    CloseHandle(deinit);
+}
+
+TEST_F(UartlinkWin32Bcsp, AWriteFailureEndsThePumpAndStopAbortsWhatWaits) {
+    Start(true);
+    Win32BCSP port;
+    ASSERT_TRUE(port.openPort(u"COM4:", nullptr));
+    ASSERT_TRUE(port.startThreads());
+    ASSERT_TRUE(port.waitLinkUp(11000));
+    host::serial::PortFaults faults;
+    faults.fail_write = true;
+    host::serial::SetPortFaults(u"COM4:", faults);
+
+    BcspChannel channel;
+    ASSERT_EQ(BcspOpenChannel(&channel, port.getUartlink(), 5, 1, 0), 1);
+    static uint8_t command[] = {0x03, 0x0C, 0x00};
+    struct Seen {
+        std::atomic<int> calls{0};
+        std::atomic<uint32_t> status{99};
+    } seen;
+    BcspRequest request{};
+    BcspInitRequest(&request, command, sizeof command, [](BcspRequest*, uint32_t status, void* context) {
+        auto* s = static_cast<Seen*>(context);
+        s->status = status;
+        ++s->calls;
+    }, &seen);
+    ASSERT_EQ(BcspSubmitSend(&channel, &request), 1);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return port.pumpEnded() != 0; }));
+    port.stop();
+    EXPECT_EQ(seen.calls.load(), 1);
+    EXPECT_EQ(seen.status.load(), static_cast<uint32_t>(kBcspAborted));
+}
+
+TEST_F(UartlinkWin32Bcsp, AbortEndsAWaitForTheLink) {
+    Start(false);
+    Win32BCSP port;
+    ASSERT_TRUE(port.openPort(u"COM4:", nullptr));
+    ASSERT_TRUE(port.startThreads());
+    port.abortWait();
+    EXPECT_FALSE(port.waitLinkUp(11000));
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// A separate program run by a test (for instance the handheld tool on the
+// far end of a pseudo-terminal), stopped and reaped when the test ends.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace host_testing {
+
+// The folder of the running test's executable (the build's bin folder).
+std::filesystem::path ExecutableFolder();
+
+class ChildProcess {
+public:
+    // Starts `program` with `args`; its output goes to `output` (a file).
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const std::filesystem::path& output);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Asks it to end (SIGTERM) and waits; returns its exit code, or -1.
+    int Stop();
+
+private:
+    int pid_ = -1;
+};
+
+}  // namespace host_testing
