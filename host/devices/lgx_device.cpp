@@ -94,13 +94,32 @@ void RegisterLgxDriver() {
                                       });
 }
 
+namespace {
+
+struct BuiltInDriver {
+    const char16_t* key;
+    const char16_t* dll;
+    const char16_t* prefix;
+    DWORD index;
+    DWORD order;
+};
+
+// The drivers a new device loads at boot, as installation writes them.
+constexpr BuiltInDriver kBuiltInDrivers[] = {
+    {u"Drivers\\BuiltIn\\LGX", u"lgx.dll", u"LGX", 0, 0},
+    {u"Drivers\\BuiltIn\\Stackgate", u"Stackgate.dll", u"HGW", 1, 10},
+};
+
+}  // namespace
+
 void WriteDefaultDeviceRegistry() {
-    const std::u16string lgx = u"Drivers\\BuiltIn\\LGX";
-    if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, lgx)) {
-        SetRegistryString(HKEY_LOCAL_MACHINE, lgx, DEVLOAD_DLLNAME_VALNAME, u"lgx.dll");
-        SetRegistryString(HKEY_LOCAL_MACHINE, lgx, DEVLOAD_PREFIX_VALNAME, u"LGX");
-        SetRegistryDword(HKEY_LOCAL_MACHINE, lgx, DEVLOAD_INDEX_VALNAME, 0);
-        SetRegistryDword(HKEY_LOCAL_MACHINE, lgx, DEVLOAD_LOADORDER_VALNAME, 0);
+    for (const BuiltInDriver& d : kBuiltInDrivers) {
+        if (RegistryKeyExists(HKEY_LOCAL_MACHINE, d.key)) continue;
+        SetRegistryString(HKEY_LOCAL_MACHINE, d.key, DEVLOAD_DLLNAME_VALNAME, d.dll);
+        SetRegistryString(HKEY_LOCAL_MACHINE, d.key, DEVLOAD_PREFIX_VALNAME, d.prefix);
+        SetRegistryDword(HKEY_LOCAL_MACHINE, d.key, DEVLOAD_INDEX_VALNAME, d.index);
+        SetRegistryDword(HKEY_LOCAL_MACHINE, d.key, DEVLOAD_LOADORDER_VALNAME, d.order);
+        SetRegistryDword(HKEY_LOCAL_MACHINE, d.key, DEVLOAD_CLIENTINFO_VALNAME, 0);
     }
 }
 

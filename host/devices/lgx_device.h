@@ -22,7 +22,8 @@ constexpr DWORD kLgxPathChars = 256;
 // Registers "lgx.dll" (prefix LGX) as a module of the host.
 void RegisterLgxDriver();
 
-// Writes the default driver keys of a new device (the LGX device as LGX0:).
+// Writes the default driver keys of a new device: the LGX device (LGX0:)
+// and the stack access driver Stackgate (HGW1:).
 void WriteDefaultDeviceRegistry();
 
 }  // namespace host

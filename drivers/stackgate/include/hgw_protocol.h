@@ -170,6 +170,7 @@ static_assert(offsetof(HgwFrame, dwLength) == 16);
 #define HGW_CLIENT_NO_MEMORY 10503
 #define HGW_CLIENT_NO_BTV_USER 10504
 #define HGW_CLIENT_NOT_LISTED 10505
+#define HGW_CLIENT_BTV_USER_EXISTS 10506  // BTV_CONNECT while this handle's Btv user is registered
 
 #define HGW_HCI_BAD_PACKET 15001
 #define HGW_HCI_BUILD_FAILED 15002

@@ -136,6 +136,9 @@ public:
 protected:
     explicit CHciParameterPacket(DWORD cbParameters);
     DWORD SerializeParameters(SArchive& ar);  // length byte and parameters
+    // Reads the parameters into a packet a factory made (null: no memory);
+    // a packet that does not read is freed.
+    static DWORD ReadParametersInto(SArchive& ar, CHciParameterPacket* pPacket);
 
     BYTE m_cbParameters;
     BYTE m_abParameters[HCI_MAX_PARAMETERS];

@@ -1,0 +1,137 @@
+// The Btv channel: virtual serial port traffic between a port driver and
+// the stack core's Btv interface, one Btv record each way.
+#include "btv_message.h"
+#include "channels.h"
+#include "framed_call.h"
+#include "stack_corvex.h"
+
+namespace {
+
+enum class BtvAction { Connect, Disconnect, Pass, Data, Receive, Wait };
+
+// By type, from BTV_TYPE_FIRST (2) to BTV_TYPE_LAST (11).
+constexpr BtvAction kActions[] = {
+    BtvAction::Connect,     // 2 BTV_CONNECT
+    BtvAction::Disconnect,  // 3 BTV_DISCONNECT
+    BtvAction::Pass,        // 4 BTV_MODEM_LINES
+    BtvAction::Pass,        // 5
+    BtvAction::Data,        // 6 BTV_DATA
+    BtvAction::Receive,     // 7 BTV_RECEIVE
+    BtvAction::Pass,        // 8
+    BtvAction::Pass,        // 9 BTV_PORT_SETTINGS
+    BtvAction::Pass,        // 10
+    BtvAction::Wait,        // 11 BTV_WAIT
+};
+static_assert(sizeof kActions / sizeof kActions[0] == BTV_TYPE_LAST - BTV_TYPE_FIRST + 1);
+
+// Hands the request to the stack for the client's Btv user.
+DWORD Send(HgwClient& client, BtvMessage& request) {
+    DWORD dwStatus = client.CheckBtv();
+    if (dwStatus != HGW_OK) return dwStatus;
+    HgwInterfaceUse use(client, HGW_INTERFACE_BTV);
+    if (!use) return HGW_CLIENT_NO_INTERFACE;
+    return use.As<IBtv>()->Send(client.BtvHandle(), &request);
+}
+
+DWORD Connect(HgwClient& client, BtvMessage& request) {
+    // One Btv user per handle: a second connect would orphan the first.
+    if (client.BtvHandle() != 0) return HGW_CLIENT_BTV_USER_EXISTS;
+    client.Acquire(HGW_INTERFACE_BTV);
+    {
+        HgwInterfaceUse use(client, HGW_INTERFACE_BTV);
+        if (!use) return HGW_CLIENT_NO_INTERFACE;
+        DWORD dwHandle = 0;
+        use.As<IBtv>()->Open(&dwHandle);
+        client.SetBtvHandle(dwHandle);
+    }
+    return Send(client, request);
+}
+
+DWORD Disconnect(HgwClient& client, BtvMessage& request) {
+    {
+        HgwInterfaceUse use(client, HGW_INTERFACE_BTV);
+        if (!use) return HGW_OK;  // nothing held: nothing to release
+        if (client.CheckBtv() == HGW_OK) use.As<IBtv>()->Send(client.BtvHandle(), &request);
+        DWORD dwHandle = client.TakeBtvHandle();
+        if (dwHandle != 0) use.As<IBtv>()->Close(dwHandle);
+    }
+    return client.Release();
+}
+
+DWORD Wait(HgwClient& client, const BtvMessage& request) {
+    DWORD dwStatus = client.CheckBtv();
+    if (dwStatus != HGW_OK) return dwStatus;
+    HgwInterfaceUse use(client, HGW_INTERFACE_BTV);
+    if (!use) return HGW_CLIENT_NO_INTERFACE;
+    // Blocks inside the stack until a message is held for the user, the
+    // caller's event is set, or the user is closed (the handle's close).
+    return use.As<IBtv>()->Wait(client.BtvHandle(), UlongToHandle(request.m_dwValue), INFINITE);
+}
+
+BOOL PutReply(BtvMessage& reply, BYTE* pOut, DWORD cbOut, DWORD* pcbReturned) {
+    DWORD cbSize = 0;
+    if (reply.RecordSize() > cbOut || reply.Serialize(BTV_STORE, pOut, cbOut, &cbSize) != 0) {
+        return HgwFail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    if (pcbReturned != nullptr) *pcbReturned = cbSize;
+    return TRUE;
+}
+
+// BTV_RECEIVE: the reply is the stack's own message, or nothing.
+BOOL Receive(HgwClient& client, BYTE* pOut, DWORD cbOut, DWORD* pcbReturned) {
+    DWORD dwStatus = client.CheckBtv();
+    BtvMessage* pMessage = nullptr;
+    if (dwStatus == HGW_OK) {
+        HgwInterfaceUse use(client, HGW_INTERFACE_BTV);
+        DWORD dwType = 0;
+        dwStatus = use ? use.As<IBtv>()->Receive(client.BtvHandle(), &dwType, &pMessage) : HGW_CLIENT_NO_INTERFACE;
+    }
+    if (pMessage == nullptr) {
+        if (dwStatus == HGW_OK) return TRUE;  // the stack held nothing
+        return HgwFail(dwStatus == HGW_CLIENT_NO_INTERFACE || dwStatus == HGW_CLIENT_NO_BTV_USER ? ERROR_NOT_READY
+                                                                                             : ERROR_GEN_FAILURE);
+    }
+    pMessage->m_dwStatus = dwStatus;
+    // A message that does not fit is dropped: the caller waits and receives
+    // in a loop, and a kept message would make every wait succeed at once.
+    BOOL fResult = PutReply(*pMessage, pOut, cbOut, pcbReturned);
+    delete pMessage;
+    return fResult;
+}
+
+}  // namespace
+
+BOOL HgwServeBtv(HgwClient& client, BYTE* pIn, DWORD cbIn, BYTE* pOut, DWORD cbOut, DWORD* pcbReturned) {
+    BtvMessage request;
+    if (request.Serialize(BTV_LOAD, pIn, cbIn, nullptr) != 0) return HgwFail(ERROR_INVALID_PARAMETER);
+    DWORD dwType = request.m_dwType;
+    if (dwType < BTV_TYPE_FIRST || dwType > BTV_TYPE_LAST) return HgwFail(ERROR_INVALID_PARAMETER);
+    // Every reply is at least a header: refuse before the stack sees anything.
+    if (pOut == nullptr || cbOut < BTV_RECORD_HEADER_BYTES) return HgwFail(ERROR_INSUFFICIENT_BUFFER);
+
+    BtvMessage reply;
+    switch (kActions[dwType - BTV_TYPE_FIRST]) {
+        case BtvAction::Connect:
+            reply.m_dwStatus = Connect(client, request);
+            reply.m_bFlag = request.m_bFlag;
+            reply.m_dwAux = request.m_dwAux;
+            break;
+        case BtvAction::Disconnect:
+            reply.m_dwStatus = Disconnect(client, request);
+            break;
+        case BtvAction::Pass:
+            reply.m_dwStatus = Send(client, request);
+            break;
+        case BtvAction::Data:
+            reply.m_dwStatus = Send(client, request);
+            reply.m_bFlag = request.m_bFlag;
+            reply.m_dwAux = request.m_dwAux;  // bytes the stack accepted
+            break;
+        case BtvAction::Receive:
+            return Receive(client, pOut, cbOut, pcbReturned);
+        case BtvAction::Wait:
+            reply.m_dwStatus = Wait(client, request);
+            break;
+    }
+    return PutReply(reply, pOut, cbOut, pcbReturned);
+}

@@ -1,0 +1,174 @@
+// HgwClient: one open handle on "HGW1:". It holds at most one stack
+// interface (of the channel it opened), the Btv user that the Btv channel
+// registered, and the waiters of its L2CAP and SCO PCM handles.
+//
+// Several threads of the caller's process may use one client at once (a
+// port driver sends while its reader waits), so the client's state sits
+// under its own lock, and everything a blocked request still uses is
+// reference-counted: the client itself, the interface it holds and each
+// waiter. Nothing is freed while a request that uses it runs.
+#pragma once
+
+#include <windows.h>
+
+#include <slist.h>
+
+#include "hgw_lock.h"
+
+// A reference-counted object deleted by its last Dereference.
+class HgwCounted {
+public:
+    HgwCounted() : m_cRefs(1) {}
+    virtual ~HgwCounted() = default;
+    HgwCounted(const HgwCounted&) = delete;
+    HgwCounted& operator=(const HgwCounted&) = delete;
+    void Reference() { InterlockedIncrement(&m_cRefs); }
+    // Returns TRUE when this was the last reference (the object is gone).
+    BOOL Dereference() {
+        if (InterlockedDecrement(&m_cRefs) != 0) return FALSE;
+        delete this;
+        return TRUE;
+    }
+
+private:
+    volatile LONG m_cRefs;
+};
+
+// One stack interface acquired from the stack core. The client holds one
+// reference while the interface is acquired and each request that calls
+// into it holds another, so the interface goes back to the stack only after
+// the last call in it has returned.
+class HgwHeldInterface {
+public:
+    HgwHeldInterface(DWORD dwType, void* pInterface) : m_dwType(dwType), m_pInterface(pInterface), m_cRefs(1) {}
+    HgwHeldInterface(const HgwHeldInterface&) = delete;
+    HgwHeldInterface& operator=(const HgwHeldInterface&) = delete;
+    DWORD Type() const { return m_dwType; }
+    void* Get() const { return m_pInterface; }
+    void Reference() { InterlockedIncrement(&m_cRefs); }
+    // The last reference releases the interface to the stack and returns
+    // the release call's result; earlier ones return 0.
+    DWORD Dereference();
+    // Keeps an object the stack was handed (a callback sink) alive until the
+    // interface has gone back to the stack, after which the stack no longer
+    // calls it. FALSE when no memory.
+    BOOL KeepAlive(HgwCounted* pObject);
+
+private:
+    ~HgwHeldInterface();
+    const DWORD m_dwType;
+    void* const m_pInterface;
+    volatile LONG m_cRefs;
+    HgwLock m_lock;
+    SList<HgwCounted*> m_keepAlive;
+};
+
+// A per-handle waiter of the L2CAP or SCO PCM channel, keyed by a handle.
+// The client's list holds one reference; a request waiting on it holds
+// another.
+class HgwWaiter : public HgwCounted {
+public:
+    HgwWaiter() : m_dwKey(0) {}
+    DWORD Key() const { return m_dwKey; }
+    // The key is the handle the stack gave; set before the waiter joins.
+    void SetKey(DWORD dwKey) { m_dwKey = dwKey; }
+    // Ends a wait on this waiter now and every later one (the handle is
+    // being unregistered or closed).
+    virtual void Cancel() = 0;
+    // The waiter has left its client: nothing from the stack reaches it
+    // any more, though a wait still running on it may finish.
+    virtual void Retire() {}
+
+private:
+    DWORD m_dwKey;
+};
+
+class HgwClient : public HgwCounted {
+public:
+    HgwClient();
+    ~HgwClient() override;
+
+    // Acquires the stack interface of a type (1-7): the first acquire gets
+    // it from the stack core (its result is returned; no reference is kept
+    // when it fails), later ones of the same type count up. An acquire of
+    // another type than the one held is refused with HGW_CLIENT_BAD_TYPE:
+    // a handle serves one channel.
+    DWORD Acquire(DWORD dwType);
+    // Counts one acquire down; the last one closes a registered Btv user and
+    // releases the interface (its result). 0 when nothing is held.
+    DWORD Release();
+    // The same after deleting the waiter with that key, if any.
+    DWORD Release(DWORD dwKey);
+    // 10502 without an interface, 10504 without a Btv user, else 0.
+    DWORD CheckBtv();
+
+    // The held interface when it is of this type, referenced for a call
+    // into it; null otherwise.
+    HgwHeldInterface* UseInterface(DWORD dwType);
+
+    DWORD BtvHandle();
+    void SetBtvHandle(DWORD dwHandle);
+    // Clears the Btv user and returns it (0 when none).
+    DWORD TakeBtvHandle();
+
+    // Waiters: the list owns one reference of each.
+    BOOL AddWaiter(HgwWaiter* pWaiter);
+    HgwWaiter* FindWaiter(DWORD dwKey);  // referenced, or null
+    void RemoveWaiter(DWORD dwKey);
+
+    // The handle is being closed: every wait on this client ends (waiters
+    // cancelled, the Btv user unregistered so a wait inside the stack
+    // returns) and later requests find nothing to wait on.
+    void BeginClose();
+
+    // For tests and diagnostics.
+    DWORD ReferenceCount();
+    DWORD InterfaceType();
+    BOOL HoldsInterface();
+
+private:
+    HgwWaiter* UnlinkWaiter(DWORD dwKey);
+
+    HgwLock m_lock;
+    HgwHeldInterface* m_pHeld;    // the interface, or none
+    DWORD m_dwType;               // type of the latest acquire
+    DWORD m_dwBtvHandle;          // the Btv user, 0 when none
+    SList<HgwWaiter*> m_waiters;  // L2CAP and SCO PCM waiters
+    DWORD m_cAcquires;            // acquires not yet released
+    BOOL m_fClosing;
+};
+
+// A scoped use of a client's interface for one call into the stack.
+class HgwInterfaceUse {
+public:
+    HgwInterfaceUse(HgwClient& client, DWORD dwType) : m_pHeld(client.UseInterface(dwType)) {}
+    ~HgwInterfaceUse() {
+        if (m_pHeld != nullptr) m_pHeld->Dereference();
+    }
+    HgwInterfaceUse(const HgwInterfaceUse&) = delete;
+    HgwInterfaceUse& operator=(const HgwInterfaceUse&) = delete;
+    explicit operator bool() const { return m_pHeld != nullptr; }
+    template <typename T>
+    T* As() const {
+        return m_pHeld != nullptr ? static_cast<T*>(m_pHeld->Get()) : nullptr;
+    }
+    BOOL KeepAlive(HgwCounted* pObject) { return m_pHeld != nullptr && m_pHeld->KeepAlive(pObject); }
+
+private:
+    HgwHeldInterface* m_pHeld;
+};
+
+// A scoped reference to a waiter.
+class HgwWaiterRef {
+public:
+    explicit HgwWaiterRef(HgwWaiter* pWaiter) : m_pWaiter(pWaiter) {}
+    ~HgwWaiterRef() {
+        if (m_pWaiter != nullptr) m_pWaiter->Dereference();
+    }
+    HgwWaiterRef(const HgwWaiterRef&) = delete;
+    HgwWaiterRef& operator=(const HgwWaiterRef&) = delete;
+    HgwWaiter* Get() const { return m_pWaiter; }
+
+private:
+    HgwWaiter* m_pWaiter;
+};

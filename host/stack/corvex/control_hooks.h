@@ -1,0 +1,16 @@
+// What the test control reaches beyond the services' own headers.
+#pragma once
+
+#include "stack.h"
+
+namespace corvex {
+
+DWORD FireScoPcmLocked(DWORD operation);
+DWORD QueueBtvLocked(DWORD handle, DWORD type, const std::vector<BYTE>& payload, const BYTE lines[6]);
+std::vector<DWORD> BtvHandlesLocked();
+DWORD FireHcmCompletionLocked(DWORD slot, DWORD status);
+// Forgets every status callback (a reset, not a stop).
+void ClearStatusCallbacks();
+std::vector<DWORD> HandlesOf(DWORD interfaceType);  // takes the lock
+
+}  // namespace corvex
