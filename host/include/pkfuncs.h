@@ -8,3 +8,7 @@
 HANDLE GetOwnerProcess();
 HANDLE GetCallerProcess();
 DWORD GetProcessIdFromHandle(HANDLE hProcess);
+// Copies cbSize bytes; FALSE instead of an access violation when either range
+// cannot be accessed (for instance the I/O window of a card that was pulled
+// out).
+BOOL CeSafeCopyMemory(LPVOID pDest, LPCVOID pSrc, DWORD cbSize);

@@ -1,0 +1,78 @@
+#include "cfwire_rig.h"
+
+#include "devices/device_manager.h"
+#include "devices/registry_values.h"
+
+namespace cards_test {
+namespace {
+const std::u16string kLgxKey = u"Drivers\\CardTest\\LGX";
+}
+
+CfwireRig::CfwireRig(CfwireOptions options) : options_(std::move(options)) {}
+
+CfwireRig::~CfwireRig() { Stop(); }
+
+bool CfwireRig::Prepare(std::string* why) {
+    using host::SetRegistryDword;
+    using host::SetRegistryString;
+    const HKEY hklm = HKEY_LOCAL_MACHINE;
+    root_ = std::make_unique<host_testing::TempDeviceRoot>();
+    if (options_.clock_scale != 1) clock_ = std::make_unique<host_testing::ScaledClock>(options_.clock_scale);
+    host::StartDeviceManager();
+    host::cards::RegisterPcmciaModule(options_.build, options_.omit);
+    host::cards::ClearCardServicesFailures();
+
+    controller_ = std::make_shared<host::cards::CardController>();
+    card_ = host::cards::CfCard::Create(options_.card, controller_);
+    host::cards::InsertPcCard(options_.socket, card_, options_.stride);
+
+    SetRegistryString(hklm, kLgxKey, u"Dll", u"lgx.dll");
+    SetRegistryString(hklm, kLgxKey, u"Prefix", u"LGX");
+    SetRegistryDword(hklm, kLgxKey, u"Index", kLgxIndex);
+    SetRegistryString(hklm, kLgxKey, u"RegistryPath", kCardKey);
+    const BYTE slot[2] = {options_.socket, options_.function};
+    if (options_.slot == SlotValue::kLgxKey) {
+        host::SetRegistryRaw(hklm, kCardKey, u"Nrvn", REG_BINARY, slot, sizeof slot);
+    } else {
+        SetRegistryString(hklm, kCardKey, u"Type", u"Bluetooth");
+        if (options_.slot == SlotValue::kActiveKey) {
+            SetRegistryString(hklm, u"Drivers\\Active\\90", u"Key", u"Drivers\\Other");
+            host::SetRegistryRaw(hklm, u"Drivers\\Active\\91", u"Nrvn", REG_BINARY, slot, sizeof slot);
+        }
+    }
+    SetRegistryString(hklm, kDriverKey, u"Dll", u"Cfwire.dll");
+    SetRegistryString(hklm, kDriverKey, u"Prefix", u"BTD");
+    SetRegistryDword(hklm, kDriverKey, u"Index", 1);
+
+    lgx_ = ActivateDevice(kLgxKey.c_str(), 0);
+    if (!lgx_) *why = "the LGX device did not load";
+    return lgx_ != nullptr;
+}
+
+bool CfwireRig::LoadDriver() {
+    driver_ = ActivateDevice(kDriverKey, kLgxIndex);
+    return driver_ != nullptr;
+}
+
+void CfwireRig::UnloadDriver() {
+    if (driver_) DeactivateDevice(driver_);
+    driver_ = nullptr;
+}
+
+bool CfwireRig::Settle() {
+    return host_testing::WaitUntil([this] { return card_->LineIdle(); });
+}
+
+void CfwireRig::Stop() {
+    UnloadDriver();
+    if (lgx_) DeactivateDevice(lgx_);
+    lgx_ = nullptr;
+    if (card_) host::cards::ForgetPcCard(options_.socket);
+    card_.reset();
+    controller_.reset();
+    host::cards::ClearCardServicesFailures();
+    clock_.reset();
+    root_.reset();
+}
+
+}  // namespace cards_test

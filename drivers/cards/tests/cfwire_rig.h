@@ -1,0 +1,72 @@
+// A Cfwire set-up for tests: a fresh device root, "pcmcia.dll" (card
+// services) with a CF card model in a socket and the radio model's
+// controller behind it, an LGX device whose registry path holds the card's
+// socket and function (Nrvn), and the driver loaded by the device manager.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cards/card_controller.h"
+#include "cards/card_services.h"
+#include "cards/cf_card.h"
+#include "host_testing/device.h"
+
+namespace cards_test {
+
+enum class SlotValue {
+    kLgxKey,      // Nrvn in the key the LGX device names
+    kActiveKey,   // only in a key under Drivers\Active
+    kNowhere,
+};
+
+struct CfwireOptions {
+    host::cards::CfCardConfig card;
+    uint8_t socket = 1;
+    uint8_t function = 0;
+    uint32_t stride = 1;
+    SlotValue slot = SlotValue::kLgxKey;
+    host::cards::PcmciaBuild build = host::cards::PcmciaBuild::kCe4;
+    std::vector<std::string> omit;  // entry points "pcmcia.dll" leaves out
+    double clock_scale = 50;        // the driver's waits (500 ms reset) run this much faster
+};
+
+class CfwireRig {
+public:
+    using Options = CfwireOptions;
+    static constexpr DWORD kLgxIndex = 5;
+    static constexpr const char16_t* kDriverKey = u"Drivers\\PCMCIA\\Cfwire";
+    static constexpr const char16_t* kCardKey = u"Drivers\\PCMCIA\\Sockets\\Bluetooth";
+
+    explicit CfwireRig(CfwireOptions options = {});
+    ~CfwireRig();
+    CfwireRig(const CfwireRig&) = delete;
+    CfwireRig& operator=(const CfwireRig&) = delete;
+
+    bool Prepare(std::string* why);  // everything but the driver
+    bool LoadDriver();
+    void UnloadDriver();
+    bool Start(std::string* why) { return Prepare(why) && (LoadDriver() || (*why = "Cfwire did not load", false)); }
+    void Stop();
+
+    host::cards::CfCard* card() { return card_.get(); }
+    host::cards::CardController* controller() { return controller_.get(); }
+    const CfwireOptions& options() const { return options_; }
+    HANDLE driver() const { return driver_; }
+    // Waits until the card's line is quiet (everything sent was taken and
+    // everything for the host was read from the UART).
+    bool Settle();
+
+private:
+    CfwireOptions options_;
+    std::unique_ptr<host_testing::TempDeviceRoot> root_;
+    std::unique_ptr<host_testing::ScaledClock> clock_;
+    std::shared_ptr<host::cards::CardController> controller_;
+    std::shared_ptr<host::cards::CfCard> card_;
+    HANDLE lgx_ = nullptr, driver_ = nullptr;
+};
+
+}  // namespace cards_test

@@ -1,0 +1,73 @@
+#include "slotwire_rig.h"
+
+#include "devices/device_manager.h"
+#include "devices/registry_values.h"
+
+namespace cards_test {
+namespace {
+const std::u16string kLgxKey = u"Drivers\\CardTest\\LGX";
+}
+
+SlotwireRig::SlotwireRig(SlotwireOptions options) : options_(std::move(options)) {}
+
+SlotwireRig::~SlotwireRig() { Stop(); }
+
+bool SlotwireRig::Prepare(std::string* why) {
+    using host::SetRegistryDword;
+    using host::SetRegistryString;
+    const HKEY hklm = HKEY_LOCAL_MACHINE;
+    root_ = std::make_unique<host_testing::TempDeviceRoot>();
+    host::StartDeviceManager();
+
+    controller_ = std::make_shared<host::cards::CardController>();
+    card_ = host::cards::TypeACard::Create(options_.card, controller_);
+    handle_ = card_->Insert();
+
+    SetRegistryString(hklm, kLgxKey, u"Dll", u"lgx.dll");
+    SetRegistryString(hklm, kLgxKey, u"Prefix", u"LGX");
+    SetRegistryDword(hklm, kLgxKey, u"Index", kLgxIndex);
+    SetRegistryString(hklm, kLgxKey, u"RegistryPath", kClientKey);
+    SetRegistryString(hklm, kClientKey, u"Key", kDriverKey);
+    SetRegistryDword(hklm, kClientKey, u"ClientInfo", handle_);
+
+    SetRegistryString(hklm, kDriverKey, u"Dll", u"Slotwire.dll");
+    SetRegistryString(hklm, kDriverKey, u"Prefix", u"BTD");
+    SetRegistryDword(hklm, kDriverKey, u"Index", 1);
+    if (!options_.pnp_id.empty()) SetRegistryString(hklm, kDriverKey, u"BTLoaderPnpID", options_.pnp_id);
+    for (const auto& [name, value] : options_.tuning) SetRegistryDword(hklm, kDriverKey, name.c_str(), value);
+
+    SetRegistryString(hklm, kActiveKey, u"Key", kDriverKey);
+    SetRegistryDword(hklm, kActiveKey, u"ClientInfo", kLgxIndex);
+
+    lgx_ = ActivateDevice(kLgxKey.c_str(), 0);
+    if (!lgx_) *why = "the LGX device did not load";
+    return lgx_ != nullptr;
+}
+
+bool SlotwireRig::LoadDriver() {
+    driver_ = ActivateDevice(kDriverKey, kLgxIndex);
+    return driver_ != nullptr;
+}
+
+void SlotwireRig::UnloadDriver() {
+    if (driver_) DeactivateDevice(driver_);
+    driver_ = nullptr;
+}
+
+std::u16string SlotwireRig::driver_active_key() const {
+    for (const auto& d : host::ListActiveDevices())
+        if (d.name == u"BTD1:") return d.active_key;
+    return {};
+}
+
+void SlotwireRig::Stop() {
+    UnloadDriver();
+    if (lgx_) DeactivateDevice(lgx_);
+    lgx_ = nullptr;
+    if (card_) host::cards::ForgetSdCard(handle_);
+    card_.reset();
+    controller_.reset();
+    root_.reset();
+}
+
+}  // namespace cards_test
