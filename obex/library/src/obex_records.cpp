@@ -68,6 +68,13 @@ void RemoveRecord(ObexAppRecord* record) {
     record->links.next = record->links.prev = nullptr;
 }
 
+ObexAppRecord* OtherRecord(RecordKind kind, const ObexAppRecord* except) {
+    RecordList& list = ListOf(kind);
+    for (ObexListLinks* l = list.head.next; l != &list.head; l = l->next)
+        if (RecordOf(l) != except) return RecordOf(l);
+    return nullptr;
+}
+
 bool ServeRoundRobin(RecordKind kind) {
     RecordList& list = ListOf(kind);
     int count = 0;

@@ -19,6 +19,8 @@ bool IsRegisteredAnywhere(const ObexAppRecord* record);
 // routine and the parser reset for its role.
 void RegisterRecord(RecordKind kind, ObexAppRecord* record, ObexEventCallback callback, ObexNotifyRoutine dispatch);
 void RemoveRecord(ObexAppRecord* record);
+// A registered record of the kind other than `except`, or null.
+ObexAppRecord* OtherRecord(RecordKind kind, const ObexAppRecord* except);
 
 // Offers the free transmit buffer to each record of the list once, starting
 // at the cursor; true as soon as one of them took it.

@@ -56,7 +56,8 @@ struct TransportProvider {
     ObexStatus (*Disconnect)(ObexTransportBlock* block);
 };
 // Installs the provider (null: the built-in one, which sets sides up idle and
-// has no link to offer: connects answer OBRES_FAILED).
+// has no link to offer: connects answer OBRES_FAILED). The deliverable
+// installs the RFCOMM link layer's (obex_rfcomm_link.h) when it loads.
 void SetTransportProvider(const TransportProvider* provider);
 const TransportProvider& Provider();
 

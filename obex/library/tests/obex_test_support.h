@@ -13,17 +13,11 @@
 #include <vector>
 
 #include "obex_engine.h"
+#include "obex_test_bytes.h"
 #include "obex_transport.h"
 
 namespace obex_test {
 
-using Bytes = std::vector<BYTE>;
-
-// "82 00 03 | 49 00 03": hex pairs; spaces and '|' only separate.
-Bytes Hex(const char* text);
-std::string ToHex(const Bytes& bytes);
-Bytes Concat(std::initializer_list<Bytes> parts);
-Bytes Pattern(size_t n, BYTE seed = 1);  // n distinct-looking bytes
 
 // Packet and header builders for streams whose exact bytes a test does not
 // spell out (golden tests write their bytes by hand instead).
@@ -31,7 +25,6 @@ Bytes Packet(BYTE code, const Bytes& fields, std::initializer_list<Bytes> header
 Bytes HeaderBytes(BYTE id, const Bytes& value);  // 0x00 and 0x40 forms
 Bytes Header1(BYTE id, BYTE value);
 Bytes Header4(BYTE id, DWORD value);
-Bytes Utf16Be(const char* ascii);  // with its terminating NUL
 
 // A program object: the bytes Read hands out or Write collects.
 struct TestObject {

@@ -1,0 +1,535 @@
+// The RFCOMM link layer: the library's one RFCOMM channel below the records.
+//
+// Three threads meet here. The window thread (the thread of the first Init)
+// owns every record, both sides and the link layer: it sets the layer up and
+// tears it down, and runs every protocol step. The RFCOMM event thread only
+// waits for the stack's primitives and posts them to the state machine. The
+// machine's worker runs the channel's transitions and hands whatever the
+// records must hear to the hidden window as posted messages. The stack's
+// status callback, on a thread of the stack, only posts too; so nothing that
+// runs off the window thread touches a record, a side or the layer itself.
+#include "obex_rfcomm_link.h"
+
+#include <tandrel.h>
+
+#include <atomic>
+#include <new>
+
+#include "obex_engine.h"
+#include "obex_records.h"
+#include "obex_rfcomm_fsm.h"
+
+namespace obex {
+namespace {
+
+constexpr WCHAR kWindowClass[] = u"OBEX Norvane BT Class";
+constexpr int kWindowExtraBytes = 4;
+constexpr UINT_PTR kRebuildTimer = 1;
+// The stack settles for this long after it reports being up again.
+constexpr UINT kRebuildDelayMs = 500;
+// How long a teardown waits for the event thread after the abort event.
+constexpr DWORD kEventThreadWaitMs = 1000;
+// A release or close that the stack refused: a pause, then the question beep.
+constexpr DWORD kErrorSignalPauseMs = 250;
+
+constexpr WPARAM kClientParam = 1;
+constexpr WPARAM kServerParam = 0;
+
+// One side of the transport. The window thread alone reads and writes it,
+// except `block`, which the machine's worker reads to label its messages.
+struct Side {
+    BYTE state = kSideNotSetUp;
+    DWORD records = 0;                // records of this kind set up on the side
+    ObexAppRecord* record = nullptr;  // the record whose link the side carries
+    std::atomic<ObexTransportBlock*> block{nullptr};
+};
+Side g_client;
+Side g_server;
+
+std::atomic<HWND> g_window{nullptr};
+bool g_callbackRegistered = false;
+DWORD g_callbackCookie = 0;
+bool g_stackMarked = false;  // the stack went down or is starting: rebuild when it is up
+
+Side& SideOf(ObexFsmRole role) { return role == kRoleClient ? g_client : g_server; }
+Side& SideOf(WPARAM param) { return param == kClientParam ? g_client : g_server; }
+
+bool LinkInUse(const Side& side) { return side.state != kSideNotSetUp && side.state != kSideIdle; }
+
+// The side's state, kept in step in the block of the side's record.
+void SetSideState(Side& side, BYTE state) {
+    side.state = state;
+    if (side.record) side.record->transport.state = state;
+}
+
+ObexAppRecord* RecordOf(ObexTransportBlock* block) {
+    return reinterpret_cast<ObexAppRecord*>(reinterpret_cast<BYTE*>(block) - offsetof(ObexAppRecord, transport));
+}
+
+// The record that received bytes and returned buffers belong to: the
+// client's while its link is in use, else the server's.
+ObexAppRecord* ActiveRecord() { return LinkInUse(g_client) ? g_client.record : g_server.record; }
+
+void ShowFailure(LPCWSTR text) { MessageBoxW(nullptr, text, nullptr, 0); }
+
+// ---- The link layer -----------------------------------------------------------
+
+// The stack's RFCOMM interface with its registration, the channel's state
+// machine and the event thread. Built step by step (a failed step leaves
+// the earlier ones for the next attempt), torn down as a whole.
+class LinkLayer final : public ObexFsmLink {
+public:
+    HANDLE abort = nullptr;
+    IRfc* rfc = nullptr;
+    bool registered = false;
+    DWORD handle = 0;
+    BYTE channel = 0;
+    OBEX_FSM* machine = nullptr;
+    HANDLE eventThread = nullptr;
+
+    // ObexFsmLink, on the machine's worker.
+    DWORD Send(CRfcCommand& message) override { return registered ? rfc->Send(handle, &message) : 1; }
+    void TransportUp(ObexFsmRole side) override { Post(WM_OBEX_TRANSPORT_UP, side); }
+    void TransportDown(ObexFsmRole side) override { Post(WM_OBEX_TRANSPORT_DOWN, side); }
+    void ConnectFailed(ObexFsmRole side) override { Post(WM_OBEX_CONNECT_FAILED, side); }
+    void DataReceived(ObexFsmRole side, CRfcData* message) override {
+        const WPARAM param = side == kRoleClient ? kClientParam : kServerParam;
+        if (message->GetLength() == 0 ||
+            !PostMessageW(g_window, WM_OBEX_DATA_RECEIVED, param, reinterpret_cast<LPARAM>(message)))
+            delete message;
+    }
+    void ErrorSignal() override {
+        Sleep(kErrorSignalPauseMs);
+        MessageBeep(MB_ICONQUESTION);
+    }
+
+    // Ends the threads and lets go of the stack. A thread that does not end
+    // in time is never killed: the layer is then left to it, unfreed.
+    void Close() {
+        if (abort) SetEvent(abort);
+        bool ended = !eventThread || WaitForSingleObject(eventThread, kEventThreadWaitMs) == WAIT_OBJECT_0;
+        if (ended && machine) ended = machine->Stop();
+        if (!ended) return;
+        if (eventThread) CloseHandle(eventThread);
+        if (registered) rfc->Close(handle);
+        if (rfc) ReleaseRfcInterface(rfc);
+        if (machine) machine->Destroy();
+        if (abort) CloseHandle(abort);
+        delete this;
+    }
+
+    static DWORD WINAPI EventThread(LPVOID parameter);
+
+private:
+    void Post(UINT message, ObexFsmRole role) {
+        Side& side = SideOf(role);
+        PostMessageW(g_window, message, &side == &g_client ? kClientParam : kServerParam,
+                     reinterpret_cast<LPARAM>(side.block.load()));
+    }
+};
+
+LinkLayer* g_link = nullptr;
+
+// The stack's primitives as the machine's events: (service type, confirm
+// event, indication event); 0 where the machine takes none.
+struct PrimitiveEvents {
+    DWORD service;
+    LONG confirm;
+    LONG indication;
+};
+constexpr PrimitiveEvents kPrimitiveEvents[] = {
+    {RFC_SERVICE_START, kStartConfirmEvt, kStartIndicatEvt},
+    {RFC_SERVICE_CLOSE, 0, kCloseIndicatEvt},
+    {RFC_SERVICE_ESTABLISHMENT, kEstablishConfirmEvt, kEstablishIndicatEvt},
+    {RFC_SERVICE_RELEASE, 0, kReleaseIndicatEvt},
+    {RFC_SERVICE_SLEEP, kSleepConfirmEvt, kSleepIndicatEvt},
+    {RFC_SERVICE_DATA, 0, kDataIndicatEvt},
+    {RFC_SERVICE_PARAMETER_NEGOTIATION, kParmNegotConfirmEvt, kParmNegotIndicatEvt},
+    {RFC_SERVICE_SERVICE_NEGOTIATION, kSrvNegotConfirmEvt, kSrvNegotIndicatEvt},
+    {RFC_SERVICE_PORT_EMULATION, kPortEmulConfirmEvt, kPortEmulIndicatEvt},
+    {RFC_SERVICE_FLOW, 0, kFlowCtrlIndicatEvt},
+    {RFC_SERVICE_CONTROL_PARAMETER, kModemStatusConfirmEvt, kModemStatusIndicationEvt},
+    {RFC_SERVICE_LINE_STATUS, 0, kLineStatIndicatEvt},
+};
+
+LONG EventFor(DWORD service, DWORD primitive) {
+    for (const PrimitiveEvents& row : kPrimitiveEvents) {
+        if (row.service != service) continue;
+        if (primitive == RFC_PRIMITIVE_CONFIRM) return row.confirm;
+        if (primitive == RFC_PRIMITIVE_INDICATION) return row.indication;
+    }
+    return 0;
+}
+
+DWORD WINAPI LinkLayer::EventThread(LPVOID parameter) {
+    LinkLayer& link = *static_cast<LinkLayer*>(parameter);
+    // Ends when the abort event is set, the stack stops or the handle goes.
+    while (link.rfc->Wait(link.handle, link.abort, INFINITE) == 0) {
+        DWORD primitive = 0;
+        DWORD service = 0;
+        CRfcCommand* message = nullptr;
+        if (link.rfc->Receive(link.handle, &primitive, &service, &message) != 0 || !message) {
+            delete message;
+            continue;
+        }
+        const LONG event = EventFor(service, primitive);
+        if (event) {
+            link.machine->PostEvent(event, message, TRUE);
+        } else {
+            delete message;
+        }
+    }
+    return 0;
+}
+
+void TearDownLinkLayer() {
+    LinkLayer* link = g_link;
+    g_link = nullptr;
+    if (link) link->Close();
+}
+
+OBEX_FSM* Machine() { return g_link ? g_link->machine : nullptr; }
+
+LRESULT CALLBACK ObexWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+DWORD ObexStackStatusCallback(DWORD status, DWORD, LPVOID);
+
+HWND CreateTransportWindow() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = ObexWndProc;
+    wc.cbWndExtra = kWindowExtraBytes;
+    wc.lpszClassName = kWindowClass;
+    if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+    HWND window = CreateWindowW(kWindowClass, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    if (!window) ShowFailure(u"CreateWindow() FAILED");
+    return window;
+}
+
+// Makes whatever of the transport is missing; answers the window, or null
+// when a step failed (the steps made so far stay for the next attempt).
+HWND SetUpTransport(bool createWindow) {
+    if (!g_link && !(g_link = new (std::nothrow) LinkLayer)) return nullptr;
+    LinkLayer& link = *g_link;
+    if (!link.abort && !(link.abort = CreateEventW(nullptr, TRUE, FALSE, nullptr))) {
+        ShowFailure(u"RFCOMM Create ABORT Event Failed");
+        return nullptr;
+    }
+    if (!link.rfc && (GetRfcInterface(&link.rfc, 0) != 0 || !link.rfc)) {
+        link.rfc = nullptr;
+        ShowFailure(u"RFCOMM GetInterface FAILED");
+        return nullptr;
+    }
+    if (!link.registered) {
+        link.channel = ListeningChannel();
+        if (link.rfc->Open(&link.handle, link.channel) != 0) {
+            link.handle = 0;
+            ShowFailure(u"RFCOMM Register FAILED");
+            return nullptr;
+        }
+        link.registered = true;
+    }
+    if (!link.machine) {
+        OBEX_FSM* machine = new (std::nothrow) OBEX_FSM(link);
+        if (!machine || machine->Initialize(link.channel, kObexDefaultFrameSize) != 0) {
+            delete machine;
+            ShowFailure(u"FSM Initialize FAILED");
+            return nullptr;
+        }
+        if (machine->Start(link.channel, kObexDefaultFrameSize, kStartState, TRUE) != 0) {
+            machine->Destroy();
+            ShowFailure(u"FSM Start FAILED");
+            return nullptr;
+        }
+        link.machine = machine;
+    }
+    if (!link.eventThread && !(link.eventThread = CreateThread(nullptr, 0, LinkLayer::EventThread, &link, 0, nullptr)))
+        return nullptr;
+    if (createWindow && !g_window) {
+        HWND window = CreateTransportWindow();
+        if (!window) return nullptr;
+        g_window = window;
+    }
+    if (!g_callbackRegistered) {
+        g_stackMarked = false;
+        g_callbackRegistered = RegisterQuorlStatusCallback(ObexStackStatusCallback, &g_callbackCookie) == 0;
+    }
+    return g_window;
+}
+
+// Messages still queued for the window carry objects and the transmit buffer.
+void DrainWindowMessages(HWND window) {
+    MSG msg;
+    while (PeekMessageW(&msg, window, WM_OBEX_TRANSPORT_UP, WM_OBEX_STACK_STATUS, PM_REMOVE)) {
+        if (msg.message == WM_OBEX_DATA_RECEIVED) delete reinterpret_cast<CRfcData*>(msg.lParam);
+        if (msg.message == WM_OBEX_DATA_SENT) TxRelease(reinterpret_cast<BYTE*>(msg.lParam));
+    }
+}
+
+// Everything, once no record is set up any more.
+void TearDownTransport() {
+    if (g_callbackRegistered) UnregisterQuorlStatusCallback(g_callbackCookie);
+    g_callbackRegistered = false;
+    g_callbackCookie = 0;
+    g_stackMarked = false;
+    TearDownLinkLayer();
+    if (HWND window = g_window.exchange(nullptr)) {
+        KillTimer(window, kRebuildTimer);
+        DrainWindowMessages(window);
+        if (IsWindow(window)) DestroyWindow(window);
+        UnregisterClassW(kWindowClass, nullptr);
+    }
+}
+
+// ---- Deliveries on the window thread ------------------------------------------
+
+// The links of both sides are gone (the stack stopped or restarts).
+void DropLinks() {
+    for (Side* side : {&g_client, &g_server}) {
+        if (!LinkInUse(*side)) continue;
+        SetSideState(*side, kSideIdle);
+        // The program may call back into the library from the delivery.
+        if (ObexAppRecord* record = side->record) TransportDownDelivery(record, 0);
+    }
+}
+
+void ReleaseLink() {
+    if (OBEX_FSM* machine = Machine()) machine->PostEvent(kReleaseRequestEvt, nullptr, TRUE);
+}
+
+void OnTransportUp(WPARAM param) {
+    if (param == kClientParam) {
+        if (g_client.state == kSideDisconnecting) {
+            ReleaseLink();  // the program let go while the link was still being made
+        } else if (g_client.state == kSideConnecting && g_client.record) {
+            SetSideState(g_client, kSideConnected);
+            TransportUpDelivery(g_client.record);
+        }
+        return;
+    }
+    ObexAppRecord* record = g_server.record;
+    if (!record) {
+        ReleaseLink();  // nobody serves this channel
+        return;
+    }
+    // The machine reports the server's link up twice; the record hears it once.
+    if (!BindTransport(record->parser, &record->transport)) return;
+    SetSideState(g_server, kSideConnected);
+    TransportUpDelivery(record);
+}
+
+void OnTransportDown(WPARAM param) {
+    if (OBEX_FSM* machine = Machine()) machine->SetFrameSize(kObexDefaultFrameSize);
+    Side& side = SideOf(param);
+    if (!LinkInUse(side)) return;
+    SetSideState(side, kSideIdle);
+    if (ObexAppRecord* record = side.record) TransportDownDelivery(record, param == kClientParam ? 1 : 0);
+}
+
+void OnConnectFailed(WPARAM param) {
+    if (param == kClientParam) {
+        if (OBEX_FSM* machine = Machine()) machine->SetFrameSize(kObexDefaultFrameSize);
+        if (!LinkInUse(g_client)) return;
+        SetSideState(g_client, kSideIdle);
+        if (ObexAppRecord* record = g_client.record) TransportDownDelivery(record, 0);
+        return;
+    }
+    if (LinkInUse(g_server)) {
+        SetSideState(g_server, kSideIdle);
+        MessageBoxW(nullptr, u"Please check if remote device is active.", u"Unable to Connect",
+                    MB_ICONINFORMATION | MB_TOPMOST);
+    } else {
+        MessageBoxW(nullptr, u"Something is wrong!! U r in a wrong space!", u"NORVANEBTSTACK_OnServerConnectTimeout",
+                    MB_TOPMOST);
+    }
+}
+
+void OnDataReceived(CRfcData* message) {
+    if (ObexAppRecord* record = ActiveRecord()) OBPROT_ParseRx(record, message->GetData(), message->GetLength());
+    delete message;
+}
+
+void OnStackStatus(HWND window, WPARAM status) {
+    switch (status) {
+        case QUORL_STATUS_STACK_DOWN:
+            // Nothing of the stopped stack is used again; the links are lost.
+            g_stackMarked = true;
+            TearDownLinkLayer();
+            DropLinks();
+            break;
+        case QUORL_STATUS_STACK_STARTING:
+            g_stackMarked = true;
+            break;
+        case QUORL_STATUS_STACK_UP:
+            if (!g_stackMarked) break;
+            g_stackMarked = false;
+            TearDownLinkLayer();
+            DropLinks();
+            SetTimer(window, kRebuildTimer, kRebuildDelayMs, nullptr);
+            break;
+        default:
+            break;
+    }
+}
+
+void OnRebuildTimer(HWND window) {
+    KillTimer(window, kRebuildTimer);
+    if (g_window == window && !g_link) SetUpTransport(false);
+}
+
+LRESULT CALLBACK ObexWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_OBEX_TRANSPORT_UP:
+            OnTransportUp(wParam);
+            break;
+        case WM_OBEX_TRANSPORT_DOWN:
+            OnTransportDown(wParam);
+            break;
+        case WM_OBEX_CONNECT_FAILED:
+            OnConnectFailed(wParam);
+            break;
+        case WM_OBEX_DATA_RECEIVED:
+            OnDataReceived(reinterpret_cast<CRfcData*>(lParam));
+            break;
+        case WM_OBEX_DATA_SENT:
+            ObexTransmitComplete(ActiveRecord(), reinterpret_cast<BYTE*>(lParam));
+            break;
+        case WM_OBEX_STACK_STATUS:
+            OnStackStatus(window, wParam);
+            break;
+        case WM_TIMER:
+            if (wParam == kRebuildTimer) OnRebuildTimer(window);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+// On a thread of the stack: only hands the code to the window thread.
+DWORD ObexStackStatusCallback(DWORD status, DWORD, LPVOID) {
+    if (HWND window = g_window) PostMessageW(window, WM_OBEX_STACK_STATUS, status, 0);
+    return 0;
+}
+
+// ---- The records' transport operations -------------------------------------------
+
+ObexStatus OpsDisconnect(void*) {
+    ReleaseLink();
+    return OBRES_PENDING;
+}
+
+WORD OpsFrameSize(void*) {
+    const OBEX_FSM* machine = Machine();
+    return machine ? machine->GetFrameSize() : kObexDefaultFrameSize;
+}
+
+ObexStatus OpsSend(void* context, const BYTE* bytes, WORD length) {
+    OBEX_FSM* machine = Machine();
+    if (!machine || !g_link->registered) {
+        TxRelease(bytes);
+        return OBRES_FAILED;
+    }
+    CRfcDataRequest request(machine->GetChannel(), length, bytes);  // the stack copies what it keeps
+    if (g_link->rfc->Send(g_link->handle, &request) != 0) {
+        TxRelease(bytes);
+        return OBRES_FAILED;
+    }
+    // The buffer comes back once the window thread gets to this message.
+    const WPARAM param = context == &g_client ? kClientParam : kServerParam;
+    if (!PostMessageW(g_window, WM_OBEX_DATA_SENT, param, reinterpret_cast<LPARAM>(bytes))) TxRelease(bytes);
+    return OBRES_PENDING;
+}
+
+constexpr ObexTransportOps kRfcommOps = {OpsDisconnect, OpsFrameSize, OpsSend};
+
+// ---- Side set-up and the client's link -----------------------------------------
+
+ObexStatus SideInit(Side& side, ObexTransportBlock* block) {
+    *block = ObexTransportBlock{};
+    if (!g_window && !SetUpTransport(true)) return OBRES_FAILED;
+    ObexAppRecord* record = RecordOf(block);
+    block->window = g_window;
+    block->ops = &kRfcommOps;
+    block->context = &side;
+    block->sideState = &side.state;
+    block->record = record;
+    block->state = kSideIdle;
+    ++side.records;
+    if (side.state == kSideNotSetUp) side.state = kSideIdle;
+    // A side whose link is in use keeps the record it carries.
+    if (!LinkInUse(side)) {
+        side.record = record;
+        side.block = block;
+    }
+    return OBRES_SUCCESS;
+}
+
+// The record leaves its side; the last record of both sides ends the transport.
+void SideDeinit(Side& side, ObexTransportBlock* block, ObexAppRecord* successor) {
+    block->state = kSideNotSetUp;
+    if (side.records) --side.records;
+    if (side.record == block->record) {
+        if (LinkInUse(side)) ReleaseLink();  // nobody is left to use it
+        side.record = successor;
+        side.block = successor ? &successor->transport : nullptr;
+        SetSideState(side, kSideIdle);
+    }
+    if (!side.records) side.state = kSideNotSetUp;
+    if (!g_client.records && !g_server.records) TearDownTransport();
+}
+
+ObexStatus ClientInit(ObexTransportBlock* block) { return SideInit(g_client, block); }
+
+ObexStatus ServerInit(ObexTransportBlock* block) { return SideInit(g_server, block); }
+
+BOOL ClientDeinit(ObexTransportBlock* block) {
+    if (block->state == kSideNotSetUp) return TRUE;
+    if (g_client.record == block->record && LinkInUse(g_client)) return FALSE;
+    SideDeinit(g_client, block, nullptr);
+    return TRUE;
+}
+
+void ServerDeinit(ObexTransportBlock* block) {
+    if (block->state == kSideNotSetUp) return;
+    // Another server record, if any, serves the channel from now on.
+    SideDeinit(g_server, block, OtherRecord(RecordKind::kServer, block->record));
+}
+
+ObexStatus Connect(ObexTransportBlock* block, const ObexTpTarget* target) {
+    if (block->state == kSideNotSetUp) return OBRES_FAILED;
+    if (block->state != kSideIdle || LinkInUse(g_client)) return OBRES_STATUS_BUSY;
+    OBEX_FSM* machine = Machine();
+    if (!machine) return OBRES_FAILED;  // the stack is down and the link layer not built again yet
+    BdAddressHolder* holder =
+        new (std::nothrow) BdAddressHolder(CBdAddress(target->lap & 0xFFFFFF, target->uap, target->nap));
+    if (!holder) return OBRES_FAILED;
+    g_client.record = block->record;
+    g_client.block = block;
+    SetSideState(g_client, kSideConnecting);
+    machine->SetChannel(target->channel);
+    machine->SetFrameSize(kObexDefaultFrameSize);
+    machine->SetRole(kRoleClient);
+    if (machine->PostEvent(kStartRequestEvt, holder, TRUE) != 0) {
+        SetSideState(g_client, kSideIdle);
+        return OBRES_FAILED;
+    }
+    return OBRES_PENDING;
+}
+
+ObexStatus Disconnect(ObexTransportBlock* block) {
+    if (g_client.record != block->record) return OBRES_NO_CONNECTION;
+    if (g_client.state != kSideConnecting && g_client.state != kSideConnected) return OBRES_NO_CONNECTION;
+    SetSideState(g_client, kSideDisconnecting);
+    if (OBEX_FSM* machine = Machine()) machine->SetRole(kRoleClient);
+    ReleaseLink();
+    return OBRES_PENDING;
+}
+
+constexpr TransportProvider kRfcommProvider = {ClientInit, ServerInit, ClientDeinit, ServerDeinit, Connect, Disconnect};
+
+}  // namespace
+
+const TransportProvider& RfcommProvider() { return kRfcommProvider; }
+
+HWND TransportWindow() { return g_window; }
+
+}  // namespace obex

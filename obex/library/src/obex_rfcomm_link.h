@@ -1,0 +1,33 @@
+// The RFCOMM link layer of the library: the transport provider that sets the
+// records' sides up on the stack's RFCOMM interface, the hidden window that
+// hands every step of the link to the thread of the first Init, and the
+// service records that decide the channel the library listens on.
+#pragma once
+
+#include <windows.h>
+
+#include "obex_transport.h"
+
+// Messages to the hidden window (wParam 1 client side, 0 server side).
+#define WM_OBEX_TRANSPORT_UP 0x466    // lParam: the side's transport block
+#define WM_OBEX_TRANSPORT_DOWN 0x467  // lParam: the side's transport block
+#define WM_OBEX_DATA_RECEIVED 0x468   // lParam: the stack's data indication (CRfcData)
+#define WM_OBEX_DATA_SENT 0x469       // lParam: the transmit buffer just sent
+// A connect that could not be made (lParam: the side's transport block).
+#define WM_OBEX_CONNECT_FAILED 0x46A
+// A status code of the stack (wParam), from the stack's own thread.
+#define WM_OBEX_STACK_STATUS 0x46B
+
+namespace obex {
+
+// Sides set up on RFCOMM, with connects and disconnects of the client link.
+const TransportProvider& RfcommProvider();
+
+// The hidden window while the transport is set up, else null.
+HWND TransportWindow();
+
+// The server channel a transport set up now listens on: 2 when the last
+// successful service registration was File Transfer, else 1.
+BYTE ListeningChannel();
+
+}  // namespace obex
