@@ -81,6 +81,7 @@ DWORD Dispatcher::WaitUntil(const std::vector<std::shared_ptr<Waitable>>& object
             break;
         }
         if (timed) {
+            block.rechecking = false;
             block.cv.wait_until(lock, Clock::RealDeadlineFor(deadline));
         } else {
             block.cv.wait(lock);
@@ -93,13 +94,23 @@ DWORD Dispatcher::WaitUntil(const std::vector<std::shared_ptr<Waitable>>& object
 void Dispatcher::WakeTimedWaiters() {
     DispatcherState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    for (WaitBlock* block : s.timed) block->cv.notify_one();
+    for (WaitBlock* block : s.timed) {
+        block->rechecking = true;
+        block->cv.notify_one();
+    }
 }
 
 size_t Dispatcher::TimedWaiterCount() {
     DispatcherState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    return s.timed.size();
+    return static_cast<size_t>(std::count_if(s.timed.begin(), s.timed.end(), [](const WaitBlock* block) {
+        return block->granted < 0 && !block->rechecking;
+    }));
+}
+
+size_t Dispatcher::WaiterCount(const Waitable& object) {
+    std::lock_guard<std::mutex> guard(State().lock);
+    return object.waiters_.size();
 }
 
 }  // namespace host

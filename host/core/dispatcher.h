@@ -28,6 +28,7 @@ struct WaitBlock {
     std::vector<Waitable*> objects;
     int granted = -1;        // index of the object that satisfied the wait
     DWORD grant_result = 0;  // WAIT_OBJECT_0 or WAIT_ABANDONED_0 (before the index is added)
+    bool rechecking = false; // woken by a clock change, not yet back in the wait
     std::condition_variable cv;
 };
 
@@ -72,7 +73,12 @@ public:
 
     // Threads blocked now in a wait with a deadline (lets a test driving the
     // manual clock know a waiter has computed its deadline before advancing).
+    // A waiter woken by a clock change counts again only once it has read
+    // the new time and blocked again, so a test that advances only while
+    // the count is nonzero moves the clock one step per look of the waiter.
     static size_t TimedWaiterCount();
+    // Threads blocked now waiting on `object` (e.g. before a PulseEvent).
+    static size_t WaiterCount(const Waitable& object);
 };
 
 }  // namespace host

@@ -8,6 +8,8 @@
 
 #include "core/clock.h"
 #include "core/device_root.h"
+#include "core/dispatcher.h"
+#include "core/handles.h"
 
 namespace host_testing {
 
@@ -15,6 +17,17 @@ ManualClock::ManualClock() { host::Clock::SetMode(host::ClockMode::kManual); }
 ManualClock::~ManualClock() { host::Clock::SetMode(host::ClockMode::kReal); }
 void ManualClock::Advance(uint64_t ms) { host::Clock::Advance(ms); }
 uint64_t ManualClock::NowMs() const { return host::Clock::NowMs(); }
+
+bool ManualClock::AdvanceUntil(const std::function<bool()>& done, uint64_t step_ms, size_t waiters,
+                               std::chrono::milliseconds timeout) {
+    return WaitUntil(
+        [&] {
+            if (done()) return true;
+            if (host::Dispatcher::TimedWaiterCount() >= waiters) Advance(step_ms);
+            return false;
+        },
+        timeout);
+}
 
 ScaledClock::ScaledClock(double scale) { host::Clock::SetMode(host::ClockMode::kScaled, scale); }
 ScaledClock::~ScaledClock() { host::Clock::SetMode(host::ClockMode::kReal); }
@@ -37,6 +50,11 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+size_t WaitersOn(void* object) {
+    auto waitable = host::LookupHandleAs<host::Waitable>(object);
+    return waitable ? host::Dispatcher::WaiterCount(*waitable) : 0;
 }
 
 }  // namespace host_testing

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host_testing/device.h"
+
 namespace host_testing {
 namespace {
 
@@ -46,6 +48,45 @@ void StackScript::AddDevice(DWORD lap, BYTE uap, WORD nap, const std::u16string&
     device.classOfDevice = classOfDevice;
     device.rfcommChannels = std::move(rfcommChannels);
     control_->AddRemoteDevice(device);
+}
+
+std::vector<stack_control::CallRecord> StackScript::BtvCalls(const std::string& op, DWORD type) {
+    std::vector<stack_control::CallRecord> calls;
+    for (auto& call : CallsTo(op))
+        if (call.args.size() >= 2 && call.args[1] == type) calls.push_back(call);
+    return calls;
+}
+
+namespace {
+
+// Takes until at least `count` came or the time ran out.
+template <typename T, typename Take>
+std::vector<T> Collect(size_t count, std::chrono::milliseconds timeout, Take take) {
+    std::vector<T> collected;
+    WaitUntil(
+        [&] {
+            std::vector<T> more = take();
+            collected.insert(collected.end(), more.begin(), more.end());
+            return collected.size() >= count;
+        },
+        timeout);
+    return collected;
+}
+
+}  // namespace
+
+std::vector<stack_control::ModemLines> StackScript::TakeRemoteLines(DWORD lap, BYTE uap, WORD nap, BYTE channel,
+                                                                    size_t count,
+                                                                    std::chrono::milliseconds timeout) {
+    return Collect<stack_control::ModemLines>(
+        count, timeout, [&] { return control_->TakeRemoteLines(lap, uap, nap, channel); });
+}
+
+std::vector<stack_control::RemotePortSettings> StackScript::TakeRemoteSettings(DWORD lap, BYTE uap, WORD nap,
+                                                                               BYTE channel, size_t count,
+                                                                               std::chrono::milliseconds timeout) {
+    return Collect<stack_control::RemotePortSettings>(
+        count, timeout, [&] { return control_->TakeRemoteSettings(lap, uap, nap, channel); });
 }
 
 }  // namespace host_testing

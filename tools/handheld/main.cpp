@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "air_commands.h"
 #include "commands.h"
 #include "radio_command.h"
 #include "core/device_root.h"
@@ -21,6 +22,7 @@ const char kUsage[] =
     "  ls PATH              list a folder of the device (\"\\My Documents\")\n"
     "  run PROGRAM [ARGS]   boot and run a program, e.g. run Lobcast.exe -f:\\a.txt\n"
     "  demo                 a guided tour of what the device can do\n"
+    "  air ...              this handheld on the air between handhelds (see: handheld air)\n"
     "  radio --tty PATH     run the radio model on a tty (see: handheld radio --help)\n"
     "The default root is $XDG_DATA_HOME/handheld/device (~/.local/share/handheld/device).\n";
 
@@ -66,7 +68,7 @@ int main(int argc, char** argv) {
 
     static const std::map<std::string, int (*)(const handheld::Options&)> kCommands = {
         {"boot", handheld::Boot}, {"ls", handheld::List}, {"run", handheld::Run}, {"demo", handheld::Demo},
-        {"radio", handheld::Radio}};
+        {"radio", handheld::Radio}, {"air", handheld::Air}};
     const std::string& command = options.args[0];
     if (command == "reg" && options.args.size() >= 2) {
         if (options.args[1] == "export") return handheld::RegExport(options);

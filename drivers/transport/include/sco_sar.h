@@ -61,8 +61,10 @@ public:
     // Hands a block to the thread; waits while both send buffers are busy.
     DWORD Post(const BYTE* block, DWORD length);
     // Joins a received SCO packet (handle, length, payload) into the block.
+    // Called from the transport's receive thread, also while a Stop runs.
     DWORD Reassemble(const BYTE* packet, DWORD length);
-    // Ends the thread (joined) and frees everything.
+    // Ends the thread (joined) and frees everything; waits for a Reassemble
+    // in progress.
     void Stop();
     // Ends waits in Post and the thread's sending at once (before a Stop).
     void Abort();
@@ -80,6 +82,7 @@ private:
     void SendBlock(const BYTE* block, DWORD length, BYTE* fragment, BYTE* fill);
     void PaceOnce();
     void Control(WPARAM wParam, LPARAM flags, BYTE** fill);
+    DWORD ReassembleLocked(const BYTE* packet, DWORD length);
     BOOL Aborted() const;
 
     BYTE* m_block;           // reassembly block: handle, data length, data
@@ -100,4 +103,7 @@ private:
     BOOL m_rxPacing;         // the thread's own
     DWORD m_priorityCode;    // the thread's own
     CRITICAL_SECTION m_postLock;
+    // The receive side (block, counts, rx event, owner): Reassemble runs on
+    // the transport's receive thread, which may outlive a Stop.
+    CRITICAL_SECTION m_rxLock;
 };

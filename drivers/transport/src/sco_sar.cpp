@@ -43,31 +43,37 @@ ScoSar::ScoSar()
       m_rxPacing(TRUE),
       m_priorityCode(SCOSAR_STATE_NORMAL) {
     InitializeCriticalSection(&m_postLock);
+    InitializeCriticalSection(&m_rxLock);
 }
 
 ScoSar::~ScoSar() {
     Stop();
+    DeleteCriticalSection(&m_rxLock);
     DeleteCriticalSection(&m_postLock);
 }
 
 DWORD ScoSar::Create(DWORD blockSize, BYTE fragmentSize, ScoPath* owner) {
     Stop();
-    m_block = static_cast<BYTE*>(LocalAlloc(LPTR, blockSize));
     m_sendBuffer[0] = static_cast<BYTE*>(LocalAlloc(LPTR, blockSize));
     m_sendBuffer[1] = static_cast<BYTE*>(LocalAlloc(LPTR, blockSize));
-    if (m_block == NULL || m_sendBuffer[0] == NULL || m_sendBuffer[1] == NULL) return SCOSAR_E_NO_MEMORY;
+    if (m_sendBuffer[0] == NULL || m_sendBuffer[1] == NULL) return SCOSAR_E_NO_MEMORY;
     m_sendSemaphore = CreateSemaphoreW(NULL, 2, 2, NULL);
     if (m_sendSemaphore == NULL) return SCOSAR_E_SEMAPHORE;
-    m_rxEvent = CreateEventW(NULL, FALSE, FALSE, NULL);
     m_quitEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
-    if (m_rxEvent == NULL || m_quitEvent == NULL) return SCOSAR_E_EVENT;
-    m_blockSize = blockSize;
+    if (m_quitEvent == NULL) return SCOSAR_E_EVENT;
     m_fragmentSize = fragmentSize;
     m_pacing = fragmentSize == 60 ? SCOSAR_PACING_60 : fragmentSize == 120 ? SCOSAR_PACING_120 : 0;
+    m_nextBuffer = 0;
+    EnterCriticalSection(&m_rxLock);
+    m_block = static_cast<BYTE*>(LocalAlloc(LPTR, blockSize));
+    m_rxEvent = CreateEventW(NULL, FALSE, FALSE, NULL);
+    m_blockSize = blockSize;
     m_dataBytes = 0;
     m_writePos = BTD_SCO_BLOCK_HEADER;
-    m_nextBuffer = 0;
     m_owner = owner;
+    LeaveCriticalSection(&m_rxLock);
+    if (m_block == NULL) return SCOSAR_E_NO_MEMORY;
+    if (m_rxEvent == NULL) return SCOSAR_E_EVENT;
     m_rxPacing = TRUE;
     m_priorityCode = SCOSAR_STATE_NORMAL;
     // Everything the thread reads is in place before it starts.
@@ -94,15 +100,21 @@ void ScoSar::Stop() {
         m_thread = NULL;
         m_threadId = 0;
     }
-    LocalFree(m_block);
     LocalFree(m_sendBuffer[0]);
     LocalFree(m_sendBuffer[1]);
-    m_block = m_sendBuffer[0] = m_sendBuffer[1] = NULL;
+    m_sendBuffer[0] = m_sendBuffer[1] = NULL;
     if (m_sendSemaphore != NULL) CloseHandle(m_sendSemaphore);
-    if (m_rxEvent != NULL) CloseHandle(m_rxEvent);
     if (m_quitEvent != NULL) CloseHandle(m_quitEvent);
-    m_sendSemaphore = m_rxEvent = m_quitEvent = NULL;
+    m_sendSemaphore = m_quitEvent = NULL;
+    // The receive thread may be inside Reassemble: free its side only
+    // between packets.
+    EnterCriticalSection(&m_rxLock);
+    LocalFree(m_block);
+    m_block = NULL;
+    if (m_rxEvent != NULL) CloseHandle(m_rxEvent);
+    m_rxEvent = NULL;
     m_owner = NULL;
+    LeaveCriticalSection(&m_rxLock);
 }
 
 DWORD ScoSar::Post(const BYTE* block, DWORD length) {
@@ -123,6 +135,13 @@ DWORD ScoSar::Post(const BYTE* block, DWORD length) {
 }
 
 DWORD ScoSar::Reassemble(const BYTE* packet, DWORD length) {
+    EnterCriticalSection(&m_rxLock);
+    DWORD result = ReassembleLocked(packet, length);
+    LeaveCriticalSection(&m_rxLock);
+    return result;
+}
+
+DWORD ScoSar::ReassembleLocked(const BYTE* packet, DWORD length) {
     if (m_rxEvent != NULL) SetEvent(m_rxEvent);
     if (m_block == NULL) return SCOSAR_E_NO_BLOCK;
     // Only whole packets that fit a block and agree with their own length.

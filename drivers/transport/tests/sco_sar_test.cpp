@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "btd_interface.h"
@@ -15,12 +16,19 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-// Records what ScoSar sends and delivers; Send can be held at a gate.
+// Records what ScoSar sends and delivers; Send and Deliver can each be held
+// at a gate.
 class FakePath : public ScoPath {
 public:
-    FakePath() : gate_(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
-    ~FakePath() { CloseHandle(gate_); }
+    FakePath()
+        : gate_(CreateEventW(nullptr, TRUE, TRUE, nullptr)), deliver_gate_(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
+    ~FakePath() {
+        CloseHandle(gate_);
+        CloseHandle(deliver_gate_);
+    }
     DWORD Deliver(const BYTE* block, DWORD length) override {
+        ++delivers_entered;
+        WaitForSingleObject(deliver_gate_, INFINITE);
         std::lock_guard<std::mutex> guard(lock_);
         blocks.emplace_back(block, block + length);
         return 0;
@@ -38,13 +46,17 @@ public:
     }
     void Hold() { ResetEvent(gate_); }
     void Release() { SetEvent(gate_); }
+    void HoldDeliveries() { ResetEvent(deliver_gate_); }
+    void ReleaseDeliveries() { SetEvent(deliver_gate_); }
 
     std::vector<Bytes> blocks, packets;
     std::atomic<int> sends_entered{0};
+    std::atomic<int> delivers_entered{0};
 
 private:
     std::mutex lock_;
     HANDLE gate_;
+    HANDLE deliver_gate_;
 };
 
 Bytes Block(WORD handle, DWORD data) {
@@ -138,6 +150,43 @@ TEST(UartlinkScoSar, MalformedAndPatternPacketsAreDropped) {
     }
     ASSERT_FALSE(owner.blocks.empty());
     EXPECT_EQ(owner.blocks[0][2] | (owner.blocks[0][3] << 8), 4 + 33 * 60);
+}
+
+// The transport's receive thread keeps reassembling until its port stops,
+// which is after the SAR has stopped: a Stop must not free the block under
+// a packet being joined.
+TEST(UartlinkScoSar, StopWaitsForAReassemblyInProgress) {
+    FakePath owner;
+    ScoSar sar;
+    ASSERT_EQ(sar.Create(BTD_SCO_BLOCK_MAX, 60, &owner), 0u);
+    owner.HoldDeliveries();
+    std::atomic<DWORD> last_result{0xFFFFFFFF};
+    std::thread receiver([&] {
+        // The 35th 60-byte packet overflows the block: the full block is
+        // delivered (held at the gate), then the packet starts the next one.
+        for (int i = 1; i <= 35; ++i) {
+            Bytes packet = ScoPacket(1, 60, static_cast<BYTE>(i));
+            last_result = sar.Reassemble(packet.data(), static_cast<DWORD>(packet.size()));
+        }
+    });
+    bool delivering = host_testing::WaitUntil([&] { return owner.delivers_entered == 1; });
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        sar.Stop();
+        stopped = true;
+    });
+    // Only a wrong Stop returns here; the bound just gives it the chance.
+    bool stopped_early = host_testing::WaitUntil([&] { return stopped.load(); }, std::chrono::milliseconds(100));
+    owner.ReleaseDeliveries();
+    receiver.join();
+    stopper.join();
+    EXPECT_TRUE(delivering);
+    EXPECT_FALSE(stopped_early) << "Stop waits for the packet being joined";
+    EXPECT_EQ(last_result.load(), 0u) << "the packet went into a block that was still there";
+    EXPECT_EQ(owner.blocks.size(), 1u);
+    Bytes packet = ScoPacket(1, 60, 1);
+    EXPECT_EQ(sar.Reassemble(packet.data(), static_cast<DWORD>(packet.size())), static_cast<DWORD>(SCOSAR_E_NO_BLOCK))
+        << "after the stop";
 }
 
 TEST(UartlinkScoSar, ControlMessagesTuneTheThread) {

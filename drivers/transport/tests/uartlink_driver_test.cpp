@@ -300,16 +300,27 @@ TEST_F(UartlinkDriver, TheRadioProgramServesAPseudoTerminal) {
     for (const auto& d : host::ListActiveDevices())
         if (d.name == u"COM4:") tty = host::RegistryString(HKEY_LOCAL_MACHINE, d.active_key, u"TtyPath").value_or(u"");
     ASSERT_FALSE(tty.empty());
-    auto log = std::filesystem::temp_directory_path() / ("uartlink-radio-" + std::to_string(getpid()) + ".log");
-    host_testing::ChildProcess radio(tool, {"radio", "--tty", std::string(tty.begin(), tty.end()), "--seconds", "60"},
-                                     log);
-    ASSERT_TRUE(radio.started());
-    auto caller = Connect();
-    ASSERT_TRUE(caller->SendCommand(kReset));
-    EXPECT_EQ(caller->ReadEvent(kWait), kResetComplete);
-    caller->Close();
-    EXPECT_EQ(radio.Stop(), 0);
-    std::filesystem::remove(log);
+    // The tool gets a device root of its own in the temporary folder: its
+    // default is in the user's home.
+    auto scratch = std::filesystem::temp_directory_path() / ("uartlink-radio-" + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch / "root");
+    auto log = scratch / "radio.log";
+    {
+        host_testing::ChildProcess radio(tool,
+                                         {"--root", (scratch / "root").string(), "radio", "--tty",
+                                          std::string(tty.begin(), tty.end()), "--seconds", "60"},
+                                         log);
+        EXPECT_TRUE(radio.started());
+        if (radio.started()) {
+            auto caller = Connect();
+            EXPECT_TRUE(caller->SendCommand(kReset));
+            EXPECT_EQ(caller->ReadEvent(kWait), kResetComplete);
+            caller->Close();
+            EXPECT_EQ(radio.Stop(), 0);
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
 }
 
 TEST_F(UartlinkDriver, EntryPointsRefuseOtherContexts) {

@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
 #include "core/clock.h"
 #include "devices/registry_values.h"
+#include "host_testing/device.h"
 #include "lgx_client.h"
 #include "serial/far_end.h"
 #include "serial/serial_hooks.h"
@@ -44,12 +46,24 @@ TEST_F(UartlinkWin32Bcsp, ASilentLineGetsSyncEvery300msAndNoLink) {
     Start(false);
     auto far = host::serial::AttachPipe(rig_->pipe());
     ASSERT_NE(far, nullptr);
-    host_testing::ScaledClock fast(5);
+    host_testing::ManualClock clock;
     Win32BCSP port;
     ASSERT_TRUE(port.openPort(u"COM4:", nullptr));
     ASSERT_TRUE(port.startThreads());
     uint64_t start = host::Clock::NowMs();
-    EXPECT_FALSE(port.waitLinkUp(11000));
+    std::atomic<bool> waited{false};
+    std::atomic<BOOL> up{TRUE};
+    std::thread waiter([&] {
+        up = port.waitLinkUp(11000);
+        waited = true;
+    });
+    // Device time moves only while both the pump and the waiter are idle in
+    // their timed waits, so a busy machine makes no SYNC late.
+    bool ended = clock.AdvanceUntil([&] { return waited.load(); }, 10, 2, std::chrono::seconds(60));
+    if (!ended) port.abortWait();
+    waiter.join();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(up.load());
     EXPECT_GE(host::Clock::NowMs() - start, 11000u);
     std::string line;
     uint8_t buffer[4096];
@@ -59,9 +73,8 @@ TEST_F(UartlinkWin32Bcsp, ASilentLineGetsSyncEvery300msAndNoLink) {
     size_t syncs = 0;
     for (size_t at = line.find("\xDA\xDC\xED\xED"); at != std::string::npos; at = line.find("\xDA\xDC\xED\xED", at + 1))
         ++syncs;
-    // One SYNC every 300 ms for 11 s; a busy machine may make a few late.
-    EXPECT_GE(syncs, 27u);
-    EXPECT_LE(syncs, 38u);
+    // One SYNC every 300 ms for 11 s: at 0, 300, ... 10800.
+    EXPECT_EQ(syncs, 37u);
     port.stop();
 }
 

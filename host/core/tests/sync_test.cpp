@@ -15,27 +15,37 @@ namespace {
 
 constexpr DWORD kSentinel = 0xDEADBEEF;
 
-// Starts `n` threads that each wait on `h` and count their wake-ups.
+// Starts `n` threads that each wait on the event `h` and count their
+// wake-ups. A test that fails early leaves some blocked: the destructor sets
+// the event until every one has returned, so the failure cannot hang.
 struct Waiters {
+    HANDLE event;
+    size_t count;
     std::vector<std::thread> threads;
-    std::atomic<int> started{0};
+    std::atomic<size_t> returned{0};
     std::atomic<int> woken{0};
-    Waiters(HANDLE h, int n, DWORD timeout = INFINITE) {
-        for (int i = 0; i < n; ++i) {
-            threads.emplace_back([this, h, timeout] {
-                ++started;
-                if (WaitForSingleObject(h, timeout) == WAIT_OBJECT_0) ++woken;
+    Waiters(HANDLE h, size_t n, DWORD timeout = INFINITE) : event(h), count(n) {
+        for (size_t i = 0; i < n; ++i) {
+            threads.emplace_back([this, timeout] {
+                DWORD result = WaitForSingleObject(event, timeout);
+                if (result == WAIT_OBJECT_0) ++woken;
+                ++returned;
             });
         }
     }
+    // Every waiter is blocked in its wait (not merely started), so a pulse
+    // or a set from now on reaches all of them.
+    bool AllBlocked() const {
+        return host_testing::WaitUntil([this] { return host_testing::WaitersOn(event) == count; });
+    }
     ~Waiters() {
+        while (returned < count) {
+            SetEvent(event);
+            std::this_thread::yield();
+        }
         for (auto& t : threads) t.join();
     }
 };
-
-// Gives started waiters time to block; the checks themselves never depend
-// on this being long enough for correctness, only for meaningfulness.
-void LetWaitersBlock() { Sleep(30); }
 
 TEST(HostCoreEvent, UnnamedAutoResetReleasesOneWaiterPerSet) {
     HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -46,11 +56,11 @@ TEST(HostCoreEvent, UnnamedAutoResetReleasesOneWaiterPerSet) {
     EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT) << "auto-reset event must reset on release";
     {
         Waiters w(e, 3);
-        host_testing::WaitUntil([&] { return w.started == 3; });
-        LetWaitersBlock();
+        ASSERT_TRUE(w.AllBlocked());
         SetEvent(e);
+        EXPECT_EQ(host_testing::WaitersOn(e), 2u) << "the set was handed to exactly one waiter";
         ASSERT_TRUE(host_testing::WaitUntil([&] { return w.woken == 1; }));
-        LetWaitersBlock();
+        EXPECT_EQ(host_testing::WaitersOn(e), 2u);
         EXPECT_EQ(w.woken, 1);
         SetEvent(e);
         SetEvent(e);
@@ -64,8 +74,7 @@ TEST(HostCoreEvent, ManualResetWakesEveryWaiterAndStaysSignaled) {
     HANDLE e = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     {
         Waiters w(e, 5);
-        host_testing::WaitUntil([&] { return w.started == 5; });
-        LetWaitersBlock();
+        ASSERT_TRUE(w.AllBlocked());
         SetEvent(e);
         ASSERT_TRUE(host_testing::WaitUntil([&] { return w.woken == 5; }));
     }
@@ -90,8 +99,7 @@ TEST(HostCoreEvent, PulseReleasesCurrentWaitersThenResets) {
     HANDLE manual = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     {
         Waiters w(manual, 4);
-        host_testing::WaitUntil([&] { return w.started == 4; });
-        LetWaitersBlock();
+        ASSERT_TRUE(w.AllBlocked());
         PulseEvent(manual);
         ASSERT_TRUE(host_testing::WaitUntil([&] { return w.woken == 4; }));
     }
@@ -101,12 +109,11 @@ TEST(HostCoreEvent, PulseReleasesCurrentWaitersThenResets) {
     HANDLE automatic = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     {
         Waiters w(automatic, 2);
-        host_testing::WaitUntil([&] { return w.started == 2; });
-        LetWaitersBlock();
+        ASSERT_TRUE(w.AllBlocked());
         PulseEvent(automatic);
         ASSERT_TRUE(host_testing::WaitUntil([&] { return w.woken == 1; }));
-        LetWaitersBlock();
-        EXPECT_EQ(w.woken, 1) << "an auto-reset pulse releases one waiter";
+        EXPECT_EQ(host_testing::WaitersOn(automatic), 1u) << "an auto-reset pulse releases one waiter";
+        EXPECT_EQ(w.woken, 1);
         EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_TIMEOUT);
         SetEvent(automatic);
     }
@@ -233,7 +240,8 @@ TEST(HostCoreWait, TimeoutWithManualClockExpiresOnlyWhenAdvanced) {
     // Advance only once the waiter has taken its deadline from the clock.
     ASSERT_TRUE(host_testing::WaitUntil([] { return host::Dispatcher::TimedWaiterCount() == 1; }));
     clock.Advance(499);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Counted again only once it has read the new time and blocked again.
+    ASSERT_TRUE(host_testing::WaitUntil([] { return host::Dispatcher::TimedWaiterCount() == 1; }));
     EXPECT_EQ(result.load(), kSentinel);
     clock.Advance(1);
     ASSERT_TRUE(host_testing::WaitUntil([&] { return result.load() != kSentinel; }));
@@ -245,10 +253,13 @@ TEST(HostCoreWait, TimeoutWithManualClockExpiresOnlyWhenAdvanced) {
 TEST(HostCoreWait, ObjectOutlivesHandleClosedDuringWait) {
     HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     std::atomic<DWORD> result{kSentinel};
+    host_testing::ManualClock clock;
     std::thread waiter([&] { result = WaitForSingleObject(e, 200); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool blocked = host_testing::WaitUntil([] { return host::Dispatcher::TimedWaiterCount() == 1; });
     CloseHandle(e);
+    clock.Advance(200);
     waiter.join();
+    ASSERT_TRUE(blocked);
     EXPECT_EQ(result.load(), WAIT_TIMEOUT);
 }
 

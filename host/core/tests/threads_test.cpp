@@ -50,7 +50,8 @@ TEST(HostCoreThread, ExitThreadEndsWithItsCode) {
 }
 
 TEST(HostCoreThread, CreateSuspendedRunsOnlyAfterResume) {
-    static std::atomic<bool> ran{false};
+    static std::atomic<bool> ran;
+    ran = false;  // a static: the test may run more than once in a process
     HANDLE t = CreateThread(
         nullptr, 0,
         [](LPVOID) -> DWORD {

@@ -152,14 +152,12 @@ TEST_F(HostSerialCommApi, TotalAndIntervalTimeoutsFollowTheDeviceClock) {
             ended = clock.NowMs();
             done = true;
         });
-        ASSERT_TRUE(host_testing::WaitUntil([&] {
-            if (!done) clock.Advance(1);
-            return done.load();
-        }));
+        // The clock moves only while the read is blocked, so the read starts
+        // at `start` and ends exactly when its time-out is due.
+        ASSERT_TRUE(clock.AdvanceUntil([&] { return done.load(); }));
         reader.join();
         EXPECT_EQ(got, c.sent);
-        EXPECT_GE(ended - start, c.expected_wait);
-        EXPECT_LE(ended - start, c.expected_wait + 2);
+        EXPECT_EQ(ended - start, c.expected_wait);
     }
 }
 
@@ -181,10 +179,7 @@ TEST_F(HostSerialCommApi, PacedWritesKeepToTheBaudRateAndStopAtTheirTimeout) {
         WriteFile(h(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
         done = true;
     });
-    ASSERT_TRUE(host_testing::WaitUntil([&] {
-        if (!done) clock.Advance(1);
-        return done.load();
-    }));
+    ASSERT_TRUE(clock.AdvanceUntil([&] { return done.load(); }));
     writer.join();
     EXPECT_GE(written, 90u);
     EXPECT_LE(written, 100u + 4u) << "100 ms of a 9600-baud line, plus the transmitter's slack";

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ class CSdpService;
 
 namespace stack_control {
 
+// Modem lines in the order of a Btv message: DTR, DSR, RTS, CTS, RI, DCD.
+using ModemLines = std::array<BYTE, 6>;
+
 // One recorded call into the stack.
 struct CallRecord {
     std::string op;                   // "GetRfcInterface", "IRfc::Send", "Tandrel:GetRfcInterface", ...
@@ -25,6 +29,20 @@ struct CallRecord {
     std::shared_ptr<SObject> object;  // a copy of the message object passed in, when there was one
     std::vector<BYTE> bytes;          // data carried (Btv payload, L2CAP data)
     DWORD result = 0;
+    // A Btv message's modem lines and settings (IBtv::Send, IBtv::Receive).
+    ModemLines lines{};
+    DCB settings{};
+};
+
+// Port settings as RFCOMM carries them between this handheld and a
+// scripted device (remote port negotiation): the rate, data bits, parity
+// and stop bits, in the DCB's own values.
+struct RemotePortSettings {
+    DWORD baudRate = 0;
+    BYTE byteSize = 0;
+    BYTE parity = 0;
+    BYTE stopBits = 0;
+    bool operator==(const RemotePortSettings&) const = default;
 };
 
 // A device the loopback air can reach besides this handheld. It answers
@@ -129,6 +147,22 @@ public:
     virtual DWORD RemoteConnect(DWORD lap, BYTE uap, WORD nap, BYTE channel) = 0;
     // Copies of the records this handheld's SDP server holds.
     virtual std::vector<std::shared_ptr<CSdpService>> LocalRecords() = 0;
+
+    // ---- The remote end of a serial link (a scripted device's open channel).
+    // The device sets its modem lines (as it drives them); they travel as
+    // RFCOMM modem status, so a Btv user sees the device's DTR or DSR as DSR
+    // and its RTS or CTS as CTS. 0 or an error.
+    virtual DWORD RemoteSetLines(DWORD lap, BYTE uap, WORD nap, BYTE channel, const ModemLines& lines) = 0;
+    // The device sends its port settings; a Btv user gets them in a DCB.
+    virtual DWORD RemoteSendSettings(DWORD lap, BYTE uap, WORD nap, BYTE channel,
+                                     const RemotePortSettings& settings) = 0;
+    // The modem lines and the port settings this handheld sent to the
+    // device's channel, oldest first, taken out.
+    virtual std::vector<ModemLines> TakeRemoteLines(DWORD lap, BYTE uap, WORD nap, BYTE channel) = 0;
+    virtual std::vector<RemotePortSettings> TakeRemoteSettings(DWORD lap, BYTE uap, WORD nap, BYTE channel) = 0;
+    // Queues port settings for a Btv user (a BTV_PORT_SETTINGS message with
+    // the whole DCB, as the stack hands on a remote's settings).
+    virtual DWORD QueueBtvSettings(DWORD handle, const DCB& settings) = 0;
 
 protected:
     ~IStackControl() = default;

@@ -280,6 +280,7 @@ public:
         if (pMessage != nullptr) {
             call.Arg(pMessage->m_dwType);
             if (pMessage->m_pbPayload != nullptr) call.Bytes(pMessage->m_pbPayload, pMessage->m_cbPayload);
+            call.LinesAndSettings(pMessage->m_abLines, pMessage->m_abSettings);
         }
         if (call.Failure()) return call.Return(call.Failure());
         if (pMessage == nullptr) return call.Return(CORVEX_ERR_INVALID_PARAMETER);
@@ -339,6 +340,7 @@ public:
                 if (pdwType != nullptr) *pdwType = message->m_dwType;
                 call.Arg(message->m_dwType);
                 if (message->m_pbPayload != nullptr) call.Bytes(message->m_pbPayload, message->m_cbPayload);
+                call.LinesAndSettings(message->m_abLines, message->m_abSettings);
                 *ppMessage = message.release();
                 return call.Return(0);
             }
@@ -390,15 +392,28 @@ std::vector<DWORD> BtvHandlesLocked() {
     return handles;
 }
 
-DWORD QueueBtvLocked(DWORD handle, DWORD type, const std::vector<BYTE>& payload, const BYTE lines[6]) {
+static DWORD QueueScriptedLocked(DWORD handle, std::unique_ptr<BtvMessage> message) {
     auto it = Btv().users.find(handle);
     if (it == Btv().users.end()) return CORVEX_ERR_INVALID_HANDLE;
+    it->second->inbox.Push(std::move(message));
+    return 0;
+}
+
+DWORD QueueBtvLocked(DWORD handle, DWORD type, const std::vector<BYTE>& payload, const BYTE lines[6]) {
+    if (Btv().users.count(handle) == 0) return CORVEX_ERR_INVALID_HANDLE;
     auto message = std::make_unique<BtvMessage>();
     message->m_dwType = type;
     if (lines != nullptr) memcpy(message->m_abLines, lines, sizeof(message->m_abLines));
     if (!message->SetPayload(payload.data(), static_cast<DWORD>(payload.size()))) return CORVEX_ERR_NO_MEMORY;
-    it->second->inbox.Push(std::move(message));
-    return 0;
+    return QueueScriptedLocked(handle, std::move(message));
+}
+
+DWORD QueueBtvSettingsLocked(DWORD handle, const DCB& settings) {
+    static_assert(sizeof(DCB) == sizeof(BtvMessage::m_abSettings));
+    auto message = std::make_unique<BtvMessage>();
+    message->m_dwType = kBtvPortSettings;
+    memcpy(message->m_abSettings, &settings, sizeof(settings));
+    return QueueScriptedLocked(handle, std::move(message));
 }
 
 IBtv* NewBtvInterface() { return new (std::nothrow) BtvInterface; }

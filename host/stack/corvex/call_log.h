@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -52,6 +53,11 @@ public:
     void Arg(ULONG_PTR value) { record_.args.push_back(value); }
     void Object(std::shared_ptr<SObject> object) { record_.object = std::move(object); }
     void Bytes(const BYTE* pb, size_t cb) { record_.bytes.assign(pb, pb + cb); }
+    // A Btv message's six line bytes and its DCB.
+    void LinesAndSettings(const BYTE* pbLines, const BYTE* pbSettings) {
+        memcpy(record_.lines.data(), pbLines, record_.lines.size());
+        memcpy(&record_.settings, pbSettings, sizeof(record_.settings));
+    }
     // Records the call and gives its result back.
     DWORD Return(DWORD result);
 

@@ -138,6 +138,33 @@ public:
         std::lock_guard<std::mutex> lock(Stack::Get().Mutex());
         return Sdp().local.Copies();
     }
+
+    DWORD RemoteSetLines(DWORD lap, BYTE uap, WORD nap, BYTE channel,
+                         const stack_control::ModemLines& lines) override {
+        LoopbackAir* air = Loopback();
+        return air != nullptr ? air->RemoteSetLines(Address(lap, uap, nap), channel, lines) : CORVEX_ERR_UNSUPPORTED;
+    }
+    DWORD RemoteSendSettings(DWORD lap, BYTE uap, WORD nap, BYTE channel,
+                             const stack_control::RemotePortSettings& settings) override {
+        LoopbackAir* air = Loopback();
+        return air != nullptr ? air->RemoteSendSettings(Address(lap, uap, nap), channel, settings)
+                              : CORVEX_ERR_UNSUPPORTED;
+    }
+    std::vector<stack_control::ModemLines> TakeRemoteLines(DWORD lap, BYTE uap, WORD nap, BYTE channel) override {
+        LoopbackAir* air = Loopback();
+        return air != nullptr ? air->TakeLines(Address(lap, uap, nap), channel)
+                              : std::vector<stack_control::ModemLines>();
+    }
+    std::vector<stack_control::RemotePortSettings> TakeRemoteSettings(DWORD lap, BYTE uap, WORD nap,
+                                                                      BYTE channel) override {
+        LoopbackAir* air = Loopback();
+        return air != nullptr ? air->TakeSettings(Address(lap, uap, nap), channel)
+                              : std::vector<stack_control::RemotePortSettings>();
+    }
+    DWORD QueueBtvSettings(DWORD handle, const DCB& settings) override {
+        std::lock_guard<std::mutex> lock(Stack::Get().Mutex());
+        return QueueBtvSettingsLocked(handle, settings);
+    }
 };
 
 }  // namespace

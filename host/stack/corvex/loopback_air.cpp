@@ -14,6 +14,14 @@ ULONGLONG Key(const CBdAddress& address) {
     return (static_cast<ULONGLONG>(address.GetNap()) << 32) | (address.GetUap() << 24) | address.GetLap();
 }
 
+// What a device collected for one channel, taken out.
+template <typename T>
+std::vector<T> TakeFrom(std::map<BYTE, std::vector<T>>& collected, BYTE channel) {
+    std::vector<T> taken;
+    if (auto it = collected.find(channel); it != collected.end()) taken.swap(it->second);
+    return taken;
+}
+
 // The two ends of one link share this: who listens at each end, and
 // whether the link still stands.
 struct LinkState {
@@ -96,6 +104,9 @@ public:
     CBdAddress address;
     SdpDatabase records;
     std::map<BYTE, std::vector<BYTE>> received;
+    // The handheld's modem status and port settings, per channel, in order.
+    std::map<BYTE, std::vector<stack_control::ModemLines>> linesSeen;
+    std::map<BYTE, std::vector<stack_control::RemotePortSettings>> settingsSeen;
     std::set<BYTE> open;
     std::shared_ptr<RfcLinkEnd> end;            // this device's end of its link to the handheld
     std::shared_ptr<RfcLinkListener> listener;  // what arrives on that link
@@ -141,6 +152,15 @@ public:
             end.reset();
             listener.reset();
             return;
+        case RFC_SERVICE_CONTROL_PARAMETER:
+            linesSeen[channel].push_back({static_cast<BYTE>(raw.GetDtr() != 0), static_cast<BYTE>(raw.GetDsr() != 0),
+                                          static_cast<BYTE>(raw.GetRts() != 0), static_cast<BYTE>(raw.GetCts() != 0),
+                                          static_cast<BYTE>(raw.GetRi() != 0), static_cast<BYTE>(raw.GetDcd() != 0)});
+            break;  // and answered below
+        case RFC_SERVICE_PORT_EMULATION:
+            settingsSeen[channel].push_back(
+                {raw.GetPortSpeed(), raw.GetDataBits(), raw.GetParity(), raw.GetStopBits()});
+            break;
         }
         std::unique_ptr<CRfcCommand> response(CRfcCommand::Create(service, RFC_PRIMITIVE_RESPONSE));
         if (!response || !end) return;
@@ -305,27 +325,59 @@ void LoopbackAir::Clear() {
 std::vector<BYTE> LoopbackAir::TakeReceived(const CBdAddress& address, BYTE channel) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto device = Find(address);
-    if (!device) return {};
-    std::vector<BYTE> data;
-    data.swap(device->received[channel]);
-    return data;
+    return device ? TakeFrom(device->received, channel) : std::vector<BYTE>();
 }
 
 bool LoopbackAir::ChannelOpen(const CBdAddress& address, BYTE channel) {
     std::lock_guard<std::mutex> lock(mutex_);
+    return FindOpen(address, channel) != nullptr;
+}
+
+std::shared_ptr<ScriptedDevice> LoopbackAir::FindOpen(const CBdAddress& address, BYTE channel) {
     auto device = Find(address);
-    return device && device->end && device->open.count(channel) != 0;
+    return device && device->end && device->open.count(channel) != 0 ? device : nullptr;
 }
 
 DWORD LoopbackAir::RemoteSend(const CBdAddress& address, BYTE channel, const std::vector<BYTE>& data) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto device = Find(address);
-    if (!device || !device->end || device->open.count(channel) == 0) return CORVEX_ERR_NO_LINK;
+    auto device = FindOpen(address, channel);
+    if (!device) return CORVEX_ERR_NO_LINK;
     for (size_t first = 0; first < data.size(); first += 0xFFFF) {
         WORD cb = static_cast<WORD>(std::min<size_t>(data.size() - first, 0xFFFF));
         device->end->Send(std::make_unique<CRfcDataRequest>(channel, cb, data.data() + first));
     }
     return 0;
+}
+
+DWORD LoopbackAir::RemoteSetLines(const CBdAddress& address, BYTE channel, const stack_control::ModemLines& lines) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto device = FindOpen(address, channel);
+    if (!device) return CORVEX_ERR_NO_LINK;
+    device->end->Send(std::make_unique<CRfcControlParameterRequest>(channel, lines[0], lines[1], lines[2], lines[3],
+                                                                    lines[4], lines[5]));
+    return 0;
+}
+
+DWORD LoopbackAir::RemoteSendSettings(const CBdAddress& address, BYTE channel,
+                                      const stack_control::RemotePortSettings& settings) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto device = FindOpen(address, channel);
+    if (!device) return CORVEX_ERR_NO_LINK;
+    device->end->Send(std::make_unique<CRfcPortEmulationRequest>(channel, settings.baudRate, settings.byteSize,
+                                                                 settings.stopBits, settings.parity, 0));
+    return 0;
+}
+
+std::vector<stack_control::ModemLines> LoopbackAir::TakeLines(const CBdAddress& address, BYTE channel) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto device = Find(address);
+    return device ? TakeFrom(device->linesSeen, channel) : std::vector<stack_control::ModemLines>();
+}
+
+std::vector<stack_control::RemotePortSettings> LoopbackAir::TakeSettings(const CBdAddress& address, BYTE channel) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto device = Find(address);
+    return device ? TakeFrom(device->settingsSeen, channel) : std::vector<stack_control::RemotePortSettings>();
 }
 
 DWORD LoopbackAir::RemoteDisconnect(const CBdAddress& address) {

@@ -39,6 +39,11 @@ public:
     std::vector<BYTE> TakeReceived(const CBdAddress& address, BYTE channel);
     bool ChannelOpen(const CBdAddress& address, BYTE channel);
     DWORD RemoteSend(const CBdAddress& address, BYTE channel, const std::vector<BYTE>& data);
+    DWORD RemoteSetLines(const CBdAddress& address, BYTE channel, const stack_control::ModemLines& lines);
+    DWORD RemoteSendSettings(const CBdAddress& address, BYTE channel,
+                             const stack_control::RemotePortSettings& settings);
+    std::vector<stack_control::ModemLines> TakeLines(const CBdAddress& address, BYTE channel);
+    std::vector<stack_control::RemotePortSettings> TakeSettings(const CBdAddress& address, BYTE channel);
     DWORD RemoteDisconnect(const CBdAddress& address);
     DWORD RemoteConnect(const CBdAddress& address, BYTE channel);
 
@@ -48,6 +53,8 @@ public:
 
 private:
     std::shared_ptr<ScriptedDevice> Find(const CBdAddress& address);
+    // The device when its link stands with the channel open, else null.
+    std::shared_ptr<ScriptedDevice> FindOpen(const CBdAddress& address, BYTE channel);
 
     AirHost* host_;
     AirDevice local_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "air/configured_air.h"
 #include "loopback_air.h"
 #include "rfc_service.h"
 #include "sdp_service.h"
@@ -36,6 +37,8 @@ Stack& Stack::Get() {
 Stack::Stack() : local_(DefaultLocalDevice()) {
     air_ = CreateLoopbackAir(this);
     Loopback()->SetLocal(local_);
+    // A handheld whose settings put it on the air between handhelds runs there.
+    if (std::unique_ptr<Air> air = host::air::CreateConfiguredAir(this, &local_)) air_ = std::move(air);
     services_ = {&BtvServiceInstance(), &HciServiceInstance(), &L2cServiceInstance(), &ScoPcmServiceInstance(),
                  &HcmServiceInstance(), &StatusServiceInstance(), &Rfc(), &Sdp()};
     std::lock_guard<std::mutex> lock(mutex_);

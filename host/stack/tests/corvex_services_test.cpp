@@ -294,10 +294,16 @@ TEST(StackCorvexBtv, APortWithoutSettingsTakesDataWithoutALink) {
     EXPECT_EQ(stack.CallsTo("IBtv::Send")[1].bytes.size(), 100u);
 }
 
-TEST(StackCorvexBtv, AClientPortCarriesItsDataOverAnRfcommLink) {
-    host_testing::TempDeviceRoot root;
-    host_testing::StackScript stack;
-    stack.AddDevice(0x334455, 0x22, 0x0011, u"Modem", 0x020204, {2});
+// The scripted modem at the far end of a client port's link.
+constexpr DWORD kModemLap = 0x334455;
+constexpr BYTE kModemUap = 0x22;
+constexpr WORD kModemNap = 0x0011;
+constexpr BYTE kModemChannel = 2;
+
+// The modem, and a port key (reached from active key 07) whose link goes to
+// its channel.
+void AddModemAndClientPort(host_testing::StackScript& stack) {
+    stack.AddDevice(kModemLap, kModemUap, kModemNap, u"Modem", 0x020204, {kModemChannel});
     HKEY active = nullptr, port = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\07", 0, nullptr, 0, 0, nullptr, &active, nullptr), 0);
     SetString(active, u"Key", u"Software\\Norvane Labs\\Bluetooth\\Norvane BT Phone");
@@ -307,9 +313,15 @@ TEST(StackCorvexBtv, AClientPortCarriesItsDataOverAnRfcommLink) {
               0);
     SetString(port, u"Remote Address", u"00.11.22.33.44.55");
     SetString(port, u"Mode", u"client");
-    DWORD channel = 2;
+    DWORD channel = kModemChannel;
     RegSetValueExW(port, u"PORTWEAVE Channel", 0, REG_DWORD, reinterpret_cast<BYTE*>(&channel), sizeof(channel));
     RegCloseKey(port);
+}
+
+TEST(StackCorvexBtv, AClientPortCarriesItsDataOverAnRfcommLink) {
+    host_testing::TempDeviceRoot root;
+    host_testing::StackScript stack;
+    AddModemAndClientPort(stack);
 
     HeldBtv btv;
     DWORD handle = 0;
@@ -361,6 +373,138 @@ TEST(StackCorvexBtv, WaitEndsByTheCallersEventOrAQueuedMessage) {
     CloseHandle(cancel);
     EXPECT_EQ(btv->Close(handle), 0u);
     EXPECT_EQ(btv->Close(handle), static_cast<DWORD>(CORVEX_ERR_INVALID_HANDLE));
+}
+
+// A Btv user connected to the modem's channel, with the modem's first
+// signals taken (so the next message is the test's).
+DWORD ConnectToModem(IBtv* btv) {
+    DWORD handle = 0;
+    EXPECT_EQ(btv->Open(&handle), 0u);
+    auto connect = Message(2, PathPayload(u"Drivers\\Active\\07"));
+    EXPECT_EQ(btv->Send(handle, connect.get()), 0u);
+    auto first = NextBtv(btv, handle);
+    EXPECT_TRUE(first && first->m_dwType == 4u);
+    return handle;
+}
+
+DCB SettingsOf(const BtvMessage& message) {
+    DCB dcb;
+    memcpy(&dcb, message.m_abSettings, sizeof(dcb));
+    return dcb;
+}
+
+TEST(StackCorvexBtv, TheRemoteDevicesLinesAndSettingsReachThePort) {
+    host_testing::TempDeviceRoot root;
+    host_testing::StackScript stack;
+    AddModemAndClientPort(stack);
+    HeldBtv btv;
+    DWORD handle = ConnectToModem(btv.get());
+
+    // RFCOMM's modem status carries the device's DTR/DSR as one signal and
+    // its RTS/CTS as another: the port sees them as its DSR and CTS.
+    struct Row {
+        const char* name;
+        stack_control::ModemLines device;  // DTR, DSR, RTS, CTS, RI, DCD as the device drives them
+        stack_control::ModemLines port;    // the Btv message's lines
+    };
+    constexpr Row kRows[] = {
+        {"DTR is the port's DSR", {1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}},
+        {"RTS is the port's CTS; RI", {0, 0, 1, 0, 1, 0}, {0, 0, 0, 1, 1, 0}},
+        {"DSR, CTS and DCD as such", {0, 1, 0, 1, 0, 1}, {0, 1, 0, 1, 0, 1}},
+        {"all off", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(stack->RemoteSetLines(kModemLap, kModemUap, kModemNap, kModemChannel, row.device), 0u);
+        auto lines = NextBtv(btv.get(), handle);
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(lines->m_dwType, 4u);
+        stack_control::ModemLines got;
+        memcpy(got.data(), lines->m_abLines, got.size());
+        EXPECT_EQ(got, row.port);
+    }
+
+    ASSERT_EQ(stack->RemoteSendSettings(kModemLap, kModemUap, kModemNap, kModemChannel,
+                                        {19200, 7, EVENPARITY, TWOSTOPBITS}),
+              0u);
+    auto settings = NextBtv(btv.get(), handle);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->m_dwType, 9u);
+    DCB dcb = SettingsOf(*settings);
+    EXPECT_EQ(dcb.DCBlength, sizeof(DCB));
+    EXPECT_EQ(dcb.BaudRate, 19200u);
+    EXPECT_EQ(dcb.ByteSize, 7);
+    EXPECT_EQ(dcb.Parity, EVENPARITY);
+    EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
+    auto received = stack.BtvCalls("IBtv::Receive", 9);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].settings.BaudRate, 19200u) << "the call record keeps the DCB handed out";
+
+    // Nothing reaches a channel that is not open.
+    EXPECT_EQ(stack->RemoteSetLines(kModemLap, kModemUap, kModemNap, 5, {}), static_cast<DWORD>(CORVEX_ERR_NO_LINK));
+    EXPECT_EQ(stack->RemoteSendSettings(0x1, 0x2, 0x3, kModemChannel, {}), static_cast<DWORD>(CORVEX_ERR_NO_LINK));
+    ASSERT_EQ(stack->RemoteDisconnect(kModemLap, kModemUap, kModemNap), 0u);
+    EXPECT_EQ(stack->RemoteSetLines(kModemLap, kModemUap, kModemNap, kModemChannel, {}),
+              static_cast<DWORD>(CORVEX_ERR_NO_LINK));
+}
+
+TEST(StackCorvexBtv, ThePortsLinesAndSettingsReachTheRemoteDeviceAndTheRecord) {
+    host_testing::TempDeviceRoot root;
+    host_testing::StackScript stack;
+    AddModemAndClientPort(stack);
+    HeldBtv btv;
+    DWORD handle = ConnectToModem(btv.get());
+    EXPECT_EQ(stack.TakeRemoteLines(kModemLap, kModemUap, kModemNap, kModemChannel, 1),
+              (std::vector<stack_control::ModemLines>{{1, 0, 1, 0, 0, 0}}))
+        << "the stack raises DTR and RTS when it opens the channel";
+
+    auto lines = Message(4);
+    const BYTE sent[6] = {1, 1, 0, 1, 0, 1};
+    memcpy(lines->m_abLines, sent, sizeof(sent));
+    ASSERT_EQ(btv->Send(handle, lines.get()), 0u);
+    auto settings = Message(9);
+    DCB dcb{};
+    dcb.DCBlength = sizeof(DCB);
+    dcb.BaudRate = 57600;
+    dcb.fOutxCtsFlow = 1;
+    dcb.ByteSize = 8;
+    dcb.Parity = ODDPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    memcpy(settings->m_abSettings, &dcb, sizeof(dcb));
+    ASSERT_EQ(btv->Send(handle, settings.get()), 0u);
+
+    EXPECT_EQ(stack.TakeRemoteLines(kModemLap, kModemUap, kModemNap, kModemChannel, 1),
+              (std::vector<stack_control::ModemLines>{{1, 1, 0, 1, 0, 1}}));
+    EXPECT_EQ(stack.TakeRemoteSettings(kModemLap, kModemUap, kModemNap, kModemChannel, 1),
+              (std::vector<stack_control::RemotePortSettings>{{57600, 8, ODDPARITY, ONESTOPBIT}}))
+        << "RFCOMM carries the rate, data bits, parity and stop bits";
+    // The record keeps the whole message, flow control included.
+    auto sentLines = stack.BtvCalls("IBtv::Send", 4);
+    ASSERT_EQ(sentLines.size(), 1u);
+    EXPECT_EQ(sentLines[0].lines, (stack_control::ModemLines{1, 1, 0, 1, 0, 1}));
+    auto sentSettings = stack.BtvCalls("IBtv::Send", 9);
+    ASSERT_EQ(sentSettings.size(), 1u);
+    EXPECT_EQ(memcmp(&sentSettings[0].settings, &dcb, sizeof(dcb)), 0);
+}
+
+TEST(StackCorvexBtv, QueuedSettingsCarryAWholeDcb) {
+    host_testing::StackScript stack;
+    HeldBtv btv;
+    DWORD handle = 0;
+    ASSERT_EQ(btv->Open(&handle), 0u);
+    DCB dcb{};
+    dcb.DCBlength = sizeof(DCB);
+    dcb.BaudRate = 115200;
+    dcb.fOutxCtsFlow = 1;
+    dcb.fDsrSensitivity = 1;
+    dcb.XonChar = 0x11;
+    ASSERT_EQ(stack->QueueBtvSettings(handle, dcb), 0u);
+    auto settings = NextBtv(btv.get(), handle);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->m_dwType, 9u);
+    DCB got = SettingsOf(*settings);
+    EXPECT_EQ(memcmp(&got, &dcb, sizeof(dcb)), 0);
+    EXPECT_EQ(stack->QueueBtvSettings(handle + 100, dcb), static_cast<DWORD>(CORVEX_ERR_INVALID_HANDLE));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,13 @@ public:
     ManualClock& operator=(const ManualClock&) = delete;
     void Advance(uint64_t ms);
     uint64_t NowMs() const;
+    // Moves device time `step_ms` at a time until `done` holds, each step
+    // only while `waiters` threads are blocked in timed waits having read
+    // the time, so they see every step and never fall behind the clock
+    // however slowly they run. False if `done` does not hold within
+    // `timeout` (real time).
+    bool AdvanceUntil(const std::function<bool()>& done, uint64_t step_ms = 1, size_t waiters = 1,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
 };
 
 // Device time runs `scale` times faster than real time while in scope.
@@ -47,5 +55,9 @@ private:
 // `timeout` of real time passes. Returns whether it held.
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Threads blocked now waiting on the kernel object `object` (0 for a handle
+// that is not waitable), e.g. to know every waiter is in before a pulse.
+size_t WaitersOn(void* object);  // a HANDLE
 
 }  // namespace host_testing

@@ -9,6 +9,11 @@
 //   ASSERT_TRUE(stack.WaitForCalls("IRfc::Send", 2));
 //   auto sent = stack.CallsTo("IRfc::Send");
 //
+// A scripted device plays the far end of a serial link: it sends data,
+// modem lines (RemoteSetLines) and port settings (RemoteSendSettings), and
+// collects what the handheld sends it (TakeRemoteReceived, TakeRemoteLines,
+// TakeRemoteSettings).
+//
 // Operation names are recorded as "GetRfcInterface", "IRfc::Send",
 // "Tandrel:GetRfcInterface" (a get through the client library),
 // "IHcmLink::Inquiry", "GetHcmInterface", ...
@@ -47,6 +52,20 @@ public:
     // RFCOMM server channels it accepts.
     void AddDevice(DWORD lap, BYTE uap, WORD nap, const std::u16string& name, DWORD classOfDevice,
                    std::vector<BYTE> rfcommChannels = {});
+
+    // The recorded IBtv::Send or IBtv::Receive calls that carried a message
+    // of this type, in order.
+    std::vector<stack_control::CallRecord> BtvCalls(const std::string& op, DWORD type);
+
+    // What a scripted device's channel was told: waits (real time) until at
+    // least `count` modem-line states (or port settings) arrived, and takes
+    // every one that did (fewer when the time ran out).
+    std::vector<stack_control::ModemLines> TakeRemoteLines(
+        DWORD lap, BYTE uap, WORD nap, BYTE channel, size_t count,
+        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::vector<stack_control::RemotePortSettings> TakeRemoteSettings(
+        DWORD lap, BYTE uap, WORD nap, BYTE channel, size_t count,
+        std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 private:
     stack_control::IStackControl* control_;

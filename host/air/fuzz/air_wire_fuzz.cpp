@@ -1,0 +1,62 @@
+// What another handheld (or anything that connects to the air's ports) can
+// send: a byte stream cut into frames, each decoded as its type says; and
+// the text of a rendezvous entry. The first byte picks which, and how the
+// stream is split into reads.
+#include <cstddef>
+#include <cstdint>
+
+#include "air/pairing.h"
+#include "air/rendezvous.h"
+#include "air/wire.h"
+
+using namespace host::air;
+
+namespace {
+
+void DecodeAsPeer(const Frame& frame) {
+    Hello hello;
+    OpenChannel open;
+    corvex::SdpAnswer answer;
+    Nonce nonce;
+    Digest proof;
+    PairStatus status;
+    switch (frame.type) {
+    case FrameType::kHello: DecodeHello(frame.body, &hello); break;
+    case FrameType::kPrimitive:
+        if (auto primitive = DecodePrimitive(frame.body)) EncodePrimitive(*primitive);
+        break;
+    case FrameType::kOpenChannel: DecodeOpenChannel(frame.body, &open); break;
+    case FrameType::kSdpRequest:
+        if (auto request = DecodeSdpRequest(frame.body)) EncodeSdpRequest(*request);
+        break;
+    case FrameType::kSdpAnswer:
+        if (DecodeSdpAnswer(frame.body, &answer)) EncodeSdpAnswer(answer);
+        break;
+    case FrameType::kPairStart: DecodePairStart(frame.body, &nonce); break;
+    case FrameType::kPairProof: DecodePairProof(frame.body, &nonce, &proof); break;
+    case FrameType::kPairConfirm: DecodePairConfirm(frame.body, &proof); break;
+    case FrameType::kPairResult: DecodePairResult(frame.body, &status); break;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const uint8_t mode = data[0];
+    ++data;
+    --size;
+    if (mode & 1) {
+        PeerEntry entry;
+        ParseEntry(std::string(reinterpret_cast<const char*>(data), size), &entry);
+        return 0;
+    }
+    size_t step = (mode >> 1) + 1;
+    FrameReader reader;
+    for (size_t at = 0; at < size && !reader.Failed(); at += step) {
+        reader.Feed(data + at, std::min(step, size - at));
+        Frame frame;
+        while (reader.Next(&frame)) DecodeAsPeer(frame);
+    }
+    return 0;
+}

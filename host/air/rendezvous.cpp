@@ -1,0 +1,172 @@
+#include "air/rendezvous.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "air/address_text.h"
+#include "air/socket.h"
+#include "files/ce_name.h"
+
+namespace host::air {
+namespace {
+
+constexpr char kSuffix[] = ".peer";
+constexpr char kHeader[] = "handheld-air 1";
+constexpr size_t kMaxNameUnits = 248;  // the HCI name field
+
+bool ParseNumber(const std::string& text, uint32_t max, uint32_t* value) {
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v > max) return false;
+    *value = static_cast<uint32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+std::string ToUtf8(const std::u16string& text) { return files::Utf16ToUtf8Lossy(text); }
+
+// Text that is not UTF-8 gives no name rather than a guess.
+std::u16string FromUtf8(const std::string& text) { return files::Utf8ToUtf16(text).value_or(u""); }
+
+std::string FormatEntry(const PeerEntry& entry) {
+    std::string name;
+    for (char c : ToUtf8(entry.name.substr(0, kMaxNameUnits)))
+        name += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;  // one line, no controls
+    std::ostringstream out;
+    out << kHeader << "\npid " << entry.pid << "\nport " << entry.airPort << "\nclass " << entry.classOfDevice
+        << "\nname " << name << "\n";
+    for (auto [channel, port] : entry.channels) out << "channel " << unsigned(channel) << " " << port << "\n";
+    return out.str();
+}
+
+bool ParseEntry(const std::string& text, PeerEntry* entry) {
+    if (text.size() > kMaxEntryBytes) return false;
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != kHeader) return false;
+    PeerEntry parsed;
+    parsed.address = entry->address;
+    bool havePid = false, havePort = false;
+    while (std::getline(in, line)) {
+        size_t space = line.find(' ');
+        std::string key = line.substr(0, space), value = space == std::string::npos ? "" : line.substr(space + 1);
+        uint32_t n = 0;
+        if (key == "pid") {
+            if (!ParseNumber(value, 0x7FFFFFFF, &n) || n == 0) return false;
+            parsed.pid = static_cast<int>(n);
+            havePid = true;
+        } else if (key == "port") {
+            if (!ParseNumber(value, 65535, &n) || n == 0) return false;
+            parsed.airPort = static_cast<uint16_t>(n);
+            havePort = true;
+        } else if (key == "class") {
+            if (!ParseNumber(value, 0xFFFFFF, &n)) return false;
+            parsed.classOfDevice = n;
+        } else if (key == "name") {
+            parsed.name = FromUtf8(value).substr(0, kMaxNameUnits);
+        } else if (key == "channel") {
+            size_t gap = value.find(' ');
+            uint32_t channel = 0, port = 0;
+            if (gap == std::string::npos || !ParseNumber(value.substr(0, gap), 30, &channel) || channel == 0 ||
+                !ParseNumber(value.substr(gap + 1), 65535, &port) || port == 0)
+                return false;
+            parsed.channels[static_cast<BYTE>(channel)] = static_cast<uint16_t>(port);
+        } else if (!key.empty()) {
+            return false;
+        }
+    }
+    if (!havePid || !havePort) return false;
+    *entry = std::move(parsed);
+    return true;
+}
+
+std::filesystem::path Rendezvous::DefaultFolder() {
+    if (const char* dir = std::getenv("HANDHELD_AIR_DIR"); dir && *dir) return dir;
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
+        return std::filesystem::path(run) / "handheld-air";
+    return std::filesystem::path("/tmp") / ("handheld-air-" + std::to_string(::getuid()));
+}
+
+bool Rendezvous::Prepare(std::string* error) const {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    struct stat st {};
+    if (::lstat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (error) *error = folder_.string() + ": not a folder";
+        return false;
+    }
+    // Another user's folder (or one others can write) could feed us entries.
+    if (st.st_uid != ::getuid() || (st.st_mode & 0022) != 0) {
+        if (::chmod(folder_.c_str(), 0700) != 0 || st.st_uid != ::getuid()) {
+            if (error) *error = folder_.string() + ": not this user's private folder";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Rendezvous::Publish(const PeerEntry& entry) const {
+    std::filesystem::path file = folder_ / (AddressKey(entry.address) + kSuffix);
+    std::filesystem::path temp = file;
+    temp += ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << FormatEntry(entry);
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+    return !ec;
+}
+
+void Rendezvous::Withdraw(const CBdAddress& address) const {
+    std::error_code ec;
+    std::filesystem::remove(folder_ / (AddressKey(address) + kSuffix), ec);
+}
+
+std::optional<PeerEntry> Rendezvous::Read(const std::filesystem::path& file) const {
+    std::string stem = file.stem().string();
+    PeerEntry entry;
+    if (file.extension() != kSuffix || !ParseAddressKey(stem, &entry.address)) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(kMaxEntryBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (!ParseEntry(text, &entry)) return std::nullopt;
+    if (!ProcessAlive(entry.pid)) {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);  // its handheld has stopped
+        return std::nullopt;
+    }
+    return entry;
+}
+
+std::vector<PeerEntry> Rendezvous::List() const {
+    std::map<ULONGLONG, PeerEntry> found;
+    std::error_code ec;
+    for (const auto& item : std::filesystem::directory_iterator(folder_, ec)) {
+        if (auto entry = Read(item.path()))
+            found[AddressValue(entry->address)] = std::move(*entry);
+    }
+    std::vector<PeerEntry> entries;
+    for (auto& [key, entry] : found) entries.push_back(std::move(entry));
+    return entries;
+}
+
+std::optional<PeerEntry> Rendezvous::Find(const CBdAddress& address) const {
+    return Read(folder_ / (AddressKey(address) + kSuffix));
+}
+
+}  // namespace host::air

@@ -1,0 +1,70 @@
+// The rendezvous: how handhelds on one machine find each other without a
+// server. Each running air writes one small file named for its address into
+// a private folder; others list the folder. Files of processes that no longer
+// run are removed by whoever lists them.
+//
+// An entry is UTF-8 text, one "key value" per line:
+//   handheld-air 1
+//   pid 4242
+//   port 40123          (the air port: links, SDP queries, pairing)
+//   class 1053972       (class of device)
+//   name Kitchen PDA
+//   channel 3 40124     (a registered RFCOMM server channel and its TCP port)
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "parlex.h"
+
+namespace host::air {
+
+struct PeerEntry {
+    CBdAddress address;
+    int pid = 0;
+    uint16_t airPort = 0;
+    DWORD classOfDevice = 0;
+    std::u16string name;
+    std::map<BYTE, uint16_t> channels;  // server channel -> TCP port
+};
+
+constexpr size_t kMaxEntryBytes = 4096;
+
+std::string FormatEntry(const PeerEntry& entry);
+// Parses an entry's text; the address comes from the file name.
+bool ParseEntry(const std::string& text, PeerEntry* entry);
+
+class Rendezvous {
+public:
+    explicit Rendezvous(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    // $HANDHELD_AIR_DIR when set (tests give each test its own), else
+    // $XDG_RUNTIME_DIR/handheld-air, else /tmp/handheld-air-<uid>.
+    static std::filesystem::path DefaultFolder();
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    // Creates the folder (mode 0700) and checks that it is this user's own.
+    bool Prepare(std::string* error) const;
+    // Writes (atomically replaces) the entry of its address.
+    bool Publish(const PeerEntry& entry) const;
+    void Withdraw(const CBdAddress& address) const;
+    // Entries of running processes, in address order; removes the others.
+    std::vector<PeerEntry> List() const;
+    std::optional<PeerEntry> Find(const CBdAddress& address) const;
+
+private:
+    std::optional<PeerEntry> Read(const std::filesystem::path& file) const;
+    std::filesystem::path folder_;
+};
+
+// UTF-8 and UTF-16 for names.
+std::string ToUtf8(const std::u16string& text);
+std::u16string FromUtf8(const std::string& text);
+
+}  // namespace host::air

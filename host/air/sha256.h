@@ -1,0 +1,17 @@
+// SHA-256 and HMAC-SHA-256 (FIPS 180-4, RFC 2104), for the simulated
+// pairing's proofs and link keys.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace host::air {
+
+using Digest = std::array<uint8_t, 32>;
+
+Digest Sha256(const uint8_t* data, size_t size);
+Digest HmacSha256(const std::vector<uint8_t>& key, const std::vector<uint8_t>& message);
+
+}  // namespace host::air

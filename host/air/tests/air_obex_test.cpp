@@ -1,0 +1,125 @@
+// A standard OBEX tool against an OBEX server built on Parcelink: Debian's
+// obexftp pushes a file over OBEX-over-TCP to a server channel that this
+// handheld exposes on a loopback port. Skipped where obexftp is not installed.
+#include <parcelink.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <mutex>
+
+#include <host_testing/device.h>
+#include <host_testing/window_driver.h>
+
+#include "air/settings.h"
+#include "air/socket.h"
+#include "air/tcp_air.h"
+#include "air_process.h"
+#include "air_test_support.h"
+#include "core/device_root.h"
+
+namespace air_test {
+namespace {
+
+using namespace host::air;
+
+constexpr char kObexftp[] = "/usr/bin/obexftp";
+
+// What the server stores a pushed object into (on the server's window thread).
+struct Received {
+    std::mutex lock;
+    Bytes data;
+};
+Received g_received;
+
+BYTE ObjectRead(ObexObjectRef, BYTE*, WORD) { return OBRSP_INTERNAL_ERROR; }
+BYTE ObjectWrite(ObexObjectRef, const BYTE* src, WORD count) {
+    std::lock_guard<std::mutex> guard(g_received.lock);
+    g_received.data.insert(g_received.data.end(), src, src + count);
+    return OBRSP_SUCCESS;
+}
+DWORD ObjectLength(ObexObjectRef) { return 0; }
+const ObexObjectOps kObjectOps = {ObjectRead, ObjectWrite, ObjectLength};
+
+struct Api {
+    decltype(&::OBEX_ServerInit) ServerInit = nullptr;
+    decltype(&::OBEX_ServerDeinit) ServerDeinit = nullptr;
+    decltype(&::OBEX_ServerAccept) ServerAccept = nullptr;
+    decltype(&::OBEX_RegisterObjectPushServiceWithSDP) RegisterPush = nullptr;
+    decltype(&::OBEX_UnRegisterObjectPushServiceWithSDP) UnregisterPush = nullptr;
+    bool Load() {
+        HMODULE library = LoadLibraryW(u"Parcelink.dll");
+        if (!library) return false;
+        ServerInit = reinterpret_cast<decltype(ServerInit)>(GetProcAddress(library, "OBEX_ServerInit"));
+        ServerDeinit = reinterpret_cast<decltype(ServerDeinit)>(GetProcAddress(library, "OBEX_ServerDeinit"));
+        ServerAccept = reinterpret_cast<decltype(ServerAccept)>(GetProcAddress(library, "OBEX_ServerAccept"));
+        RegisterPush =
+            reinterpret_cast<decltype(RegisterPush)>(GetProcAddress(library, "OBEX_RegisterObjectPushServiceWithSDP"));
+        UnregisterPush = reinterpret_cast<decltype(UnregisterPush)>(
+            GetProcAddress(library, "OBEX_UnRegisterObjectPushServiceWithSDP"));
+        return ServerInit && ServerDeinit && ServerAccept && RegisterPush && UnregisterPush;
+    }
+};
+Api g_api;
+ObexAppRecord g_record{};
+BYTE g_headers[256];
+
+void OnServerEvent(ObexAppRecord* record, BYTE event) {
+    if (event == OBSE_OBJECT_NEEDED) g_api.ServerAccept(record, &g_received);
+}
+
+uint16_t FreePort() {
+    Fd fd = ListenLoopback(0, nullptr);
+    return fd.Valid() ? LocalPort(fd.Get()) : 0;
+}
+
+TEST(AirObex, ObexftpPushesToAParcelinkServerOverTcp) {
+    if (::access(kObexftp, X_OK) != 0) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
+    TempFolder device, rendezvous, files;
+    ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
+    host::SetDeviceRoot(device.path());
+    uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    // The Object Push server's channel (1) is also plain OBEX over TCP on `port`.
+    ASSERT_TRUE(WriteAirDword(u"Enabled", 1));
+    DWORD value = port;
+    ASSERT_TRUE(WriteAirSubValue(u"Expose", u"1", REG_DWORD, &value, sizeof(value)));
+
+    ASSERT_TRUE(g_api.Load()) << "Parcelink.dll does not load";
+    host_testing::UiThread server(u"catchbox.exe");
+    g_record.objectOps = &kObjectOps;
+    g_record.headerBuffer = g_headers;
+    g_record.headerBufferSize = sizeof(g_headers);
+    ASSERT_EQ(server.Call([] { return g_api.RegisterPush(); }), 0u);
+    ASSERT_EQ(server.Call([] { return g_api.ServerInit(&g_record, OnServerEvent, OBTRANSPORT_BLUETOOTH); }),
+              OBRES_SUCCESS);
+    ASSERT_NE(CurrentAir(), nullptr);
+    ASSERT_EQ(CurrentAir()->ExposedPorts().count(1), 1u);
+
+    Bytes card = Pattern(5000, 4);
+    std::filesystem::path file = files.path() / "card.vcf";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(card.data()),
+                                                static_cast<std::streamsize>(card.size()));
+    Process push({kObexftp, "-n", "127.0.0.1", "-B", std::to_string(port), "-U", "none", "-p", file.string()}, {});
+    // obexftp 0.24 exits with 255 after a good push too: its output and the
+    // received object tell.
+    EXPECT_NE(push.Wait(std::chrono::seconds(30)), -1) << push.Output();
+    EXPECT_NE(push.Output().find("Disconnecting"), std::string::npos) << push.Output();
+    EXPECT_EQ(push.Output().find("failed"), std::string::npos) << push.Output();
+    EXPECT_TRUE(host_testing::WaitUntil([&] {
+        std::lock_guard<std::mutex> guard(g_received.lock);
+        return g_received.data.size() >= card.size();
+    }));
+    {
+        std::lock_guard<std::mutex> guard(g_received.lock);
+        EXPECT_EQ(g_received.data, card) << push.Output();
+    }
+    server.Call([] {
+        g_api.ServerDeinit(&g_record);
+        g_api.UnregisterPush();
+    });
+    CurrentAir()->Stop();
+}
+
+}  // namespace
+}  // namespace air_test

@@ -1,0 +1,42 @@
+// A child process for the two-handheld tests: its output is read line by
+// line with a time bound; it is killed if it is still running at the end.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace air_test {
+
+class Process {
+public:
+    // Starts `argv` with the environment plus `env`; stdout and stderr both
+    // come through one pipe. stdin gets `input` (then end of file).
+    Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::string& input = "");
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    // Reads until a line contains `text`; false on end of output or time-out.
+    bool WaitForLine(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Everything read so far.
+    const std::string& Output() const { return output_; }
+    // Waits for the exit (reading the rest of the output); -1 on time-out.
+    int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    void Kill();
+
+private:
+    bool ReadSome(int timeoutMs);
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string output_;
+    size_t scanned_ = 0;
+    int status_ = -1;
+};
+
+}  // namespace air_test

@@ -1,0 +1,163 @@
+// Plain TCP peers: a server channel exposed on a fixed port takes any TCP
+// client, and a device listed as a TCP peer is reached at its endpoint. The
+// bytes on those sockets are exactly the channel's payload.
+#include <poll.h>
+#include <sys/socket.h>
+
+#include "air/address_text.h"
+#include "air/engine.h"
+#include "air/socket.h"
+#include "air_test_support.h"
+
+namespace air_test {
+namespace {
+
+using namespace host::air;
+
+// A free loopback port (bound and released; good enough for one test).
+uint16_t FreePort() {
+    Fd fd = ListenLoopback(0, nullptr);
+    return fd.Valid() ? LocalPort(fd.Get()) : 0;
+}
+
+Bytes ReadExactly(const Fd& fd, size_t size) {
+    Bytes data;
+    uint8_t buffer[4096];
+    while (data.size() < size) {
+        long n = ReceiveSome(fd.Get(), buffer, std::min(sizeof(buffer), size - data.size()), 5000);
+        if (n <= 0) break;
+        data.insert(data.end(), buffer, buffer + n);
+    }
+    return data;
+}
+
+class AirExposedTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    uint16_t port = FreePort();
+    Handheld server{folder, 0x00C003, u"Server", [this](AirSettings& s) { s.exposed[9] = port; }};
+};
+
+TEST_F(AirExposedTest, PlainClientReachesTheServerChannel) {
+    ASSERT_EQ(server.air->ExposedPorts().at(9), port);
+    Fd client = ConnectWithin(Endpoint{0x7F000001, port}, 2000);
+    ASSERT_TRUE(client.Valid());
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<corvex::RfcLinkEnd> end;
+    CBdAddress from;
+    ASSERT_TRUE(server.host.Accepted(0, &recorder, &end, &from));
+    EXPECT_EQ(from.GetLap() >> 16, 0x7Fu);  // plain clients appear under 7F:xx:xx addresses
+    Event event;
+    ASSERT_TRUE(recorder->WaitFor(RFC_SERVICE_PARAMETER_NEGOTIATION, &event));
+    EXPECT_EQ(event.frameSize, kTcpFrameSize);
+    ASSERT_TRUE(recorder->WaitFor(RFC_SERVICE_ESTABLISHMENT, &event));
+    EXPECT_EQ(event.channel, 9);
+    end->Send(std::make_unique<CRfcEstablishmentResponse>(9, TRUE));
+    // An OBEX CONNECT as a standard tool sends it.
+    const Bytes connect = {0x80, 0x00, 0x07, 0x10, 0x00, 0x20, 0x00};
+    ASSERT_TRUE(SendAll(client.Get(), connect.data(), connect.size(), 2000));
+    EXPECT_EQ(recorder->ReadData(connect.size()), connect);
+    const Bytes success = {0xA0, 0x00, 0x07, 0x10, 0x00, 0x04, 0x00};
+    SendData(*end, 9, success);
+    EXPECT_EQ(ReadExactly(client, success.size()), success);
+    // The client leaving releases the channel and closes the link.
+    client.Reset();
+    ASSERT_TRUE(recorder->WaitFor(RFC_SERVICE_RELEASE, &event));
+    EXPECT_TRUE(recorder->WaitFor(RFC_SERVICE_CLOSE));
+}
+
+TEST_F(AirExposedTest, RefusedClientIsDisconnected) {
+    Fd client = ConnectWithin(Endpoint{0x7F000001, port}, 2000);
+    ASSERT_TRUE(client.Valid());
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<corvex::RfcLinkEnd> end;
+    ASSERT_TRUE(server.host.Accepted(0, &recorder, &end));
+    ASSERT_TRUE(recorder->WaitFor(RFC_SERVICE_ESTABLISHMENT));
+    end->Send(std::make_unique<CRfcEstablishmentResponse>(9, FALSE));
+    uint8_t byte;
+    EXPECT_EQ(ReceiveSome(client.Get(), &byte, 1, 5000), 0);
+}
+
+TEST_F(AirExposedTest, FloodArrivesAsDataOfThatChannelOnly) {
+    Fd client = ConnectWithin(Endpoint{0x7F000001, port}, 2000);
+    std::shared_ptr<Recorder> recorder;
+    std::shared_ptr<corvex::RfcLinkEnd> end;
+    ASSERT_TRUE(server.host.Accepted(0, &recorder, &end));
+    ASSERT_TRUE(recorder->WaitFor(RFC_SERVICE_ESTABLISHMENT));
+    end->Send(std::make_unique<CRfcEstablishmentResponse>(9, TRUE));
+    Bytes flood = Pattern(1 << 20, 7);
+    std::thread writer([&] { SendAll(client.Get(), flood.data(), flood.size(), 10000); });
+    size_t total = 0;
+    Event event;
+    while (total < flood.size() && recorder->Next(&event)) {
+        ASSERT_FALSE(event.lost);
+        ASSERT_EQ(event.service, DWORD(RFC_SERVICE_DATA));
+        ASSERT_EQ(event.channel, 9);
+        ASSERT_LE(event.data.size(), kTcpFrameSize);
+        total += event.data.size();
+    }
+    writer.join();
+    EXPECT_EQ(total, flood.size());
+}
+
+TEST(AirTcpPeer, ClientChannelReachesAPlainTcpServer) {
+    TempFolder folder;
+    Fd listener = ListenLoopback(0, nullptr);
+    ASSERT_TRUE(listener.Valid());
+    uint16_t port = LocalPort(listener.Get());
+    CBdAddress peer(0x000650, 0x00, 0x0000);
+    Handheld client(folder, 0x00D004, u"Client", [&](AirSettings& s) {
+        s.tcpPeers[AddressValue(peer)] = Endpoint{0x7F000001, port};
+    });
+    auto found = client.air->Discover();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].name, u"127.0.0.1:" + FromUtf8(std::to_string(port)));
+
+    auto recorder = std::make_shared<Recorder>();
+    auto end = client.air->OpenRfcLink(peer, recorder);
+    ASSERT_TRUE(end);
+    end->Send(std::make_unique<CRfcParameterNegotiationRequest>(1, 4000, TRUE, 7));
+    Event event;
+    ASSERT_TRUE(recorder->WaitFor(RFC_SERVICE_PARAMETER_NEGOTIATION, &event));
+    EXPECT_EQ(event.primitive, DWORD(RFC_PRIMITIVE_RESPONSE));
+    EXPECT_EQ(event.frameSize, kTcpFrameSize);
+    end->Send(std::make_unique<CRfcEstablishmentRequest>(1));
+    ASSERT_TRUE(recorder->WaitFor(RFC_SERVICE_ESTABLISHMENT, &event));
+    EXPECT_TRUE(event.accept);
+    Fd accepted;
+    for (int i = 0; i < 50 && !accepted.Valid(); ++i) {
+        pollfd p{listener.Get(), POLLIN, 0};
+        ::poll(&p, 1, 100);
+        accepted = AcceptConnection(listener.Get());
+    }
+    ASSERT_TRUE(accepted.Valid());
+    SendData(*end, 1, Pattern(3000));
+    EXPECT_EQ(ReadExactly(accepted, 3000), Pattern(3000));
+    const Bytes reply = {1, 2, 3};
+    ASSERT_TRUE(SendAll(accepted.Get(), reply.data(), reply.size(), 2000));
+    EXPECT_EQ(recorder->ReadData(3), reply);
+    // A reset from the plain peer is a lost link.
+    linger hard{1, 0};
+    ::setsockopt(accepted.Get(), SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+    accepted.Reset();
+    EXPECT_TRUE(recorder->WaitLost());
+}
+
+TEST(AirTcpPeer, UnreachableEndpointRefusesTheChannel) {
+    TempFolder folder;
+    CBdAddress peer(0x000651, 0x00, 0x0000);
+    uint16_t port = FreePort();  // nobody listens there
+    Handheld client(folder, 0x00D005, u"Client", [&](AirSettings& s) {
+        s.tcpPeers[AddressValue(peer)] = Endpoint{0x7F000001, port};
+    });
+    auto recorder = std::make_shared<Recorder>();
+    auto end = client.air->OpenRfcLink(peer, recorder);
+    ASSERT_TRUE(end);
+    end->Send(std::make_unique<CRfcEstablishmentRequest>(1));
+    Event event;
+    ASSERT_TRUE(recorder->WaitFor(RFC_SERVICE_ESTABLISHMENT, &event));
+    EXPECT_FALSE(event.accept);
+}
+
+}  // namespace
+}  // namespace air_test

@@ -1,0 +1,123 @@
+// Two handhelds as two processes: `handheld` tools started side by side,
+// each with its own device root, meeting in one private rendezvous.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "air_process.h"
+#include "air_test_support.h"
+
+namespace air_test {
+namespace {
+
+const std::string kTool = HANDHELD_TOOL;
+
+class AirToolTest : public ::testing::Test {
+protected:
+    TempFolder rendezvous;
+    TempFolder roots;
+
+    std::map<std::string, std::string> Env() const { return {{"HANDHELD_AIR_DIR", rendezvous.path().string()}}; }
+
+    std::vector<std::string> Args(const std::string& device, std::vector<std::string> rest) const {
+        std::vector<std::string> args{kTool, "--root", (roots.path() / device).string()};
+        args.insert(args.end(), rest.begin(), rest.end());
+        return args;
+    }
+
+    // Runs a tool command to its end: exit code and output.
+    int Run(const std::string& device, std::vector<std::string> rest, std::string* output = nullptr,
+            const std::string& input = "") {
+        Process p(Args(device, std::move(rest)), Env(), input);
+        int code = p.Wait(std::chrono::seconds(30));
+        if (output) *output = p.Output();
+        return code;
+    }
+
+    // A device on the air with a fixed address and name.
+    void Prepare(const std::string& device, const std::string& address, const std::string& name) {
+        ASSERT_EQ(Run(device, {"air", "on"}), 0);
+        ASSERT_EQ(Run(device, {"air", "set", "address", address}), 0);
+        ASSERT_EQ(Run(device, {"air", "set", "name", name}), 0);
+    }
+
+    std::unique_ptr<Process> Start(const std::string& device, std::vector<std::string> rest,
+                                   const std::string& input = "") {
+        return std::make_unique<Process>(Args(device, std::move(rest)), Env(), input);
+    }
+
+    void SetUp() override {
+        Prepare("a", "00:AE:48:00:00:0A", "Alpha");
+        Prepare("b", "00:AE:48:00:00:0B", "Bravo");
+    }
+};
+
+constexpr char kA[] = "00:AE:48:00:00:0A";
+constexpr char kB[] = "00:AE:48:00:00:0B";
+
+TEST_F(AirToolTest, TwoHandheldsSeeEachOtherAndCarryData) {
+    auto b = Start("b", {"air", "listen", "3", "--echo", "--once", "--seconds", "30"});
+    ASSERT_TRUE(b->WaitForLine("listening on channel 3")) << b->Output();
+    std::string scan;
+    ASSERT_EQ(Run("a", {"air", "scan"}, &scan), 0);
+    EXPECT_NE(scan.find(std::string(kB) + "  class 0x100114  \"Bravo\"  channels 3"), std::string::npos) << scan;
+
+    std::string sent;
+    EXPECT_EQ(Run("a", {"air", "send", kB, "3", "hello over the air"}, &sent), 0) << sent;
+    EXPECT_NE(sent.find("received 18 bytes: hello over the air"), std::string::npos) << sent;
+    EXPECT_TRUE(b->WaitForLine("received 18 bytes: hello over the air")) << b->Output();
+    EXPECT_EQ(b->Wait(), 0) << b->Output();
+    // The stopped listener is gone from the air.
+    ASSERT_EQ(Run("a", {"air", "scan"}, &scan), 0);
+    EXPECT_EQ(scan.find(kB), std::string::npos) << scan;
+}
+
+TEST_F(AirToolTest, ChannelNobodyServesIsRefused) {
+    auto b = Start("b", {"air", "listen", "3", "--seconds", "30"});
+    ASSERT_TRUE(b->WaitForLine("listening on channel 3")) << b->Output();
+    std::string sent;
+    EXPECT_EQ(Run("a", {"air", "send", kB, "4", "x"}, &sent), 1) << sent;
+    EXPECT_NE(sent.find("channel 4 on " + std::string(kB) + " refused"), std::string::npos) << sent;
+}
+
+TEST_F(AirToolTest, ClientStoppingIsALostLinkForTheServer) {
+    auto b = Start("b", {"air", "listen", "3", "--once", "--seconds", "30"});
+    ASSERT_TRUE(b->WaitForLine("listening on channel 3")) << b->Output();
+    auto a = Start("a", {"air", "send", kB, "3", "ping", "--hold", "30"});
+    ASSERT_TRUE(a->WaitForLine("sent 4 bytes")) << a->Output();
+    ASSERT_TRUE(b->WaitForLine("received 4 bytes: ping")) << b->Output();
+    a->Kill();
+    EXPECT_TRUE(b->WaitForLine("link lost")) << b->Output();
+    EXPECT_EQ(b->Wait(), 0);
+}
+
+TEST_F(AirToolTest, ServerStoppingIsALostLinkForTheClient) {
+    auto b = Start("b", {"air", "listen", "3", "--seconds", "30"});
+    ASSERT_TRUE(b->WaitForLine("listening on channel 3")) << b->Output();
+    auto a = Start("a", {"air", "send", kB, "3", "ping", "--hold", "30"});
+    ASSERT_TRUE(a->WaitForLine("sent 4 bytes")) << a->Output();
+    ASSERT_TRUE(b->WaitForLine("received 4 bytes: ping")) << b->Output();
+    b->Kill();
+    EXPECT_TRUE(a->WaitForLine("link lost")) << a->Output();
+    EXPECT_EQ(a->Wait(), 4);
+}
+
+TEST_F(AirToolTest, BondingNeedsTheSamePinOnBothSides) {
+    auto b = Start("b", {"air", "listen", "3", "--pin", "-", "--seconds", "30"}, "2468\n");
+    ASSERT_TRUE(b->WaitForLine("listening on channel 3")) << b->Output();
+    std::string out;
+    EXPECT_EQ(Run("a", {"air", "pair", kB, "1357"}, &out), 1);
+    EXPECT_NE(out.find("the PINs differ"), std::string::npos) << out;
+    EXPECT_EQ(Run("a", {"air", "pair", kB, "-"}, &out, "2468\n"), 0) << out;
+    EXPECT_NE(out.find("bonded"), std::string::npos) << out;
+    ASSERT_EQ(Run("a", {"air", "show"}, &out), 0);
+    EXPECT_NE(out.find(std::string("bonded:    ") + kB), std::string::npos) << out;
+    EXPECT_EQ(out.find("2468"), std::string::npos);  // the PIN is never shown
+    b->Kill();
+    // The key is in the listener's device root too.
+    ASSERT_EQ(Run("b", {"air", "show"}, &out), 0);
+    EXPECT_NE(out.find(std::string("bonded:    ") + kA), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace air_test
