@@ -33,7 +33,9 @@ BOOL FramedCall::CommitFrame(ReplyPlace place, DWORD* pcbReturned, DWORD cbRepor
     if (!Fits(place, HGW_FRAME_BYTES)) return HgwFail(ERROR_INSUFFICIENT_BUFFER);
     BYTE* pDest = place == ReplyPlace::Input ? m_pIn : m_pOut;
     memcpy(pDest, m_reply, HGW_FRAME_BYTES);
-    DWORD cbRoom = place == ReplyPlace::Input ? m_cbIn : m_cbOut;
+    // The reported bytes may lie in the other buffer (319 puts its data in
+    // the output while its frame goes over the request).
+    DWORD cbRoom = m_cbIn > m_cbOut ? m_cbIn : m_cbOut;
     if (pcbReturned != nullptr) *pcbReturned = cbReported < cbRoom ? cbReported : cbRoom;
     return TRUE;
 }

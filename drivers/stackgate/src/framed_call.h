@@ -52,7 +52,7 @@ public:
     BOOL CommitReporting(ReplyPlace place, DWORD* pcbReturned, DWORD cbReported);
 
     // Writes only the 20-byte frame and reports cbReported bytes (at most the
-    // buffer's length).
+    // larger buffer's length).
     BOOL CommitFrame(ReplyPlace place, DWORD* pcbReturned, DWORD cbReported);
 
     // Whether a reply of this size fits where it goes.

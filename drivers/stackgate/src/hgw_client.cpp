@@ -144,10 +144,10 @@ BOOL HgwClient::AddWaiter(HgwWaiter* pWaiter) {
     return m_waiters.AddTail(pWaiter) != nullptr;
 }
 
-HgwWaiter* HgwClient::FindWaiter(DWORD dwKey) {
+HgwWaiter* HgwClient::FindWaiter(DWORD dwKey, DWORD dwType) {
     HgwLockGuard guard(m_lock);
     for (SListNode<HgwWaiter*>* pNode = m_waiters.GetHead(); pNode != nullptr; pNode = pNode->next) {
-        if (pNode->value->Key() == dwKey) {
+        if (pNode->value->Key() == dwKey && pNode->value->Type() == dwType) {
             pNode->value->Reference();
             return pNode->value;
         }

@@ -65,10 +65,13 @@ private:
 
 // A per-handle waiter of the L2CAP or SCO PCM channel, keyed by a handle.
 // The client's list holds one reference; a request waiting on it holds
-// another.
+// another. Keys are the caller's to choose, so a waiter also carries the
+// interface type of its channel: a request of one channel never finds the
+// other channel's waiter under the same key.
 class HgwWaiter : public HgwCounted {
 public:
-    HgwWaiter() : m_dwKey(0) {}
+    explicit HgwWaiter(DWORD dwType) : m_dwType(dwType), m_dwKey(0) {}
+    DWORD Type() const { return m_dwType; }
     DWORD Key() const { return m_dwKey; }
     // The key is the handle the stack gave; set before the waiter joins.
     void SetKey(DWORD dwKey) { m_dwKey = dwKey; }
@@ -80,6 +83,7 @@ public:
     virtual void Retire() {}
 
 private:
+    const DWORD m_dwType;
     DWORD m_dwKey;
 };
 
@@ -113,7 +117,7 @@ public:
 
     // Waiters: the list owns one reference of each.
     BOOL AddWaiter(HgwWaiter* pWaiter);
-    HgwWaiter* FindWaiter(DWORD dwKey);  // referenced, or null
+    HgwWaiter* FindWaiter(DWORD dwKey, DWORD dwType);  // of that channel, referenced; or null
     void RemoveWaiter(DWORD dwKey);
 
     // The handle is being closed: every wait on this client ends (waiters

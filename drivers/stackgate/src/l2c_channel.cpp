@@ -55,7 +55,7 @@ BOOL Unregister(FramedRequest& r) {
         // A 340 waiting on another thread ends first; the waiter itself goes
         // (with the release) only after the stack has dropped the handle's
         // callbacks.
-        HgwWaiterRef waiter(r.client.FindWaiter(H(r)));
+        HgwWaiterRef waiter(r.client.FindWaiter(H(r), HGW_INTERFACE_L2C));
         if (waiter.Get() != nullptr) waiter.Get()->Cancel();
         return l2c.Unregister(H(r));
     });
@@ -63,7 +63,7 @@ BOOL Unregister(FramedRequest& r) {
 
 BOOL InstallCallback(FramedRequest& r) {
     WORD wKind = W(r, 22);
-    HgwWaiterRef waiter(r.client.FindWaiter(H(r)));
+    HgwWaiterRef waiter(r.client.FindWaiter(H(r), HGW_INTERFACE_L2C));
     LPVOID pvContext = waiter.Get() != nullptr ? static_cast<L2cWaiter*>(waiter.Get())->Context() : nullptr;
     WORD wResult = 0;
     DWORD dwStatus = L2c(r)->InstallCallback(H(r), wKind, L2cWaiter::CallbackFor(wKind), pvContext, &wResult);
@@ -222,7 +222,7 @@ BOOL FailWait(FramedRequest& r, DWORD dwStatus) {
 
 BOOL WaitEvent(FramedRequest& r) {
     if (!r.call.Fits(ReplyPlace::Output, HGW_L2C_EVENT_RECORD_BYTES)) return HgwFail(ERROR_INSUFFICIENT_BUFFER);
-    HgwWaiterRef waiter(r.client.FindWaiter(H(r)));
+    HgwWaiterRef waiter(r.client.FindWaiter(H(r), HGW_INTERFACE_L2C));
     if (waiter.Get() == nullptr) return FailWait(r, HGW_L2C_NO_WAITER);
     BYTE abRecord[HGW_L2C_EVENT_RECORD_BYTES];
     // No lock is held here: a 302 or the handle's close on another thread

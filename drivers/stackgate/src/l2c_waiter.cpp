@@ -17,7 +17,8 @@ DWORD_PTR g_nextCookie = 0;
 }  // namespace
 
 L2cWaiter::L2cWaiter()
-    : m_hData(nullptr), m_hCancel(nullptr), m_hStop(nullptr), m_pbBuffer(nullptr), m_cookie(0) {}
+    : HgwWaiter(HGW_INTERFACE_L2C), m_hData(nullptr), m_hCancel(nullptr), m_hStop(nullptr), m_pbBuffer(nullptr),
+      m_cookie(0) {}
 
 DWORD L2cWaiter::Create(L2cWaiter** ppWaiter) {
     *ppWaiter = nullptr;

@@ -46,7 +46,7 @@ BOOL Op5(FramedRequest& r) { return ReplyStatus(r, Sco(r)->Op5(r.call.In32(20)))
 BOOL Op6(FramedRequest& r) { return ReplyStatus(r, Sco(r)->Op6()); }
 
 BOOL Wait(FramedRequest& r) {
-    HgwWaiterRef waiter(r.client.FindWaiter(r.call.Handle()));
+    HgwWaiterRef waiter(r.client.FindWaiter(r.call.Handle(), HGW_INTERFACE_SCO_PCM));
     // No waiter for the key: the wait ends at once, as a failed wait does.
     DWORD dwReply = waiter.Get() != nullptr ? static_cast<ScoPcmWaiter*>(waiter.Get())->Wait() : HGW_SCO_WAIT_ENDED;
     r.call.SetReplyMessage(dwReply);

@@ -5,7 +5,8 @@
 #include "hgw_protocol.h"
 
 ScoPcmWaiter::ScoPcmWaiter()
-    : m_hFirst(nullptr), m_hSecond(nullptr), m_hStop(nullptr), m_hCancel(nullptr), m_sink(*this) {}
+    : HgwWaiter(HGW_INTERFACE_SCO_PCM), m_hFirst(nullptr), m_hSecond(nullptr), m_hStop(nullptr), m_hCancel(nullptr),
+      m_sink(*this) {}
 
 DWORD ScoPcmWaiter::Create(ScoPcmWaiter** ppWaiter) {
     *ppWaiter = nullptr;

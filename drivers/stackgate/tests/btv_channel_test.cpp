@@ -90,6 +90,45 @@ TEST_F(StackgateBtv, DataIsHandedOverAndAnsweredWithTheBytesAccepted) {
     EXPECT_EQ(calls.back().bytes, Bytes(bytes, bytes + 10));
 }
 
+// Modem lines, port settings and the stack's own types 5, 8 and 10 reach
+// the stack as sent; the reply is a new record that carries only the status.
+TEST_F(StackgateBtv, OtherTypesPassToTheStackAndAnswerAnEmptyRecord) {
+    HANDLE h = Open();
+    ASSERT_TRUE(BtvConnect(h).ok);
+    DWORD user = NewestHandle(CORVEX_INTERFACE_BTV);
+    const BYTE lines[6] = {1, 1, 0, 1, 0, 1};
+    for (DWORD type : {DWORD{BTV_MODEM_LINES}, DWORD{5}, DWORD{8}, DWORD{BTV_PORT_SETTINGS}, DWORD{10}}) {
+        SCOPED_TRACE(type);
+        for (DWORD failure : {DWORD{0}, DWORD{CORVEX_ERR_NO_LINK}}) {
+            SCOPED_TRACE(failure);
+            Stack().ClearCalls();
+            if (failure != 0) Stack().FailCall("IBtv::Send", failure, 1);
+            BtvMessage m;
+            m.m_dwType = type;
+            m.m_bFlag = 0x5A;
+            m.m_dwAux = 0x77;
+            memcpy(m.m_abLines, lines, sizeof lines);
+            BYTE* dcb = reinterpret_cast<BYTE*>(&m.m_Settings);
+            for (int i = 0; i < 28; ++i) dcb[i] = static_cast<BYTE>(0x80 + i);
+            BtvResult r = BtvCall(h, m);
+            ASSERT_TRUE(r.ok);
+            EXPECT_EQ(r.returned, 93u);
+            EXPECT_EQ(r.Status(), failure) << "the stack's result";
+            EXPECT_EQ(r.Type(), 0u);
+            EXPECT_EQ(r.Flag(), 0);
+            EXPECT_EQ(r.Aux(), 0u);
+            EXPECT_EQ(r.Length(), 0u);
+            EXPECT_EQ(Bytes(r.out.begin() + 74, r.out.begin() + 80), Bytes(6, 0)) << "an empty record";
+            auto calls = Stack().Calls();
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].op, "IBtv::Send");
+            EXPECT_EQ(calls[0].args, (std::vector<ULONG_PTR>{user, type}));
+            EXPECT_EQ(Bytes(calls[0].lines.begin(), calls[0].lines.end()), Bytes(lines, lines + 6));
+            EXPECT_EQ(0, memcmp(&calls[0].settings, dcb, 28)) << "the settings as sent";
+        }
+    }
+}
+
 TEST_F(StackgateBtv, ReceiveHandsOutTheStacksMessage) {
     HANDLE h = Open();
     ASSERT_TRUE(BtvConnect(h).ok);

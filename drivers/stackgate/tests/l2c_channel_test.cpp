@@ -319,6 +319,81 @@ TEST_F(StackgateL2c, DataReadSplitsItsReply) {
     EXPECT_TRUE(Stack().Calls().empty());
 }
 
+// The primitives with a short fixed reply: each reaches its operation with
+// the request's fields and answers over the request with its own number,
+// the stack's result as status and the fixed payload.
+TEST_F(StackgateL2c, ShortPrimitivesAnswerWithTheirNumberAndFixedLength) {
+    HANDLE h = Open();
+    DWORD handle = Register(h);
+    constexpr DWORD kLap = 0x0A0B0C, kUap = 0x0D, kNap = 0x0E0F;
+    struct Case {
+        DWORD message;
+        const char* op;
+        WORD word20;        // the u16 at 20
+        bool address;       // a device address at 22
+        WORD word22;        // else a u16 at 22 (0: none)
+        std::vector<ULONG_PTR> args;  // after the handle
+        DWORD length;       // the reply's payload
+    };
+    const Case kCases[] = {
+        {HGW_L2C_CONFIG_RSP, "IL2c::ConfigRsp", 0x41, false, 0x07, {0x41, 0x07, 0}, 2},
+        {HGW_L2C_DISCONNECT_REQ, "IL2c::DisconnectReq", 0x42, false, 0, {0x42}, 2},
+        {HGW_L2C_GROUP_CREATE, "IL2c::GroupCreate", 0x1005, false, 0, {0x1005}, 2},
+        {HGW_L2C_GROUP_CLOSE, "IL2c::GroupClose", 0x43, false, 0, {0x43}, 2},
+        {HGW_L2C_GROUP_ADD, "IL2c::GroupAdd", 0x44, true, 0, {0x44, kLap, kUap, kNap}, 2},
+        {HGW_L2C_GROUP_REMOVE, "IL2c::GroupRemove", 0x45, true, 0, {0x45, kLap, kUap, kNap}, 2},
+        {HGW_L2C_INFO_REQ, "IL2c::InfoReq", 0x0002, true, 0, {0x0002, kLap, kUap, kNap}, 4},
+        {HGW_L2C_DISABLE_CLT, "IL2c::DisableCLT", 0x1007, false, 0, {0x1007}, 2},
+        {HGW_L2C_ENABLE_CLT, "IL2c::EnableCLT", 0x1009, false, 0, {0x1009}, 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.op);
+        const DWORD failure = 0x4000 + c.message;  // passed through as the status
+        Stack().FailCall(c.op, failure, 1);
+        Stack().ClearCalls();
+        Frame f(c.message, handle, 64);
+        f.U16(20, c.word20);
+        if (c.address) f.Address(22, kLap, kUap, kNap);
+        else if (c.word22 != 0) f.U16(22, c.word22);
+        if (!c.address) f.U32(24, 1).U16(52, 0);  // ConfigRsp: a flow specification that is not passed
+        f.U32(56, 0xFEEDFACE);
+        DWORD returned = 0;
+        ASSERT_TRUE(f.Call(h, IOCTL_HGW_L2C, &returned));
+        EXPECT_EQ(f.Message(), c.message + 1);
+        EXPECT_EQ(f.Status(), failure);
+        EXPECT_EQ(f.Handle(), handle);
+        EXPECT_EQ(f.Length(), c.length);
+        EXPECT_EQ(returned, 20 + c.length);
+        EXPECT_EQ(f.D(56), 0xFEEDFACEu) << "bytes past the reply keep the request's";
+        auto calls = Stack().Calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].op, c.op);
+        std::vector<ULONG_PTR> args{handle};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(calls[0].args, args);
+    }
+}
+
+// A caller may pass a request just large enough for the 318 request and a
+// separate output for the data: the size reported is still count + 24.
+TEST_F(StackgateL2c, DataReadReportsItsSizeWithASeparateOutput) {
+    HANDLE h = Open();
+    DWORD handle = Register(h);
+    ASSERT_EQ(Stack().QueueL2cData(handle, 0x44, {9, 8, 7, 6}), 0u);
+    Bytes in(26, 0), out(64, 0xCC);
+    HgwStore32(&in[0], HGW_L2C_DATA_READ);
+    HgwStore32(&in[12], handle);
+    HgwStore32(&in[16], 6);
+    HgwStore16(&in[22], 0x44);
+    HgwStore16(&in[24], 10);
+    DWORD returned = 0;
+    ASSERT_TRUE(DeviceIoControl(h, IOCTL_HGW_L2C, in.data(), 26, out.data(), 64, &returned, nullptr));
+    EXPECT_EQ(HgwLoad32(&in[0]), 319u);
+    EXPECT_EQ(HgwLoad32(&in[16]), 8u);
+    EXPECT_EQ(returned, 28u) << "count + 24";
+    EXPECT_EQ(Bytes(out.begin() + 20, out.begin() + 28), (Bytes{4, 0, 0, 0, 9, 8, 7, 6}));
+}
+
 TEST_F(StackgateL2c, GroupMembershipListsTheAddresses) {
     HANDLE h = Open();
     DWORD handle = Register(h);
@@ -394,6 +469,49 @@ TEST_F(StackgateL2c, UnregisterFromAnotherThreadEndsAWait) {
     EXPECT_EQ(in.Message(), 340u);
     // Before the unregister the wait was cancelled; after it no waiter is left.
     EXPECT_TRUE(in.Status() == HGW_L2C_WAIT_ENDED || in.Status() == HGW_L2C_NO_WAITER) << in.Status();
+}
+
+// Waiter keys are the caller's: an SCO PCM open may use a value that is an
+// L2CAP handle, and a handle may keep a waiter of a channel it no longer
+// holds. A wait finds only a waiter of its own channel.
+TEST_F(StackgateL2c, WaitsFindOnlyTheirOwnChannelsWaiters) {
+    // An SCO PCM waiter with a pending event, asked for by 340.
+    HANDLE sco = Open();
+    constexpr DWORD kKey = 0x300;
+    Frame open(HGW_SCO_OPEN, kKey);
+    open.U32(20, 0);
+    ASSERT_TRUE(open.Call(sco, IOCTL_HGW_SCO_PCM));
+    ASSERT_EQ(open.Status(), 0u);
+    ASSERT_EQ(Stack().FireScoPcm(2), 0u);
+    Frame in(0, 0);
+    Bytes out;
+    DWORD returned = 0;
+    ASSERT_TRUE(WaitEvent(sco, kKey, &in, &out, &returned));
+    EXPECT_EQ(in.Message(), 340u);
+    EXPECT_EQ(in.Status(), static_cast<DWORD>(HGW_L2C_NO_WAITER));
+    EXPECT_EQ(out, Bytes(256, 0xCC));
+
+    // An L2CAP waiter with a pending indication, left behind when the
+    // interface went with a close naming another handle, asked for by 719.
+    HANDLE h = Open();
+    DWORD handle = Register(h);
+    InstallCallbacks(h, handle);
+    stack_control::L2cIndication ind;
+    ind.kind = L2C_IND_DISCONNECT;
+    ind.cid = 0x40;
+    ASSERT_EQ(Stack().FireL2c(handle, ind), 0u);
+    FenceCallbacks(h);
+    Frame un(HGW_L2C_UNREGISTER, handle + 0x100);
+    ASSERT_TRUE(un.Call(h, IOCTL_HGW_L2C));
+    ASSERT_EQ(CountCalls("ReleaseL2cInterface"), 1u);
+    Frame reopen(HGW_SCO_OPEN, handle + 0x200);
+    reopen.U32(20, 0);
+    ASSERT_TRUE(reopen.Call(h, IOCTL_HGW_SCO_PCM));
+    ASSERT_EQ(reopen.Status(), 0u);
+    Frame wait(HGW_SCO_WAIT, handle);
+    ASSERT_TRUE(wait.Call(h, IOCTL_HGW_SCO_PCM));
+    EXPECT_EQ(wait.Message(), 720u) << "no SCO PCM waiter has that key";
+    EXPECT_EQ(wait.Status(), static_cast<DWORD>(HGW_SCO_WAIT_FAILED));
 }
 
 TEST_F(StackgateL2c, AnOutputTooShortForTheRecordIsRefusedBeforeWaiting) {

@@ -181,6 +181,26 @@ TEST_F(StackgateSdp, AServiceThatCannotBeReadNeverReachesTheStack) {
     EXPECT_EQ(CountCalls("ISdpClient::Request"), 0u);
 }
 
+TEST_F(StackgateSdp, Op4PassesItsWordsAndAnswersInPlace) {
+    AddPeer();
+    HANDLE h = Open();
+    DWORD handle = Connect(h);
+    Stack().ClearCalls();
+    Stack().FailCall("ISdpClient::Wait", CORVEX_ERR_SDP_TIMEOUT, 1);
+    Frame f = WithHandle(HGW_SDPC_OP4, handle);
+    f.U32(24, 0x11).U32(28, 0x22).U32(32, 0xFEEDFACE);
+    DWORD returned = 0;
+    ASSERT_TRUE(f.Call(h, IOCTL_HGW_SDP_CLIENT, &returned));
+    EXPECT_EQ(f.Message(), 407u);
+    EXPECT_EQ(f.Status(), static_cast<DWORD>(CORVEX_ERR_SDP_TIMEOUT));
+    EXPECT_EQ(f.Length(), 0u);
+    EXPECT_EQ(returned, 20u);
+    EXPECT_EQ(f.D(20), handle) << "the request's bytes stay past the reply";
+    auto calls = Stack().Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, (std::vector<ULONG_PTR>{handle, 0x11, 0x22}));
+}
+
 TEST_F(StackgateSdp, TheServerPublishesAndRemovesRecords) {
     HANDLE h = Open();
     Frame reg(HGW_SDPS_REGISTER, 0);
