@@ -22,8 +22,13 @@ BOOL LinkDeinit(void* pLink) {
 
 BOOL LinkOpen(void* pv) {
     PortLink* pLink = AsLink(pv);
-    if (pLink->Connect() != 0) return FALSE;
+    // Opened before the reader thread starts: a disconnect that it reads at
+    // once must not be ignored.
     pLink->fOpened = 1;
+    if (pLink->Connect() != 0) {
+        pLink->fOpened = 0;
+        return FALSE;
+    }
     if (pLink->fNullModem) {
         PwLockGuard guard(pLink->lock);
         pLink->bDcd = 1;

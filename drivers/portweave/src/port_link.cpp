@@ -52,8 +52,9 @@ PortLink::~PortLink() {
 }
 
 void PortLink::SetConnected(BOOL fNow) {
-    fConnected = fNow ? 1 : 0;
-    if (pPort != nullptr) pPort->fConnected = fConnected;
+    const DWORD dwConnected = fNow ? 1 : 0;
+    fConnected = dwConnected;
+    if (pPort != nullptr) pPort->fConnected = dwConnected;
 }
 
 DWORD PortLink::Connect() {
@@ -97,6 +98,9 @@ DWORD PortLink::Connect() {
     if (dwResult == 0) {
         fUsableWithoutLink = connect.m_bFlag != 0;
         if (pPort != nullptr) pPort->fNeedsLink = fUsableWithoutLink ? 0 : 1;
+        // Connected before the reader starts, so that a disconnect it reads
+        // at once is not overwritten.
+        SetConnected(TRUE);
         hReaderThread = CreateThread(nullptr, 0, LinkReaderThread, this, 0, nullptr);
         if (hReaderThread == nullptr) dwResult = LINK_NO_THREAD;
     }
@@ -112,7 +116,6 @@ DWORD PortLink::Connect() {
         return dwResult;
     }
     fFailureRecorded = FALSE;
-    SetConnected(TRUE);
     return 0;
 }
 
@@ -224,10 +227,12 @@ DWORD PortLink::SendModemLines() {
 }
 
 DWORD PortLink::SendSettings(const DCB* pDcb) {
-    if (pProxy == nullptr) return LINK_NO_PROXY;
     if (pDcb == nullptr) return LINK_MISSING_ARGUMENT;
     PwLockGuard guard(lock);
+    // Kept even while disconnected: a port's first open applies its defaults
+    // before it connects, and they, not the last session's, rule flow control.
     settings = *pDcb;
+    if (pProxy == nullptr) return LINK_NO_PROXY;
     BtvMessage message;
     message.m_dwType = BTV_PORT_SETTINGS;
     message.m_Settings = *pDcb;

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "btv_interface.h"
 #include "pw_lock.h"
 
@@ -30,13 +32,13 @@ struct SerialPort;
 #define LINK_KEY_CHARS 260
 
 struct PortLink {
-    DWORD fOpened = 0;
+    std::atomic<DWORD> fOpened{0};  // read by the reader thread
     COMMPROP properties{};
     SerialPort* pPort = nullptr;
     DWORD fCtsHold = 0;  // reported in COMSTAT; stay 0
     DWORD fDsrHold = 0;
     COMSTAT status{};
-    DWORD fConnected = 0;
+    std::atomic<DWORD> fConnected{0};  // cleared by the reader thread
     DWORD dwPurgeDelay = 0;  // milliseconds slept on a receive purge
     IBtv* pProxy = nullptr;
     DWORD dwBtvHandle = 0;
@@ -71,7 +73,7 @@ struct PortLink {
     DWORD SendSettings(const DCB* pDcb);
 
     // Connected now, or allowed to carry data without a link.
-    BOOL Usable() const { return fConnected || fUsableWithoutLink; }
+    BOOL Usable() const { return fConnected.load() || fUsableWithoutLink; }
 
   private:
     PortLink() = default;

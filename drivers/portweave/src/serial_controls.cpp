@@ -259,11 +259,12 @@ BOOL SerialIoControl(SerialOpen* pOpen, DWORD dwCode, const BYTE* pbIn, DWORD cb
             return FALSE;
         }
     }
-    if (pRow == std::end(kControls)) return Invalid();
-    if (!pRow->fOpenToAll && !fReadWrite) {
+    // Only the rows open to all may be used without access; an unknown code is none of them.
+    if ((pRow == std::end(kControls) || !pRow->fOpenToAll) && !fReadWrite) {
         SetLastError(ERROR_INVALID_ACCESS);
         return FALSE;
     }
+    if (pRow == std::end(kControls)) return Invalid();
     if ((pRow->cbInMin != 0 && (pbIn == nullptr || cbIn < pRow->cbInMin)) ||
         (pRow->cbOutMin != 0 && (pbOut == nullptr || cbOut < pRow->cbOutMin)))
         return Invalid();

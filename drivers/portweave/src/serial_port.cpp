@@ -657,7 +657,8 @@ BOOL SerialApplySettings(SerialPort* pPort, BOOL fLines) {
     if (dcb.fOutX || dcb.fInX) {
         pPort->dwState.fetch_or(PORT_XONXOFF);
     } else {
-        pPort->dwState.fetch_and(~static_cast<DWORD>(PORT_XONXOFF));
+        // No XON can release a hold any more: output flows again.
+        pPort->dwState.fetch_and(~static_cast<DWORD>(PORT_XONXOFF | PORT_TX_HELD));
     }
     return TRUE;
 }

@@ -258,6 +258,31 @@ TEST_F(PortweaveEndToEnd, CtsFlowHoldsWritesUntilTheRemoteRaisesCts) {
     EXPECT_EQ(RemoteReceive(2), (Bytes{5, 6}));
 }
 
+// The link's copy of the settings rules output flow control; a new session
+// starts from the defaults of its first open, not from what the last
+// session's application set.
+TEST_F(PortweaveEndToEnd, NewSessionDropsTheLastSessionsFlowControl) {
+    HANDLE h = OpenPort();
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(WaitConnected(h));
+    ChangeDcb(h, [](DCB& d) { d.fOutxCtsFlow = 1; });
+    ClosePort(h);
+
+    h = OpenPort();
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(WaitConnected(h));
+    ASSERT_TRUE(SetCommMask(h, EV_CTS));
+    RemoteLines(1, 0, 0, 1);  // CTS drops
+    DWORD events = 0;
+    ASSERT_TRUE(WaitCommEvent(h, &events, nullptr));
+    SetTimeouts(h, MAXDWORD, 0, 0, 0, 5000);
+    BYTE data[2] = {5, 6};
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(h, data, 2, &n, nullptr));
+    EXPECT_EQ(n, 2u) << "the default settings have no CTS flow control";
+    EXPECT_EQ(RemoteReceive(2), (Bytes{5, 6}));
+}
+
 TEST_F(PortweaveEndToEnd, EventsFanOutToSeveralOpens) {
     HANDLE owner = OpenPort();
     ASSERT_NE(owner, INVALID_HANDLE_VALUE);
@@ -284,11 +309,7 @@ TEST_F(PortweaveEndToEnd, PurgeClearsAndAborts) {
     HANDLE h = OpenPort();
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(WaitConnected(h));
-    ASSERT_TRUE(SetCommMask(h, EV_RXCHAR));
-    RemoteSend(Pattern(100));
-    DWORD events = 0;
-    ASSERT_TRUE(WaitCommEvent(h, &events, nullptr));
-    ASSERT_TRUE(host_testing::WaitUntil([&] { return InQueue(h) == 100; }));
+    RemoteSendIntoRing(h, Pattern(100));
     ASSERT_TRUE(PurgeComm(h, PURGE_RXCLEAR));
     EXPECT_EQ(InQueue(h), 0u);
 
@@ -354,6 +375,17 @@ TEST_F(PortweaveEndToEnd, StackStopEndsTheLink) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
     ClosePort(h);
     stack_->Start();
+}
+
+TEST_F(PortweaveEndToEnd, StackFailingRightAfterTheConnectEndsTheLink) {
+    stack_->FailCall("IBtv::Wait", 7, 1);  // the reader's first wait
+    HANDLE h = OpenPort();
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    DCB dcb{};
+    EXPECT_TRUE(host_testing::WaitUntil([&] {
+        SetLastError(0);
+        return !GetCommState(h, &dcb) && GetLastError() == ERROR_NOT_READY;
+    })) << "the port does not stay connected over a reader that ended";
 }
 
 TEST_F(PortweaveEndToEnd, CloseFromAnotherThreadEndsBlockedCalls) {
@@ -441,6 +473,28 @@ TEST_F(PortweaveEndToEnd, PortWithoutALinkCarriesNothingButWorks) {
     EXPECT_EQ(n, 4u) << "the stack takes everything";
     DCB dcb{};
     EXPECT_TRUE(GetCommState(h, &dcb));
+}
+
+// A port key without PurgeDelay: a receive purge waits 400 ms in the link.
+class PortweaveDefaultPurgeDelay : public PortweaveEndToEnd {
+  protected:
+    void PrepareKeys() override {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPortKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        RegDeleteValueW(key, u"PurgeDelay");
+        RegCloseKey(key);
+    }
+};
+
+TEST_F(PortweaveDefaultPurgeDelay, ReceivePurgeWaitsTheDefaultDelay) {
+    HANDLE h = OpenPort();
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(WaitConnected(h));
+    RemoteSendIntoRing(h, Pattern(100));
+    DWORD start = GetTickCount();
+    ASSERT_TRUE(PurgeComm(h, PURGE_RXCLEAR));
+    EXPECT_GE(GetTickCount() - start, 400u);
+    EXPECT_EQ(InQueue(h), 0u);
 }
 
 class PortweaveNullModem : public PortweaveEndToEnd {

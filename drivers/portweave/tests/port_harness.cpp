@@ -128,6 +128,14 @@ void PortweaveEndToEnd::RemoteSend(const Bytes& bytes) {
     ASSERT_EQ(stack_->RemoteSend(kLap, kUap, kNap, kChannel, bytes), 0u);
 }
 
+void PortweaveEndToEnd::RemoteSendIntoRing(HANDLE h, const Bytes& bytes) {
+    ASSERT_TRUE(SetCommMask(h, EV_RXCHAR));
+    RemoteSend(bytes);
+    DWORD events = 0;
+    ASSERT_TRUE(WaitCommEvent(h, &events, nullptr));
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return InQueue(h) == bytes.size(); }));
+}
+
 Bytes PortweaveEndToEnd::RemoteReceive(size_t count) {
     host_testing::WaitUntil([&] {
         Bytes more = stack_->TakeRemoteReceived(kLap, kUap, kNap, kChannel);

@@ -54,6 +54,9 @@ class PortweaveEndToEnd : public ::testing::Test {
     // CTS, DCD); WaitConnected waits until the port has them.
     bool WaitConnected(HANDLE h);
     void RemoteSend(const Bytes& bytes);
+    // The remote sends bytes; returns once the port's ring holds them
+    // (the port's wait mask becomes EV_RXCHAR).
+    void RemoteSendIntoRing(HANDLE h, const Bytes& bytes);
     // Waits until the remote has received `count` bytes and takes them.
     Bytes RemoteReceive(size_t count);
     DWORD BtvHandle();

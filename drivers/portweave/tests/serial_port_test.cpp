@@ -147,8 +147,12 @@ TEST_F(PortweaveSerialTest, FirstOpenAppliesDefaults) {
     EXPECT_EQ(dcb.XonLim, 512);
     EXPECT_EQ(dcb.XoffLim, 128);
     EXPECT_EQ(dcb.ByteSize, 8);
+    EXPECT_EQ(dcb.Parity, NOPARITY);
+    EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
     EXPECT_EQ(dcb.XonChar, 17);
     EXPECT_EQ(dcb.XoffChar, 19);
+    EXPECT_EQ(dcb.ErrorChar, 13);
+    EXPECT_EQ(dcb.EofChar, 13);
     EXPECT_EQ(dcb.EvtChar, 13);
     EXPECT_EQ(memcmp(&link_.settings, &dcb, sizeof dcb), 0) << "the link gets the settings";
     EXPECT_TRUE(link_.TakeCalls().empty()) << "the first open leaves DTR and RTS alone";
@@ -158,6 +162,23 @@ TEST_F(PortweaveSerialTest, FirstOpenAppliesDefaults) {
     EXPECT_EQ(to.ReadTotalTimeoutMultiplier, 10u);
     EXPECT_EQ(to.ReadTotalTimeoutConstant, 100u);
     EXPECT_EQ(to.WriteTotalTimeoutConstant, 0u);
+
+    // The next session's first open starts from the defaults again, with the
+    // flow-control state cleared; time-outs are the port's and stay.
+    DCB changed = dcb;
+    changed.BaudRate = 115200;
+    changed.fOutX = 1;
+    SetDcb(open, changed);
+    link_.Deliver({19});
+    SetTimeouts(open, {MAXDWORD, 0, 0, 0, 0});
+    ASSERT_TRUE(Status(open).ComStat.fXoffHold);
+    Close(open);
+    open = Open(kRW);
+    DCB again = GetDcb(open);
+    EXPECT_EQ(memcmp(&again, &dcb, sizeof dcb), 0);
+    EXPECT_FALSE(Status(open).ComStat.fXoffHold);
+    ASSERT_TRUE(Control(open, IOCTL_SERIAL_GET_TIMEOUTS, nullptr, 0, &to, sizeof to));
+    EXPECT_EQ(to.ReadIntervalTimeout, MAXDWORD);
 }
 
 // ---- The receive ring ------------------------------------------------------------------------
@@ -296,6 +317,22 @@ TEST_F(PortweaveSerialTest, ReceivedXoffHoldsWritesUntilXon) {
     EXPECT_EQ(write.get(), 4u) << "XON releases the held write";
     EXPECT_EQ(link_.sent, (std::vector<BYTE>{1, 2, 3, 4}));
     EXPECT_FALSE(Status(open).ComStat.fXoffHold);
+}
+
+TEST_F(PortweaveSerialTest, TurningXonXoffOffReleasesAHeldOutput) {
+    SerialOpen* open = Open(kRW);
+    DCB dcb = GetDcb(open);
+    dcb.fOutX = 1;
+    SetDcb(open, dcb);
+    link_.Deliver({19});
+    ASSERT_TRUE(Status(open).ComStat.fXoffHold);
+    dcb.fOutX = 0;
+    SetDcb(open, dcb);
+    EXPECT_FALSE(Status(open).ComStat.fXoffHold) << "no XON can come to release it any more";
+    SetTimeouts(open, {MAXDWORD, 0, 0, 0, 5000});
+    BYTE data[2] = {1, 2};
+    EXPECT_EQ(SerialWrite(open, data, 2), 2u);
+    EXPECT_EQ(link_.sent, (std::vector<BYTE>{1, 2}));
 }
 
 struct HandshakeCase {
@@ -626,6 +663,11 @@ TEST_F(PortweaveSerialTest, FixedAnswers) {
     SetLastError(0);
     EXPECT_FALSE(Control(open, 0x1B0060));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SerialOpen* watcher = Open(0);
+    SetLastError(0);
+    EXPECT_FALSE(Control(watcher, 0x1B0060));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_ACCESS))
+        << "only the six open-to-all codes need no access";
     BYTE c = 'x';
     EXPECT_TRUE(Control(open, IOCTL_SERIAL_IMMEDIATE_CHAR, &c, 1));
     EXPECT_EQ(link_.TakeChars(), std::vector<BYTE>{'x'});
