@@ -4,6 +4,33 @@ namespace host::cards {
 
 using namespace uart;
 
+namespace {
+
+// The CIS size code of a field that holds `value`: 1, 2 or 4 bytes.
+uint8_t SizeCode(uint32_t value) { return value <= 0xFF ? 1 : value <= 0xFFFF ? 2 : 3; }
+
+void PutLittleEndian(Bytes* out, uint32_t value, uint8_t size_code) {
+    for (int i = 0; i < (size_code == 3 ? 4 : size_code); ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// The configuration table entry as the CIS stores it (PC Card Metaformat):
+// the index with its default and interface flags, the interface (I/O and
+// memory), the feature selection (Vcc, I/O space, interrupt), Vcc nominal
+// 5.0 V, the card's I/O range and a level interrupt on any line.
+Bytes ConfigTableEntry(const CfCardConfig& c) {
+    Bytes entry = {static_cast<uint8_t>(0xC0 | (c.config_index & 0x3F)), 0x01, 0x19, 0x01, 0x55};
+    uint32_t last = c.io_length ? c.io_length - 1 : 0;
+    uint8_t base_size = SizeCode(c.io_base), length_size = SizeCode(last);
+    entry.push_back(0xC0 | 16);  // ranges follow, 8-bit access, 16 address lines
+    entry.push_back(static_cast<uint8_t>((length_size << 6) | (base_size << 4)));  // one range
+    PutLittleEndian(&entry, c.io_base, base_size);
+    PutLittleEndian(&entry, last, length_size);
+    entry.insert(entry.end(), {0x30, 0xFF, 0xFF});  // level mode, any of IRQ 0-15
+    return entry;
+}
+
+}  // namespace
+
 Bytes CfFrame(uint8_t type, const Bytes& payload) {
     Bytes frame = {type, 0, static_cast<uint8_t>(payload.size()), static_cast<uint8_t>(payload.size() >> 8)};
     frame.insert(frame.end(), payload.begin(), payload.end());
@@ -197,7 +224,7 @@ std::vector<std::pair<uint8_t, Bytes>> CfCard::Cis(uint8_t) const {
           static_cast<uint8_t>(c.card_id), static_cast<uint8_t>(c.card_id >> 8)}},
         {CISTPL_FUNCID, {0x02, 0x00}},              // serial port function
         {CISTPL_CONFIG, {0x01, c.config_index, 0x00, 0x01, 0x07}},  // registers at 0x100: COR, CCSR, PRR
-        {CISTPL_CFTABLE_ENTRY, {static_cast<uint8_t>(0xC0 | c.config_index), 0x01, 0x08}},
+        {CISTPL_CFTABLE_ENTRY, ConfigTableEntry(c)},
     };
 }
 

@@ -56,7 +56,7 @@ uint8_t Uart16550::Read(int reg) {
             uint8_t lsr = line_errors_;
             if (!receive_.empty()) lsr |= kLsrDataReady;
             if (transmit_.empty()) lsr |= kLsrTransmitterEmpty | kLsrTransmitterIdle;
-            if (line_errors_ & (kLsrParity | kLsrFraming | kLsrBreak)) lsr |= kLsrFifoError;
+            if (fifo_enabled_ && (line_errors_ & (kLsrParity | kLsrFraming | kLsrBreak))) lsr |= kLsrFifoError;
             line_errors_ = 0;
             return lsr;
         }
@@ -96,14 +96,21 @@ void Uart16550::Write(int reg, uint8_t value) {
                 transmitter_interrupt_ = true;
             interrupt_enable_ = value & 0x0F;
             return;
-        case kInterruptId:  // FCR
-            fifo_enabled_ = value & kFcrEnable;
+        case kInterruptId: {  // FCR
+            // A change of mode empties both FIFOs; the other bits are taken
+            // only together with FCR0.
+            bool enable = value & kFcrEnable;
+            if (enable != fifo_enabled_) {
+                receive_.clear();
+                ClearTransmitter();
+            }
+            fifo_enabled_ = enable;
+            if (!enable) return;
             if (value & kFcrClearReceive) receive_.clear();
-            if (value & kFcrClearTransmit) transmit_.clear();
+            if (value & kFcrClearTransmit) ClearTransmitter();
             trigger_ = kTriggerLevels[(value >> 6) & 3];
-            while (receive_.size() > ReceiveCapacity()) receive_.pop_back();
-            while (transmit_.size() > TransmitCapacity()) transmit_.pop_back();
             return;
+        }
         case kLineControl:
             line_control_ = value;
             return;
@@ -142,6 +149,12 @@ std::deque<uint8_t> Uart16550::TakeTransmitted() {
 }
 
 void Uart16550::TransmitterEmptied() { transmitter_interrupt_ = true; }
+
+void Uart16550::ClearTransmitter() {
+    if (transmit_.empty()) return;
+    transmit_.clear();
+    TransmitterEmptied();
+}
 
 void Uart16550::SetModemInputs(uint8_t msr_high_bits) {
     uint8_t inputs = msr_high_bits & 0xF0;

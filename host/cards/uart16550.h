@@ -105,6 +105,7 @@ private:
     size_t ReceiveCapacity() const { return fifo_enabled_ ? receive_fifo_ : 1; }
     size_t TransmitCapacity() const { return fifo_enabled_ ? transmit_fifo_ : 1; }
     void TransmitterEmptied();
+    void ClearTransmitter();
 
     size_t transmit_fifo_;
     size_t receive_fifo_;
@@ -113,7 +114,7 @@ private:
     uint8_t interrupt_enable_ = 0;
     uint8_t line_control_ = 0;
     uint8_t modem_control_ = 0;
-    uint8_t line_errors_ = 0;  // OE, PE, FE, BI until LSR is read
+    uint8_t line_errors_ = 0;  // OE, PE, FE, BI until LSR is read (FIFO error: FIFO mode only)
     uint8_t modem_inputs_ = 0;
     uint8_t modem_deltas_ = 0;
     uint8_t scratch_ = 0;

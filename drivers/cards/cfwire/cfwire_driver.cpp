@@ -283,11 +283,12 @@ __declspec(dllexport) BOOL BTD_IOControl(DWORD_PTR context, DWORD code, PBYTE in
                                          DWORD outSize, PDWORD actual) {
     CfDriver* d = g_driver;
     if (d == NULL) return Fail(ERROR_INVALID_HANDLE);
-    if (actual == NULL) return Fail(ERROR_INVALID_PARAMETER);
     WaitForSingleObject(d->mutex, INFINITE);
     BOOL ok;
     if (!IsOpen(d, reinterpret_cast<CfOpen*>(context))) {
         ok = Fail(ERROR_INVALID_HANDLE);
+    } else if (actual == NULL) {
+        ok = Fail(ERROR_INVALID_PARAMETER);
     } else {
         *actual = 0;
         ok = Dispatch(d, code, in, inSize, out, outSize, actual);

@@ -293,11 +293,11 @@ SD_API_STATUS SdioTransport::Handshake() {
     SD_API_STATUS status = WriteRegister(TYPE_A_REG_HANDSHAKE, 0);
     if (!SD_API_SUCCESS(status)) return status;
     for (DWORD i = 0; i < kHandshakeReads; ++i) {
+        if (i != 0) Sleep(kHandshakeMs);  // the reads are 100 ms apart
         BYTE value = 0;
         status = RegisterIo(SD_IO_READ, m_function, TYPE_A_REG_HANDSHAKE, &value);
         if (!SD_API_SUCCESS(status)) return status;
         if ((value & 1) == 0) break;
-        Sleep(kHandshakeMs);
     }
     return SD_API_STATUS_SUCCESS;
 }

@@ -189,6 +189,14 @@ TEST_F(CfwireDriver, OpenAccessMatrix) {
     EXPECT_EQ(Socket().clients, 0u);
 }
 
+// Cfwire creates the HCI event and ACL events only (error 31 when one cannot
+// be); the SCO names are not looked at.
+TEST_F(CfwireDriver, AnEventThatCannotBeCreatedFailsTheOpen) {
+    Start();
+    const bool opens[4] = {false, false, true, true};
+    cards_test::CheckOpenWithEventNamesTaken("CfwireOpen", opens, ERROR_GEN_FAILURE);
+}
+
 TEST_F(CfwireDriver, StatisticsAfterTheOpen) {
     Start();
     auto caller = std::make_unique<TransportCaller>();

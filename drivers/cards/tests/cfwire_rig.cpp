@@ -43,6 +43,7 @@ bool CfwireRig::Prepare(std::string* why) {
     SetRegistryString(hklm, kDriverKey, u"Dll", u"Cfwire.dll");
     SetRegistryString(hklm, kDriverKey, u"Prefix", u"BTD");
     SetRegistryDword(hklm, kDriverKey, u"Index", 1);
+    SetRegistryDword(hklm, kActiveKey, u"ClientInfo", kLgxIndex);
 
     lgx_ = ActivateDevice(kLgxKey.c_str(), 0);
     if (!lgx_) *why = "the LGX device did not load";

@@ -40,13 +40,16 @@ public:
     static constexpr DWORD kLgxIndex = 5;
     static constexpr const char16_t* kDriverKey = u"Drivers\\PCMCIA\\Cfwire";
     static constexpr const char16_t* kCardKey = u"Drivers\\PCMCIA\\Sockets\\Bluetooth";
+    static constexpr const char16_t* kActiveKey = u"Drivers\\Active\\CfwireTest";
 
     explicit CfwireRig(CfwireOptions options = {});
     ~CfwireRig();
     CfwireRig(const CfwireRig&) = delete;
     CfwireRig& operator=(const CfwireRig&) = delete;
 
-    bool Prepare(std::string* why);  // everything but the driver
+    // Everything but the driver; also writes kActiveKey for callers of
+    // BTD_Init.
+    bool Prepare(std::string* why);
     bool LoadDriver();
     void UnloadDriver();
     bool Start(std::string* why) { return Prepare(why) && (LoadDriver() || (*why = "Cfwire did not load", false)); }

@@ -3,18 +3,23 @@
 // driver's end with opens still counted.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <map>
+
 #include "card_services_binding.h"
+#include "cards/io_window.h"
 #include "cf_bringup.h"
 #include "cf_card_state.h"
 #include "cf_uart.h"
 #include "cfwire_rig.h"
-#include "devices/registry_values.h"
 #include "lgx_client.h"
 
 extern "C" {
 DWORD_PTR BTD_Init(LPCWSTR activeKey, LPCVOID);
 BOOL BTD_Deinit(DWORD_PTR context);
 DWORD_PTR BTD_Open(DWORD_PTR context, DWORD access, DWORD share);
+BOOL BTD_Close(DWORD_PTR context);
+BOOL BTD_IOControl(DWORD_PTR context, DWORD code, PBYTE in, DWORD inSize, PBYTE out, DWORD outSize, PDWORD actual);
 }
 
 namespace {
@@ -165,6 +170,118 @@ TEST_F(CfwireParser, GatheringReadsTakeWholePayloads) {
     CloseHandle(event);
 }
 
+// ---- Register faults (a card pulled out) ----------------------------------------
+
+// UART registers in an I/O window: each read gives the next scripted value
+// of its register, and faults once the script is used up; writes fault.
+class ScriptedRegisters : public host::cards::IoWindowHandler {
+public:
+    explicit ScriptedRegisters(std::map<uint32_t, std::deque<uint8_t>> script) : script_(std::move(script)) {}
+    bool Read(uint32_t offset, uint8_t* value) override {
+        ++reads_[offset];
+        std::deque<uint8_t>& values = script_[offset];
+        if (values.empty()) return false;
+        *value = values.front();
+        values.pop_front();
+        return true;
+    }
+    bool Write(uint32_t offset, uint8_t) override {
+        ++writes_[offset];
+        return false;
+    }
+    int reads(int reg) { return reads_[reg]; }
+    int writes(int reg) { return writes_[reg]; }
+
+private:
+    std::map<uint32_t, std::deque<uint8_t>> script_;
+    std::map<uint32_t, int> reads_, writes_;
+};
+
+// A faulting line-status read counts as "transmitter empty" (never as data
+// ready), a faulting modem-status read as 0, and any other faulting access
+// ends what the interrupt callback was doing.
+TEST_F(CfwireParser, APulledCardEndsEachOperationQuietly) {
+    struct Case {
+        const char* name;
+        uint8_t iir;        // what the one readable IIR read shows (0x01: none readable)
+        DWORD queued;       // bytes waiting in the transmit ring
+        int data_reads;     // of the data register
+        int data_writes;
+        DWORD line_status;  // counted line-status interrupts
+    } cases[] = {
+        {"nothing readable", 0x01, 0, 0, 0, 0},
+        {"received data", 0xC4, 0, 0, 0, 0},
+        {"character time-out", 0xCC, 0, 0, 0, 0},
+        {"line status", 0xC6, 0, 0, 0, 1},
+        {"transmitter empty", 0xC2, 5, 0, 1, 0},
+        {"modem status", 0xC0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<uint32_t, std::deque<uint8_t>> script;
+        if (c.iir != 0x01) script[CF_REG_INTERRUPT_ID] = {c.iir};
+        auto registers = std::make_shared<ScriptedRegisters>(script);
+        host::cards::IoWindow window(CF_REGISTERS, registers);
+        ASSERT_TRUE(window.ok());
+        for (int k = 0; k < CF_REGISTERS; ++k) card_->reg[k] = static_cast<BYTE*>(window.base()) + k;
+        CfByteRingInit(&card_->transmit);
+        card_->transmit.write = c.queued;
+        LONG ready = card_->readyCount;
+
+        EXPECT_EQ(CfLineStatus(card_.get()), CF_LSR_TRANSMIT_EMPTY);
+        EXPECT_EQ(CfModemStatus(card_.get()), 0);
+        CfUartIsr(reinterpret_cast<UINT_PTR>(card_.get()));
+        EXPECT_EQ(registers->reads(CF_REG_INTERRUPT_ID), c.iir == 0x01 ? 1 : 2) << "ends at the faulting IIR read";
+        EXPECT_EQ(registers->reads(CF_REG_DATA), c.data_reads);
+        EXPECT_EQ(registers->writes(CF_REG_DATA), c.data_writes);
+        EXPECT_EQ(card_->transmit.read, 0u) << "nothing taken from the ring";
+        EXPECT_EQ(context_->stats.lineStatus, c.line_status);
+        EXPECT_EQ(card_->readyCount - ready, c.iir == 0xC0 ? 1 : 0);
+        CfByteRingDelete(&card_->transmit);
+        for (BYTE*& reg : card_->reg) reg = nullptr;
+        TearDown();
+        SetUp();
+    }
+}
+
+// ---- The entry points' checks ----------------------------------------------------
+
+// The context is checked before the actual-size pointer, and the actual
+// size is 0 before the code is looked at.
+TEST(CfwireControl, ContextThenActualSize) {
+    cards_test::CfwireRig rig;
+    std::string why;
+    ASSERT_TRUE(rig.Prepare(&why)) << why;
+    DWORD_PTR driver = BTD_Init(cards_test::CfwireRig::kActiveKey, nullptr);
+    ASSERT_NE(driver, 0u);
+    DWORD_PTR open = BTD_Open(driver, GENERIC_READ | GENERIC_WRITE, 0);
+    ASSERT_NE(open, 0u);
+    struct Case {
+        const char* name;
+        DWORD_PTR context;
+        bool with_actual;
+        DWORD error;
+    } cases[] = {
+        {"another context without the actual size", open + 1, false, ERROR_INVALID_HANDLE},
+        {"another context", open + 1, true, ERROR_INVALID_HANDLE},
+        {"the device context", driver, true, ERROR_INVALID_HANDLE},
+        {"no actual size", open, false, ERROR_INVALID_PARAMETER},
+        {"a code outside the set", open, true, ERROR_NOT_SUPPORTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DWORD actual = 77;
+        SetLastError(0);
+        EXPECT_FALSE(BTD_IOControl(c.context, 0xA7100013, nullptr, 0, nullptr, 0, c.with_actual ? &actual : nullptr));
+        EXPECT_EQ(GetLastError(), c.error);
+        if (c.with_actual) {
+            EXPECT_EQ(actual, c.error == ERROR_INVALID_HANDLE ? 77u : 0u);
+        }
+    }
+    EXPECT_TRUE(BTD_Close(open));
+    EXPECT_TRUE(BTD_Deinit(driver));
+}
+
 // ---- Card services binding and the card's slot --------------------------------
 
 TEST(CfwireBinding, EntryPointsPerBuild) {
@@ -220,9 +337,7 @@ TEST(CfwireSlot, FromTheLgxKeyOrTheActiveKeys) {
         cards_test::CfwireRig rig(options);
         std::string why;
         ASSERT_TRUE(rig.Prepare(&why)) << why;
-        const std::u16string active = u"Drivers\\Active\\CfwireTest";
-        host::SetRegistryDword(HKEY_LOCAL_MACHINE, active, u"ClientInfo", cards_test::CfwireRig::kLgxIndex);
-        ASSERT_EQ(LgxInit(active.c_str(), 0, nullptr), static_cast<DWORD>(LGX_OK));
+        ASSERT_EQ(LgxInit(cards_test::CfwireRig::kActiveKey, 0, nullptr), static_cast<DWORD>(LGX_OK));
         CARD_SOCKET_HANDLE slot = {0xEE, 0xEE};
         EXPECT_EQ(CfFindCardSlot(&slot) != FALSE, c.found);
         if (c.found) {
@@ -238,11 +353,9 @@ TEST(CfwireDeinit, ReleasesTheCardWithOpensLeft) {
     cards_test::CfwireRig rig;
     std::string why;
     ASSERT_TRUE(rig.Prepare(&why)) << why;
-    const std::u16string active = u"Drivers\\Active\\CfwireTest";
-    host::SetRegistryDword(HKEY_LOCAL_MACHINE, active, u"ClientInfo", cards_test::CfwireRig::kLgxIndex);
-    DWORD_PTR driver = BTD_Init(active.c_str(), nullptr);
+    DWORD_PTR driver = BTD_Init(cards_test::CfwireRig::kActiveKey, nullptr);
     ASSERT_NE(driver, 0u);
-    EXPECT_EQ(BTD_Init(active.c_str(), nullptr), driver) << "one instance";
+    EXPECT_EQ(BTD_Init(cards_test::CfwireRig::kActiveKey, nullptr), driver) << "one instance";
     ASSERT_NE(BTD_Open(driver, GENERIC_READ | GENERIC_WRITE, 0), 0u);
     ASSERT_NE(BTD_Open(driver, GENERIC_READ, 0), 0u);
     EXPECT_TRUE(host::cards::GetSocketState(1).irq);

@@ -331,6 +331,14 @@ TEST_F(SlotwireDriver, OpenAccessMatrix) {
     CloseHandle(handles[2]);
 }
 
+// Slotwire creates all four events of the open record (error 8 when one
+// cannot be).
+TEST_F(SlotwireDriver, AnEventThatCannotBeCreatedFailsTheOpen) {
+    Start();
+    const bool opens[4] = {false, false, false, false};
+    cards_test::CheckOpenWithEventNamesTaken("SlotwireOpen", opens, ERROR_NOT_ENOUGH_MEMORY);
+}
+
 // The events belong to the link: a read-only close leaves them working.
 TEST_F(SlotwireDriver, EventsLastUntilTheLastClose) {
     Start();

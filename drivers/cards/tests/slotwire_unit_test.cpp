@@ -3,6 +3,10 @@
 // of the card, and a failure at every step leaving nothing behind).
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
 #include "byte_ring.h"
 #include "devices/registry_values.h"
 #include "lgx_client.h"
@@ -247,6 +251,101 @@ TEST_F(SlotwireStartUp, CardVariations) {
             BTD_Deinit(context);
         }
         ExpectNothingLeft();
+        rig_.reset();
+    }
+}
+
+// The start-up's bus operations, in order, for cards and tunings that take
+// different turns.
+TEST_F(SlotwireStartUp, StartUpSequence) {
+    auto describe = [](const SdOperation& op) {
+        char text[64];
+        switch (op.step) {
+            case SdStep::kRegisterClient: return std::string("register client");
+            case SdStep::kSetFeature: snprintf(text, sizeof text, "feature %u", op.address); break;
+            case SdStep::kInfoQuery: snprintf(text, sizeof text, "info %u", op.address); break;
+            case SdStep::kGetTuple: snprintf(text, sizeof text, "tuple 0x%02X", op.address); break;
+            case SdStep::kRegisterRead: snprintf(text, sizeof text, "read %u:0x%02X", op.function, op.address); break;
+            case SdStep::kRegisterWrite:
+                snprintf(text, sizeof text, "write %u:0x%02X=0x%02X", op.function, op.address, op.value);
+                break;
+            case SdStep::kConnectInterrupt: return std::string("connect interrupt");
+            default: snprintf(text, sizeof text, "step %d", static_cast<int>(op.step)); break;
+        }
+        return std::string(text);
+    };
+    TypeACardConfig type_b = TypeACardDefaults(false);
+    type_b.interface_code = SDIO_STANDARD_BT_TYPE_B;
+    struct Case {
+        const char* name;
+        TypeACardConfig card;
+        std::vector<std::pair<std::u16string, DWORD>> tuning;
+        std::vector<std::string> sequence;
+    } cases[] = {
+        {"Type-A card, defaults",
+         TypeACardDefaults(),
+         {},
+         {"register client", "feature 0", "info 7", "info 5", "feature 4", "tuple 0x91", "tuple 0x91",
+          "write 1:0x12=0x00", "read 1:0x12", "tuple 0x22", "tuple 0x22", "connect interrupt", "write 1:0x10=0x00",
+          "write 1:0x14=0x01"}},
+        {"1-bit forced, then the clock set",
+         TypeACardDefaults(),
+         {{u"OverrideClockRate", 10000000}},
+         {"register client", "feature 0", "info 7", "info 5", "feature 4", "feature 4", "tuple 0x91", "tuple 0x91",
+          "write 1:0x12=0x00", "read 1:0x12", "tuple 0x22", "tuple 0x22", "connect interrupt", "write 1:0x10=0x00",
+          "write 1:0x14=0x01"}},
+        {"Type-B card without acknowledgement, 4-bit, 1-bit while idle",
+         type_b,
+         {{u"Force1Bit", 0}, {u"Card1BitWhileIdle", 1}},
+         {"register client", "feature 0", "info 7", "info 5", "write 1:0x20=0x00", "tuple 0x91", "tuple 0x91",
+          "tuple 0x22", "tuple 0x22", "connect interrupt", "write 0:0x07=0x80", "write 1:0x14=0x01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cards_test::SlotwireOptions options;
+        options.card = c.card;
+        options.tuning = c.tuning;
+        Prepare(options);
+        DWORD_PTR context = Init();
+        ASSERT_NE(context, 0u);
+        std::vector<std::string> sequence;
+        for (const SdOperation& op : rig_->card()->Operations()) sequence.push_back(describe(op));
+        EXPECT_EQ(sequence, c.sequence);
+        BTD_Deinit(context);
+        rig_.reset();
+    }
+}
+
+// In acknowledge mode the handshake register is read up to three times,
+// 100 ms apart, until the card clears bit 0; a card still busy is used.
+TEST_F(SlotwireStartUp, HandshakeReadsUntilTheCardIsReady) {
+    struct Case {
+        int busy_reads;
+        size_t reads;
+        uint64_t waited_ms;
+    } cases[] = {{0, 1, 0}, {1, 2, 100}, {2, 3, 200}, {5, 3, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.busy_reads);
+        cards_test::SlotwireOptions options;
+        options.card.handshake_busy_reads = c.busy_reads;
+        Prepare(options);
+        host_testing::ManualClock clock;
+        uint64_t start = clock.NowMs();
+        std::atomic<DWORD_PTR> context{0};
+        std::atomic<bool> done{false};
+        std::thread init([&] {
+            context = Init();
+            done = true;
+        });
+        EXPECT_TRUE(clock.AdvanceUntil([&] { return done.load(); }, 10));
+        init.join();
+        EXPECT_NE(context.load(), 0u);
+        EXPECT_EQ(clock.NowMs() - start, c.waited_ms);
+        size_t reads = 0;
+        for (const SdOperation& op : rig_->card()->Operations())
+            reads += op.step == SdStep::kRegisterRead && op.address == TYPE_A_REG_HANDSHAKE;
+        EXPECT_EQ(reads, c.reads);
+        if (context != 0) BTD_Deinit(context);
         rig_.reset();
     }
 }

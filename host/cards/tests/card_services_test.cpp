@@ -76,6 +76,19 @@ protected:
         CARD_REGISTER_PARMS parms{0x001C, 0xFFFF, 0x1234};
         return cs_->registerClient(&CountRemovals, &parms);
     }
+    // The data of a tuple found by CardGetFirstTuple or CardGetNextTuple.
+    Bytes TupleData(const CARD_TUPLE_PARMS& tuple) {
+        struct {
+            CARD_DATA_PARMS parms;
+            BYTE data[32];
+        } data{};
+        data.parms.hSocket = tuple.hSocket;
+        data.parms.uDesiredTuple = tuple.uTupleCode;
+        data.parms.uCISOffset = tuple.uCISOffset;
+        data.parms.uBufLen = sizeof data.data;
+        EXPECT_EQ(cs_->tupleData(&data.parms), static_cast<STATUS>(CERR_SUCCESS));
+        return Bytes(data.data, data.data + data.parms.uDataLen);
+    }
     // A client with the card's UART mapped; returns the mapped base.
     BYTE* MapUart(CARD_CLIENT_HANDLE client) {
         CARD_WINDOW_PARMS window{{kSocket, 0}, WIN_ATTR_IO_SPACE, 32, WIN_SPEED_USE_WAIT};
@@ -127,17 +140,9 @@ TEST_F(HostPcCardServices, TuplesAndTheConfigurationTable) {
     ASSERT_EQ(cs_->firstTuple(&tuple), static_cast<STATUS>(CERR_SUCCESS));
     EXPECT_EQ(tuple.uTupleCode, CISTPL_MANFID);
     EXPECT_EQ(tuple.uTupleLink, 4);
-    struct {
-        CARD_DATA_PARMS parms;
-        BYTE data[16];
-    } data{};
-    data.parms.hSocket = {kSocket, 0};
-    data.parms.uDesiredTuple = CISTPL_MANFID;
-    data.parms.uCISOffset = tuple.uCISOffset;
-    data.parms.uBufLen = sizeof data.data;
-    ASSERT_EQ(cs_->tupleData(&data.parms), static_cast<STATUS>(CERR_SUCCESS));
-    EXPECT_EQ(data.parms.uDataLen, 4u);
-    EXPECT_EQ(data.data[0] | (data.data[1] << 8), 0x0104);
+    Bytes manfid = TupleData(tuple);
+    ASSERT_EQ(manfid.size(), 4u);
+    EXPECT_EQ(manfid[0] | (manfid[1] << 8), 0x0104);
     EXPECT_EQ(cs_->nextTuple(&tuple), static_cast<STATUS>(CERR_NO_MORE_ITEMS));
 
     CARD_TUPLE_PARMS any{{kSocket, 0}, 0, CISTPL_END};
@@ -155,6 +160,53 @@ TEST_F(HostPcCardServices, TuplesAndTheConfigurationTable) {
 
     CARD_TUPLE_PARMS elsewhere{{7, 0}, 0, CISTPL_MANFID};
     EXPECT_EQ(cs_->firstTuple(&elsewhere), static_cast<STATUS>(CERR_BAD_SOCKET));
+}
+
+// The raw configuration table entry is a well-formed Metaformat tuple that
+// says what the parsed entry says.
+TEST_F(HostPcCardServices, ConfigurationEntryTupleMatchesTheParsedEntry) {
+    struct Case {
+        const char* name;
+        CfCardConfig config;
+        Bytes tuple;
+    } cases[] = {
+        {"defaults",
+         {},
+         {0xE1,              // index 0x21, default entry, interface byte follows
+          0x01,              // I/O and memory interface
+          0x19,              // Vcc description, I/O space, interrupt
+          0x01, 0x55,        // Vcc: nominal 5.0 V
+          0xD0, 0x50,        // 8-bit I/O, 16 lines; one range: 1-byte base, 1-byte length
+          0x00, 0x7F,        // base 0, 0x80 bytes
+          0x30, 0xFF, 0xFF}},  // level interrupt, any of IRQ 0-15
+        {"COM2 range",
+         {.config_index = 0x25, .io_base = 0x2F8, .io_length = 8},
+         {0xE5, 0x01, 0x19, 0x01, 0x55,
+          0xD0, 0x60,        // one range: 2-byte base, 1-byte length
+          0xF8, 0x02, 0x07,  // base 0x2F8, 8 bytes
+          0x30, 0xFF, 0xFF}},
+    };
+    constexpr uint8_t kOther = kSocket + 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InsertPcCard(kOther, CfCard::Create(c.config, nullptr));
+        CARD_TUPLE_PARMS tuple{{kOther, 0}, 0, CISTPL_CFTABLE_ENTRY};
+        ASSERT_EQ(cs_->firstTuple(&tuple), static_cast<STATUS>(CERR_SUCCESS));
+        EXPECT_EQ(tuple.uTupleLink, c.tuple.size());
+        EXPECT_EQ(TupleData(tuple), c.tuple);
+
+        PARSED_CFTABLE table[11];
+        UINT items = 11;
+        ASSERT_EQ(cs_->parsedTuple({kOther, 0}, CISTPL_CFTABLE_ENTRY, table, &items),
+                  static_cast<STATUS>(CERR_SUCCESS));
+        EXPECT_EQ(table[0].ConfigIndex, c.config.config_index);
+        EXPECT_TRUE(table[0].ContainsDefaults);
+        EXPECT_EQ(table[0].IFaceType, 1);
+        EXPECT_EQ(table[0].VccDescr.NominalV, 500);
+        EXPECT_EQ(table[0].IOBase[0], c.config.io_base);
+        EXPECT_EQ(table[0].IOLength[0], c.config.io_length);
+        ForgetPcCard(kOther);
+    }
 }
 
 TEST_F(HostPcCardServices, WindowsMapRegistersWithTheStride) {

@@ -87,6 +87,52 @@ TEST(HostPcCardUart, FifoControl) {
     EXPECT_EQ(u.TransmitPending(), 0u);
 }
 
+// FCR0 must be set for the other bits to be taken, and a change of mode
+// (either way) empties both FIFOs (PC16550D, FCR0).
+TEST(HostPcCardUart, FifoModeChanges) {
+    struct Case {
+        const char* name;
+        uint8_t before;  // FCR before the bytes arrive
+        uint8_t fcr;
+        bool fifos;
+        size_t trigger;
+        size_t received_left;
+        size_t transmit_left;
+    } cases[] = {
+        {"16450 mode: clear bits without FCR0 do nothing", 0x00, 0xC6, false, 1, 1, 1},
+        {"FIFO mode: clear bits work with FCR0", 0x01, 0xC3, true, 14, 0, 3},
+        {"FIFO mode left: both emptied", 0x41, 0x00, false, 4, 0, 0},
+        {"FIFO mode entered: both emptied", 0x00, 0x41, true, 4, 0, 0},
+        {"FIFO mode kept: nothing cleared", 0x01, 0x81, true, 8, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Uart16550 u(16, 16);
+        u.Write(kInterruptId, c.before);
+        for (uint8_t b = 1; b <= 3; ++b) {
+            u.Receive(b);
+            u.Write(kData, b);
+        }
+        u.Write(kInterruptId, c.fcr);
+        EXPECT_EQ(u.fifos_enabled(), c.fifos);
+        EXPECT_EQ(u.receive_trigger(), c.trigger);
+        EXPECT_EQ(u.TransmitPending(), c.transmit_left);
+        size_t received = 0;
+        while (u.Read(kLineStatus) & kLsrDataReady) {
+            u.Read(kData);
+            ++received;
+        }
+        EXPECT_EQ(received, c.received_left);
+    }
+    Uart16550 u(16, 16);
+    u.Write(kInterruptId, 0x01);
+    u.Write(kInterruptEnable, kIerTransmitterEmpty);
+    u.Write(kData, 0x41);
+    EXPECT_EQ(u.PendingId() & 0x0F, kIirNone);
+    u.Write(kInterruptId, 0x05);
+    EXPECT_EQ(u.PendingId() & 0x0F, kIirTransmitterEmpty) << "an emptied transmitter raises its interrupt";
+}
+
 TEST(HostPcCardUart, TransmitterEmptyInterrupt) {
     Uart16550 u = Ready(0);
     u.Write(kInterruptEnable, kIerTransmitterEmpty);
@@ -114,6 +160,10 @@ TEST(HostPcCardUart, StatusRegistersClearOnRead) {
     EXPECT_EQ(u.Read(kLineStatus), kLsrDataReady | kLsrFraming | kLsrFifoError | kLsrTransmitterEmpty |
                                        kLsrTransmitterIdle);
     EXPECT_EQ(u.Read(kLineStatus), kLsrDataReady | kLsrTransmitterEmpty | kLsrTransmitterIdle);
+    Uart16550 plain(16, 16);
+    plain.Receive(5, true);
+    EXPECT_EQ(plain.Read(kLineStatus), kLsrDataReady | kLsrFraming | kLsrTransmitterEmpty | kLsrTransmitterIdle)
+        << "no FIFO error bit in 16450 mode";
 }
 
 TEST(HostPcCardUart, DivisorLatch) {
