@@ -243,6 +243,12 @@ void ContinueTransmission(ObexAppRecord* record) {
     }
 }
 
+WORD BodyPhaseLength(DWORD remaining, WORD room) {
+    // No packet holds more than 0xFFFF bytes: capped first, so that an object
+    // length near 4 GiB cannot wrap when the prefix is added.
+    return static_cast<WORD>(std::min<DWORD>(std::min<DWORD>(remaining, 0xFFFF) + kHeaderPrefix, room));
+}
+
 void ServerEndOfResponseCheck(ObexAppRecord* record) {
     ObexParserState& s = record->parser;
     // Only a server that answered a completed request and has nothing more to send.

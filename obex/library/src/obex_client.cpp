@@ -53,8 +53,7 @@ void NextRequestPacket(ObexAppRecord* record) {
             opcode |= OBOP_FINAL;
             record->phaseLeft = kHeaderPrefix;  // an empty End-of-Body
         } else {
-            const DWORD room = HeaderRoom(record->parser, OBOP_PUT);
-            record->phaseLeft = static_cast<WORD>(std::min<DWORD>(record->bytesRemaining + kHeaderPrefix, room));
+            record->phaseLeft = BodyPhaseLength(record->bytesRemaining, HeaderRoom(record->parser, OBOP_PUT));
         }
         phase = kPhaseClientBody;
     } else {
@@ -234,8 +233,7 @@ PARCELINK_API ObexStatus OBEX_ClientPut(ObexAppRecord* record, ObexObjectRef obj
         phase = kPhaseClientHeaders;  // the first packet carries the headers only
     } else if (object) {
         phase = kPhaseClientBody;
-        const DWORD room = HeaderRoom(record->parser, OBOP_PUT);
-        record->phaseLeft = static_cast<WORD>(std::min<DWORD>(record->bytesRemaining + kHeaderPrefix, room));
+        record->phaseLeft = BodyPhaseLength(record->bytesRemaining, HeaderRoom(record->parser, OBOP_PUT));
     }
     const ObexStatus sent = SendRequest(record, opcode, phase);
     return sent != OBRES_SUCCESS ? sent : OBRES_PENDING;

@@ -69,6 +69,9 @@ void ContinueTransmission(ObexAppRecord* record);
 // A server's answer is fully handed to the transport: allow the next request,
 // and end the operation after a final response.
 void ServerEndOfResponseCheck(ObexAppRecord* record);
+// Bytes of the Body header (prefix included) that carries the next part of
+// an object with `remaining` bytes left, in a packet with `room` header bytes.
+WORD BodyPhaseLength(DWORD remaining, WORD room);
 
 // ---- Operations (obex_client.cpp, obex_server.cpp) --------------------------
 void ClientDispatch(ObexAppRecord* record, BYTE notification);

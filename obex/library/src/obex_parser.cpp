@@ -65,7 +65,11 @@ Step OnPacketPrefix(ObexAppRecord* record) {
         else
             s.responseCode = code;
         const BYTE op = WithoutFinal(s.opcode);
-        if (op == OBOP_CONNECT) {
+        // Peers may refuse a CONNECT with a bare three-byte response: its
+        // code still ends our request.
+        const bool bareRefusal =
+            !IsServer(s) && length == kPacketPrefix && code != (OBRSP_SUCCESS | OBOP_FINAL);
+        if (op == OBOP_CONNECT && !bareRefusal) {
             if (length < kConnectPrefix) return Fail(s);
             s.needed = kConnectFields;
             s.stage = kStageConnectFields;

@@ -94,8 +94,12 @@ public:
     void ConnectFailed(ObexFsmRole side) override { Post(WM_OBEX_CONNECT_FAILED, side); }
     void DataReceived(ObexFsmRole side, CRfcData* message) override {
         const WPARAM param = side == kRoleClient ? kClientParam : kServerParam;
-        if (message->GetLength() == 0 ||
-            !PostMessageW(g_window, WM_OBEX_DATA_RECEIVED, param, reinterpret_cast<LPARAM>(message)))
+        // No window (a set-up that stopped short of it, or a teardown): a
+        // null window would post to this worker's own queue, where nobody
+        // frees the message.
+        const HWND window = g_window;
+        if (message->GetLength() == 0 || !window ||
+            !PostMessageW(window, WM_OBEX_DATA_RECEIVED, param, reinterpret_cast<LPARAM>(message)))
             delete message;
     }
     void ErrorSignal() override {
@@ -123,8 +127,9 @@ public:
 private:
     void Post(UINT message, ObexFsmRole role) {
         Side& side = SideOf(role);
-        PostMessageW(g_window, message, &side == &g_client ? kClientParam : kServerParam,
-                     reinterpret_cast<LPARAM>(side.block.load()));
+        if (const HWND window = g_window)
+            PostMessageW(window, message, &side == &g_client ? kClientParam : kServerParam,
+                         reinterpret_cast<LPARAM>(side.block.load()));
     }
 };
 
@@ -256,9 +261,10 @@ HWND SetUpTransport(bool createWindow) {
 }
 
 // Messages still queued for the window carry objects and the transmit buffer.
-void DrainWindowMessages(HWND window) {
+// `last`: WM_OBEX_CONNECT_FAILED for what the link layer's threads posted only.
+void DrainWindowMessages(HWND window, UINT last = WM_OBEX_STACK_STATUS) {
     MSG msg;
-    while (PeekMessageW(&msg, window, WM_OBEX_TRANSPORT_UP, WM_OBEX_STACK_STATUS, PM_REMOVE)) {
+    while (PeekMessageW(&msg, window, WM_OBEX_TRANSPORT_UP, last, PM_REMOVE)) {
         if (msg.message == WM_OBEX_DATA_RECEIVED) delete reinterpret_cast<CRfcData*>(msg.lParam);
         if (msg.message == WM_OBEX_DATA_SENT) TxRelease(reinterpret_cast<BYTE*>(msg.lParam));
     }
@@ -347,13 +353,21 @@ void OnDataReceived(CRfcData* message) {
     delete message;
 }
 
+// The link layer goes while the window stays. What its threads posted and
+// the window has not handled yet belongs to links that no longer exist (a
+// late "up" would bind a record to nothing).
+void DropLinkLayer(HWND window) {
+    TearDownLinkLayer();
+    DrainWindowMessages(window, WM_OBEX_CONNECT_FAILED);
+    DropLinks();
+}
+
 void OnStackStatus(HWND window, WPARAM status) {
     switch (status) {
         case QUORL_STATUS_STACK_DOWN:
             // Nothing of the stopped stack is used again; the links are lost.
             g_stackMarked = true;
-            TearDownLinkLayer();
-            DropLinks();
+            DropLinkLayer(window);
             break;
         case QUORL_STATUS_STACK_STARTING:
             g_stackMarked = true;
@@ -361,8 +375,7 @@ void OnStackStatus(HWND window, WPARAM status) {
         case QUORL_STATUS_STACK_UP:
             if (!g_stackMarked) break;
             g_stackMarked = false;
-            TearDownLinkLayer();
-            DropLinks();
+            DropLinkLayer(window);
             SetTimer(window, kRebuildTimer, kRebuildDelayMs, nullptr);
             break;
         default:

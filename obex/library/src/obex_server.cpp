@@ -203,8 +203,7 @@ void PrepareBody(ObexAppRecord* record) {
         record->phaseLeft = kHeaderPrefix;  // an empty End-of-Body
         server.responseCode = kSuccess;
     } else {
-        const DWORD room = HeaderRoom(record->parser, OBOP_GET);
-        record->phaseLeft = static_cast<WORD>(std::min<DWORD>(record->bytesRemaining + kHeaderPrefix, room));
+        record->phaseLeft = BodyPhaseLength(record->bytesRemaining, HeaderRoom(record->parser, OBOP_GET));
     }
     server.responsePhase = kPhaseServerBody;
 }

@@ -128,6 +128,53 @@ TEST_F(ObexClient, PutRefusedByThePeerEndsWithItsResponse) {
     EXPECT_EQ(OBEX_ClientGetAbortReason(client.get()), OBRSP_FORBIDDEN);
 }
 
+// A refusal of the CONNECT ends it with the peer's code, whether or not the
+// answer carries the CONNECT fields; the link stays up for another try.
+TEST_F(ObexClient, RefusedConnectEndsWithThePeersCode) {
+    struct Row {
+        const char* name;
+        const char* answer;
+        BYTE reason;
+    };
+    const Row rows[] = {
+        {"bare refusal", "c3 00 03", OBRSP_FORBIDDEN},
+        {"refusal with the fields", "c1 00 07 | 10 00 04 00", OBRSP_UNAUTHORIZED},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        client.events.clear();
+        EXPECT_EQ(OBEX_ClientSendRequest(client.get(), OBOP_CONNECT, nullptr, 0), OBRES_PENDING);
+        ExpectSent({"80 00 07 | 10 00 20 00"});
+        Answer(row.answer);
+        EXPECT_EQ(client.events, std::vector<BYTE>{OBCE_OP_ABORTED});
+        EXPECT_EQ(OBEX_ClientGetAbortReason(client.get()), row.reason);
+        EXPECT_EQ(link.client.disconnects, 0);
+    }
+    EXPECT_EQ(OBEX_ClientSendRequest(client.get(), OBOP_CONNECT, nullptr, 0), OBRES_PENDING);
+    ExpectSent({"80 00 07 | 10 00 20 00"});
+    Answer("a0 00 07 | 10 00 01 00");
+    EXPECT_EQ(client.events.back(), OBCE_COMPLETE);
+    EXPECT_EQ(client->parser.peerMaxPacket, 256);
+}
+
+// An object length near 4 GiB never wraps the Body header's length: each
+// packet carries a Body as large as the peer takes.
+TEST_F(ObexClient, PutOfAnObjectNear4GiBKeepsEachBodyWhole) {
+    client->objectOps = &kHugeObjectOps;
+    TestObject object{Pattern(600)};
+    EXPECT_EQ(OBEX_ClientPut(client.get(), &object), OBRES_PENDING);
+    for (int packet = 0; packet < 2; ++packet) {
+        SCOPED_TRACE(packet);
+        const std::vector<Bytes> sent = link.Packets(link.client);
+        ASSERT_EQ(sent.size(), 1u);
+        ASSERT_EQ(sent[0].size(), 255u);
+        EXPECT_EQ(ToHex(Bytes(sent[0].begin(), sent[0].begin() + 6)), "02 00 ff 48 00 fc");
+        EXPECT_EQ(Bytes(sent[0].begin() + 6, sent[0].end()),
+                  Bytes(object.data.begin() + 249 * packet, object.data.begin() + 249 * (packet + 1)));
+        Answer("90 00 03");
+    }
+}
+
 TEST_F(ObexClient, GetCollectsTheBodyOverContinues) {
     TestObject object;
     const Bytes type = {'x', '-', 'o', 'b', 'e', 'x', '/', 'f', 'o', 'l', 'd', 'e', 'r', '-',

@@ -111,6 +111,10 @@ public:
 // Waits until the threaded machine has run everything posted so far.
 void Drain(TestMachine& machine, LONG marker) {
     Event done;
+    // The handler is swapped under the machine's lock, which every
+    // transition holds: the worker may be inside one (an earlier event's, or
+    // the marker's on its way out), and the handler and `done` must outlive it.
+    machine.TakeLock();
     auto previous = machine.onEvent;
     machine.onEvent = [&, previous](TestMachine& m, FSMEvent& e, LONG* next, SObject** data) -> DWORD {
         if (e.GetId() == marker) {
@@ -119,9 +123,12 @@ void Drain(TestMachine& machine, LONG marker) {
         }
         return previous ? previous(m, e, next, data) : 0;
     };
+    machine.LeaveLock();
     ASSERT_EQ(machine.PostEvent(marker, nullptr, FALSE), 0u);
     ASSERT_TRUE(done.Wait());
+    machine.TakeLock();
     machine.onEvent = previous;
+    machine.LeaveLock();
 }
 
 class ObexStateMachine : public ::testing::Test {

@@ -39,6 +39,7 @@ TEST(ObexHeaders, BuildCallsEncodeEachFormAndRefuseTheWrongOne) {
     const BuildCase cases[] = {
         {"unicode of odd length", Call::kUnicode, OBHI_NAME, "00 61 00 62 00", false, 0, ""},
         {"unicode", Call::kUnicode, OBHI_NAME, "00 61 00 00", false, 1, "01 00 07 00 61 00 00"},
+        {"empty unicode name", Call::kUnicode, OBHI_NAME, "", false, 1, "01 00 03"},
         {"one byte with a four-byte id", Call::kOneByte, OBHI_LENGTH, "05", false, 0, ""},
         {"one byte with a sequence id", Call::kOneByte, OBHI_TYPE, "05", false, 0, ""},
         {"one byte", Call::kOneByte, 0x97, "05", false, 1, "97 05"},

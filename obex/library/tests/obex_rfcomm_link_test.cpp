@@ -8,6 +8,7 @@
 #include <tandrel.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "obex_records.h"
 #include "obex_rfcomm_link.h"
@@ -322,6 +323,29 @@ TEST_F(ObexRfcommLink, StackDownEndsTheServersLinkToo) {
     ASSERT_TRUE(Pump([&] { return stack->RfcHandleForChannel(obex::ListeningChannel()) != 0; }));
 }
 
+// The machine reports a server link up more than once; a report still
+// queued when the stack goes down belongs to the lost link and is dropped,
+// so the next peer's link is the one the record hears of.
+TEST_F(ObexRfcommLink, LinkReportsQueuedBehindStackDownAreDropped) {
+    host_testing::ScaledClock fast(4.0);
+    ConnectServer();
+    const HWND window = obex::TransportWindow();
+    const BYTE channel = obex::ListeningChannel();
+    PostMessageW(window, WM_OBEX_STACK_STATUS, QUORL_STATUS_STACK_DOWN, 0);
+    PostMessageW(window, WM_OBEX_TRANSPORT_UP, 0, 0);  // posted by the old worker just before it stopped
+    host_testing::PumpUntilIdle();
+    EXPECT_EQ(server.events, std::vector<BYTE>{OBSE_TRANSPORT_DOWN});
+    EXPECT_FALSE(obex::IsConnected(server.get()));
+    EXPECT_EQ(server->transport.state, kSideIdle);
+
+    server.events.clear();
+    PostMessageW(window, WM_OBEX_STACK_STATUS, QUORL_STATUS_STACK_UP, 0);
+    ASSERT_TRUE(Pump([&] { return stack->RfcHandleForChannel(channel) != 0; }));
+    ASSERT_EQ(stack->RemoteConnect(kPeerLap, kPeerUap, kPeerNap, channel), 0u);
+    ASSERT_TRUE(Pump([&] { return Has(server, OBSE_TRANSPORT_UP); }));
+    EXPECT_TRUE(obex::IsConnected(server.get()));
+}
+
 TEST_F(ObexRfcommLink, StackStatusUpRebuildsOnlyAfterItWasMarked) {
     host_testing::ScaledClock fast(4.0);
     ASSERT_EQ(client.InitClient(), OBRES_SUCCESS);
@@ -376,6 +400,42 @@ TEST_F(ObexRfcommLink, SetUpFailuresShowTheirMessageAndLeaveTheRestForTheNextTry
         EXPECT_EQ(stack.CountCalls("Tandrel:ReleaseRfcInterface"), got);
         stack->ClearCalls();
     }
+}
+
+// A data indication whose end the test can see.
+class WatchedData : public CRfcDataIndication {
+public:
+    WatchedData(BYTE channel, const Bytes& bytes, std::atomic<bool>& freed)
+        : CRfcDataIndication(channel, static_cast<WORD>(bytes.size()), bytes.data()), freed_(freed) {}
+    ~WatchedData() override { freed_ = true; }
+
+private:
+    std::atomic<bool>& freed_;
+};
+
+// A set-up that stops short of the window leaves the channel's machine
+// running: what a peer sends meanwhile is freed, not posted to nobody.
+TEST_F(ObexRfcommLink, DataArrivingWhileNoWindowExistsIsFreed) {
+    // A class of that name whose windows cannot be created fails the window step.
+    WNDCLASSW refusing = {};
+    refusing.lpfnWndProc = [](HWND, UINT message, WPARAM, LPARAM) -> LRESULT { return message == WM_CREATE ? -1 : 0; };
+    refusing.lpszClassName = u"OBEX Norvane BT Class";
+    ASSERT_NE(RegisterClassW(&refusing), 0);
+    EXPECT_EQ(server.InitServer(), OBRES_FAILED);
+    ASSERT_FALSE(boxes.boxes().empty());
+    EXPECT_EQ(boxes.boxes().back().text, u"CreateWindow() FAILED");
+
+    const BYTE channel = obex::ListeningChannel();
+    ASSERT_EQ(stack->RemoteConnect(kPeerLap, kPeerUap, kPeerNap, channel), 0u);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return stack->RemoteChannelOpen(kPeerLap, kPeerUap, kPeerNap, channel); }));
+    std::atomic<bool> freed{false};
+    ASSERT_EQ(stack->QueueRfc(stack->RfcHandleForChannel(channel), new WatchedData(channel, Hex("81 00 03"), freed)), 0u);
+    EXPECT_TRUE(host_testing::WaitUntil([&] { return freed.load(); }));
+
+    // With the class free again the next Init completes the transport.
+    ASSERT_TRUE(UnregisterClassW(u"OBEX Norvane BT Class", nullptr));
+    EXPECT_EQ(server.InitServer(), OBRES_SUCCESS);
+    EXPECT_NE(obex::TransportWindow(), nullptr);
 }
 
 TEST_F(ObexRfcommLink, ClientDeinitDuringATransferIsRefusedAndTheTransferGoesOn) {

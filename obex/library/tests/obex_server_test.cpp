@@ -181,6 +181,19 @@ TEST_F(ObexServer, GetSendsLengthFirstThenBodyInPacketsThePeerCanTake) {
     EXPECT_EQ(small.events, (std::vector<BYTE>{OBSE_GET_REQUEST, OBSE_OBJECT_NEEDED, OBSE_FINAL_RESPONSE, OBSE_OP_COMPLETE}));
 }
 
+// An accepted object reporting a length near 4 GiB: the Body header of each
+// answer still counts exactly the bytes that follow it.
+TEST_F(ObexServer, GetOfAnObjectNear4GiBKeepsEachBodyWhole) {
+    server->objectOps = &kHugeObjectOps;
+    object.data = Pattern(300);
+    Request("83 00 03");
+    const std::vector<Bytes> answers = link.Packets(link.server);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers[0].size(), 255u);
+    EXPECT_EQ(ToHex(Bytes(answers[0].begin(), answers[0].begin() + 6)), "90 00 ff 48 00 fc");
+    EXPECT_EQ(Bytes(answers[0].begin() + 6, answers[0].end()), Bytes(object.data.begin(), object.data.begin() + 249));
+}
+
 TEST_F(ObexServer, TargetOutsideConnectIsAnsweredWithWhoOnce) {
     ASSERT_EQ(OBEX_ServerRegisterTarget(server.get(), &entry), OBRES_SUCCESS);
     Request("02 00 16 | 46 00 13 f9 ec 7b c4 95 3c 11 d2 98 4e 52 54 00 dc 9e 09");

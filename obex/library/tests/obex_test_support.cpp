@@ -60,6 +60,7 @@ DWORD ObjectLength(ObexObjectRef ref) { return static_cast<DWORD>(static_cast<Te
 }  // namespace
 
 const ObexObjectOps kTestObjectOps = {ObjectRead, ObjectWrite, ObjectLength};
+const ObexObjectOps kHugeObjectOps = {ObjectRead, ObjectWrite, [](ObexObjectRef) -> DWORD { return 0xFFFFFFFF; }};
 
 // ---- Records ---------------------------------------------------------------
 

@@ -38,6 +38,9 @@ struct TestObject {
     int writes = 0;
 };
 extern const ObexObjectOps kTestObjectOps;
+// The same operations, but every object reports a length of 0xFFFFFFFF bytes
+// (what a store may answer for a length it cannot tell).
+extern const ObexObjectOps kHugeObjectOps;
 
 // A header as the program saw it through the header calls.
 struct HeaderIn {
