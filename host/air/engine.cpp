@@ -36,6 +36,13 @@ std::unique_ptr<CRfcCommand> EstablishmentAnswer(BYTE channel, BOOL accept) {
     return std::make_unique<CRfcEstablishmentResponse>(channel, accept);
 }
 
+// The modem status that an RFCOMM peer must send once a channel is up
+// (TS 07.10 5.4.6.3.7), as a ready serving device sends it: ready to
+// communicate (DSR), ready to receive (CTS), data valid (DCD).
+std::unique_ptr<CRfcCommand> ReadyPeerSignals(BYTE channel) {
+    return std::make_unique<CRfcControlParameterRequest>(channel, FALSE, TRUE, FALSE, TRUE, FALSE, TRUE);
+}
+
 // Requests that a plain TCP peer "answers" (the air accepts on its behalf).
 constexpr DWORD kAnsweredLocally[] = {RFC_SERVICE_TEST,          RFC_SERVICE_PARAMETER_NEGOTIATION,
                                       RFC_SERVICE_SERVICE_NEGOTIATION, RFC_SERVICE_PORT_EMULATION,
@@ -655,6 +662,9 @@ void Engine::OnDataEvent(Link& link, BYTE number, short revents) {
         if (link.kind == LinkKind::kTcpPeer) {
             channel.state = ChannelState::kOpen;
             Deliver(link, EstablishmentAnswer(number, TRUE));
+            // A plain peer has no RFCOMM to say it is ready; users such as
+            // an OBEX client wait for that before their link counts as up.
+            Deliver(link, ReadyPeerSignals(number));
             return;
         }
     }

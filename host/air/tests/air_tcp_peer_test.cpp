@@ -124,6 +124,13 @@ TEST(AirTcpPeer, ClientChannelReachesAPlainTcpServer) {
     end->Send(std::make_unique<CRfcEstablishmentRequest>(1));
     ASSERT_TRUE(recorder->WaitFor(RFC_SERVICE_ESTABLISHMENT, &event));
     EXPECT_TRUE(event.accept);
+    // Then the peer's modem status, as any RFCOMM peer sends it once the
+    // channel is up: ready (DSR, CTS) with valid data (DCD).
+    ASSERT_TRUE(recorder->Next(&event));
+    EXPECT_EQ(event.service, DWORD(RFC_SERVICE_CONTROL_PARAMETER));
+    EXPECT_EQ(event.primitive, DWORD(RFC_PRIMITIVE_REQUEST));
+    EXPECT_EQ(event.channel, 1);
+    EXPECT_EQ(event.lines, (std::array<BYTE, 6>{0, 1, 0, 1, 0, 1}));
     Fd accepted;
     for (int i = 0; i < 50 && !accepted.Valid(); ++i) {
         pollfd p{listener.Get(), POLLIN, 0};

@@ -11,6 +11,9 @@ void Recorder::OnPrimitive(std::unique_ptr<CRfcCommand> p) {
     event.channel = p->GetChannel();
     event.accept = p->GetAccept();
     event.frameSize = p->GetFrameSize();
+    event.lines = {static_cast<BYTE>(p->GetDtr() != 0), static_cast<BYTE>(p->GetDsr() != 0),
+                   static_cast<BYTE>(p->GetRts() != 0), static_cast<BYTE>(p->GetCts() != 0),
+                   static_cast<BYTE>(p->GetRi() != 0), static_cast<BYTE>(p->GetDcd() != 0)};
     if (p->HasField(RFC_FIELD_DATA)) {
         auto* data = static_cast<CRfcData*>(p.get());
         event.data.assign(data->GetData(), data->GetData() + data->GetLength());

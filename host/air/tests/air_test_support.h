@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -28,6 +29,7 @@ struct Event {
     BYTE channel = 0;
     BOOL accept = FALSE;
     WORD frameSize = 0;
+    std::array<BYTE, 6> lines{};  // DTR, DSR, RTS, CTS, RI, DCD of a control-parameter primitive
     Bytes data;
 };
 
