@@ -59,7 +59,7 @@ TEST_F(UartlinkWin32Bcsp, ASilentLineGetsSyncEvery300msAndNoLink) {
     });
     // Device time moves only while both the pump and the waiter are idle in
     // their timed waits, so a busy machine makes no SYNC late.
-    bool ended = clock.AdvanceUntil([&] { return waited.load(); }, 10, 2, std::chrono::seconds(60));
+    bool ended = clock.AdvanceUntil([&] { return waited.load(); }, 50, 2, std::chrono::seconds(60));
     if (!ended) port.abortWait();
     waiter.join();
     ASSERT_TRUE(ended);

@@ -49,6 +49,24 @@ TEST(HostCoreClock, SleepFollowsManualTime) {
     EXPECT_TRUE(woke);
 }
 
+TEST(HostCoreClock, SteppingWhileTheWaiterIsBlockedEndsExactlyAtItsDeadline) {
+    // Each step waits until the sleeper has seen the last one and blocked
+    // again, so however slowly it runs, the clock never passes its deadline.
+    host_testing::ManualClock clock;
+    const DWORD start = GetTickCount();
+    std::atomic<DWORD> woke_at{0};
+    std::thread sleeper([&] {
+        Sleep(100);
+        woke_at = GetTickCount();
+    });
+    bool woke = clock.AdvanceUntil([&] { return woke_at.load() != 0; });
+    if (!woke) clock.Advance(100);
+    sleeper.join();
+    ASSERT_TRUE(woke);
+    EXPECT_EQ(woke_at.load() - start, 100u);
+    EXPECT_EQ(GetTickCount() - start, 100u) << "no step after the sleeper left its wait";
+}
+
 TEST(HostCoreClock, ScaledClockShortensTimedWaits) {
     host_testing::ScaledClock clock(100.0);
     HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);

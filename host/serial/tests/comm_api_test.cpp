@@ -207,12 +207,18 @@ TEST_F(HostSerialCommApi, CommEventsAndMaskChanges) {
     EXPECT_EQ(events, static_cast<DWORD>(EV_TXEMPTY));
 
     // A mask change from another thread ends a wait with no events.
+    // The test changes the mask until the wait ends: a change made before
+    // the waiter blocked does not end it.
     events = 0xFFFF;
     BOOL result = FALSE;
-    std::thread waiter([&] { result = WaitCommEvent(h(), &events, nullptr); });
+    std::atomic<bool> returned{false};
+    std::thread waiter([&] {
+        result = WaitCommEvent(h(), &events, nullptr);
+        returned = true;
+    });
     ASSERT_TRUE(host_testing::WaitUntil([&] {
         SetCommMask(h(), EV_RXCHAR);
-        return events != 0xFFFF;
+        return returned.load();
     }));
     waiter.join();
     EXPECT_TRUE(result);
