@@ -246,6 +246,9 @@ TEST_F(PortweaveSerialTest, ReadTimeoutTable) {
         SCOPED_TRACE(c.name);
         SetTimeouts(open, c.timeouts);
         if (c.queued != 0) link_.DeliverCounting(c.queued, 1);
+        // Taken before the late sender starts: its bytes then arrive at least
+        // 30 ms after `start`, however the threads are scheduled.
+        DWORD start = GetTickCount();
         std::thread late;
         if (c.late != 0) {
             late = std::thread([&] {
@@ -253,7 +256,6 @@ TEST_F(PortweaveSerialTest, ReadTimeoutTable) {
                 link_.DeliverCounting(c.late, 100);
             });
         }
-        DWORD start = GetTickCount();
         std::vector<BYTE> bytes = Read(open, c.asked);
         DWORD elapsed = GetTickCount() - start;
         if (late.joinable()) late.join();
