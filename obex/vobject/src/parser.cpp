@@ -87,6 +87,7 @@ public:
     void StartProperty(char* name);
     void AddParameter(char* name, char* value);
     void StoreValue(char* text);
+    void JoinValue(WCHAR* wide);
     void EndItem() { lexer_->RestoreContextDepth(item_depth_); }
 
     void OnBinaryValue(const BYTE* data, UINT size) override {
@@ -109,6 +110,7 @@ private:
     OpenObject open_[kMaxObjectStack];
     size_t open_count_ = 0;
     VObject* property_ = nullptr;
+    size_t joined_values_ = 0;  // values of property_ stored outside its fields
     size_t item_depth_ = 1;
 };
 
@@ -144,6 +146,7 @@ void Builder::PopObject() {
 
 void Builder::StartProperty(char* name) {
     property_ = nullptr;
+    joined_values_ = 0;
     if (WCHAR* wide = WidenAnsi(name); wide && current()) {
         property_ = addGroup(current(), wide);
         deleteStr(wide);
@@ -189,11 +192,31 @@ void Builder::StoreValue(char* text) {
         if (wide && property_) addPropValue(property_, *lastPropFields, wide);
         ++lastPropFields;
         deleteStr(wide);
+    } else if (property_ && joined_values_++ > 0 && vObjectValueType(property_) != VOBJ_ANY) {
+        // A ";" splits only compound values; in any other value it is text,
+        // so the pieces are joined again rather than the last one kept.
+        JoinValue(wide);
     } else if (wide && property_) {
         setVObjectStringZValue_(property_, wide);
     } else {
         deleteStr(wide);
     }
+}
+
+// Appends ";" and the text (none: the ";" alone) to the property's value.
+void Builder::JoinValue(WCHAR* wide) {
+    const WCHAR* before = vObjectValueType(property_) == VOBJ_STRINGZ ? vObjectStringZValue(property_) : nullptr;
+    const size_t before_length = before ? wcslen(before) : 0;
+    const size_t added = wide ? wcslen(wide) : 0;
+    WCHAR* joined = static_cast<WCHAR*>(malloc((before_length + added + 2) * sizeof(WCHAR)));
+    if (joined) {
+        if (before_length) wmemcpy(joined, before, before_length);
+        joined[before_length] = u';';
+        if (added) wmemcpy(joined + before_length + 1, wide, added);
+        joined[before_length + 1 + added] = 0;
+        setVObjectStringZValue_(property_, joined);
+    }
+    deleteStr(wide);
 }
 
 // The LALR(1) driver. Each stack entry owns the token text it holds.

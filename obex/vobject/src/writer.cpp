@@ -44,7 +44,8 @@ void PutEscape(OutputSink& out, unsigned byte) {
 }
 
 // Every string value: printable ASCII as is, a line break as an escaped LF
-// with a soft break, every other unit as "=" and two hex digits. Units above
+// with a soft break, every other unit as "=" and two hex digits (in a
+// quoted-printable value also "=" and a final blank). Units above
 // 0xFF are escaped by their code page byte, or dropped when there is none.
 void PutEncodedString(OutputSink& out, const WCHAR* s, bool escape_equals) {
     if (!s) return;
@@ -56,6 +57,9 @@ void PutEncodedString(OutputSink& out, const WCHAR* s, bool escape_equals) {
                 out.PutUnit(u'=');
                 out.PutLineEnd();
             }
+        } else if (escape_equals && u == u' ' && !s[1]) {
+            // Decoders drop white space at the end of a quoted-printable line.
+            PutEscape(out, u);
         } else if (u >= 0x20 && u <= 0x7E && !(u == u'=' && escape_equals)) {
             out.PutUnit(u);
         } else if (u <= 0xFF) {

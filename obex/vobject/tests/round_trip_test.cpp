@@ -94,6 +94,14 @@ TEST_F(VObjectRoundTripTest, Calendar) {
     cleanVObject(cal);
 }
 
+TEST_F(VObjectRoundTripTest, SemicolonsInValuesWithoutFields) {
+    VObject* card = newVObject(VCCardProp);
+    setVObjectStringZValue(QuotedPrintable(addProp(card, VCNoteProp)), TEXT("Agenda;;1)\r\nm\u00FCsli;2) "));
+    addPropValue(card, VCTitleProp, TEXT(";Head;of;Sales;"));
+    ExpectRoundTrip(card);
+    cleanVObject(card);
+}
+
 TEST_F(VObjectRoundTripTest, SeveralObjectsInOneText) {
     VObject* list = nullptr;
     for (int i = 0; i < 3; ++i) {

@@ -76,6 +76,15 @@ TEST_F(VObjectWriterTest, PropertyLines) {
              addPropValue(note, VCEncodingProp, VCQuotedPrintableProp);
          },
          "NOTE;ENCODING=QUOTED-PRINTABLE:1+1=3D2 M=FCller\r\n"},
+        {"a final blank is escaped in a quoted-printable value only",
+         [](VObject* c) {
+             VObject* n = addProp(c, VCNameProp);
+             addProp(n, TEXT("ENCODING=QUOTED-PRINTABLE"));
+             addPropValue(n, VCFamilyNameProp, TEXT("M\u00FCller "));
+             addPropValue(n, VCGivenNameProp, TEXT("J \u00F6 "));
+             addPropValue(c, VCTitleProp, TEXT("Boss "));
+         },
+         "N;ENCODING=QUOTED-PRINTABLE:M=FCller=20;J =F6=20\r\nTITLE:Boss \r\n"},
         {"the one-name quoted-printable parameter",
          [](VObject* c) {
              VObject* n = addProp(c, VCNameProp);
