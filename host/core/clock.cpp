@@ -103,6 +103,11 @@ SteadyClock::time_point Clock::RealDeadlineFor(uint64_t device_ms) {
     if (remaining <= 0) return s.base_real;
     double factor = s.mode == ClockMode::kScaled ? s.scale : 1.0;
     auto real_ms = std::chrono::duration<double, std::milli>(remaining / factor);
+    // A long time-out on a slowed clock can lie past what a time point holds:
+    // that is no real deadline, not an overflowed one in the past.
+    if (real_ms >= std::chrono::duration<double, std::milli>(SteadyClock::time_point::max() - s.base_real) -
+                       std::chrono::milliseconds(1))
+        return SteadyClock::time_point::max();
     // Round up so a wait never wakes before device time reaches its deadline.
     return s.base_real + std::chrono::ceil<SteadyClock::duration>(real_ms) + std::chrono::microseconds(50);
 }

@@ -5,6 +5,7 @@
 #include <shared_mutex>
 
 #include "core/clock.h"
+#include "core/sync_objects.h"
 #include "core/threads.h"
 #include "core/win_result.h"
 
@@ -393,7 +394,7 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles, DWORD dw
         return WAIT_OBJECT_0 + nCount;
     std::vector<std::shared_ptr<host::Waitable>> objects;
     for (DWORD i = 0; i < nCount; ++i) {
-        auto object = host::LookupHandleAs<host::Waitable>(pHandles[i]);
+        auto object = host::WaitableFromHandle(pHandles[i]);
         if (!object) return host::Fail(ERROR_INVALID_HANDLE, DWORD{WAIT_FAILED});
         objects.push_back(std::move(object));
     }

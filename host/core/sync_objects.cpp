@@ -152,13 +152,14 @@ HANDLE OpenNamed(LPCWSTR name) {
     return h;
 }
 
+}  // namespace
+
 std::shared_ptr<Waitable> WaitableFromHandle(HANDLE h) {
     if (h == GetCurrentThread()) return CurrentThread()->object;
     if (h == GetCurrentProcess()) return CurrentThread()->process;
     return LookupHandleAs<Waitable>(h);
 }
 
-}  // namespace
 }  // namespace host
 
 using host::Fail;
@@ -239,6 +240,7 @@ HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximum
 BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount) {
     auto semaphore = host::LookupHandleAs<host::SemaphoreObject>(hSemaphore);
     if (!semaphore) return Fail(ERROR_INVALID_HANDLE);
+    if (lReleaseCount <= 0) return Fail(ERROR_INVALID_PARAMETER);
     if (!semaphore->Release(lReleaseCount, lpPreviousCount)) return Fail(ERROR_TOO_MANY_POSTS);
     return TRUE;
 }

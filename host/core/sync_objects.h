@@ -64,4 +64,8 @@ private:
 // Abandons every mutex a thread still holds (called when it ends).
 void AbandonMutexes(ThreadState* thread);
 
+// The object a wait names, pseudo handles of the current thread and process
+// included; null when the handle names nothing waitable.
+std::shared_ptr<Waitable> WaitableFromHandle(HANDLE h);
+
 }  // namespace host

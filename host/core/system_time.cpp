@@ -70,7 +70,7 @@ BOOL FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st) {
     int64_t y;
     unsigned m, d;
     CivilFromDays(days, &y, &m, &d);
-    if (y < 1601 || y > 30827) return host::Fail(ERROR_INVALID_PARAMETER);
+    // Every FILETIME below 2^63 converts, up to 30828-09-14 02:48:05.477.
     st->wYear = static_cast<WORD>(y);
     st->wMonth = static_cast<WORD>(m);
     st->wDay = static_cast<WORD>(d);

@@ -231,7 +231,10 @@ DWORD ResumeThread(HANDLE hThread) {
     return static_cast<DWORD>(previous);
 }
 
-void ExitThread(DWORD dwExitCode) { throw host::ThreadExitSignal{dwExitCode}; }
+void ExitThread(DWORD dwExitCode) {
+    CurrentThread()->exit_code = dwExitCode;
+    throw host::ThreadExitSignal{dwExitCode};
+}
 
 BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
     auto thread = host::ThreadFromHandle(hThread);

@@ -71,6 +71,7 @@ struct ThreadState {
     std::shared_ptr<ProcessObject> process;
     std::shared_ptr<ThreadObject> object;
     DWORD last_error = 0;
+    DWORD exit_code = 0;  // what the thread ends with (set by ExitThread as it unwinds)
     std::shared_ptr<MessageQueue> queue;  // created with the thread
     // Mutexes this thread owns (abandoned if it ends holding them).
     std::vector<std::weak_ptr<MutexObject>> owned_mutexes;

@@ -101,6 +101,9 @@ struct Manager {
     std::vector<std::shared_ptr<Driver>> drivers;  // load order
     std::map<HANDLE, std::shared_ptr<Driver>> by_handle;
     std::shared_ptr<ProcessObject> process;
+    // Device names chosen by activations that have not yet added their driver,
+    // so two activations at once never pick the same index.
+    std::vector<std::u16string> reserved_names;
     unsigned next_active = 1;
     UINT_PTR next_device_handle = 0x50000000;
 };
@@ -116,14 +119,38 @@ std::u16string Upper(std::u16string s) {
     return s;
 }
 
-std::shared_ptr<Driver> FindByName(const std::u16string& name) {
-    Manager& m = TheManager();
-    std::lock_guard<std::mutex> guard(m.lock);
+std::shared_ptr<Driver> FindByNameLocked(const Manager& m, const std::u16string& name) {
     std::u16string wanted = Upper(name);
     for (auto& d : m.drivers)
         if (Upper(d->info.name) == wanted) return d;
     return nullptr;
 }
+
+std::shared_ptr<Driver> FindByName(const std::u16string& name) {
+    Manager& m = TheManager();
+    std::lock_guard<std::mutex> guard(m.lock);
+    return FindByNameLocked(m, name);
+}
+
+// Holds a device name from its choice until the activation ends (by then
+// its driver is listed, or the activation failed).
+class NameReservation {
+public:
+    NameReservation() = default;
+    NameReservation(const NameReservation&) = delete;
+    NameReservation& operator=(const NameReservation&) = delete;
+    ~NameReservation() {
+        if (name_.empty()) return;
+        Manager& m = TheManager();
+        std::lock_guard<std::mutex> guard(m.lock);
+        auto it = std::find(m.reserved_names.begin(), m.reserved_names.end(), name_);
+        if (it != m.reserved_names.end()) m.reserved_names.erase(it);
+    }
+    void Hold(std::u16string name) { name_ = std::move(name); }
+
+private:
+    std::u16string name_;
+};
 
 template <typename Fn>
 Fn Entry(HMODULE module, const std::u16string& prefix, const char* suffix) {
@@ -152,21 +179,31 @@ EntryPoints ResolveEntries(HMODULE module, const std::u16string& prefix) {
     return e;
 }
 
-// Picks the device index: the key's Index, or the first free of 1-9, 0.
-bool ChooseIndex(const std::u16string& prefix, DWORD requested, bool has_index, DWORD* index) {
+// Picks and reserves the device index: the key's Index, or the first free
+// of 1-9, 0.
+bool ChooseIndex(const std::u16string& prefix, DWORD requested, bool has_index, DWORD* index,
+                 NameReservation* reservation) {
+    Manager& m = TheManager();
+    std::lock_guard<std::mutex> guard(m.lock);
+    auto name_of = [&](DWORD i) { return prefix + static_cast<char16_t>(u'0' + i) + u":"; };
     auto taken = [&](DWORD i) {
-        return FindByName(prefix + static_cast<char16_t>(u'0' + i) + u":") != nullptr;
+        std::u16string name = Upper(name_of(i));
+        return FindByNameLocked(m, name) != nullptr ||
+               std::any_of(m.reserved_names.begin(), m.reserved_names.end(),
+                           [&](const std::u16string& r) { return Upper(r) == name; });
+    };
+    auto reserve = [&](DWORD i) {
+        *index = i;
+        m.reserved_names.push_back(name_of(i));
+        reservation->Hold(name_of(i));
+        return true;
     };
     if (has_index) {
         if (requested > 9 || taken(requested)) return false;
-        *index = requested;
-        return true;
+        return reserve(requested);
     }
     for (DWORD i : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 0u}) {
-        if (!taken(i)) {
-            *index = i;
-            return true;
-        }
+        if (!taken(i)) return reserve(i);
     }
     return false;
 }
@@ -204,7 +241,7 @@ HANDLE OpenDeviceByName(LPCWSTR name, DWORD access, DWORD share) {
     if (context == 0) return Fail(error != ERROR_SUCCESS ? error : ERROR_OPEN_FAILED, INVALID_HANDLE_VALUE);
     HANDLE h = InsertHandle(std::make_shared<DeviceOpen>(driver, context));
     if (h == nullptr) {
-        driver->entry.close(context);
+        if (driver->entry.close) driver->entry.close(context);
         return Fail(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
     }
     return h;
@@ -289,10 +326,24 @@ BOOL DeviceOpen::IoControl(DWORD code, void* in, DWORD in_size, void* out, DWORD
 
 BOOL DeviceOpen::OnHandleClosed() {
     // Let the driver wake callers blocked in this open, then close it once
-    // the last running call has returned (now, when none runs).
+    // the last running call has returned (now, when none runs). PreClose
+    // counts as a call, so XXX_Deinit never runs beside it; once the device
+    // is being removed, XXX_Deinit owns what the open held.
     if (driver_->entry.pre_close) {
-        ScopedProcessEntry entry(DeviceManagerProcessId());
-        driver_->entry.pre_close(context_);
+        bool call = false;
+        {
+            std::lock_guard<std::mutex> guard(driver_->lock);
+            call = !driver_->removing;
+            if (call) ++driver_->in_flight;
+        }
+        if (call) {
+            {
+                ScopedProcessEntry entry(DeviceManagerProcessId());
+                driver_->entry.pre_close(context_);
+            }
+            std::lock_guard<std::mutex> guard(driver_->lock);
+            if (--driver_->in_flight == 0) driver_->idle.notify_all();
+        }
     }
     bool now = false;
     {
@@ -393,7 +444,9 @@ HANDLE ActivateDeviceEx(LPCWSTR lpszDevKey, LPCVOID lpRegEnts, DWORD cRegEnts, L
     if (!prefix.empty() && prefix.size() != 3) return Fail(ERROR_INVALID_PARAMETER, HANDLE{nullptr});
     auto requested = host::RegistryDword(HKEY_LOCAL_MACHINE, dev_key, DEVLOAD_INDEX_VALNAME);
     DWORD index = 0;
-    if (!prefix.empty() && !host::ChooseIndex(prefix, requested.value_or(0), requested.has_value(), &index))
+    host::NameReservation reservation;
+    if (!prefix.empty() &&
+        !host::ChooseIndex(prefix, requested.value_or(0), requested.has_value(), &index, &reservation))
         return Fail(ERROR_DEVICE_IN_USE, HANDLE{nullptr});
 
     HMODULE module = LoadLibraryW(dll->c_str());

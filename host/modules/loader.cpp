@@ -96,6 +96,8 @@ void* Symbol(const Module& m, const std::string& name) {
     return dlsym(m.library, name.c_str());
 }
 
+bool IsOrdinal(const void* name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
+
 void RemoveModule(Loader& l, Module* m) {
     for (auto& slot : l.modules)
         if (slot.get() == m) slot.reset();
@@ -152,7 +154,11 @@ std::u16string ModuleDeviceName(HMODULE module) {
 void SetProcessModule(DWORD process_id, HMODULE module) {
     Loader& l = TheLoader();
     std::lock_guard<std::recursive_mutex> guard(l.lock);
-    l.process_modules[process_id] = module;
+    if (module == nullptr) {
+        l.process_modules.erase(process_id);
+    } else {
+        l.process_modules[process_id] = module;
+    }
 }
 
 }  // namespace host
@@ -219,6 +225,8 @@ FARPROC GetProcAddressA(HMODULE hModule, LPCSTR lpProcName) {
     std::lock_guard<std::recursive_mutex> guard(l.lock);
     host::Module* m = host::FromHandle(l, hModule);
     if (m == nullptr) return Fail(ERROR_INVALID_HANDLE, FARPROC{nullptr});
+    // A value below 64K is an ordinal, not a name; modules here export by name only.
+    if (host::IsOrdinal(lpProcName)) return Fail(ERROR_PROC_NOT_FOUND, FARPROC{nullptr});
     void* symbol = host::Symbol(*m, lpProcName);
     if (symbol == nullptr) return Fail(ERROR_PROC_NOT_FOUND, FARPROC{nullptr});
     return reinterpret_cast<FARPROC>(symbol);
@@ -226,6 +234,7 @@ FARPROC GetProcAddressA(HMODULE hModule, LPCSTR lpProcName) {
 
 FARPROC GetProcAddressW(HMODULE hModule, LPCWSTR lpProcName) {
     if (lpProcName == nullptr) return Fail(ERROR_INVALID_PARAMETER, FARPROC{nullptr});
+    if (host::IsOrdinal(lpProcName)) return GetProcAddressA(hModule, reinterpret_cast<LPCSTR>(lpProcName));
     return GetProcAddressA(hModule, host::Narrow(lpProcName).c_str());
 }
 

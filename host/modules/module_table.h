@@ -31,7 +31,7 @@ std::filesystem::path FindModuleFile(const std::u16string& device_name);
 std::u16string ModuleDeviceName(HMODULE module);
 
 // Records the program module of a process (for GetModuleHandle(NULL) and
-// GetModuleFileName(NULL)).
+// GetModuleFileName(NULL)); null forgets it (the process ended).
 void SetProcessModule(DWORD process_id, HMODULE module);
 
 // The last component of a device path ("\Windows\x.dll" gives "x.dll").

@@ -31,8 +31,20 @@ BOOL StartProgram(const std::u16string& image, const std::u16string& command_lin
     HANDLE thread = StartThread(
         process,
         [process, module, win_main, line]() -> DWORD {
+            // The primary thread's end is the process's end, also when it
+            // leaves through ExitThread; the process's hold on its module
+            // ends with it.
+            struct EndProcess {
+                ProcessObject& process;
+                HMODULE module;
+                ~EndProcess() {
+                    SetProcessModule(process.id(), nullptr);
+                    FreeLibrary(module);
+                    process.Exit(CurrentThread()->exit_code);
+                }
+            } end{*process, module};
             int code = win_main(reinterpret_cast<HINSTANCE>(module), nullptr, line->data(), kShowNormal);
-            process->Exit(static_cast<DWORD>(code));
+            CurrentThread()->exit_code = static_cast<DWORD>(code);
             return static_cast<DWORD>(code);
         },
         0, &thread_id);

@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t at = 1; at < size;) {
         Drain(engine);
         const size_t n = std::min({chunk, size - at, size_t{BcspRxRoom(engine.get())}});
+        if (n == 0) break;  // a full ring behind buffers nobody posts again: nothing can move
         BcspGiveRxBytes(engine.get(), data + at, static_cast<uint32_t>(n));
         at += n;
         BcspStep(engine.get(), now += 7);

@@ -56,7 +56,8 @@ BtdTransport::BtdTransport()
       m_table(),
       m_paths(),
       m_linkUp(FALSE),
-      m_shutDown(FALSE) {
+      m_shutDown(FALSE),
+      m_parkCount(0) {
     static const BYTE kPathChannels[kPathCount] = {kChannelVendor, kChannelHci, kChannelAcl, kChannelSco};
     PacketRing* rings[kPathCount] = {&m_events, &m_events, &m_acl, NULL};
     static const DWORD kStaging[kPathCount] = {BTD_VENDOR_REPLY_MAX, kEventSlot, kAclSlot, BTD_SCO_BLOCK_MAX};
@@ -228,27 +229,43 @@ void BtdTransport::ReceiveDone(BcspRequest* request, uint32_t status, void* cont
         self->Repost(path);
         return;
     }
-    // A cut packet (status 2) is queued with the length delivered.
+    // A cut packet (status 2) is queued with the length delivered. It never
+    // overtakes an earlier packet of another channel still waiting for room.
     path->ring->Lock();
-    BOOL stored = self->StoreLocked(path, length);
+    BOOL stored = self->OldestParkedLocked(path->ring) == NULL && self->StoreLocked(path, length);
     if (!stored) {
         path->parked = TRUE;
+        path->parkOrder = ++self->m_parkCount;
         request->length = static_cast<uint16_t>(length);
     }
     path->ring->Unlock();
     if (stored) self->Repost(path);
 }
 
-void BtdTransport::Unpark(PacketRing* ring) {
+BtdTransport::ReceivePath* BtdTransport::OldestParkedLocked(const PacketRing* ring) {
+    ReceivePath* oldest = NULL;
     for (int i = 0; i < kPathCount; ++i) {
         ReceivePath& path = m_paths[i];
-        if (path.ring != ring) continue;
-        ring->Lock();
-        BOOL resume = path.parked && StoreLocked(&path, path.request->length);
-        if (resume) path.parked = FALSE;
-        ring->Unlock();
-        if (resume) Repost(&path);
+        if (path.ring == ring && path.parked &&
+            (oldest == NULL || static_cast<LONG>(path.parkOrder - oldest->parkOrder) < 0))
+            oldest = &path;
     }
+    return oldest;
+}
+
+// Stores the waiting packets of a ring in the order they arrived, while
+// there is room, and posts their channels again.
+void BtdTransport::Unpark(PacketRing* ring) {
+    ReceivePath* resumed[kPathCount];
+    int count = 0;
+    ring->Lock();
+    while (ReceivePath* path = OldestParkedLocked(ring)) {
+        if (!StoreLocked(path, path->request->length)) break;
+        path->parked = FALSE;
+        resumed[count++] = path;
+    }
+    ring->Unlock();
+    for (int i = 0; i < count; ++i) Repost(resumed[i]);
 }
 
 void BtdTransport::SendDone(BcspRequest* request, uint32_t, void*) { LocalFree(request); }

@@ -54,6 +54,7 @@ private:
         DWORD stagingSize;
         PacketRing* ring;  // NULL: SCO, which goes to ScoSar
         BOOL parked;
+        DWORD parkOrder;   // when it parked: paths sharing a ring resume oldest first
     };
     enum { kPathVendor, kPathEvents, kPathAcl, kPathSco, kPathCount };
 
@@ -64,6 +65,7 @@ private:
     DWORD PostReceiveBuffers();
     void Repost(ReceivePath* path);
     BOOL StoreLocked(ReceivePath* path, DWORD length);
+    ReceivePath* OldestParkedLocked(const PacketRing* ring);
     void Unpark(PacketRing* ring);
     static void ReceiveDone(BcspRequest* request, uint32_t status, void* context);
     static void SendDone(BcspRequest* request, uint32_t status, void* context);
@@ -85,4 +87,5 @@ private:
     ReceivePath m_paths[kPathCount];
     BOOL m_linkUp;
     BOOL m_shutDown;
+    DWORD m_parkCount;  // written on the pump thread only
 };

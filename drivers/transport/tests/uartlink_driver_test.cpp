@@ -197,6 +197,32 @@ TEST_F(UartlinkDriver, ReceptionResumesAfterTheEventQueueFilled) {
     }
 }
 
+TEST_F(UartlinkDriver, AVendorReplyStaysBehindTheEventsBeforeIt) {
+    StartRig(RigOptions{});
+    auto caller = Connect();
+    // Seventeen events fill the queue; the eighteenth and the vendor reply
+    // after it both wait for room, in that order.
+    const BYTE kQueued = 17;
+    for (BYTE i = 0; i <= kQueued; ++i) rig_->radio()->SendEvent({0x0F, 0x04, 0x00, 0x01, i, 0x00});
+    const Bytes reply = {0x01, 0x00, 0x08, 0x00, 0x01, 0x00, 0x26, 0x48, 0x00, 0x00, 9};
+    rig_->radio()->SendVendor(reply);
+    // Delivery keeps arrival order over all channels: once this ACL packet is
+    // queued, both waiting packets have reached the driver.
+    rig_->radio()->SendAcl(Acl(0x0001, 8, 0x40));
+    ASSERT_TRUE(caller->ReadAcl(kWait).has_value());
+    for (BYTE i = 0; i <= kQueued; ++i) {
+        SCOPED_TRACE(int(i));
+        auto event = caller->ReadEvent(kWait);
+        ASSERT_TRUE(event.has_value());
+        ASSERT_EQ((*event)[0], 0x0F);
+        EXPECT_EQ((*event)[4], i);
+    }
+    auto vendor = caller->ReadEvent(kWait);
+    ASSERT_TRUE(vendor.has_value());
+    EXPECT_EQ((*vendor)[0], 0xFF);
+    EXPECT_EQ(Bytes(vendor->begin() + 3, vendor->end()), reply);
+}
+
 TEST_F(UartlinkDriver, ASilentRadioMakesTheOpenFailCleanly) {
     StartRig(RigOptions{});
     rig_->radio()->SetSilent(true);

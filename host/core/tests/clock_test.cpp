@@ -78,4 +78,13 @@ TEST(HostCoreClock, ScaledClockShortensTimedWaits) {
     CloseHandle(e);
 }
 
+TEST(HostCoreClock, LongTimeoutOnASlowedClockKeepsAFutureDeadline) {
+    host_testing::ScaledClock clock(1e-6);
+    for (DWORD timeout : {DWORD{1000}, DWORD{0xFFFFFFFE}}) {
+        SCOPED_TRACE(timeout);
+        auto deadline = host::Clock::RealDeadlineFor(host::Clock::NowMs() + timeout);
+        EXPECT_GT(deadline, std::chrono::steady_clock::now() + std::chrono::hours(24));
+    }
+}
+
 }  // namespace

@@ -43,6 +43,18 @@ TEST(HostCoreTime, SystemTimeAndFileTimeRoundTrip) {
         EXPECT_EQ(back.wSecond, c.st.wSecond);
         EXPECT_EQ(back.wMilliseconds, c.st.wMilliseconds);
     }
+    // The largest FILETIME still converts (its year is past SystemTimeToFileTime's range).
+    FILETIME last{0xFFFFFFFF, 0x7FFFFFFF};
+    SYSTEMTIME st{};
+    ASSERT_TRUE(FileTimeToSystemTime(&last, &st));
+    EXPECT_EQ(st.wYear, 30828);
+    EXPECT_EQ(st.wMonth, 9);
+    EXPECT_EQ(st.wDay, 14);
+    EXPECT_EQ(st.wDayOfWeek, 4);
+    EXPECT_EQ(st.wHour, 2);
+    EXPECT_EQ(st.wMinute, 48);
+    EXPECT_EQ(st.wSecond, 5);
+    EXPECT_EQ(st.wMilliseconds, 477);
     SYSTEMTIME bad{2001, 2, 0, 29, 0, 0, 0, 0};
     FILETIME ft;
     SetLastError(0);

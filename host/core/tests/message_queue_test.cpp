@@ -82,6 +82,11 @@ TEST(HostCoreQueue, MsgWaitWakesForObjectOrNewInput) {
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &e, INFINITE, QS_ALLINPUT, 0), WAIT_OBJECT_0);
     EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
     CloseHandle(e);
+    // The pseudo handles name the running thread and process, as in WaitForMultipleObjects.
+    for (HANDLE self : {GetCurrentThread(), GetCurrentProcess()}) {
+        EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &self, 0, QS_ALLINPUT, 0), WAIT_TIMEOUT);
+        EXPECT_EQ(WaitForSingleObject(self, 0), WAIT_TIMEOUT);
+    }
 }
 
 }  // namespace

@@ -309,6 +309,14 @@ TEST(HostCoreSemaphore, CountsAndLimits) {
     SetLastError(kSentinel);
     EXPECT_FALSE(ReleaseSemaphore(s, 1, &previous));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TOO_MANY_POSTS));
+    for (LONG count : {0L, -1L}) {
+        SCOPED_TRACE(count);
+        previous = -7;
+        SetLastError(kSentinel);
+        EXPECT_FALSE(ReleaseSemaphore(s, count, &previous));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        EXPECT_EQ(previous, -7) << "left untouched on failure";
+    }
     EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);

@@ -4,9 +4,11 @@
 #include <winioctl.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/threads.h"
 #include "devices/device_manager.h"
@@ -151,6 +153,52 @@ TEST_F(HostDevicesTest, CloseWhileAnotherThreadIsInsideTheDriver) {
     EXPECT_EQ(state_->close_count, closes + 1);
     EXPECT_EQ(state_->violations.load(), 0);
     DeactivateDevice(device);
+}
+
+TEST_F(HostDevicesTest, CloseAfterDeactivateCallsNoEntryPoint) {
+    HANDLE device = ActivateDevice(key_.c_str(), 0);
+    HANDLE h = CreateFileW(u"FKD1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(DeactivateDevice(device));
+    int precloses = state_->preclose_count, closes = state_->close_count;
+    SetLastError(0);
+    EXPECT_FALSE(DeviceIoControl(h, kFakeEcho, nullptr, 0, nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_REMOVED));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(state_->preclose_count, precloses) << "XXX_Deinit already released the open";
+    EXPECT_EQ(state_->close_count, closes);
+}
+
+TEST_F(HostDevicesTest, ConcurrentActivationsGetDistinctIndexes) {
+    constexpr int kDrivers = 6;
+    std::vector<std::u16string> keys;
+    for (int i = 0; i < kDrivers; ++i) {
+        keys.push_back(key_ + u"Many" + static_cast<char16_t>(u'0' + i));
+        SetRegistryString(HKEY_LOCAL_MACHINE, keys.back(), u"Dll", u"FakeDriver.dll");
+        SetRegistryString(HKEY_LOCAL_MACHINE, keys.back(), u"Prefix", u"FKD");  // no Index: the first free
+    }
+    std::vector<HANDLE> devices(kDrivers);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kDrivers; ++i) {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < kDrivers) std::this_thread::yield();
+            devices[i] = ActivateDevice(keys[i].c_str(), 0);
+        });
+    }
+    for (auto& t : threads) t.join();
+    std::vector<std::u16string> names;
+    for (auto& d : host::ListActiveDevices())
+        if (d.name.rfind(u"FKD", 0) == 0) names.push_back(d.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.size(), static_cast<size_t>(kDrivers));
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "two drivers share a device name";
+    for (HANDLE device : devices) {
+        EXPECT_NE(device, nullptr);
+        if (device) DeactivateDevice(device);
+    }
+    for (auto& key : keys) host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, key);
 }
 
 TEST_F(HostDevicesTest, DriverRunsInTheDeviceManagerProcessOnBehalfOfItsCaller) {

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "fake_driver.h"
 
@@ -18,6 +20,15 @@ struct Open {
     std::atomic<int> in_flight{0};
     HANDLE wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 };
+
+// Opens not yet closed: XXX_Deinit releases those the device manager no longer closes.
+std::mutex g_opens_lock;
+std::set<Open*> g_opens;
+
+void ReleaseOpen(Open* o) {
+    CloseHandle(o->wake);
+    delete o;
+}
 
 }  // namespace
 
@@ -37,11 +48,17 @@ extern "C" __declspec(dllexport) DWORD_PTR FKD_Init(LPCWSTR active_key, LPCVOID)
         SetLastError(ERROR_GEN_FAILURE);
         return 0;
     }
+    ++g_state.live;
     return 0x1234;
 }
 
 extern "C" __declspec(dllexport) BOOL FKD_Deinit(DWORD_PTR context) {
     ++g_state.deinit_count;
+    if (--g_state.live == 0) {
+        std::lock_guard<std::mutex> guard(g_opens_lock);
+        for (Open* o : g_opens) ReleaseOpen(o);
+        g_opens.clear();
+    }
     if (context != 0x1234) g_state.violations++;
     return TRUE;
 }
@@ -54,11 +71,15 @@ extern "C" __declspec(dllexport) DWORD_PTR FKD_Open(DWORD_PTR context, DWORD acc
     }
     g_state.last_access = access;
     ++g_state.open_count;
-    return reinterpret_cast<DWORD_PTR>(new Open);
+    auto* o = new Open;
+    std::lock_guard<std::mutex> guard(g_opens_lock);
+    g_opens.insert(o);
+    return reinterpret_cast<DWORD_PTR>(o);
 }
 
 extern "C" __declspec(dllexport) void FKD_PreClose(DWORD_PTR open) {
     ++g_state.preclose_count;
+    if (g_state.live.load() <= 0) g_state.violations++;  // the device was already deinitialised
     SetEvent(reinterpret_cast<Open*>(open)->wake);
 }
 
@@ -66,8 +87,11 @@ extern "C" __declspec(dllexport) BOOL FKD_Close(DWORD_PTR open) {
     auto* o = reinterpret_cast<Open*>(open);
     if (o->in_flight.load() != 0) g_state.violations++;
     ++g_state.close_count;
-    CloseHandle(o->wake);
-    delete o;
+    {
+        std::lock_guard<std::mutex> guard(g_opens_lock);
+        g_opens.erase(o);
+    }
+    ReleaseOpen(o);
     return TRUE;
 }
 

@@ -35,6 +35,15 @@ TEST(HostModules, MissingModuleAndExport) {
     EXPECT_EQ(GetProcAddressW(m, u"NoSuchExport"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
     EXPECT_EQ(GetProcAddressW(m, u"FakeDriver_Internal_Hidden"), nullptr);
+    for (UINT_PTR ordinal : {UINT_PTR{1}, UINT_PTR{0xFFFF}}) {  // names only: an ordinal finds nothing
+        SCOPED_TRACE(ordinal);
+        SetLastError(0);
+        EXPECT_EQ(GetProcAddressA(m, reinterpret_cast<LPCSTR>(ordinal)), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+        SetLastError(0);
+        EXPECT_EQ(GetProcAddressW(m, reinterpret_cast<LPCWSTR>(ordinal)), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    }
     FreeLibrary(m);
 }
 
@@ -53,6 +62,20 @@ TEST(HostModules, ProgramRunsInItsOwnProcessAndExitsWithWinMainsResult) {
     EXPECT_EQ(*pid, pi.dwProcessId);
     EXPECT_EQ(std::u16string(module), u"\\Windows\\FakeProgram.exe");
     FreeLibrary(program);
+    SetLastError(0);
+    EXPECT_EQ(GetModuleHandleW(u"FakeProgram.exe"), nullptr) << "the ended process no longer holds its module";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    // A primary thread that leaves through ExitThread ends its process with that code.
+    ASSERT_TRUE(CreateProcessW(u"FakeProgram.exe", u"!x", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                               &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 0x42u);
+    ASSERT_EQ(WaitForSingleObject(pi.hThread, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeThread(pi.hThread, &code));
+    EXPECT_EQ(code, 0x42u);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     SetLastError(0);
