@@ -192,6 +192,7 @@ void MessageQueue::SetNeedsPaint(HWND hwnd, bool needs) {
 
 void MessageQueue::ForgetWindow(HWND hwnd) {
     std::lock_guard<std::mutex> guard(Dispatcher::Lock());
+    std::erase_if(posted_, [&](const MSG& m) { return m.hwnd == hwnd; });
     std::erase_if(timers_, [&](const QueueTimer& t) { return t.hwnd == hwnd; });
     std::erase(needs_paint_, hwnd);
 }

@@ -106,7 +106,8 @@ public:
 
     // Marks a window as needing (or no longer needing) WM_PAINT.
     void SetNeedsPaint(HWND hwnd, bool needs);
-    // Drops the timers and paint state of a window being destroyed.
+    // Drops the posted messages, timers and paint state of a window being
+    // destroyed.
     void ForgetWindow(HWND hwnd);
 
     // Takes (or copies) the first message matching the filter: a posted

@@ -69,12 +69,18 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveH
                             ? static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(*lpDistanceToMoveHigh)) << 32) |
                                                     static_cast<DWORD>(lDistanceToMove))
                             : lDistanceToMove;
+    // Without the high part a position must fit the 32-bit result; a file's
+    // position then stays where it was when it would not.
+    constexpr ULONGLONG kLowLimit = 0xFFFFFFFEu;
+    auto file = lpDistanceToMoveHigh ? nullptr : host::LookupFile(hFile);
     ULONGLONG position = 0;
-    if (!stream->Seek(distance, dwMoveMethod, &position)) return INVALID_SET_FILE_POINTER;
+    BOOL moved = file ? file->SeekWithin(distance, dwMoveMethod, kLowLimit, &position)
+                      : stream->Seek(distance, dwMoveMethod, &position);
+    if (!moved) return INVALID_SET_FILE_POINTER;
     if (lpDistanceToMoveHigh) {
         *lpDistanceToMoveHigh = static_cast<LONG>(position >> 32);
-    } else if (position > 0xFFFFFFFEu) {
-        // The position does not fit the 32-bit result; the caller must ask with the high part.
+    } else if (position > kLowLimit) {
+        // A stream device past the limit: the caller must ask with the high part.
         return Fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
     }
     DWORD low = static_cast<DWORD>(position);

@@ -46,7 +46,12 @@ BOOL FileObject::Write(const void* buffer, DWORD size, DWORD* written) {
 
 BOOL FileObject::Seek(LONGLONG distance, DWORD method, ULONGLONG* position) {
     std::lock_guard<std::mutex> guard(lock_);
-    return Report(SeekLocked(distance, method, position));
+    return Report(SeekLocked(distance, method, INT64_MAX, position));
+}
+
+BOOL FileObject::SeekWithin(LONGLONG distance, DWORD method, ULONGLONG limit, ULONGLONG* position) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return Report(SeekLocked(distance, method, limit, position));
 }
 
 DWORD FileObject::ReadLocked(void* buffer, DWORD size, DWORD* read) {
@@ -77,7 +82,7 @@ DWORD FileObject::WriteLocked(const void* buffer, DWORD size, DWORD* written) {
     return ERROR_SUCCESS;
 }
 
-DWORD FileObject::SeekLocked(LONGLONG distance, DWORD method, ULONGLONG* position) {
+DWORD FileObject::SeekLocked(LONGLONG distance, DWORD method, ULONGLONG limit, ULONGLONG* position) {
     off_t base;
     switch (method) {
         case FILE_BEGIN:
@@ -98,6 +103,7 @@ DWORD FileObject::SeekLocked(LONGLONG distance, DWORD method, ULONGLONG* positio
     if (distance > 0 && base > INT64_MAX - distance) return ERROR_INVALID_PARAMETER;
     LONGLONG target = base + distance;
     if (target < 0) return ERROR_NEGATIVE_SEEK;
+    if (static_cast<ULONGLONG>(target) > limit) return ERROR_INVALID_PARAMETER;
     if (lseek(fd_.Get(), target, SEEK_SET) < 0) return ErrorFromErrno(errno);
     *position = static_cast<ULONGLONG>(target);
     return ERROR_SUCCESS;

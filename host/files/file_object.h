@@ -21,6 +21,10 @@ public:
     BOOL Write(const void* buffer, DWORD size, DWORD* written) override;
     BOOL Seek(LONGLONG distance, DWORD method, ULONGLONG* position) override;
 
+    // Seek that fails, leaving the position alone, when the new position
+    // would pass `limit` (SetFilePointer without a high part).
+    BOOL SeekWithin(LONGLONG distance, DWORD method, ULONGLONG limit, ULONGLONG* position);
+
     // File-only calls; each returns an ERROR_* code.
     DWORD Size(ULONGLONG* size);
     DWORD SetEnd();
@@ -31,7 +35,7 @@ public:
 private:
     DWORD ReadLocked(void* buffer, DWORD size, DWORD* read);
     DWORD WriteLocked(const void* buffer, DWORD size, DWORD* written);
-    DWORD SeekLocked(LONGLONG distance, DWORD method, ULONGLONG* position);
+    DWORD SeekLocked(LONGLONG distance, DWORD method, ULONGLONG limit, ULONGLONG* position);
     bool CanWrite() const { return (access_ & GENERIC_WRITE) != 0; }
 
     std::mutex lock_;

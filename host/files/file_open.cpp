@@ -57,8 +57,9 @@ Result<OpenedFile> OpenFile(const DevicePath& path, const OpenRequest& request) 
         auto entry = ResolveEntry(path);
         if (!entry.Ok()) return Error{entry.ErrorCode()};
         if (entry->is_root) return Error{ERROR_ACCESS_DENIED};
+        // "name\" names a folder: a file under it is neither opened nor truncated.
+        if (path.trailing_separator && !entry->IsFolder()) return Error{ERROR_INVALID_NAME};
         if (entry->Exists()) return OpenExisting(*entry, request);
-        if (path.trailing_separator) return Error{ERROR_INVALID_NAME};
         if (request.disposition == OPEN_EXISTING || request.disposition == TRUNCATE_EXISTING) {
             return Error{ERROR_FILE_NOT_FOUND};
         }

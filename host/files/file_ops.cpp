@@ -61,6 +61,7 @@ DWORD DeleteEntry(const DevicePath& path) {
     auto entry = ResolveExisting(path);
     if (!entry.Ok()) return entry.ErrorCode();
     if (entry->IsFolder() || entry->info->IsReadOnly()) return ERROR_ACCESS_DENIED;
+    if (path.trailing_separator) return ERROR_INVALID_NAME;  // "name\" names a folder, not this file
     if (IsOpen(entry->info->id)) return ERROR_SHARING_VIOLATION;
     return unlinkat(entry->folder.Get(), entry->name.c_str(), 0) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
 }
@@ -79,9 +80,7 @@ DWORD MoveEntry(const DevicePath& from, const DevicePath& to) {
         // Only the entry itself may hold the new name: a change of case.
         if (!SameEntry(*source, *target)) return ERROR_ALREADY_EXISTS;
         if (*new_name == source->name) return ERROR_SUCCESS;
-        return renameat(source->folder.Get(), source->name.c_str(), target->folder.Get(), new_name->c_str()) == 0
-                   ? ERROR_SUCCESS
-                   : ErrorFromErrno(errno);
+        // Never over an entry that took the new spelling since the look.
     }
     return RenameNoReplace(*source, *target, *new_name);
 }

@@ -36,28 +36,6 @@ RECT InitialRect(bool child, int x, int y, int width, int height) {
     return RECT{x, y, x + width, y + height};
 }
 
-// Removes `hwnd` and whatever descendants it still has from the manager.
-void RemoveLocked(Manager& m, HWND hwnd) {
-    Window* w = m.Find(hwnd);
-    if (w == nullptr) return;
-    std::vector<HWND> family;
-    m.CollectFamily(*w, &family);
-    for (auto it = family.rbegin(); it != family.rend(); ++it) {
-        Window* d = m.Find(*it);
-        if (d == nullptr) continue;
-        std::erase(m.SiblingsOf(*d), *it);
-        d->cls->windows--;
-        if (auto queue = d->queue.lock()) queue->ForgetWindow(*it);
-        for (auto& [thread, state] : m.threads) {
-            if (state.active == *it) state.active = nullptr;
-            if (state.focus == *it) state.focus = nullptr;
-            if (state.capture == *it) state.capture = nullptr;
-        }
-        if (m.foreground == *it) m.foreground = nullptr;
-        m.windows.erase(reinterpret_cast<UINT_PTR>(*it));
-    }
-}
-
 }  // namespace
 }  // namespace host::window
 
@@ -200,7 +178,7 @@ BOOL DestroyWindow(HWND hWnd) {
         SendMessageW(*it, WM_NCDESTROY, 0, 0);
         Manager& m = Windows();
         Guard guard(m.lock);
-        RemoveLocked(m, *it);
+        m.Remove(*it);
     }
     return TRUE;
 }

@@ -57,6 +57,32 @@ void Manager::CollectFamily(const Window& w, std::vector<HWND>* out) {
     }
 }
 
+void Manager::Remove(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (w == nullptr) return;
+    std::vector<HWND> family;
+    CollectFamily(*w, &family);
+    for (auto it = family.rbegin(); it != family.rend(); ++it) {
+        Window* d = Find(*it);
+        if (d == nullptr) continue;
+        std::erase(SiblingsOf(*d), *it);
+        d->cls->windows--;
+        if (auto queue = d->queue.lock()) queue->ForgetWindow(*it);
+        for (auto& [thread, state] : threads) {
+            if (state.active == *it) state.active = nullptr;
+            if (state.focus == *it) state.focus = nullptr;
+            if (state.capture == *it) state.capture = nullptr;
+        }
+        if (foreground == *it) foreground = nullptr;
+        // Windows it owned (of another thread, or it would have destroyed
+        // them) lose their owner rather than name a dead handle.
+        for (HWND top : top_level) {
+            if (Window* t = Find(top); t != nullptr && t->owner == *it) t->owner = nullptr;
+        }
+        windows.erase(reinterpret_cast<UINT_PTR>(*it));
+    }
+}
+
 bool Manager::IsDescendant(HWND ancestor, HWND hwnd) {
     Window* w = Find(hwnd);
     while (w != nullptr && w->parent != nullptr) {
@@ -169,16 +195,10 @@ void RemoveThreadWindows(DWORD thread_id) {
     Guard guard(m.lock);
     std::vector<HWND> doomed;
     for (auto& [value, w] : m.windows) {
-        if (w->thread_id == thread_id) m.CollectFamily(*w, &doomed);
+        if (w->thread_id == thread_id) doomed.push_back(w->hwnd);
     }
-    for (HWND hwnd : doomed) {
-        Window* w = m.Find(hwnd);
-        if (w == nullptr) continue;
-        std::erase(m.SiblingsOf(*w), hwnd);
-        w->cls->windows--;
-        if (m.foreground == hwnd) m.foreground = nullptr;
-        m.windows.erase(reinterpret_cast<UINT_PTR>(hwnd));
-    }
+    // Children of other threads go with their parent, as in DestroyWindow.
+    for (HWND hwnd : doomed) m.Remove(hwnd);
     m.threads.erase(thread_id);
 }
 

@@ -89,6 +89,10 @@ struct Manager {
     // The top-level window `hwnd` belongs to.
     HWND TopLevelOf(HWND hwnd);
     UINT_PTR NewHandle();
+    // Removes `hwnd` and whatever descendants it still has, with their
+    // timers and paint state and every reference other windows and threads
+    // hold to them.
+    void Remove(HWND hwnd);
 };
 
 Manager& Windows();

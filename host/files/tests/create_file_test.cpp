@@ -66,6 +66,8 @@ TEST_F(HostFilesCreateTest, ErrorsTellMissingFileFromMissingFolder) {
         {u"\\NoFolder\\none.txt", OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
         {u"\\NoFolder\\none.txt", CREATE_ALWAYS, ERROR_PATH_NOT_FOUND},
         {u"\\Temp\\file.txt\\below", OPEN_ALWAYS, ERROR_PATH_NOT_FOUND},
+        {u"\\Temp\\file.txt\\", OPEN_EXISTING, ERROR_INVALID_NAME},  // a file named as a folder
+        {u"\\Temp\\file.txt\\", CREATE_ALWAYS, ERROR_INVALID_NAME},
         {u"\\Temp", OPEN_EXISTING, ERROR_ACCESS_DENIED},  // a folder is not a file
         {u"\\Temp", CREATE_NEW, ERROR_FILE_EXISTS},
         {u"\\", OPEN_EXISTING, ERROR_ACCESS_DENIED},

@@ -18,8 +18,11 @@ TEST_F(HostFilesOpsTest, DeleteFileErrors) {
         {u"\\Temp", ERROR_ACCESS_DENIED},
         {u"\\Temp\\ro.txt", ERROR_ACCESS_DENIED},
         {u"\\Temp\\A.TXT", ERROR_SHARING_VIOLATION},
+        {u"\\Temp\\keep.txt\\", ERROR_INVALID_NAME},  // a file named as a folder
     };
+    PutFile(u"\\Temp\\keep.txt", "k");
     ExpectFailures(cases, DeleteFileW);
+    EXPECT_TRUE(Exists(u"\\Temp\\keep.txt"));
     CloseHandle(open);
     EXPECT_EQ(ErrorAfter([] { EXPECT_TRUE(DeleteFileW(u"\\temp\\A.txt")); }), kSentinelError);  // untouched on success
     EXPECT_FALSE(Exists(u"\\Temp\\a.txt"));

@@ -93,6 +93,19 @@ TEST_F(HostFilesIoTest, HighPartsOfPositionAndSize) {
     CloseHandle(h);
 }
 
+TEST_F(HostFilesIoTest, SeekPastFourGigabytesWithoutHighPartLeavesThePositionAlone) {
+    HANDLE h = Open(GENERIC_READ | GENERIC_WRITE);
+    LONG high = 0;
+    ASSERT_EQ(SetFilePointer(h, static_cast<LONG>(0xFFFFFFF0u), &high, FILE_BEGIN), 0xFFFFFFF0u);
+    SetLastError(kSentinelError);
+    EXPECT_EQ(SetFilePointer(h, 0x20, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    high = 0;
+    EXPECT_EQ(SetFilePointer(h, 0, &high, FILE_CURRENT), 0xFFFFFFF0u);
+    EXPECT_EQ(high, 0);
+    CloseHandle(h);
+}
+
 TEST_F(HostFilesIoTest, HandleAccessIsEnforced) {
     PutFile(u"\\Temp\\io.bin", "data");
     HANDLE reader = Open(GENERIC_READ, OPEN_EXISTING);

@@ -57,6 +57,21 @@ TEST_F(RegistryKeys, NonAsciiNamesFoldCase) {
     HKEY key = Create(u"Ger\u00e4te\\\u0434\u0430\u043d\u043d\u044b\u0435");  // "Geräte\данные"
     ASSERT_NE(nullptr, key);
     EXPECT_TRUE(Exists(u"GER\u00c4TE\\\u0414\u0410\u041d\u041d\u042b\u0415"));
+    // Letters at the edges of the folded ranges, as device file names fold them.
+    struct Pair {
+        const char16_t* lower;
+        const char16_t* upper;
+    };
+    constexpr Pair pairs[] = {
+        {u"\u03ca\u03cb", u"\u03aa\u03ab"},  // Greek with dialytika
+        {u"\u0461\u0481", u"\u0460\u0480"},  // Cyrillic omega, koppa
+        {u"\u048b\u04bf", u"\u048a\u04be"},  // Cyrillic short i with tail, abkhasian che
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(testing::Message() << "pair " << (&p - pairs));
+        ASSERT_NE(nullptr, Create(p.lower));
+        EXPECT_TRUE(Exists(p.upper));
+    }
 }
 
 TEST_F(RegistryKeys, OpenMissingKeyFailsAndClearsTheResult) {

@@ -83,6 +83,24 @@ TEST(HostWindowMessages, DispatchingAnotherThreadsWindowMessageFails) {
     other.Run([&] { DestroyWindow(theirs); });
 }
 
+TEST(HostWindowMessages, DestroyingAWindowFlushesWhatWasPostedToIt) {
+    DrainQueue();
+    ScopedWindow kept(MakeWindow());
+    HWND gone = MakeWindow();
+    ASSERT_TRUE(PostMessageW(gone, WM_USER, 1, 0));
+    ASSERT_TRUE(PostMessageW(kept, WM_USER, 2, 0));
+    ASSERT_TRUE(PostMessageW(gone, WM_USER, 3, 0));
+    ASSERT_TRUE(DestroyWindow(gone));
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageW(gone, WM_USER, 4, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, kept.get());
+    EXPECT_EQ(msg.wParam, 2u);
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "wParam " << msg.wParam;
+}
+
 TEST(HostWindowMessages, QuitEndsTheLoopAfterPostedMessages) {
     DrainQueue();
     ScopedWindow w(MakeWindow());

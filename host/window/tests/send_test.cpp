@@ -287,3 +287,27 @@ TEST(HostWindowFind, FindWindowSeesTopLevelWindowsOfEveryProcess) {
 }
 
 }  // namespace
+
+TEST(HostWindowThreadEnd, WindowsOfOtherThreadsLoseTheTimersAndOwnersOfTheEndedThreadsWindows) {
+    // The ending thread's window takes this thread's child of it along, and
+    // nothing of either may stay behind here: no WM_TIMER for a dead child,
+    // no owner naming a dead window.
+    host_window_test::DrainQueue();
+    HWND child = nullptr;
+    HWND owned = nullptr;
+    {
+        host_testing::UiThread other;
+        HWND parent = MakeWindowOn(other, nullptr);
+        ASSERT_NE(parent, nullptr);
+        child = MakeWindow(nullptr, WS_CHILD, parent, 7);
+        ASSERT_NE(child, nullptr);
+        ASSERT_NE(SetTimer(child, 1, 0, nullptr), 0u);
+        owned = MakeWindow(nullptr, WS_OVERLAPPED, parent);
+        ASSERT_EQ(GetWindow(owned, GW_OWNER), parent);
+    }
+    ScopedWindow owned_scope(owned);
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(GetWindow(owned, GW_OWNER), nullptr);
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "message " << msg.message;
+}

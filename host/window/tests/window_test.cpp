@@ -210,7 +210,7 @@ TEST(HostWindowDestroy, MessagesToADestroyedWindowFailHarmlessly) {
     ASSERT_TRUE(PostMessageW(w, WM_USER, 0, 0));
     ASSERT_NE(SetTimer(w, 7, 0, nullptr), 0u);
     ASSERT_TRUE(DestroyWindow(w));
-    EXPECT_EQ(host_testing::PumpUntilIdle(), 2) << "the queued messages are retrieved, the timer is gone";
+    EXPECT_EQ(host_testing::PumpUntilIdle(), 0) << "the queued messages and the timer went with it";
     EXPECT_EQ(calls.load(), 0) << "and reach no procedure";
     SetLastError(0);
     EXPECT_EQ(SendMessageW(w, WM_USER, 0, 0), 0);
