@@ -36,7 +36,7 @@ private:
 
 enum class Size { kDefault, kChar, kShort, kLong32, kLong64, kPointer };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool plus = false;
     bool space = false;
@@ -50,13 +50,13 @@ struct Spec {
     WCHAR type = 0;
 };
 
-// Pads a field of the given length to the spec's width, around body.
+// Pads a field of the given length to the conversion's width, around body.
 template <typename Body>
-void Field(Output& out, const Spec& spec, size_t length, Body body) {
-    const size_t pad = spec.width > length ? spec.width - length : 0;
-    if (!spec.left) out.Repeat(u' ', pad);
+void Field(Output& out, const Conversion& conv, size_t length, Body body) {
+    const size_t pad = conv.width > length ? conv.width - length : 0;
+    if (!conv.left) out.Repeat(u' ', pad);
     body();
-    if (spec.left) out.Repeat(u' ', pad);
+    if (conv.left) out.Repeat(u' ', pad);
 }
 
 // Reads a narrow or wide text argument: one unit at a time.
@@ -78,18 +78,18 @@ private:
     bool narrow_;
 };
 
-void Text(Output& out, const Spec& spec, const void* p, bool narrow) {
+void Text(Output& out, const Conversion& conv, const void* p, bool narrow) {
     static constexpr char kNull[] = "(null)";
     const TextArg text = p != nullptr ? TextArg(p, narrow) : TextArg(kNull, true);
-    const size_t n = text.Length(spec.precision);
-    Field(out, spec, n, [&] {
+    const size_t n = text.Length(conv.precision);
+    Field(out, conv, n, [&] {
         for (size_t i = 0; i < n; ++i) out.Put(text.At(i));
     });
 }
 
-void Integer(Output& out, const Spec& spec, uint64_t magnitude, bool negative, bool isSigned) {
-    const bool upper = spec.type == u'X' || spec.type == u'p';
-    const unsigned radix = spec.type == u'o' ? 8 : (spec.type == u'x' || spec.type == u'X' || spec.type == u'p') ? 16 : 10;
+void Integer(Output& out, const Conversion& conv, uint64_t magnitude, bool negative, bool isSigned) {
+    const bool upper = conv.type == u'X' || conv.type == u'p';
+    const unsigned radix = conv.type == u'o' ? 8 : (conv.type == u'x' || conv.type == u'X' || conv.type == u'p') ? 16 : 10;
     WCHAR digits[24];
     size_t n = 0;
     for (uint64_t v = magnitude; v != 0; v /= radix) {
@@ -97,23 +97,23 @@ void Integer(Output& out, const Spec& spec, uint64_t magnitude, bool negative, b
         digits[n++] = static_cast<WCHAR>(d < 10 ? u'0' + d : (upper ? u'A' : u'a') + d - 10);
     }
     // The precision is the least number of digits; a zero with precision 0 shows none.
-    size_t minimum = spec.precision < 0 ? 1 : static_cast<size_t>(spec.precision);
-    if (spec.type == u'p') minimum = 2 * sizeof(void*);
-    if (spec.alternate && spec.type == u'o' && minimum <= n) minimum = n + 1;
+    size_t minimum = conv.precision < 0 ? 1 : static_cast<size_t>(conv.precision);
+    if (conv.type == u'p') minimum = 2 * sizeof(void*);
+    if (conv.alternate && conv.type == u'o' && minimum <= n) minimum = n + 1;
 
     WCHAR prefix[2];
     size_t prefixLength = 0;
     if (negative) prefix[prefixLength++] = u'-';
-    else if (isSigned && spec.plus) prefix[prefixLength++] = u'+';
-    else if (isSigned && spec.space) prefix[prefixLength++] = u' ';
-    if (spec.alternate && magnitude != 0 && (spec.type == u'x' || spec.type == u'X')) {
+    else if (isSigned && conv.plus) prefix[prefixLength++] = u'+';
+    else if (isSigned && conv.space) prefix[prefixLength++] = u' ';
+    if (conv.alternate && magnitude != 0 && (conv.type == u'x' || conv.type == u'X')) {
         prefix[prefixLength++] = u'0';
-        prefix[prefixLength++] = spec.type;
+        prefix[prefixLength++] = conv.type;
     }
     size_t zeros = minimum > n ? minimum - n : 0;
     const size_t body = prefixLength + zeros + n;
-    if (spec.zero && !spec.left && spec.precision < 0 && spec.width > body) zeros += spec.width - body;
-    Field(out, spec, prefixLength + zeros + n, [&] {
+    if (conv.zero && !conv.left && conv.precision < 0 && conv.width > body) zeros += conv.width - body;
+    Field(out, conv, prefixLength + zeros + n, [&] {
         for (size_t i = 0; i < prefixLength; ++i) out.Put(prefix[i]);
         out.Repeat(u'0', zeros);
         while (n > 0) out.Put(digits[--n]);
@@ -122,13 +122,13 @@ void Integer(Output& out, const Spec& spec, uint64_t magnitude, bool negative, b
 
 // Floating point through the host's C formatter (its output is ASCII); the
 // width is applied here so that it costs no buffer.
-void Floating(Output& out, const Spec& spec, double value) {
+void Floating(Output& out, const Conversion& conv, double value) {
     std::string format = "%";
-    if (spec.plus) format += '+';
-    if (spec.space) format += ' ';
-    if (spec.alternate) format += '#';
-    if (spec.precision >= 0) format += "." + std::to_string(spec.precision);
-    format += static_cast<char>(spec.type);
+    if (conv.plus) format += '+';
+    if (conv.space) format += ' ';
+    if (conv.alternate) format += '#';
+    if (conv.precision >= 0) format += "." + std::to_string(conv.precision);
+    format += static_cast<char>(conv.type);
     const int n = std::snprintf(nullptr, 0, format.c_str(), value);
     if (n <= 0) return;
     std::string text(static_cast<size_t>(n) + 1, '\0');
@@ -137,27 +137,27 @@ void Floating(Output& out, const Spec& spec, double value) {
 
     // Zero padding goes after the sign and a hexadecimal prefix; never for inf/nan.
     size_t head = (text[0] == '-' || text[0] == '+' || text[0] == ' ') ? 1 : 0;
-    if ((spec.type == u'a' || spec.type == u'A') && text.size() > head + 1 && text[head] == '0') head += 2;
+    if ((conv.type == u'a' || conv.type == u'A') && text.size() > head + 1 && text[head] == '0') head += 2;
     const bool finite = std::isfinite(value);
-    const size_t zeros = (spec.zero && !spec.left && finite && spec.width > text.size()) ? spec.width - text.size() : 0;
-    Field(out, spec, text.size() + zeros, [&] {
+    const size_t zeros = (conv.zero && !conv.left && finite && conv.width > text.size()) ? conv.width - text.size() : 0;
+    Field(out, conv, text.size() + zeros, [&] {
         for (size_t i = 0; i < head; ++i) out.Put(static_cast<WCHAR>(text[i]));
         out.Repeat(u'0', zeros);
         for (size_t i = head; i < text.size(); ++i) out.Put(static_cast<WCHAR>(text[i]));
     });
 }
 
-// Reads an integer argument of the spec's size. The default, h and hh
+// Reads an integer argument of the conversion's size. The default, h and hh
 // sizes arrive promoted to int; %l is 32-bit as on the platform.
-void IntegerArg(Output& out, const Spec& spec, va_list& args) {
-    const bool isSigned = spec.type == u'd' || spec.type == u'i';
-    if (spec.type == u'p') {
-        Integer(out, spec, reinterpret_cast<uintptr_t>(va_arg(args, void*)), false, false);
+void IntegerArg(Output& out, const Conversion& conv, va_list& args) {
+    const bool isSigned = conv.type == u'd' || conv.type == u'i';
+    if (conv.type == u'p') {
+        Integer(out, conv, reinterpret_cast<uintptr_t>(va_arg(args, void*)), false, false);
         return;
     }
     int64_t s = 0;
     uint64_t u = 0;
-    switch (spec.size) {
+    switch (conv.size) {
         case Size::kLong64:
             isSigned ? void(s = va_arg(args, long long)) : void(u = va_arg(args, unsigned long long));
             break;
@@ -178,65 +178,65 @@ void IntegerArg(Output& out, const Spec& spec, va_list& args) {
     }
     if (isSigned) {
         const bool negative = s < 0;
-        Integer(out, spec, negative ? 0 - static_cast<uint64_t>(s) : static_cast<uint64_t>(s), negative, true);
+        Integer(out, conv, negative ? 0 - static_cast<uint64_t>(s) : static_cast<uint64_t>(s), negative, true);
     } else {
-        Integer(out, spec, u, false, false);
+        Integer(out, conv, u, false, false);
     }
 }
 
 // Parses flags, width, precision and size after a '%'; returns where the
 // type character is.
-const WCHAR* ParseSpec(const WCHAR* p, Spec& spec, va_list& args) {
+const WCHAR* ParseConversion(const WCHAR* p, Conversion& conv, va_list& args) {
     for (;; ++p) {
-        if (*p == u'-') spec.left = true;
-        else if (*p == u'+') spec.plus = true;
-        else if (*p == u' ') spec.space = true;
-        else if (*p == u'#') spec.alternate = true;
-        else if (*p == u'0') spec.zero = true;
+        if (*p == u'-') conv.left = true;
+        else if (*p == u'+') conv.plus = true;
+        else if (*p == u' ') conv.space = true;
+        else if (*p == u'#') conv.alternate = true;
+        else if (*p == u'0') conv.zero = true;
         else break;
     }
     if (*p == u'*') {
         const int w = va_arg(args, int);
-        if (w < 0) spec.left = true;
-        spec.width = w < 0 ? 0 - static_cast<size_t>(w) : static_cast<size_t>(w);
+        if (w < 0) conv.left = true;
+        conv.width = w < 0 ? 0 - static_cast<size_t>(w) : static_cast<size_t>(w);
         ++p;
     } else {
-        for (; *p >= u'0' && *p <= u'9'; ++p) spec.width = spec.width * 10 + (*p - u'0');
+        for (; *p >= u'0' && *p <= u'9'; ++p) conv.width = conv.width * 10 + (*p - u'0');
     }
     if (*p == u'.') {
         ++p;
         if (*p == u'*') {
             const int v = va_arg(args, int);
-            spec.precision = v < 0 ? -1 : v;
+            conv.precision = v < 0 ? -1 : v;
             ++p;
         } else {
-            spec.precision = 0;
+            conv.precision = 0;
             for (; *p >= u'0' && *p <= u'9'; ++p)
-                spec.precision = spec.precision > (INT_MAX - 9) / 10 ? INT_MAX : spec.precision * 10 + (*p - u'0');
+                conv.precision = conv.precision > (INT_MAX - 9) / 10 ? INT_MAX : conv.precision * 10 + (*p - u'0');
         }
     }
     if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') {
-        spec.size = Size::kLong64;
+        conv.size = Size::kLong64;
         p += 3;
     } else if (p[0] == u'I' && p[1] == u'3' && p[2] == u'2') {
-        spec.size = Size::kLong32;
+        conv.size = Size::kLong32;
         p += 3;
     } else if (p[0] == u'l' && p[1] == u'l') {
-        spec.size = Size::kLong64;
+        conv.size = Size::kLong64;
         p += 2;
     } else if (p[0] == u'h' && p[1] == u'h') {
-        spec.size = Size::kChar;
+        conv.size = Size::kChar;
         p += 2;
     } else if (*p == u'h') {
-        spec.size = Size::kShort;
-        spec.narrowText = true;
+        conv.size = Size::kShort;
+        conv.narrowText = true;
         ++p;
     } else if (*p == u'l' || *p == u'w') {
-        spec.size = Size::kLong32;
-        spec.wideText = true;
+        conv.size = Size::kLong32;
+        conv.wideText = true;
         ++p;
     } else if (*p == u'I' || *p == u'z' || *p == u't' || *p == u'j') {
-        spec.size = *p == u'j' ? Size::kLong64 : Size::kPointer;
+        conv.size = *p == u'j' ? Size::kLong64 : Size::kPointer;
         ++p;
     } else if (*p == u'L') {
         ++p;  // long double is double on the platform
@@ -244,20 +244,20 @@ const WCHAR* ParseSpec(const WCHAR* p, Spec& spec, va_list& args) {
     return p;
 }
 
-void Directive(Output& out, const Spec& spec, va_list& args) {
-    switch (spec.type) {
+void Directive(Output& out, const Conversion& conv, va_list& args) {
+    switch (conv.type) {
         case u's':
-            Text(out, spec, va_arg(args, const void*), spec.narrowText);
+            Text(out, conv, va_arg(args, const void*), conv.narrowText);
             break;
         case u'S':
-            Text(out, spec, va_arg(args, const void*), !spec.wideText);
+            Text(out, conv, va_arg(args, const void*), !conv.wideText);
             break;
         case u'c':
         case u'C': {
-            const bool narrow = spec.type == u'c' ? spec.narrowText : !spec.wideText;
+            const bool narrow = conv.type == u'c' ? conv.narrowText : !conv.wideText;
             const int v = va_arg(args, int);
             const WCHAR c = narrow ? hosttext::Cp1252ToUnicode(static_cast<unsigned char>(v)) : static_cast<WCHAR>(v);
-            Field(out, spec, 1, [&] { out.Put(c); });
+            Field(out, conv, 1, [&] { out.Put(c); });
             break;
         }
         case u'd':
@@ -267,7 +267,7 @@ void Directive(Output& out, const Spec& spec, va_list& args) {
         case u'x':
         case u'X':
         case u'p':
-            IntegerArg(out, spec, args);
+            IntegerArg(out, conv, args);
             break;
         case u'e':
         case u'E':
@@ -277,13 +277,13 @@ void Directive(Output& out, const Spec& spec, va_list& args) {
         case u'G':
         case u'a':
         case u'A':
-            Floating(out, spec, va_arg(args, double));
+            Floating(out, conv, va_arg(args, double));
             break;
         case u'n':
             (void)va_arg(args, void*);  // never written: a format must not store through an argument
             break;
         default:
-            out.Put(spec.type);  // %% and unknown types show the character
+            out.Put(conv.type);  // %% and unknown types show the character
             break;
     }
 }
@@ -298,11 +298,11 @@ size_t Format(WCHAR* buf, size_t room, const WCHAR* fmt, va_list args) {
             out.Put(*p);
             continue;
         }
-        Spec spec;
-        p = ParseSpec(p + 1, spec, ap);
+        Conversion conv;
+        p = ParseConversion(p + 1, conv, ap);
         if (*p == 0) break;
-        spec.type = *p;
-        Directive(out, spec, ap);
+        conv.type = *p;
+        Directive(out, conv, ap);
     }
     va_end(ap);
     return out.length();

@@ -151,7 +151,7 @@ TEST(BcspDecoder, FullTransmitRingHoldsTheEncoder) {
     ASSERT_EQ(frames.size(), 2u);
     const auto last = e.TakeFrames();
     ASSERT_EQ(last.size(), 1u);
-    EXPECT_EQ(last[0].spec.payload, (Bytes{0x22}));
+    EXPECT_EQ(last[0].fields.payload, (Bytes{0x22}));
 }
 
 }  // namespace

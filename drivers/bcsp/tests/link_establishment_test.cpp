@@ -12,7 +12,7 @@ Bytes Message(const Bytes& payload) { return Frame({.channel = 1, .payload = pay
 std::vector<Bytes> LinkPayloads(const std::vector<Parsed>& frames) {
     std::vector<Bytes> out;
     for (const Parsed& f : frames)
-        if (f.spec.channel == 1) out.push_back(f.spec.payload);
+        if (f.fields.channel == 1) out.push_back(f.fields.payload);
     return out;
 }
 
@@ -89,7 +89,7 @@ TEST(BcspLinkEstablishment, HostTrafficWaitsForTheLink) {
     e.traffic().Send(ch7, {0x02});
     Reach(e, kCurious);
     e.Advance(300);
-    for (const Parsed& f : e.TakeFrames()) EXPECT_EQ(f.spec.channel, 1);
+    for (const Parsed& f : e.TakeFrames()) EXPECT_EQ(f.fields.channel, 1);
     EXPECT_EQ(e.state().sendList.head, &e.traffic().sends()[0]->request);
     // Data from the peer before the link is up is dropped.
     e.Give(Frame({.reliable = true, .channel = 5, .payload = {9}}));
@@ -97,8 +97,8 @@ TEST(BcspLinkEstablishment, HostTrafficWaitsForTheLink) {
     e.Give(Message(kConfResp));
     const auto frames = e.TakeFrames();
     ASSERT_EQ(frames.size(), 2u);  // unreliable packets go before the window
-    EXPECT_EQ(frames[0], (FrameSpec{.channel = 7, .payload = {0x02}}));
-    EXPECT_EQ(frames[1], (FrameSpec{.reliable = true, .channel = 5, .payload = {0x01}}));
+    EXPECT_EQ(frames[0], (FrameFields{.channel = 7, .payload = {0x02}}));
+    EXPECT_EQ(frames[1], (FrameFields{.reliable = true, .channel = 5, .payload = {0x01}}));
 }
 
 TEST(BcspLinkEstablishment, RepliesDoNotNeedTransmitDescriptors) {

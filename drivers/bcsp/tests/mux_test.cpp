@@ -49,7 +49,7 @@ TEST_F(BcspMux, FullReceiveClassLeavesTransmitDescriptors) {
     e.traffic().Send(ch5, {0x55});
     e.Step();
     EXPECT_EQ(e.TakeFrames().back(),
-              (FrameSpec{.reliable = true, .channel = 5, .payload = {0x55}}));
+              (FrameFields{.reliable = true, .channel = 5, .payload = {0x55}}));
     e.traffic().Post(ch7, 8, true);
     e.Step();
     EXPECT_EQ(e.traffic().received(7).size(), 10u);
@@ -97,7 +97,7 @@ TEST_F(BcspMux, EveryPacketCarriesTheCurrentAcknowledgement) {
         e.traffic().Send(ch5, {seq});
         e.traffic().Send(ch7, {seq});
         e.Step();
-        for (const Parsed& f : e.TakeFrames()) EXPECT_EQ(f.spec.ack, seq + 1);
+        for (const Parsed& f : e.TakeFrames()) EXPECT_EQ(f.fields.ack, seq + 1);
     }
 }
 
@@ -112,9 +112,9 @@ TEST_F(BcspMux, UnreliableGoesBeforeTheWindowAndAcknowledgementsLast) {
     e.Step();
     const auto frames = e.TakeFrames();
     ASSERT_EQ(frames.size(), 3u);
-    EXPECT_EQ(frames[0].spec.channel, 7);
-    EXPECT_EQ(frames[1].spec.channel, 5);
-    EXPECT_EQ(frames[2], (FrameSpec{.ack = 1}));
+    EXPECT_EQ(frames[0].fields.channel, 7);
+    EXPECT_EQ(frames[1].fields.channel, 5);
+    EXPECT_EQ(frames[2], (FrameFields{.ack = 1}));
 }
 
 TEST_F(BcspMux, PacketsForUnopenedChannelsAreAcknowledgedAndDropped) {
@@ -125,7 +125,7 @@ TEST_F(BcspMux, PacketsForUnopenedChannelsAreAcknowledgedAndDropped) {
         e.Give(Frame({.channel = ch, .payload = {0xEE}}));  // unreliable: dropped
     }
     e.Give(Frame({.seq = 0, .reliable = true, .channel = 9, .payload = {0xEE}}));
-    EXPECT_EQ(e.TakeFrames().back(), (FrameSpec{.ack = 1}));
+    EXPECT_EQ(e.TakeFrames().back(), (FrameFields{.ack = 1}));
     e.Give(Frame({.seq = 1, .reliable = true, .channel = 5, .payload = {0x55}}));
     ASSERT_EQ(e.traffic().received(5).size(), 1u);  // nothing held up channel 5
     EXPECT_EQ(e.engine().poolFree(), e.engine().poolSize());
@@ -135,7 +135,7 @@ TEST_F(BcspMux, SendOnUnopenedChannelGoesUnreliable) {
     const BcspChannel never{e.engine().get(), 12};
     e.traffic().Send(never, {0x77});
     e.Step();
-    EXPECT_EQ(e.TakeFrames().back(), (FrameSpec{.channel = 12, .payload = {0x77}}));
+    EXPECT_EQ(e.TakeFrames().back(), (FrameFields{.channel = 12, .payload = {0x77}}));
     EXPECT_EQ(e.traffic().SendsCompleted(kBcspDone), 1u);
 }
 

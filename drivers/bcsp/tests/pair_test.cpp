@@ -18,9 +18,9 @@ struct Channels {
     BcspChannel b[16]{};
 };
 
-Channels OpenBoth(EnginePair& pair, std::initializer_list<std::tuple<uint8_t, bool, bool>> specs) {
+Channels OpenBoth(EnginePair& pair, std::initializer_list<std::tuple<uint8_t, bool, bool>> channels) {
     Channels c;
-    for (auto [channel, reliable, copy] : specs) {
+    for (auto [channel, reliable, copy] : channels) {
         c.a[channel] = pair.a().Open(channel, reliable, copy);
         c.b[channel] = pair.b().Open(channel, reliable, copy);
         for (int i = 0; i < 2; ++i) {

@@ -21,7 +21,7 @@ class BcspReliable : public ::testing::Test {
     std::vector<uint8_t> SentSeqs() {
         std::vector<uint8_t> seqs;
         for (const Parsed& f : e.TakeFrames())
-            if (f.spec.reliable) seqs.push_back(f.spec.seq);
+            if (f.fields.reliable) seqs.push_back(f.fields.seq);
         return seqs;
     }
     void SendN(int n) {
@@ -66,11 +66,11 @@ TEST_F(BcspReliable, AcknowledgementOutsideTheWindowIsIgnored) {
 TEST_F(BcspReliable, RepeatedPacketIsDroppedAndAcknowledged) {
     const Bytes first = Frame({.seq = 0, .reliable = true, .channel = 5, .payload = {0x42}});
     e.Give(first);
-    EXPECT_EQ(e.TakeFrames().back(), (FrameSpec{.ack = 1}));
+    EXPECT_EQ(e.TakeFrames().back(), (FrameFields{.ack = 1}));
     e.Give(first);
-    EXPECT_EQ(e.TakeFrames().back(), (FrameSpec{.ack = 1}));
+    EXPECT_EQ(e.TakeFrames().back(), (FrameFields{.ack = 1}));
     e.Give(Frame({.seq = 2, .reliable = true, .channel = 5, .payload = {0x43}}));  // out of order
-    EXPECT_EQ(e.TakeFrames().back(), (FrameSpec{.ack = 1}));
+    EXPECT_EQ(e.TakeFrames().back(), (FrameFields{.ack = 1}));
     EXPECT_EQ(e.traffic().received(5).size(), 1u);
 }
 
@@ -119,9 +119,9 @@ TEST_F(BcspReliable, AcknowledgedPacketBeingEncodedIsCutShort) {
     out.insert(out.end(), rest.begin(), rest.end());
     const auto frames = Deframe(out);
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0].spec.payload.size(), 4000u);
+    EXPECT_EQ(frames[0].fields.payload.size(), 4000u);
     EXPECT_FALSE(frames[1].crcOk);  // the second frame was closed early
-    EXPECT_LT(frames[1].spec.payload.size(), 500u);
+    EXPECT_LT(frames[1].fields.payload.size(), 500u);
     EXPECT_EQ(out.back(), 0xC0);
     EXPECT_EQ(e.engine().poolFree(), e.engine().poolSize());
 }
@@ -150,7 +150,7 @@ TEST_F(BcspAdaptiveResend, RepeatedBareAcknowledgementResendsAtOnce) {
         s.Give(AckFrame(1));  // seq 0 arrived (a bare acknowledgement advances)
         s.Give(AckFrame(1));  // seq 2 arrived, seq 1 did not
         std::vector<uint8_t> seqs;
-        for (const Parsed& f : s.TakeFrames()) seqs.push_back(f.spec.seq);
+        for (const Parsed& f : s.TakeFrames()) seqs.push_back(f.fields.seq);
         EXPECT_EQ(seqs, adaptive ? (std::vector<uint8_t>{1, 2, 3}) : std::vector<uint8_t>{});
         // The repeat from seq 3, already sent, is expected and resends nothing.
         s.Give(AckFrame(1));

@@ -46,7 +46,7 @@ TEST(BcspScheduler, TimerFiresAcrossTheMaskWrap) {
     e.Advance(0x3C);  // 0x2002C
     const auto frames = e.TakeFrames();
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].spec.payload, kSync);
+    EXPECT_EQ(frames[0].fields.payload, kSync);
 }
 
 TEST(BcspScheduler, ChannelsOpenOnceAndOnlyForTheHost) {
@@ -98,7 +98,7 @@ TEST(BcspScheduler, RequestFromAnotherThreadWakesThePump) {
     e.Step();
     const auto frames = e.TakeFrames();
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0], (FrameSpec{.reliable = true, .channel = 5, .payload = {1, 2, 3}}));
+    EXPECT_EQ(frames[0], (FrameFields{.reliable = true, .channel = 5, .payload = {1, 2, 3}}));
     EXPECT_FALSE(e.engine().env().lockMisused);
 }
 

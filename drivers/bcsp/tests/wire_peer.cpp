@@ -25,7 +25,7 @@ uint16_t Reverse(uint16_t v) {
     return r;
 }
 
-Bytes Header(const FrameSpec& s) {
+Bytes Header(const FrameFields& s) {
     const size_t n = s.payload.size();
     const uint8_t b0 =
         static_cast<uint8_t>(s.seq | (s.ack << 3) | (s.crc ? 0x40 : 0) | (s.reliable ? 0x80 : 0));
@@ -51,10 +51,10 @@ Bytes Slip(const Bytes& body) {
     return out;
 }
 
-Bytes Frame(const FrameSpec& spec) {
-    Bytes body = Header(spec);
-    body.insert(body.end(), spec.payload.begin(), spec.payload.end());
-    if (spec.crc) {
+Bytes Frame(const FrameFields& fields) {
+    Bytes body = Header(fields);
+    body.insert(body.end(), fields.payload.begin(), fields.payload.end());
+    if (fields.crc) {
         const uint16_t crc = Reverse(Crc16(body));
         body.push_back(static_cast<uint8_t>(crc >> 8));
         body.push_back(static_cast<uint8_t>(crc));
@@ -62,20 +62,20 @@ Bytes Frame(const FrameSpec& spec) {
     return Slip(body);
 }
 
-bool Parsed::operator==(const FrameSpec& s) const {
-    return checksumOk && crcOk && escapesOk && spec.seq == s.seq && spec.ack == s.ack &&
-           spec.crc == s.crc && spec.reliable == s.reliable && spec.channel == s.channel &&
-           spec.payload == s.payload;
+bool Parsed::operator==(const FrameFields& s) const {
+    return checksumOk && crcOk && escapesOk && fields.seq == s.seq && fields.ack == s.ack &&
+           fields.crc == s.crc && fields.reliable == s.reliable && fields.channel == s.channel &&
+           fields.payload == s.payload;
 }
 
-void PrintTo(const FrameSpec& s, std::ostream* os) {
+void PrintTo(const FrameFields& s, std::ostream* os) {
     *os << "{seq " << int{s.seq} << " ack " << int{s.ack} << (s.crc ? " crc" : "")
         << (s.reliable ? " reliable" : "") << " ch " << int{s.channel} << " len "
         << s.payload.size() << "}";
 }
 
 void PrintTo(const Parsed& p, std::ostream* os) {
-    PrintTo(p.spec, os);
+    PrintTo(p.fields, os);
     if (!p.checksumOk || !p.crcOk || !p.escapesOk) *os << " (damaged)";
 }
 
@@ -100,23 +100,23 @@ std::vector<Parsed> Deframe(const Bytes& stream) {
             p.escapesOk = escapesOk;
             const uint8_t b0 = body[0], b1 = body[1], b2 = body[2];
             p.checksumOk = body[3] == static_cast<uint8_t>(~(b0 + b1 + b2));
-            p.spec.seq = b0 & 7;
-            p.spec.ack = (b0 >> 3) & 7;
-            p.spec.crc = (b0 & 0x40) != 0;
-            p.spec.reliable = (b0 & 0x80) != 0;
-            p.spec.channel = b1 & 0xF;
+            p.fields.seq = b0 & 7;
+            p.fields.ack = (b0 >> 3) & 7;
+            p.fields.crc = (b0 & 0x40) != 0;
+            p.fields.reliable = (b0 & 0x80) != 0;
+            p.fields.channel = b1 & 0xF;
             const size_t n = (b1 >> 4) | (size_t{b2} << 4);
-            const size_t crcBytes = p.spec.crc ? 2 : 0;
+            const size_t crcBytes = p.fields.crc ? 2 : 0;
             if (body.size() == 4 + n + crcBytes) {
-                p.spec.payload.assign(body.begin() + 4, body.begin() + 4 + static_cast<long>(n));
-                if (p.spec.crc) {
+                p.fields.payload.assign(body.begin() + 4, body.begin() + 4 + static_cast<long>(n));
+                if (p.fields.crc) {
                     const uint16_t crc = Reverse(
                         Crc16(Bytes(body.begin(), body.begin() + 4 + static_cast<long>(n))));
                     p.crcOk = body[4 + n] == (crc >> 8) && body[5 + n] == (crc & 0xFF);
                 }
             } else {
                 p.crcOk = false;  // length disagrees with the header: a cut frame
-                p.spec.payload.assign(body.begin() + 4, body.end());
+                p.fields.payload.assign(body.begin() + 4, body.end());
             }
             frames.push_back(p);
         }

@@ -13,7 +13,7 @@ namespace bcsp::testing {
 
 using Bytes = std::vector<uint8_t>;
 
-struct FrameSpec {
+struct FrameFields {
     uint8_t seq = 0;
     uint8_t ack = 0;
     bool crc = false;
@@ -27,17 +27,17 @@ extern const Bytes kSync, kSyncResp, kConf, kConfResp;
 
 uint16_t Crc16(const Bytes& data);   // CRC-16, polynomial 0x8408 reflected, initial 0xFFFF
 Bytes Slip(const Bytes& body);       // C0, escaped body, C0
-Bytes Frame(const FrameSpec& spec);  // header, payload, CRC when asked, SLIP-framed
+Bytes Frame(const FrameFields& fields);  // header, payload, CRC when asked, SLIP-framed
 
 struct Parsed {
-    FrameSpec spec;
+    FrameFields fields;
     bool checksumOk = false;
     bool crcOk = true;
     bool escapesOk = true;
-    bool operator==(const FrameSpec& s) const;
+    bool operator==(const FrameFields& s) const;
 };
 
-void PrintTo(const FrameSpec& s, std::ostream* os);
+void PrintTo(const FrameFields& s, std::ostream* os);
 void PrintTo(const Parsed& p, std::ostream* os);
 
 // Splits a byte stream at C0 and parses every non-empty frame.

@@ -97,10 +97,10 @@ void Accept(AirHost* host, const CBdAddress& from, const std::shared_ptr<RfcLink
 // RFCOMM channels on its listed server channels, answering every request.
 class ScriptedDevice {
 public:
-    explicit ScriptedDevice(const stack_control::RemoteDevice& spec)
-        : spec(spec), address(spec.lap, spec.uap, spec.nap) {}
+    explicit ScriptedDevice(const stack_control::RemoteDevice& script)
+        : script(script), address(script.lap, script.uap, script.nap) {}
 
-    stack_control::RemoteDevice spec;
+    stack_control::RemoteDevice script;
     CBdAddress address;
     SdpDatabase records;
     std::map<BYTE, std::vector<BYTE>> received;
@@ -112,18 +112,18 @@ public:
     std::shared_ptr<RfcLinkListener> listener;  // what arrives on that link
 
     bool Accepts(BYTE channel) const {
-        return std::find(spec.rfcommChannels.begin(), spec.rfcommChannels.end(), channel) != spec.rfcommChannels.end();
+        return std::find(script.rfcommChannels.begin(), script.rfcommChannels.end(), channel) != script.rfcommChannels.end();
     }
 
     AirDevice Info() const {
         AirDevice info;
         info.address = address;
-        info.name = spec.name;
-        info.classOfDevice = spec.classOfDevice;
-        info.pageScanRepetitionMode = spec.pageScanRepetitionMode;
-        info.pageScanPeriodMode = spec.pageScanPeriodMode;
-        info.pageScanMode = spec.pageScanMode;
-        info.clockOffset = spec.clockOffset;
+        info.name = script.name;
+        info.classOfDevice = script.classOfDevice;
+        info.pageScanRepetitionMode = script.pageScanRepetitionMode;
+        info.pageScanPeriodMode = script.pageScanPeriodMode;
+        info.pageScanMode = script.pageScanMode;
+        info.clockOffset = script.clockOffset;
         return info;
     }
 
@@ -168,7 +168,7 @@ public:
         bool fAccept = !raw.HasField(RFC_FIELD_CHANNEL) || Accepts(channel);
         response->SetAccept(fAccept);
         if (service == RFC_SERVICE_PARAMETER_NEGOTIATION)
-            response->SetFrameSize(std::min(raw.GetFrameSize(), spec.maxFrameSize));
+            response->SetFrameSize(std::min(raw.GetFrameSize(), script.maxFrameSize));
         end->Send(std::move(response));
         if (service == RFC_SERVICE_ESTABLISHMENT && fAccept) {
             // A serial device answers with its own signals (DSR, CTS, DCD).
@@ -242,8 +242,8 @@ bool LoopbackAir::RemoteName(const CBdAddress& address, std::u16string* name) {
         return true;
     }
     auto device = Find(address);
-    if (!device || !device->spec.answersNameRequests) return false;
-    *name = device->spec.name;
+    if (!device || !device->script.answersNameRequests) return false;
+    *name = device->script.name;
     return true;
 }
 
@@ -289,9 +289,9 @@ std::shared_ptr<RfcLinkEnd> LoopbackAir::OpenRfcLink(const CBdAddress& address,
 
 // ---- Scripted devices ----------------------------------------------------------
 
-void LoopbackAir::AddDevice(const stack_control::RemoteDevice& spec) {
+void LoopbackAir::AddDevice(const stack_control::RemoteDevice& script) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto device = std::make_shared<ScriptedDevice>(spec);
+    auto device = std::make_shared<ScriptedDevice>(script);
     auto& slot = devices_[Key(device->address)];
     if (slot && slot->end) slot->end->Drop();
     slot = device;
@@ -405,7 +405,7 @@ DWORD LoopbackAir::RemoteConnect(const CBdAddress& address, BYTE channel) {
     AirHost* host = host_;
     thread_->Post([host, from, hostEnd] { Accept(host, from, hostEnd); });
     // The device opens the channel as a client would.
-    WORD frame = device->spec.maxFrameSize;
+    WORD frame = device->script.maxFrameSize;
     device->end->Send(std::make_unique<CRfcParameterNegotiationRequest>(channel, frame, TRUE, 7));
     device->end->Send(std::make_unique<CRfcEstablishmentRequest>(channel));
     device->end->Send(std::make_unique<CRfcControlParameterRequest>(channel, TRUE, FALSE, TRUE, FALSE, FALSE, FALSE));
