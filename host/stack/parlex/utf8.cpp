@@ -1,81 +1,29 @@
 #include "utf8.h"
 
 namespace parlex {
-namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendWide(std::u16string& out, char32_t c) {
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(c));
-    }
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-}  // namespace
+// Both directions use the platform's UTF-8 code page: malformed input becomes
+// U+FFFD, and the text ends at its first NUL.
 
 std::u16string Utf8ToWide(const BYTE* pb, size_t cb) {
-    std::u16string out;
-    size_t i = 0;
-    while (i < cb && pb[i] != 0) {
-        BYTE lead = pb[i];
-        size_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 4;
-        if (extra == 4) {
-            AppendWide(out, kReplacement);
-            ++i;
-            continue;
-        }
-        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        size_t j = 1;
-        for (; j <= extra; ++j) {
-            if (i + j >= cb || (pb[i + j] & 0xC0) != 0x80) break;
-            c = (c << 6) | (pb[i + j] & 0x3F);
-        }
-        static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (j <= extra || c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            AppendWide(out, kReplacement);
-            i += j;  // skip the lead and the continuation bytes seen
-            continue;
-        }
-        AppendWide(out, c);
-        i += extra + 1;
-    }
+    size_t n = 0;
+    while (n < cb && pb[n] != 0) ++n;
+    if (n == 0) return {};
+    const int bytes = static_cast<int>(n);
+    const LPCSTR text = reinterpret_cast<LPCSTR>(pb);
+    std::u16string out(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text, bytes, nullptr, 0)), u'\0');
+    if (!out.empty()) MultiByteToWideChar(CP_UTF8, 0, text, bytes, out.data(), static_cast<int>(out.size()));
     return out;
 }
 
 std::string WideToUtf8(LPCWSTR psz, size_t cch) {
-    std::string out;
-    for (size_t i = 0; i < cch && psz[i] != 0; ++i) {
-        char32_t c = psz[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < cch && psz[i + 1] >= 0xDC00 && psz[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (psz[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = kReplacement;
-        }
-        AppendUtf8(out, c);
-    }
+    size_t n = 0;
+    while (n < cch && psz[n] != 0) ++n;
+    if (n == 0) return {};
+    const int units = static_cast<int>(n);
+    std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, psz, units, nullptr, 0, nullptr, nullptr)), '\0');
+    if (!out.empty())
+        WideCharToMultiByte(CP_UTF8, 0, psz, units, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
     return out;
 }
 
