@@ -24,9 +24,7 @@ SString::SString(LPCWSTR pszText) : SString() {
     if (pszText != nullptr) Set(pszText, static_cast<DWORD>(wcslen(pszText)), FALSE);
 }
 
-SString::SString(const SString& other) : SString() {
-    Set(other.m_pszBuffer, other.m_cchLength, FALSE);
-}
+SString::SString(const SString& other) : SString() { Set(other.m_pszBuffer, other.m_cchLength, FALSE); }
 
 SString::~SString() { Free(); }
 

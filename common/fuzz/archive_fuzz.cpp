@@ -47,13 +47,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BYTE raw[16];
         DWORD done = 0;
         switch (op % 7) {
-            case 0: in >> d; break;
-            case 1: in >> l; break;
-            case 2: in >> w; break;
-            case 3: in >> s; break;
-            case 4: in >> c; break;
-            case 5: in.Read(raw, op % sizeof raw, &done); Require(done <= op % sizeof raw); break;
-            default: ReadString(in, memory.data()); break;
+            case 0:
+                in >> d;
+                break;
+            case 1:
+                in >> l;
+                break;
+            case 2:
+                in >> w;
+                break;
+            case 3:
+                in >> s;
+                break;
+            case 4:
+                in >> c;
+                break;
+            case 5:
+                in.Read(raw, op % sizeof raw, &done);
+                Require(done <= op % sizeof raw);
+                break;
+            default:
+                ReadString(in, memory.data());
+                break;
         }
         Require(in.GetLength() <= size);
         Require(in.GetLength() + in.GetRemaining() == size);

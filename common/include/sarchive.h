@@ -24,10 +24,10 @@ inline constexpr DWORD ARC_MODE_CLOSED = 2;
 
 class SArchive {
 public:
-    SArchive();                                        // closed
-    SArchive(DWORD dwMode, DWORD cbCapacity);          // Allocate; sticky 8001 on failure
+    SArchive();                                                // closed
+    SArchive(DWORD dwMode, DWORD cbCapacity);                  // Allocate; sticky 8001 on failure
     SArchive(LPVOID pBuffer, DWORD dwMode, DWORD cbCapacity);  // Attach
-    SArchive(LPCWSTR pszFileName, DWORD dwMode);       // OpenFile: closed, sticky 8005
+    SArchive(LPCWSTR pszFileName, DWORD dwMode);               // OpenFile: closed, sticky 8005
     virtual ~SArchive();
 
     SArchive(const SArchive&) = delete;
@@ -85,13 +85,13 @@ private:
     DWORD Extract(T& v);
     void Reset();
 
-    DWORD m_dwError;     // sticky error of the typed operations, 0 when none
-    BYTE* m_pStart;      // first byte of the buffer, null when there is none
-    BYTE* m_pCursor;     // next byte to read or write
-    DWORD m_cbCapacity;  // buffer size in bytes
-    DWORD m_dwMode;      // ARC_MODE_LOAD, ARC_MODE_STORE or ARC_MODE_CLOSED
-    HANDLE m_hFile;      // always null: there is no file back end
-    DWORD m_fOwnsBuffer; // 1 when the archive allocated the buffer
+    DWORD m_dwError;      // sticky error of the typed operations, 0 when none
+    BYTE* m_pStart;       // first byte of the buffer, null when there is none
+    BYTE* m_pCursor;      // next byte to read or write
+    DWORD m_cbCapacity;   // buffer size in bytes
+    DWORD m_dwMode;       // ARC_MODE_LOAD, ARC_MODE_STORE or ARC_MODE_CLOSED
+    HANDLE m_hFile;       // always null: there is no file back end
+    DWORD m_fOwnsBuffer;  // 1 when the archive allocated the buffer
 };
 
 // vtable, error, start, cursor, capacity, mode, file handle, owns buffer:

@@ -76,8 +76,8 @@ private:
     BOOL Allocate(DWORD cch);  // cch + 1 zeroed characters; empty on failure
     void Swap(SString& other);
 
-    LPWSTR m_pszBuffer;   // owned, NUL-terminated; null for the empty string
-    DWORD m_cchLength;    // characters without the NUL
+    LPWSTR m_pszBuffer;  // owned, NUL-terminated; null for the empty string
+    DWORD m_cchLength;   // characters without the NUL
 };
 
 // vtable, buffer, length.

@@ -25,16 +25,13 @@ struct TransferCase {
 
 constexpr TransferCase kTransferCases[] = {
     {"write all that fits", ARC_MODE_STORE, 8, 0, true, 8, 0, 8, 8, kSentinel},
-    {"write 10 with 4 left", ARC_MODE_STORE, 10, 6, true, 10, ARC_ERR_END_OF_BUFFER, 4, 10,
-     ARC_ERR_END_OF_BUFFER},
-    {"write on a full buffer", ARC_MODE_STORE, 4, 4, true, 1, ARC_ERR_END_OF_BUFFER, 0, 4,
-     ARC_ERR_END_OF_BUFFER},
+    {"write 10 with 4 left", ARC_MODE_STORE, 10, 6, true, 10, ARC_ERR_END_OF_BUFFER, 4, 10, ARC_ERR_END_OF_BUFFER},
+    {"write on a full buffer", ARC_MODE_STORE, 4, 4, true, 1, ARC_ERR_END_OF_BUFFER, 0, 4, ARC_ERR_END_OF_BUFFER},
     {"write of 0 on a full buffer", ARC_MODE_STORE, 4, 4, true, 0, 0, 0, 4, kSentinel},
     {"write in load mode", ARC_MODE_LOAD, 8, 0, true, 2, ARC_ERR_READ_ONLY, 0, 0, ARC_ERR_READ_ONLY},
     {"write when closed", ARC_MODE_STORE, 0, 0, true, 2, ARC_ERR_NO_BUFFER, 0, 0, ARC_ERR_NO_BUFFER},
     {"read part", ARC_MODE_LOAD, 8, 2, false, 3, 0, 3, 5, kSentinel},
-    {"read 5 with 2 left", ARC_MODE_LOAD, 8, 6, false, 5, ARC_ERR_END_OF_BUFFER, 2, 8,
-     ARC_ERR_END_OF_BUFFER},
+    {"read 5 with 2 left", ARC_MODE_LOAD, 8, 6, false, 5, ARC_ERR_END_OF_BUFFER, 2, 8, ARC_ERR_END_OF_BUFFER},
     {"read in store mode", ARC_MODE_STORE, 8, 0, false, 8, 0, 8, 8, kSentinel},
     {"read when closed", ARC_MODE_LOAD, 0, 0, false, 1, ARC_ERR_NO_BUFFER, 0, 0, ARC_ERR_NO_BUFFER},
 };
@@ -54,8 +51,7 @@ TEST(CommonSArchiveTransfer, MovesWhatFitsAndReportsTheRest) {
         }
         SetLastError(kSentinel);
         DWORD done = kSentinel;
-        DWORD result = c.write ? ar.Write(mine.data(), c.count, &done)
-                               : ar.Read(mine.data(), c.count, &done);
+        DWORD result = c.write ? ar.Write(mine.data(), c.count, &done) : ar.Read(mine.data(), c.count, &done);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(done, c.done);
         EXPECT_EQ(ar.GetLength(), c.lengthAfter);

@@ -40,14 +40,14 @@ struct SliceCase {
 };
 
 constexpr SliceCase kSliceCases[] = {
-    {Slice::kMid2, 2, 100, u"cdef"},        {Slice::kMid1, 7, 0, nullptr},
-    {Slice::kMid1, 6, 0, nullptr},          {Slice::kMid1, 0, 0, u"abcdef"},
-    {Slice::kMid1, -5, 0, u"abcdef"},       {Slice::kMid2, -1, 2, u"ab"},
-    {Slice::kMid2, 1, -3, nullptr},         {Slice::kMid2, 5, 1, u"f"},
-    {Slice::kMid2, 1, 4, u"bcde"},          {Slice::kMid2, INT_MAX, INT_MAX, nullptr},
-    {Slice::kMid2, 3, INT_MAX, u"def"},     {Slice::kLeft, 10, 0, u"abcdef"},
-    {Slice::kLeft, 6, 0, u"abcdef"},        {Slice::kLeft, 3, 0, u"abc"},
-    {Slice::kLeft, 0, 0, nullptr},          {Slice::kLeft, -1, 0, nullptr},
+    {Slice::kMid2, 2, 100, u"cdef"},    {Slice::kMid1, 7, 0, nullptr},
+    {Slice::kMid1, 6, 0, nullptr},      {Slice::kMid1, 0, 0, u"abcdef"},
+    {Slice::kMid1, -5, 0, u"abcdef"},   {Slice::kMid2, -1, 2, u"ab"},
+    {Slice::kMid2, 1, -3, nullptr},     {Slice::kMid2, 5, 1, u"f"},
+    {Slice::kMid2, 1, 4, u"bcde"},      {Slice::kMid2, INT_MAX, INT_MAX, nullptr},
+    {Slice::kMid2, 3, INT_MAX, u"def"}, {Slice::kLeft, 10, 0, u"abcdef"},
+    {Slice::kLeft, 6, 0, u"abcdef"},    {Slice::kLeft, 3, 0, u"abc"},
+    {Slice::kLeft, 0, 0, nullptr},      {Slice::kLeft, -1, 0, nullptr},
 };
 
 TEST(CommonSStringSlice, MidAndLeftOnASixCharacterString) {

@@ -228,7 +228,9 @@ DWORD LgxDeinit() {
     return LGX_OK;
 }
 
-DWORD LgxLookupName(LPCWSTR name, LPWSTR value, LPWSTR path) { return LgxClientLookupName(g_client, name, value, path); }
+DWORD LgxLookupName(LPCWSTR name, LPWSTR value, LPWSTR path) {
+    return LgxClientLookupName(g_client, name, value, path);
+}
 DWORD LgxGetRegistryPath(LPWSTR buffer, DWORD size) { return LgxClientGetRegistryPath(g_client, buffer, size); }
 DWORD LgxSignalInit(DWORD result) { return LgxClientSignalInit(g_client, result); }
 DWORD LgxSetInitTarget(DWORD count) { return LgxClientSetInitTarget(g_client, count); }

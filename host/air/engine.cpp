@@ -44,10 +44,9 @@ std::unique_ptr<CRfcCommand> ReadyPeerSignals(BYTE channel) {
 }
 
 // Requests that a plain TCP peer "answers" (the air accepts on its behalf).
-constexpr DWORD kAnsweredLocally[] = {RFC_SERVICE_TEST,          RFC_SERVICE_PARAMETER_NEGOTIATION,
-                                      RFC_SERVICE_SERVICE_NEGOTIATION, RFC_SERVICE_PORT_EMULATION,
-                                      RFC_SERVICE_FLOW,          RFC_SERVICE_CONTROL_PARAMETER,
-                                      RFC_SERVICE_LINE_STATUS};
+constexpr DWORD kAnsweredLocally[] = {
+    RFC_SERVICE_TEST, RFC_SERVICE_PARAMETER_NEGOTIATION, RFC_SERVICE_SERVICE_NEGOTIATION, RFC_SERVICE_PORT_EMULATION,
+    RFC_SERVICE_FLOW, RFC_SERVICE_CONTROL_PARAMETER,     RFC_SERVICE_LINE_STATUS};
 
 bool ValidChannel(BYTE channel) { return channel >= 1 && channel <= 30; }
 
@@ -288,29 +287,31 @@ void Engine::RunCommands() {
     }
     for (Command& command : commands) {
         switch (command.kind) {
-        case Command::Kind::kAddLink: AddLink(std::move(command.newLink)); break;
-        case Command::Kind::kSend:
-            if (Link* link = FindLink(command.link)) {
-                OnSend(*link, std::move(command.primitive));
-                Tidy(command.link);
-            }
-            break;
-        case Command::Kind::kDrop:
-            if (Link* link = FindLink(command.link)) {
-                link->listener.reset();  // nothing more reaches the stack
-                // A close already on its way finishes; anything else ends now,
-                // and the far side hears the link go.
-                if (!link->closing) EndLink(command.link);
-            }
-            break;
-        case Command::Kind::kChannels:
-            for (BYTE channel : command.removeListeners) {
-                channelListeners_.erase(channel);
-                for (auto it = unclaimed_.begin(); it != unclaimed_.end();)
-                    it = it->second.channel == channel ? unclaimed_.erase(it) : std::next(it);
-            }
-            for (auto& [channel, fd] : command.addListeners) channelListeners_[channel] = std::move(fd);
-            break;
+            case Command::Kind::kAddLink:
+                AddLink(std::move(command.newLink));
+                break;
+            case Command::Kind::kSend:
+                if (Link* link = FindLink(command.link)) {
+                    OnSend(*link, std::move(command.primitive));
+                    Tidy(command.link);
+                }
+                break;
+            case Command::Kind::kDrop:
+                if (Link* link = FindLink(command.link)) {
+                    link->listener.reset();  // nothing more reaches the stack
+                    // A close already on its way finishes; anything else ends now,
+                    // and the far side hears the link go.
+                    if (!link->closing) EndLink(command.link);
+                }
+                break;
+            case Command::Kind::kChannels:
+                for (BYTE channel : command.removeListeners) {
+                    channelListeners_.erase(channel);
+                    for (auto it = unclaimed_.begin(); it != unclaimed_.end();)
+                        it = it->second.channel == channel ? unclaimed_.erase(it) : std::next(it);
+                }
+                for (auto& [channel, fd] : command.addListeners) channelListeners_[channel] = std::move(fd);
+                break;
         }
     }
 }
@@ -318,29 +319,38 @@ void Engine::RunCommands() {
 void Engine::Handle(const Watch& watch, short revents) {
     using T = Watch::Target;
     switch (watch.target) {
-    case T::kWake: break;  // commands ran already
-    case T::kAirListener: AcceptGreetings(); break;
-    case T::kChannelListener: AcceptOnChannel(watch.channel); break;
-    case T::kExposedListener: AcceptExposed(watch.port); break;
-    case T::kSession: OnSessionEvent(watch.id, revents); break;
-    case T::kControl:
-        if (Link* link = FindLink(watch.id)) {
-            if (revents & POLLOUT) {
-                if (!link->control.Flush()) {
-                    LinkLost(watch.id);
-                    break;
+        case T::kWake:
+            break;  // commands ran already
+        case T::kAirListener:
+            AcceptGreetings();
+            break;
+        case T::kChannelListener:
+            AcceptOnChannel(watch.channel);
+            break;
+        case T::kExposedListener:
+            AcceptExposed(watch.port);
+            break;
+        case T::kSession:
+            OnSessionEvent(watch.id, revents);
+            break;
+        case T::kControl:
+            if (Link* link = FindLink(watch.id)) {
+                if (revents & POLLOUT) {
+                    if (!link->control.Flush()) {
+                        LinkLost(watch.id);
+                        break;
+                    }
                 }
+                if (revents & (POLLIN | POLLHUP | POLLERR)) OnControlReadable(*link);
+                Tidy(watch.id);
             }
-            if (revents & (POLLIN | POLLHUP | POLLERR)) OnControlReadable(*link);
-            Tidy(watch.id);
-        }
-        break;
-    case T::kData:
-        if (Link* link = FindLink(watch.id)) {
-            OnDataEvent(*link, watch.channel, revents);
-            Tidy(watch.id);
-        }
-        break;
+            break;
+        case T::kData:
+            if (Link* link = FindLink(watch.id)) {
+                OnDataEvent(*link, watch.channel, revents);
+                Tidy(watch.id);
+            }
+            break;
     }
 }
 
@@ -361,8 +371,8 @@ void Engine::ExpireDeadlines() {
     }
     for (const PendingOpen& open : expired)
         if (Link* link = FindLink(open.link))
-            link->control.Queue(EncodeFrame(FrameType::kPrimitive,
-                                            EncodePrimitive(*EstablishmentAnswer(open.channel, FALSE))));
+            link->control.Queue(
+                EncodeFrame(FrameType::kPrimitive, EncodePrimitive(*EstablishmentAnswer(open.channel, FALSE))));
     std::vector<uint32_t> ids;
     for (auto& [id, link] : links_) ids.push_back(id);
     for (uint32_t id : ids) {
@@ -584,41 +594,42 @@ bool Engine::OnPeerPrimitive(Link& link, std::unique_ptr<CRfcCommand> primitive)
     bool known = number != 0 && channel != link.channels.end();
 
     switch (service) {
-    case RFC_SERVICE_ESTABLISHMENT:  // the answer to this side's OpenChannel
-        if (!known || channel->second.state != ChannelState::kAwaitingAnswer) return true;
-        if (primitive->GetAccept()) {
-            channel->second.state = ChannelState::kOpen;
-            channel->second.connecting = false;
-        } else {
+        case RFC_SERVICE_ESTABLISHMENT:  // the answer to this side's OpenChannel
+            if (!known || channel->second.state != ChannelState::kAwaitingAnswer) return true;
+            if (primitive->GetAccept()) {
+                channel->second.state = ChannelState::kOpen;
+                channel->second.connecting = false;
+            } else {
+                link.channels.erase(channel);
+            }
+            break;
+        case RFC_SERVICE_RELEASE:
+            if (!known) return true;  // released here already
+            channel->second.releaseHeard = true;
+            // Its data may still be on the way: the release is told after the last byte.
+            if (channel->second.state == ChannelState::kOpen && !channel->second.eof) return true;
             link.channels.erase(channel);
-        }
-        break;
-    case RFC_SERVICE_RELEASE:
-        if (!known) return true;  // released here already
-        channel->second.releaseHeard = true;
-        // Its data may still be on the way: the release is told after the last byte.
-        if (channel->second.state == ChannelState::kOpen && !channel->second.eof) return true;
-        link.channels.erase(channel);
-        break;
-    case RFC_SERVICE_CLOSE:
-        link.closeHeard = true;
-        link.closeHeardAt = Clock::now();
-        for (auto it = link.channels.begin(); it != link.channels.end();)
-            it = it->second.state != ChannelState::kOpen || it->second.eof ? link.channels.erase(it) : std::next(it);
-        pendingOpens_.erase(std::remove_if(pendingOpens_.begin(), pendingOpens_.end(),
-                                           [id](const PendingOpen& open) { return open.link == id; }),
-                            pendingOpens_.end());
-        return true;  // told once the open channels' data is in (Tidy)
-    case RFC_SERVICE_PARAMETER_NEGOTIATION:
-        if (primitive->GetFrameSize() != 0) {
-            WORD& size = link.frameSizes[number];
-            size = size == 0 ? primitive->GetFrameSize() : std::min(size, primitive->GetFrameSize());
-        }
-        break;
-    case RFC_SERVICE_CONTROL_PARAMETER:
-    case RFC_SERVICE_LINE_STATUS:
-        if (!known) return true;  // about a channel this link does not carry
-        break;
+            break;
+        case RFC_SERVICE_CLOSE:
+            link.closeHeard = true;
+            link.closeHeardAt = Clock::now();
+            for (auto it = link.channels.begin(); it != link.channels.end();)
+                it =
+                    it->second.state != ChannelState::kOpen || it->second.eof ? link.channels.erase(it) : std::next(it);
+            pendingOpens_.erase(std::remove_if(pendingOpens_.begin(), pendingOpens_.end(),
+                                               [id](const PendingOpen& open) { return open.link == id; }),
+                                pendingOpens_.end());
+            return true;  // told once the open channels' data is in (Tidy)
+        case RFC_SERVICE_PARAMETER_NEGOTIATION:
+            if (primitive->GetFrameSize() != 0) {
+                WORD& size = link.frameSizes[number];
+                size = size == 0 ? primitive->GetFrameSize() : std::min(size, primitive->GetFrameSize());
+            }
+            break;
+        case RFC_SERVICE_CONTROL_PARAMETER:
+        case RFC_SERVICE_LINE_STATUS:
+            if (!known) return true;  // about a channel this link does not carry
+            break;
     }
     Deliver(link, std::move(primitive));
     return FindLink(id) != nullptr;
@@ -774,9 +785,8 @@ void Engine::AcceptOnChannel(BYTE number) {
         Fd fd = AcceptConnection(listener->second.Get());
         if (!fd.Valid()) return;
         uint16_t port = PeerPort(fd.Get());
-        auto open = std::find_if(pendingOpens_.begin(), pendingOpens_.end(), [&](const PendingOpen& p) {
-            return p.channel == number && p.port == port;
-        });
+        auto open = std::find_if(pendingOpens_.begin(), pendingOpens_.end(),
+                                 [&](const PendingOpen& p) { return p.channel == number && p.port == port; });
         if (open != pendingOpens_.end()) {
             uint32_t linkId = open->link;
             pendingOpens_.erase(open);
@@ -868,56 +878,56 @@ bool Engine::OnSessionFrame(uint32_t id, Session& session, const Frame& frame) {
         return true;
     };
     switch (session.kind) {
-    case SessionKind::kGreeting: {
-        Hello hello;
-        if (frame.type != FrameType::kHello || !DecodeHello(frame.body, &hello)) {
-            sessions_.erase(id);
-            return false;
-        }
-        session.from = hello.from;
-        if (hello.purpose == Purpose::kLink) {
-            BecomeLink(id, session);
-            return false;  // the session is a link now
-        }
-        session.kind = hello.purpose == Purpose::kSdp ? SessionKind::kSdp : SessionKind::kPair;
-        session.exchange.initiator = hello.from;
-        session.exchange.responder = settings_.local.address;
-        return true;
-    }
-    case SessionKind::kSdp: {
-        std::unique_ptr<CSdpService> request;
-        if (frame.type != FrameType::kSdpRequest || !(request = DecodeSdpRequest(frame.body))) {
-            sessions_.erase(id);
-            return false;
-        }
-        corvex::SdpAnswer answer;
-        host_->AnswerSdp(*request, &answer);
-        return finish(FrameType::kSdpAnswer, EncodeSdpAnswer(answer));
-    }
-    case SessionKind::kPair:
-        if (frame.type == FrameType::kPairStart && !session.proofSent &&
-            DecodePairStart(frame.body, &session.exchange.nonceI)) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (pin_) session.pin = *pin_;
+        case SessionKind::kGreeting: {
+            Hello hello;
+            if (frame.type != FrameType::kHello || !DecodeHello(frame.body, &hello)) {
+                sessions_.erase(id);
+                return false;
             }
-            if (session.pin.empty()) return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kRefused));
-            session.exchange.nonceR = RandomNonce();
-            session.conn.Queue(EncodeFrame(FrameType::kPairProof,
-                                           EncodePairProof(session.exchange.nonceR,
-                                                           PairProof('R', session.pin, session.exchange))));
-            session.proofSent = true;
+            session.from = hello.from;
+            if (hello.purpose == Purpose::kLink) {
+                BecomeLink(id, session);
+                return false;  // the session is a link now
+            }
+            session.kind = hello.purpose == Purpose::kSdp ? SessionKind::kSdp : SessionKind::kPair;
+            session.exchange.initiator = hello.from;
+            session.exchange.responder = settings_.local.address;
             return true;
         }
-        Digest proof;
-        if (frame.type == FrameType::kPairConfirm && session.proofSent && DecodePairConfirm(frame.body, &proof)) {
-            if (!SameDigest(proof, PairProof('I', session.pin, session.exchange)))
-                return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kMismatch));
-            keys_->Save(session.from, DeriveLinkKey(session.pin, session.exchange));
-            return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kOk));
+        case SessionKind::kSdp: {
+            std::unique_ptr<CSdpService> request;
+            if (frame.type != FrameType::kSdpRequest || !(request = DecodeSdpRequest(frame.body))) {
+                sessions_.erase(id);
+                return false;
+            }
+            corvex::SdpAnswer answer;
+            host_->AnswerSdp(*request, &answer);
+            return finish(FrameType::kSdpAnswer, EncodeSdpAnswer(answer));
         }
-        sessions_.erase(id);  // a mismatch reported by the initiator, or garbage
-        return false;
+        case SessionKind::kPair:
+            if (frame.type == FrameType::kPairStart && !session.proofSent &&
+                DecodePairStart(frame.body, &session.exchange.nonceI)) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (pin_) session.pin = *pin_;
+                }
+                if (session.pin.empty()) return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kRefused));
+                session.exchange.nonceR = RandomNonce();
+                session.conn.Queue(EncodeFrame(
+                    FrameType::kPairProof,
+                    EncodePairProof(session.exchange.nonceR, PairProof('R', session.pin, session.exchange))));
+                session.proofSent = true;
+                return true;
+            }
+            Digest proof;
+            if (frame.type == FrameType::kPairConfirm && session.proofSent && DecodePairConfirm(frame.body, &proof)) {
+                if (!SameDigest(proof, PairProof('I', session.pin, session.exchange)))
+                    return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kMismatch));
+                keys_->Save(session.from, DeriveLinkKey(session.pin, session.exchange));
+                return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kOk));
+            }
+            sessions_.erase(id);  // a mismatch reported by the initiator, or garbage
+            return false;
     }
     return true;
 }

@@ -25,11 +25,16 @@ Bytes PinBytes(const std::string& pin) { return Bytes(pin.begin(), pin.end()); }
 
 const char* PairStatusText(PairStatus status) {
     switch (status) {
-    case PairStatus::kOk: return "bonded";
-    case PairStatus::kRefused: return "the other handheld is not ready to pair (no PIN given there)";
-    case PairStatus::kMismatch: return "the PINs differ";
-    case PairStatus::kUnreachable: return "the device cannot be reached";
-    case PairStatus::kProtocol: return "the other side broke off the pairing";
+        case PairStatus::kOk:
+            return "bonded";
+        case PairStatus::kRefused:
+            return "the other handheld is not ready to pair (no PIN given there)";
+        case PairStatus::kMismatch:
+            return "the PINs differ";
+        case PairStatus::kUnreachable:
+            return "the device cannot be reached";
+        case PairStatus::kProtocol:
+            return "the other side broke off the pairing";
     }
     return "?";
 }

@@ -157,8 +157,7 @@ std::vector<PeerEntry> Rendezvous::List() const {
     std::map<ULONGLONG, PeerEntry> found;
     std::error_code ec;
     for (const auto& item : std::filesystem::directory_iterator(folder_, ec)) {
-        if (auto entry = Read(item.path()))
-            found[AddressValue(entry->address)] = std::move(*entry);
+        if (auto entry = Read(item.path())) found[AddressValue(entry->address)] = std::move(*entry);
     }
     std::vector<PeerEntry> entries;
     for (auto& [key, entry] : found) entries.push_back(std::move(entry));

@@ -105,8 +105,7 @@ AirSettings ReadAirSettings() {
     settings.enabled = air.Dword(u"Enabled").value_or(0) == 1;
     bool haveAddress = false;
     if (auto text = air.String(u"Address")) haveAddress = ParseAddress(Narrow(*text), &settings.local.address);
-    if (settings.enabled && !haveAddress)
-        WriteAirString(u"Address", FromUtf8(FormatAddress(settings.local.address)));
+    if (settings.enabled && !haveAddress) WriteAirString(u"Address", FromUtf8(FormatAddress(settings.local.address)));
     if (auto name = air.String(u"Name")) settings.local.name = *name;
     if (auto cod = air.Dword(u"ClassOfDevice")) settings.local.classOfDevice = *cod & 0xFFFFFF;
     if (auto folder = air.String(u"Rendezvous"); folder && !folder->empty()) settings.rendezvous = Narrow(*folder);
@@ -120,14 +119,15 @@ AirSettings ReadAirSettings() {
         std::memcpy(&port, data, sizeof(port));
         if (port >= 1 && port <= 65535) settings.exposed[channel] = static_cast<uint16_t>(port);
     });
-    Key(Sub(u"TcpPeers"), false).ForEachValue([&](const std::u16string& name, DWORD type, const BYTE* data, DWORD size) {
-        CBdAddress address;
-        Endpoint endpoint;
-        if (type != REG_SZ || !ParseAddress(Narrow(name), &address)) return;
-        std::u16string text(reinterpret_cast<const char16_t*>(data), size / sizeof(char16_t));
-        text.resize(wcsnlen(text.c_str(), text.size()));
-        if (ParseLoopbackEndpoint(Narrow(text), &endpoint)) settings.tcpPeers[AddressValue(address)] = endpoint;
-    });
+    Key(Sub(u"TcpPeers"), false)
+        .ForEachValue([&](const std::u16string& name, DWORD type, const BYTE* data, DWORD size) {
+            CBdAddress address;
+            Endpoint endpoint;
+            if (type != REG_SZ || !ParseAddress(Narrow(name), &address)) return;
+            std::u16string text(reinterpret_cast<const char16_t*>(data), size / sizeof(char16_t));
+            text.resize(wcsnlen(text.c_str(), text.size()));
+            if (ParseLoopbackEndpoint(Narrow(text), &endpoint)) settings.tcpPeers[AddressValue(address)] = endpoint;
+        });
     return settings;
 }
 

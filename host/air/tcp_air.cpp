@@ -145,7 +145,8 @@ PairStatus TcpAir::Pair(const CBdAddress& peer, const std::string& pin) {
     if (!exchange.Send(FrameType::kPairStart, EncodePairStart(transcript.nonceI)) || !exchange.Receive(&frame))
         return PairStatus::kProtocol;
     PairStatus status = PairStatus::kProtocol;
-    if (frame.type == FrameType::kPairResult) return DecodePairResult(frame.body, &status) ? status : PairStatus::kProtocol;
+    if (frame.type == FrameType::kPairResult)
+        return DecodePairResult(frame.body, &status) ? status : PairStatus::kProtocol;
     Digest proof;
     if (frame.type != FrameType::kPairProof || !DecodePairProof(frame.body, &transcript.nonceR, &proof))
         return PairStatus::kProtocol;

@@ -154,8 +154,9 @@ std::shared_ptr<PcCard> ReleaseHeld(const char* name, CARD_CLIENT_HANDLE client,
     *status = kFailed;
     if (Called(s, name)) return nullptr;
     Socket* sock = FindSocket(s, socket);
-    *status = !sock ? CERR_BAD_SOCKET : sock->*holder != reinterpret_cast<UINT_PTR>(client) ? CERR_BAD_HANDLE
-                                                                                          : CERR_SUCCESS;
+    *status = !sock                                                 ? CERR_BAD_SOCKET
+              : sock->*holder != reinterpret_cast<UINT_PTR>(client) ? CERR_BAD_HANDLE
+                                                                    : CERR_SUCCESS;
     if (*status != CERR_SUCCESS) return nullptr;
     sock->*holder = 0;
     sock->state.*flag = false;
@@ -493,14 +494,32 @@ const std::map<std::string, void*>& AllEntries() {
 }  // namespace
 
 const std::vector<std::string>& CardServicesEntryNames(PcmciaBuild build) {
-    static const std::vector<std::string> ce4 = {
-        "CardRegisterClient", "CardDeregisterClient", "CardGetFirstTuple", "CardGetNextTuple",
-        "CardGetTupleData", "CardGetParsedTuple", "CardRequestExclusive", "CardReleaseExclusive",
-        "CardRequestSocketMask", "CardReleaseSocketMask", "CardGetEventMask", "CardSetEventMask",
-        "CardResetFunction", "CardRequestWindow", "CardReleaseWindow", "CardModifyWindow",
-        "CardMapWindow", "CardGetStatus", "CardRequestIRQ", "CardReleaseIRQ",
-        "CardRequestConfiguration", "CardReleaseConfiguration", "CardAccessConfigurationRegister",
-        "CardPowerOn", "CardPowerOff", "CardModifyConfiguration"};
+    static const std::vector<std::string> ce4 = {"CardRegisterClient",
+                                                 "CardDeregisterClient",
+                                                 "CardGetFirstTuple",
+                                                 "CardGetNextTuple",
+                                                 "CardGetTupleData",
+                                                 "CardGetParsedTuple",
+                                                 "CardRequestExclusive",
+                                                 "CardReleaseExclusive",
+                                                 "CardRequestSocketMask",
+                                                 "CardReleaseSocketMask",
+                                                 "CardGetEventMask",
+                                                 "CardSetEventMask",
+                                                 "CardResetFunction",
+                                                 "CardRequestWindow",
+                                                 "CardReleaseWindow",
+                                                 "CardModifyWindow",
+                                                 "CardMapWindow",
+                                                 "CardGetStatus",
+                                                 "CardRequestIRQ",
+                                                 "CardReleaseIRQ",
+                                                 "CardRequestConfiguration",
+                                                 "CardReleaseConfiguration",
+                                                 "CardAccessConfigurationRegister",
+                                                 "CardPowerOn",
+                                                 "CardPowerOff",
+                                                 "CardModifyConfiguration"};
     static const std::vector<std::string> ce30 = [] {
         std::vector<std::string> names(ce4.begin(), ce4.begin() + 23);
         names.push_back("CardSystemPower");

@@ -68,8 +68,8 @@ std::vector<std::string> CardServicesCalls();
 void ClearCardServicesCalls();
 
 struct SocketState {
-    size_t clients = 0;        // registered clients (all sockets)
-    size_t windows = 0;        // windows requested on the socket
+    size_t clients = 0;  // registered clients (all sockets)
+    size_t windows = 0;  // windows requested on the socket
     size_t mapped_windows = 0;
     bool irq = false;
     bool configured = false;
@@ -77,7 +77,7 @@ struct SocketState {
     CARD_WINDOW_PARMS last_window{};
     uint32_t mapped_address = 0;  // card address of the last mapping
     uint32_t mapped_size = 0;
-    Bytes configuration;          // the CARD_CONFIG_INFO bytes requested
+    Bytes configuration;  // the CARD_CONFIG_INFO bytes requested
 };
 SocketState GetSocketState(uint8_t socket);
 

@@ -148,14 +148,25 @@ void CfCard::TakeFromHost(std::vector<std::pair<HciType, Bytes>>* packets) {
             continue;
         }
         if (parse_.size() < kCfFrameHead + length + (length & 1)) continue;
-        Bytes payload(parse_.begin() + kCfFrameHead, parse_.begin() + static_cast<std::ptrdiff_t>(kCfFrameHead + length));
+        Bytes payload(parse_.begin() + kCfFrameHead,
+                      parse_.begin() + static_cast<std::ptrdiff_t>(kCfFrameHead + length));
         if ((length & 1) && parse_.back() != 0) protocol_errors_.push_back("pad byte not 0");
         switch (parse_[0]) {
-            case kCfFrameControl: control_frames_.push_back(payload); break;
-            case kCfFrameCommand: packets->emplace_back(HciType::kCommand, payload); break;
-            case kCfFrameAcl: packets->emplace_back(HciType::kAcl, payload); break;
-            case kCfFrameSco: packets->emplace_back(HciType::kSco, payload); break;
-            default: protocol_errors_.push_back("frame type " + std::to_string(parse_[0])); break;
+            case kCfFrameControl:
+                control_frames_.push_back(payload);
+                break;
+            case kCfFrameCommand:
+                packets->emplace_back(HciType::kCommand, payload);
+                break;
+            case kCfFrameAcl:
+                packets->emplace_back(HciType::kAcl, payload);
+                break;
+            case kCfFrameSco:
+                packets->emplace_back(HciType::kSco, payload);
+                break;
+            default:
+                protocol_errors_.push_back("frame type " + std::to_string(parse_[0]));
+                break;
         }
         parse_.clear();
         if (ready_on_) ReadyIndication();
@@ -199,8 +210,7 @@ void CfCard::SetInterruptHandler(std::function<void()> handler) {
     bool disconnect = !handler;
     handler_ = std::move(handler);
     changed_.notify_all();
-    if (disconnect && std::this_thread::get_id() != worker_id_)
-        changed_.wait(lock, [this] { return !in_handler_; });
+    if (disconnect && std::this_thread::get_id() != worker_id_) changed_.wait(lock, [this] { return !in_handler_; });
 }
 
 // ---- Card services' view -----------------------------------------------------------
@@ -222,7 +232,7 @@ std::vector<std::pair<uint8_t, Bytes>> CfCard::Cis(uint8_t) const {
         {CISTPL_MANFID,
          {static_cast<uint8_t>(c.manufacturer), static_cast<uint8_t>(c.manufacturer >> 8),
           static_cast<uint8_t>(c.card_id), static_cast<uint8_t>(c.card_id >> 8)}},
-        {CISTPL_FUNCID, {0x02, 0x00}},              // serial port function
+        {CISTPL_FUNCID, {0x02, 0x00}},                              // serial port function
         {CISTPL_CONFIG, {0x01, c.config_index, 0x00, 0x01, 0x07}},  // registers at 0x100: COR, CCSR, PRR
         {CISTPL_CFTABLE_ENTRY, ConfigTableEntry(c)},
     };
@@ -343,10 +353,14 @@ bool CfCard::InterruptConnected() const {
 uint8_t CfCard::Peek(int reg) const {
     std::lock_guard<std::mutex> guard(lock_);
     switch (reg) {
-        case kInterruptEnable: return uart_.interrupt_enable();
-        case kLineControl: return uart_.line_control();
-        case kModemControl: return uart_.modem_control();
-        default: return 0;
+        case kInterruptEnable:
+            return uart_.interrupt_enable();
+        case kLineControl:
+            return uart_.line_control();
+        case kModemControl:
+            return uart_.modem_control();
+        default:
+            return 0;
     }
 }
 

@@ -31,10 +31,9 @@ SD_API_STATUS RegisterClient(SD_DEVICE_HANDLE device, PVOID context, PSDCARD_CLI
     return card->RegisterClient(device, context, *info);
 }
 
-SD_API_STATUS SynchronousBusRequest(SD_DEVICE_HANDLE device, UCHAR command, DWORD argument,
-                                    SD_TRANSFER_CLASS transfer, SD_RESPONSE_TYPE response_type,
-                                    PSD_COMMAND_RESPONSE response, ULONG blocks, ULONG block_size, PUCHAR buffer,
-                                    DWORD) {
+SD_API_STATUS SynchronousBusRequest(SD_DEVICE_HANDLE device, UCHAR command, DWORD argument, SD_TRANSFER_CLASS transfer,
+                                    SD_RESPONSE_TYPE response_type, PSD_COMMAND_RESPONSE response, ULONG blocks,
+                                    ULONG block_size, PUCHAR buffer, DWORD) {
     auto card = Lookup(device);
     if (!card) return SD_API_STATUS_INVALID_HANDLE;
     if (transfer != SD_COMMAND && (buffer == nullptr || blocks == 0 || block_size == 0))

@@ -180,10 +180,14 @@ uint8_t TypeACard::Register(uint8_t function, uint8_t address) const {
     std::lock_guard<std::mutex> guard(lock_);
     if (function == 0) return address == SD_IO_REG_BUS_CONTROL ? bus_control_ : 0;
     switch (address) {
-        case kTypeAInterruptStatus: return interrupt_status_;
-        case kTypeAInterruptEnable: return interrupt_enable_;
-        case kTypeAMode: return mode_;
-        default: return 0;
+        case kTypeAInterruptStatus:
+            return interrupt_status_;
+        case kTypeAInterruptEnable:
+            return interrupt_enable_;
+        case kTypeAMode:
+            return mode_;
+        default:
+            return 0;
     }
 }
 
@@ -230,8 +234,7 @@ SD_API_STATUS TypeACard::InfoQuery(SD_INFO_TYPE type, PVOID info, ULONG size) {
 
 SD_API_STATUS TypeACard::SetFeature(SD_SET_FEATURE_TYPE feature, PVOID info, ULONG size) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (SD_API_STATUS s = Begin({SdStep::kSetFeature, 0, static_cast<uint32_t>(feature)}); !SD_API_SUCCESS(s))
-        return s;
+    if (SD_API_STATUS s = Begin({SdStep::kSetFeature, 0, static_cast<uint32_t>(feature)}); !SD_API_SUCCESS(s)) return s;
     const auto* bytes = static_cast<const uint8_t*>(info);
     Bytes record = bytes ? Bytes(bytes, bytes + size) : Bytes();
     switch (feature) {
@@ -315,9 +318,9 @@ bool TypeACard::WriteRegister(uint8_t function, uint32_t address, uint8_t value)
 
 bool TypeACard::ReadRegister(uint8_t function, uint32_t address, uint8_t* value) {
     if (function == 0) {
-        *value = address == SD_IO_REG_BUS_CONTROL ? bus_control_
+        *value = address == SD_IO_REG_BUS_CONTROL       ? bus_control_
                  : address == SD_IO_REG_CARD_CAPABILITY ? config_.capability
-                                                         : 0;
+                                                        : 0;
         return true;
     }
     switch (address) {
@@ -329,10 +332,17 @@ bool TypeACard::ReadRegister(uint8_t function, uint32_t address, uint8_t* value)
             *value = busy_reads_left_ > 0 ? 1 : 0;
             if (busy_reads_left_ > 0) --busy_reads_left_;
             return true;
-        case kTypeAInterruptStatus: *value = interrupt_status_; return true;
-        case kTypeAInterruptEnable: *value = interrupt_enable_; return true;
-        case kTypeAMode: *value = mode_; return true;
-        default: return false;
+        case kTypeAInterruptStatus:
+            *value = interrupt_status_;
+            return true;
+        case kTypeAInterruptEnable:
+            *value = interrupt_enable_;
+            return true;
+        case kTypeAMode:
+            *value = mode_;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -348,7 +358,8 @@ SD_API_STATUS TypeACard::Registers(SD_IO_TRANSFER_TYPE direction, UCHAR function
         return SD_API_STATUS_INVALID_PARAMETER;
     }
     for (ULONG i = 0; i < length; ++i) {
-        bool ok = write ? WriteRegister(function, address + i, buffer[i]) : ReadRegister(function, address + i, &buffer[i]);
+        bool ok =
+            write ? WriteRegister(function, address + i, buffer[i]) : ReadRegister(function, address + i, &buffer[i]);
         if (write && ok && read_after_write) ok = ReadRegister(function, address + i, &buffer[i]);
         if (!ok) {
             SetLastStatus(SD_API_STATUS_INVALID_PARAMETER);
@@ -421,12 +432,18 @@ SD_API_STATUS TypeACard::BusRequest(UCHAR command, DWORD argument, SD_TRANSFER_C
         uint32_t count = argument & SD_CMD53_COUNT_MASK;
         if (count == 0) count = SD_CMD53_MAX_BYTE_COUNT;
         std::string error;
-        if (command != SD_IO_RW_EXTENDED) error = "command " + std::to_string(command);
-        else if (transfer == SD_COMMAND) error = "CMD53 without data";
-        else if (((argument & SD_CMD53_RW_FLAG) != 0) != write) error = "CMD53 direction flag";
-        else if (op.function != config_.function) error = "CMD53 function " + std::to_string(op.function);
-        else if (argument & SD_CMD53_BLOCK_MODE) error = "CMD53 block mode";
-        else if (op.address != 0) error = "CMD53 address " + std::to_string(op.address);
+        if (command != SD_IO_RW_EXTENDED)
+            error = "command " + std::to_string(command);
+        else if (transfer == SD_COMMAND)
+            error = "CMD53 without data";
+        else if (((argument & SD_CMD53_RW_FLAG) != 0) != write)
+            error = "CMD53 direction flag";
+        else if (op.function != config_.function)
+            error = "CMD53 function " + std::to_string(op.function);
+        else if (argument & SD_CMD53_BLOCK_MODE)
+            error = "CMD53 block mode";
+        else if (op.address != 0)
+            error = "CMD53 address " + std::to_string(op.address);
         else if (blocks != 1 || block_size > SD_CMD53_MAX_BYTE_COUNT || count != block_size)
             error = "CMD53 count " + std::to_string(count) + " for " + std::to_string(blocks) + "x" +
                     std::to_string(block_size);

@@ -121,9 +121,8 @@ public:
     // SdCard.
     SD_API_STATUS RegisterClient(SD_DEVICE_HANDLE device, PVOID context,
                                  const SDCARD_CLIENT_REGISTRATION_INFO& info) override;
-    SD_API_STATUS BusRequest(UCHAR command, DWORD argument, SD_TRANSFER_CLASS transfer,
-                             SD_RESPONSE_TYPE response_type, PSD_COMMAND_RESPONSE response, ULONG blocks,
-                             ULONG block_size, PUCHAR buffer) override;
+    SD_API_STATUS BusRequest(UCHAR command, DWORD argument, SD_TRANSFER_CLASS transfer, SD_RESPONSE_TYPE response_type,
+                             PSD_COMMAND_RESPONSE response, ULONG blocks, ULONG block_size, PUCHAR buffer) override;
     SD_API_STATUS InfoQuery(SD_INFO_TYPE type, PVOID info, ULONG size) override;
     SD_API_STATUS Registers(SD_IO_TRANSFER_TYPE direction, UCHAR function, DWORD address, BOOLEAN read_after_write,
                             PUCHAR buffer, ULONG length) override;

@@ -27,9 +27,7 @@ uint8_t Uart16550::PendingId() const {
     return static_cast<uint8_t>((fifo_enabled_ ? kIirFifosEnabled : 0) | id);
 }
 
-bool Uart16550::InterruptAsserted() const {
-    return (PendingId() & kIirNone) == 0 && (modem_control_ & kMcrOut2);
-}
+bool Uart16550::InterruptAsserted() const { return (PendingId() & kIirNone) == 0 && (modem_control_ & kMcrOut2); }
 
 uint8_t Uart16550::Read(int reg) {
     bool latch = line_control_ & kLcrDivisorLatch;

@@ -13,9 +13,9 @@ namespace host::cards {
 
 namespace uart {
 // Register numbers.
-constexpr int kData = 0;               // RBR (read) / THR (write); DLL with DLAB
-constexpr int kInterruptEnable = 1;    // IER; DLM with DLAB
-constexpr int kInterruptId = 2;        // IIR (read) / FCR (write)
+constexpr int kData = 0;             // RBR (read) / THR (write); DLL with DLAB
+constexpr int kInterruptEnable = 1;  // IER; DLM with DLAB
+constexpr int kInterruptId = 2;      // IIR (read) / FCR (write)
 constexpr int kLineControl = 3;
 constexpr int kModemControl = 4;
 constexpr int kLineStatus = 5;

@@ -19,7 +19,6 @@ DispatcherState& State() {
     return *state;
 }
 
-
 }  // namespace
 
 std::mutex& Dispatcher::Lock() { return State().lock; }
@@ -44,8 +43,7 @@ DWORD Dispatcher::Wait(const std::vector<std::shared_ptr<Waitable>>& objects, DW
     return WaitUntil(objects, Clock::NowMs() + timeout_ms, timeout_ms == 0);
 }
 
-DWORD Dispatcher::WaitUntil(const std::vector<std::shared_ptr<Waitable>>& objects, uint64_t deadline_ms,
-                            bool poll) {
+DWORD Dispatcher::WaitUntil(const std::vector<std::shared_ptr<Waitable>>& objects, uint64_t deadline_ms, bool poll) {
     DispatcherState& s = State();
     ThreadState* self = CurrentThread();
     std::unique_lock<std::mutex> lock(s.lock);

@@ -26,9 +26,9 @@ class Waitable;
 struct WaitBlock {
     ThreadState* thread = nullptr;
     std::vector<Waitable*> objects;
-    int granted = -1;        // index of the object that satisfied the wait
-    DWORD grant_result = 0;  // WAIT_OBJECT_0 or WAIT_ABANDONED_0 (before the index is added)
-    bool rechecking = false; // woken by a clock change, not yet back in the wait
+    int granted = -1;         // index of the object that satisfied the wait
+    DWORD grant_result = 0;   // WAIT_OBJECT_0 or WAIT_ABANDONED_0 (before the index is added)
+    bool rechecking = false;  // woken by a clock change, not yet back in the wait
     std::condition_variable cv;
 };
 

@@ -70,8 +70,10 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE h, bool* last) {
     if (slot >= t.slots.size() || !t.slots[slot]) return nullptr;
     std::shared_ptr<KernelObject> object = std::move(t.slots[slot]);
     t.slots[slot].reset();
-    if (last) *last = --object->handle_count_ == 0;
-    else --object->handle_count_;
+    if (last)
+        *last = --object->handle_count_ == 0;
+    else
+        --object->handle_count_;
     t.free_slots.push_back(slot);
     --t.open;
     return object;

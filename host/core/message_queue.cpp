@@ -152,8 +152,8 @@ bool MessageQueue::SetTimer(const QueueTimer& timer) {
 
 bool MessageQueue::KillTimer(HWND hwnd, UINT_PTR id) {
     std::lock_guard<std::mutex> guard(Dispatcher::Lock());
-    auto it = std::find_if(timers_.begin(), timers_.end(),
-                           [&](const QueueTimer& t) { return t.hwnd == hwnd && t.id == id; });
+    auto it =
+        std::find_if(timers_.begin(), timers_.end(), [&](const QueueTimer& t) { return t.hwnd == hwnd && t.id == id; });
     if (it == timers_.end()) return false;
     timers_.erase(it);
     return true;
@@ -161,7 +161,8 @@ bool MessageQueue::KillTimer(HWND hwnd, UINT_PTR id) {
 
 bool MessageQueue::HasTimer(HWND hwnd, UINT_PTR id) const {
     std::lock_guard<std::mutex> guard(Dispatcher::Lock());
-    return std::any_of(timers_.begin(), timers_.end(), [&](const QueueTimer& t) { return t.hwnd == hwnd && t.id == id; });
+    return std::any_of(timers_.begin(), timers_.end(),
+                       [&](const QueueTimer& t) { return t.hwnd == hwnd && t.id == id; });
 }
 
 bool MessageQueue::HasTimer(HWND hwnd, UINT_PTR id, LPARAM proc) const {
@@ -402,8 +403,8 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles, DWORD dw
     objects.push_back(self->queue);
     // A timer falling due counts as input when the caller waits for timers.
     const bool timers = (dwWakeMask & QS_TIMER) != 0;
-    const uint64_t limit = dwMilliseconds == INFINITE ? host::Dispatcher::kNoDeadline
-                                                      : host::Clock::NowMs() + dwMilliseconds;
+    const uint64_t limit =
+        dwMilliseconds == INFINITE ? host::Dispatcher::kNoDeadline : host::Clock::NowMs() + dwMilliseconds;
     const uint64_t deadline = timers ? host::NextWakeup(*self->queue, limit) : limit;
     DWORD result = host::Dispatcher::WaitUntil(objects, deadline, dwMilliseconds == 0);
     if (result == WAIT_TIMEOUT && timers && (self->queue->Status() & QS_TIMER)) return WAIT_OBJECT_0 + nCount;

@@ -56,7 +56,7 @@ struct MessageFilter {
     HWND hwnd = nullptr;        // null: any; (HWND)-1: thread messages only
     std::vector<HWND> windows;  // `hwnd` and its descendants
     UINT min = 0;
-    UINT max = 0;               // min == max == 0: every message
+    UINT max = 0;  // min == max == 0: every message
     bool Matches(HWND msg_hwnd, UINT message) const;
 };
 

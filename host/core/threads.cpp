@@ -163,8 +163,7 @@ std::shared_ptr<MessageQueue> FindThreadQueue(DWORD thread_id) {
     return it == r.queues.end() ? nullptr : it->second.lock();
 }
 
-HANDLE StartThread(std::shared_ptr<ProcessObject> process, std::function<DWORD()> body, DWORD flags,
-                   DWORD* thread_id) {
+HANDLE StartThread(std::shared_ptr<ProcessObject> process, std::function<DWORD()> body, DWORD flags, DWORD* thread_id) {
     std::shared_ptr<ThreadState> state = NewThreadState(std::move(process));
     if (flags & CREATE_SUSPENDED) state->object->suspend_count = 1;
     HANDLE handle = InsertHandle(state->object);
@@ -193,9 +192,7 @@ HANDLE StartThread(std::shared_ptr<ProcessObject> process, std::function<DWORD()
     return handle;
 }
 
-ScopedProcessEntry::ScopedProcessEntry(DWORD process_id) {
-    CurrentThread()->entered_processes.push_back(process_id);
-}
+ScopedProcessEntry::ScopedProcessEntry(DWORD process_id) { CurrentThread()->entered_processes.push_back(process_id); }
 ScopedProcessEntry::~ScopedProcessEntry() { CurrentThread()->entered_processes.pop_back(); }
 
 }  // namespace host
@@ -216,7 +213,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
     if (!CurrentThread()->entered_processes.empty()) {
         if (auto entered = host::FindProcess(CurrentThread()->entered_processes.back())) process = entered;
     }
-    return host::StartThread(process, [=]() { return lpStartAddress(lpParameter); }, dwCreationFlags, lpThreadId);
+    return host::StartThread(
+        process, [=]() { return lpStartAddress(lpParameter); }, dwCreationFlags, lpThreadId);
 }
 
 DWORD ResumeThread(HANDLE hThread) {

@@ -38,7 +38,7 @@ public:
 private:
     const DWORD id_;
     const std::u16string name_;
-    bool exited_ = false;      // guarded by the dispatcher lock
+    bool exited_ = false;  // guarded by the dispatcher lock
     DWORD exit_code_ = STILL_ACTIVE;
 };
 
@@ -71,7 +71,7 @@ struct ThreadState {
     std::shared_ptr<ProcessObject> process;
     std::shared_ptr<ThreadObject> object;
     DWORD last_error = 0;
-    DWORD exit_code = 0;  // what the thread ends with (set by ExitThread as it unwinds)
+    DWORD exit_code = 0;                  // what the thread ends with (set by ExitThread as it unwinds)
     std::shared_ptr<MessageQueue> queue;  // created with the thread
     // Mutexes this thread owns (abandoned if it ends holding them).
     std::vector<std::weak_ptr<MutexObject>> owned_mutexes;
@@ -97,8 +97,7 @@ std::shared_ptr<MessageQueue> FindThreadQueue(DWORD thread_id);
 
 // Starts a thread in `process` (CreateThread starts in the caller's).
 // Returns a new handle to the thread, or NULL with the last error set.
-HANDLE StartThread(std::shared_ptr<ProcessObject> process, std::function<DWORD()> body, DWORD flags,
-                   DWORD* thread_id);
+HANDLE StartThread(std::shared_ptr<ProcessObject> process, std::function<DWORD()> body, DWORD flags, DWORD* thread_id);
 
 // While alive, the calling thread runs inside `process_id` (as a driver
 // entry point runs inside the device manager's process): GetCurrentProcessId

@@ -320,8 +320,8 @@ BOOL DeviceOpen::IoControl(DWORD code, void* in, DWORD in_size, void* out, DWORD
     Call call(*this);
     if (!call.ok()) return FALSE;
     if (!driver_->entry.io_control) return Fail(ERROR_INVALID_FUNCTION);
-    return driver_->entry.io_control(context_, code, static_cast<PBYTE>(in), in_size, static_cast<PBYTE>(out),
-                                     out_size, returned);
+    return driver_->entry.io_control(context_, code, static_cast<PBYTE>(in), in_size, static_cast<PBYTE>(out), out_size,
+                                     returned);
 }
 
 BOOL DeviceOpen::OnHandleClosed() {
@@ -406,8 +406,8 @@ int BootDrivers() {
         std::u16string key = std::u16string(DEVLOAD_BUILT_IN_KEY) + u"\\" + sub;
         DWORD flags = RegistryDword(HKEY_LOCAL_MACHINE, key, DEVLOAD_FLAGS_VALNAME).value_or(0);
         if (flags & DEVFLAGS_NOLOAD) continue;
-        candidates.push_back({RegistryDword(HKEY_LOCAL_MACHINE, key, DEVLOAD_LOADORDER_VALNAME).value_or(0xFFFFFFFF),
-                              key});
+        candidates.push_back(
+            {RegistryDword(HKEY_LOCAL_MACHINE, key, DEVLOAD_LOADORDER_VALNAME).value_or(0xFFFFFFFF), key});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.order < b.order; });
@@ -546,8 +546,8 @@ BOOL DeactivateDevice(HANDLE hDevice) {
     return TRUE;
 }
 
-BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
-                     LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
+BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize, LPVOID lpOutBuffer,
+                     DWORD nOutBufferSize, LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
     if (lpOverlapped != nullptr) return Fail(ERROR_INVALID_PARAMETER);
     auto open = host::LookupHandleAs<host::DeviceOpen>(hDevice);
     if (!open) return Fail(ERROR_INVALID_HANDLE);

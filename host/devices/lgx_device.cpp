@@ -54,8 +54,7 @@ BOOL LookupName(const LgxInstance& lgx, const BYTE* in, DWORD in_size, BYTE* out
     if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, entry)) return Fail(ERROR_NOT_FOUND);
     CopyBounded(RegistryString(HKEY_LOCAL_MACHINE, entry, u"Value").value_or(u""), out, kLgxValueChars);
     std::memset(out + kLgxValueChars * sizeof(WCHAR), 0, kLgxPathOffset - kLgxValueChars * sizeof(WCHAR));
-    CopyBounded(RegistryString(HKEY_LOCAL_MACHINE, entry, u"Path").value_or(u""), out + kLgxPathOffset,
-                kLgxPathChars);
+    CopyBounded(RegistryString(HKEY_LOCAL_MACHINE, entry, u"Path").value_or(u""), out + kLgxPathOffset, kLgxPathChars);
     if (returned) *returned = kLgxLookupAnswerSize;
     return TRUE;
 }

@@ -33,8 +33,7 @@ std::optional<std::u16string> RegistryString(HKEY root, const std::u16string& ke
     if (RegQueryValueExW(k.get(), value, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
     std::u16string data(size / sizeof(WCHAR) + 1, u'\0');
-    if (RegQueryValueExW(k.get(), value, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
-        ERROR_SUCCESS)
+    if (RegQueryValueExW(k.get(), value, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
         return std::nullopt;
     data.resize(size / sizeof(WCHAR));
     // The stored bytes need not carry a terminator; stop at the first NUL.
@@ -68,8 +67,7 @@ std::vector<std::u16string> RegistrySubkeys(HKEY root, const std::u16string& key
 
 bool SetRegistryRaw(HKEY root, const std::u16string& key, LPCWSTR value, DWORD type, const void* data, DWORD size) {
     Key k(root, key, true);
-    return k.get() &&
-           RegSetValueExW(k.get(), value, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+    return k.get() && RegSetValueExW(k.get(), value, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
 }
 
 bool SetRegistryString(HKEY root, const std::u16string& key, LPCWSTR value, const std::u16string& data) {

@@ -51,19 +51,12 @@ struct FoldRange {
     int offset;  // upper = lower - offset; with 1, lower and upper alternate
 };
 constexpr FoldRange kFoldRanges[] = {
-    {0x00E0, 0x00F6, 0x20},  // Latin-1 letters
-    {0x00F8, 0x00FE, 0x20},
-    {0x0101, 0x012F, 1},  // Latin Extended-A
-    {0x0133, 0x0137, 1},
-    {0x013A, 0x0148, 1},
-    {0x014B, 0x0177, 1},
-    {0x017A, 0x017E, 1},
-    {0x03B1, 0x03C1, 0x20},  // Greek
-    {0x03C3, 0x03CB, 0x20},
-    {0x0430, 0x044F, 0x20},  // Cyrillic
-    {0x0450, 0x045F, 0x50},
-    {0x0461, 0x0481, 1},
-    {0x048B, 0x04BF, 1},
+    {0x00E0, 0x00F6, 0x20},                       // Latin-1 letters
+    {0x00F8, 0x00FE, 0x20}, {0x0101, 0x012F, 1},  // Latin Extended-A
+    {0x0133, 0x0137, 1},    {0x013A, 0x0148, 1},    {0x014B, 0x0177, 1},
+    {0x017A, 0x017E, 1},    {0x03B1, 0x03C1, 0x20},  // Greek
+    {0x03C3, 0x03CB, 0x20}, {0x0430, 0x044F, 0x20},  // Cyrillic
+    {0x0450, 0x045F, 0x50}, {0x0461, 0x0481, 1},    {0x048B, 0x04BF, 1},
 };
 
 }  // namespace
@@ -71,7 +64,8 @@ constexpr FoldRange kFoldRanges[] = {
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
-    bool ok = ForEachCodePoint(text, [&](char32_t cp) { AppendUtf8(out, cp); }, [] { return false; });
+    bool ok = ForEachCodePoint(
+        text, [&](char32_t cp) { AppendUtf8(out, cp); }, [] { return false; });
     if (!ok) return std::nullopt;
     return out;
 }
@@ -79,11 +73,12 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view text) {
 std::string Utf16ToUtf8Lossy(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());
-    ForEachCodePoint(text, [&](char32_t cp) { AppendUtf8(out, cp); },
-                     [&] {
-                         AppendUtf8(out, 0xFFFD);
-                         return true;
-                     });
+    ForEachCodePoint(
+        text, [&](char32_t cp) { AppendUtf8(out, cp); },
+        [&] {
+            AppendUtf8(out, 0xFFFD);
+            return true;
+        });
     return out;
 }
 

@@ -17,9 +17,7 @@ constexpr char kCreationAttr[] = "user.handheld.creation";
 
 FILETIME FromStatx(const statx_timestamp& ts) { return FileTimeFromUnix(ts.tv_sec, ts.tv_nsec); }
 
-FILETIME FromTicks(uint64_t ticks) {
-    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-}
+FILETIME FromTicks(uint64_t ticks) { return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)}; }
 
 EntryKind KindOf(uint32_t mode) {
     if (S_ISREG(mode)) return EntryKind::kFile;
@@ -72,7 +70,8 @@ Result<EntryInfo> StatEntry(int dir_fd, const std::string& name) {
 }
 
 Result<EntryInfo> StatFd(int fd) {
-    return StatWith(fd, "", AT_EMPTY_PATH, [&](uint64_t* out) { return fgetxattr(fd, kCreationAttr, out, sizeof *out); });
+    return StatWith(fd, "", AT_EMPTY_PATH,
+                    [&](uint64_t* out) { return fgetxattr(fd, kCreationAttr, out, sizeof *out); });
 }
 
 FILETIME FileTimeFromUnix(int64_t seconds, uint32_t nanoseconds) {

@@ -32,8 +32,8 @@ BOOL Transfer(HANDLE h, Buffer buffer, DWORD size, LPDWORD count, LPOVERLAPPED o
 using host::Fail;
 
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile) {
+                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                   HANDLE hTemplateFile) {
     if (host::IsDeviceName(lpFileName)) return host::OpenDevice(lpFileName, dwDesiredAccess, dwShareMode);
     auto path = host::files::ParseDevicePath(lpFileName);
     if (!path.Ok()) return Fail(path.ErrorCode(), INVALID_HANDLE_VALUE);
@@ -43,8 +43,7 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     bool existed = opened->existed;
     HANDLE h = host::InsertHandle(std::make_shared<host::files::FileObject>(std::move(*opened), dwDesiredAccess));
     if (h == nullptr) return Fail(ERROR_TOO_MANY_OPEN_FILES, INVALID_HANDLE_VALUE);
-    bool report_existing =
-        existed && (dwCreationDisposition == OPEN_ALWAYS || dwCreationDisposition == CREATE_ALWAYS);
+    bool report_existing = existed && (dwCreationDisposition == OPEN_ALWAYS || dwCreationDisposition == CREATE_ALWAYS);
     SetLastError(report_existing ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
 }
@@ -65,10 +64,11 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveH
     auto stream = host::LookupHandleAs<host::StreamObject>(hFile);
     if (!stream) return Fail(ERROR_INVALID_HANDLE, INVALID_SET_FILE_POINTER);
     // Without the high part the distance is a signed 32-bit value.
-    LONGLONG distance = lpDistanceToMoveHigh
-                            ? static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(*lpDistanceToMoveHigh)) << 32) |
-                                                    static_cast<DWORD>(lDistanceToMove))
-                            : lDistanceToMove;
+    LONGLONG distance =
+        lpDistanceToMoveHigh
+            ? static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(*lpDistanceToMoveHigh)) << 32) |
+                                    static_cast<DWORD>(lDistanceToMove))
+            : lDistanceToMove;
     // Without the high part a position must fit the 32-bit result; a file's
     // position then stays where it was when it would not.
     constexpr ULONGLONG kLowLimit = 0xFFFFFFFEu;

@@ -30,7 +30,8 @@ Result<OpenedFile> FinishOpen(UniqueFd fd, const OpenRequest& request, bool exis
 }
 
 Result<OpenedFile> OpenExisting(const Entry& entry, const OpenRequest& request) {
-    if (entry.IsFolder()) return Error{static_cast<DWORD>(request.disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED)};
+    if (entry.IsFolder())
+        return Error{static_cast<DWORD>(request.disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED)};
     if (request.disposition == CREATE_NEW) return Error{ERROR_FILE_EXISTS};
     bool writes = (request.access & GENERIC_WRITE) || Truncates(request.disposition);
     if (writes && entry.info->IsReadOnly()) return Error{ERROR_ACCESS_DENIED};

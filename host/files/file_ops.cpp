@@ -90,9 +90,9 @@ DWORD CopyEntry(const DevicePath& from, const DevicePath& to, bool fail_if_exist
     if (!source.Ok()) return source.ErrorCode();
     auto info = StatFd(source->fd.Get());
     if (!info.Ok()) return info.ErrorCode();
-    auto target = OpenFile(to, OpenRequest{GENERIC_WRITE, 0, fail_if_exists ? static_cast<DWORD>(CREATE_NEW)
-                                                                               : static_cast<DWORD>(CREATE_ALWAYS),
-                                           0});
+    auto target = OpenFile(
+        to, OpenRequest{GENERIC_WRITE, 0,
+                        fail_if_exists ? static_cast<DWORD>(CREATE_NEW) : static_cast<DWORD>(CREATE_ALWAYS), 0});
     if (!target.Ok()) return target.ErrorCode();
     if (DWORD error = CopyBytes(source->fd.Get(), target->fd.Get()); error != ERROR_SUCCESS) return error;
     int64_t seconds;

@@ -48,10 +48,12 @@ BOOL RemoveDirectoryW(LPCWSTR lpPathName) { return WithPath(lpPathName, host::fi
 
 DWORD GetFileAttributesW(LPCWSTR lpFileName) {
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    BOOL ok = WithPath(lpFileName, [&](const DevicePath& path) { return host::files::GetAttributes(path, &attributes); });
+    BOOL ok =
+        WithPath(lpFileName, [&](const DevicePath& path) { return host::files::GetAttributes(path, &attributes); });
     return ok ? attributes : INVALID_FILE_ATTRIBUTES;
 }
 
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
-    return WithPath(lpFileName, [&](const DevicePath& path) { return host::files::SetAttributes(path, dwFileAttributes); });
+    return WithPath(lpFileName,
+                    [&](const DevicePath& path) { return host::files::SetAttributes(path, dwFileAttributes); });
 }

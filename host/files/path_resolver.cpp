@@ -125,7 +125,8 @@ Result<UniqueFd> OpenFolder(const DevicePath& path, size_t count) {
         int fd = openat(dir->Get(), (*found)->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             // Replaced since the look: a link now is refused, anything else is missing.
-            return Error{errno == ELOOP ? static_cast<DWORD>(ERROR_ACCESS_DENIED) : static_cast<DWORD>(ERROR_PATH_NOT_FOUND)};
+            return Error{errno == ELOOP ? static_cast<DWORD>(ERROR_ACCESS_DENIED)
+                                        : static_cast<DWORD>(ERROR_PATH_NOT_FOUND)};
         }
         dir->Reset(fd);
     }

@@ -38,9 +38,9 @@ Result<UniqueFd> OpenFolder(const DevicePath& path, size_t count);
 // be missing.
 struct Entry {
     UniqueFd folder;
-    std::string name;                // the existing entry's own name, else the leaf as given
-    std::optional<EntryInfo> info;   // set when the entry exists
-    bool is_root = false;            // the root itself (folder is the root, name ".")
+    std::string name;               // the existing entry's own name, else the leaf as given
+    std::optional<EntryInfo> info;  // set when the entry exists
+    bool is_root = false;           // the root itself (folder is the root, name ".")
 
     bool Exists() const { return info.has_value(); }
     bool IsFolder() const { return info && info->kind == EntryKind::kFolder; }

@@ -22,7 +22,8 @@ public:
 
 private:
     friend Result<ShareRegistration> RegisterOpen(const FileId& id, DWORD access, DWORD share);
-    ShareRegistration(const FileId& id, DWORD access, DWORD share) : id_(id), access_(access), share_(share), held_(true) {}
+    ShareRegistration(const FileId& id, DWORD access, DWORD share)
+        : id_(id), access_(access), share_(share), held_(true) {}
 
     FileId id_{};
     DWORD access_ = 0;

@@ -63,8 +63,10 @@ bool ParseMode(const WCHAR* mode, StreamMode* out) {
     if (mode == nullptr || mode[0] == 0) return false;
     bool plus = false;
     for (const WCHAR* m = mode + 1; *m; ++m) {
-        if (*m == u'+') plus = true;
-        else if (*m != u'b' && *m != u't') return false;
+        if (*m == u'+')
+            plus = true;
+        else if (*m != u'b' && *m != u't')
+            return false;
     }
     DWORD read_write = GENERIC_READ | GENERIC_WRITE;
     DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;  // as the runtime opens: denies nobody

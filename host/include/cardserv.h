@@ -125,9 +125,9 @@ typedef struct _CARD_TUPLE_PARMS {
     UINT16 fAttributes;
     UINT8 uDesiredTuple;
     UINT8 uReserved;
-    UINT8 uTupleCode;  // out
-    UINT8 uTupleLink;  // out
-    UINT32 uCISOffset; // out: where the tuple is, for CardGetTupleData
+    UINT8 uTupleCode;   // out
+    UINT8 uTupleLink;   // out
+    UINT32 uCISOffset;  // out: where the tuple is, for CardGetTupleData
 } CARD_TUPLE_PARMS, *PCARD_TUPLE_PARMS;
 static_assert(sizeof(CARD_TUPLE_PARMS) == 12);
 
@@ -176,7 +176,7 @@ typedef struct _CARD_CONFIG_INFO {
     CARD_SOCKET_HANDLE hSocket;
     UINT16 fAttributes;
     UINT8 fInterfaceType;
-    UINT8 uVcc;   // 0.1 V units
+    UINT8 uVcc;  // 0.1 V units
     UINT8 uVpp1;
     UINT8 uVpp2;
     UINT8 fRegisters;

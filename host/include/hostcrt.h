@@ -152,9 +152,13 @@ concept CharCode = std::is_integral_v<T>;
 }  // namespace hosttext
 
 template <hosttext::CharCode T>
-inline WCHAR towlower(T c) { return hosttext::ToLower(static_cast<WCHAR>(c)); }
+inline WCHAR towlower(T c) {
+    return hosttext::ToLower(static_cast<WCHAR>(c));
+}
 template <hosttext::CharCode T>
-inline WCHAR towupper(T c) { return hosttext::ToUpper(static_cast<WCHAR>(c)); }
+inline WCHAR towupper(T c) {
+    return hosttext::ToUpper(static_cast<WCHAR>(c));
+}
 #define HOSTTEXT_CLASS_FN(name, mask)                                        \
     template <hosttext::CharCode T>                                          \
     inline int name(T c) {                                                   \

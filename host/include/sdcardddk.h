@@ -97,14 +97,14 @@ typedef enum _SD_INFO_TYPE {
     SD_INFO_REGISTER_IO_OCR = 4,
     SD_INFO_CARD_INTERFACE = 5,  // SD_CARD_INTERFACE
     SD_INFO_CARD_STATUS = 6,
-    SD_INFO_SDIO = 7,            // SDIO_CARD_INFO
+    SD_INFO_SDIO = 7,  // SDIO_CARD_INFO
     SD_INFO_HOST_IF_CAPABILITIES = 8,
     SD_INFO_HOST_BLOCK_CAPABILITY = 9,
 } SD_INFO_TYPE;
 
 typedef struct _SDIO_CARD_INFO {
     UCHAR FunctionNumber;
-    UCHAR DeviceCode;      // standard SDIO function interface code
+    UCHAR DeviceCode;  // standard SDIO function interface code
     DWORD CISPointer;
     DWORD CSAPointer;
     UCHAR CardCapability;  // CCCR card capability
@@ -148,18 +148,17 @@ typedef SD_API_STATUS (*PSD_INTERRUPT_CALLBACK)(SD_DEVICE_HANDLE hDevice, PVOID 
 typedef SD_API_STATUS (*PSD_REGISTER_CLIENT)(SD_DEVICE_HANDLE hDevice, PVOID pDeviceContext,
                                              PSDCARD_CLIENT_REGISTRATION_INFO pInfo);
 typedef SD_API_STATUS (*PSD_SYNCHRONOUS_BUS_REQUEST)(SD_DEVICE_HANDLE hDevice, UCHAR Command, DWORD Argument,
-                                                     SD_TRANSFER_CLASS TransferClass,
-                                                     SD_RESPONSE_TYPE ResponseType,
-                                                     PSD_COMMAND_RESPONSE pResponse, ULONG NumBlocks,
-                                                     ULONG BlockSize, PUCHAR pBuffer, DWORD Flags);
+                                                     SD_TRANSFER_CLASS TransferClass, SD_RESPONSE_TYPE ResponseType,
+                                                     PSD_COMMAND_RESPONSE pResponse, ULONG NumBlocks, ULONG BlockSize,
+                                                     PUCHAR pBuffer, DWORD Flags);
 typedef SD_API_STATUS (*PSD_CARD_INFO_QUERY)(SD_DEVICE_HANDLE hDevice, SD_INFO_TYPE InfoType, PVOID pCardInfo,
                                              ULONG StructureSize);
 typedef SD_API_STATUS (*PSD_READ_WRITE_REGISTERS_DIRECT)(SD_DEVICE_HANDLE hDevice, SD_IO_TRANSFER_TYPE ReadWrite,
                                                          UCHAR Function, DWORD Address, BOOLEAN ReadAfterWrite,
                                                          PUCHAR pBuffer, ULONG BufferLength);
 // With pBuffer NULL, *pBufferSize receives the tuple's size (0: no such tuple).
-typedef SD_API_STATUS (*PSD_GET_TUPLE)(SD_DEVICE_HANDLE hDevice, UCHAR TupleCode, PUCHAR pBuffer,
-                                       PULONG pBufferSize, BOOL CommonCIS);
+typedef SD_API_STATUS (*PSD_GET_TUPLE)(SD_DEVICE_HANDLE hDevice, UCHAR TupleCode, PUCHAR pBuffer, PULONG pBufferSize,
+                                       BOOL CommonCIS);
 typedef SD_API_STATUS (*PSD_IO_CONNECT_INTERRUPT)(SD_DEVICE_HANDLE hDevice, PSD_INTERRUPT_CALLBACK pIsrFunction);
 typedef VOID (*PSD_IO_DISCONNECT_INTERRUPT)(SD_DEVICE_HANDLE hDevice);
 typedef SD_API_STATUS (*PSD_SET_CARD_FEATURE)(SD_DEVICE_HANDLE hDevice, SD_SET_FEATURE_TYPE CardFeature,

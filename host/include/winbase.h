@@ -41,7 +41,9 @@ inline LONG InterlockedCompareExchange(LONG volatile* p, LONG exchange, LONG com
     __atomic_compare_exchange_n(p, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return comparand;
 }
-inline PVOID InterlockedExchangePointer(PVOID volatile* p, PVOID v) { return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST); }
+inline PVOID InterlockedExchangePointer(PVOID volatile* p, PVOID v) {
+    return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST);
+}
 inline PVOID InterlockedCompareExchangePointer(PVOID volatile* p, PVOID exchange, PVOID comparand) {
     __atomic_compare_exchange_n(p, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return comparand;
@@ -49,11 +51,11 @@ inline PVOID InterlockedCompareExchangePointer(PVOID volatile* p, PVOID exchange
 
 // ---- Critical sections (recursive) -----------------------------------------
 typedef struct CRITICAL_SECTION {
-    unsigned int LockCount;   // recursion depth of the owner
-    HANDLE OwnerThread;       // id of the owning thread, 0 when free
-    HANDLE hCrit;             // unused on this host
-    DWORD needtrap;           // unused on this host
-    DWORD dwContentions;      // number of times a thread had to wait
+    unsigned int LockCount;             // recursion depth of the owner
+    HANDLE OwnerThread;                 // id of the owning thread, 0 when free
+    HANDLE hCrit;                       // unused on this host
+    DWORD needtrap;                     // unused on this host
+    DWORD dwContentions;                // number of times a thread had to wait
     alignas(8) unsigned char impl[48];  // the host's lock
 } CRITICAL_SECTION, *LPCRITICAL_SECTION, *PCRITICAL_SECTION;
 void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
@@ -105,9 +107,8 @@ typedef PTHREAD_START_ROUTINE LPTHREAD_START_ROUTINE;
 #define CREATE_SUSPENDED 0x00000004
 #define STACK_SIZE_PARAM_IS_A_RESERVATION 0x00010000
 #define STILL_ACTIVE 0x00000103
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
-                    LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
-                    LPDWORD lpThreadId);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+                    LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId);
 DWORD ResumeThread(HANDLE hThread);
 __attribute__((noreturn)) void ExitThread(DWORD dwExitCode);
 BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);

@@ -13,5 +13,5 @@
 #include "libloaderapi.h"
 #include "winioctl.h"  // DeviceIoControl, as CE's winbase.h declares it
 #include "devload.h"   // ActivateDevice(Ex), DeactivateDevice
-#include "commapi.h"  // serial ports: DCB, COMMTIMEOUTS, SetCommState, WaitCommEvent, ...
+#include "commapi.h"   // serial ports: DCB, COMMTIMEOUTS, SetCommState, WaitCommEvent, ...
 #include "winuser.h"

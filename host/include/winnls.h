@@ -41,10 +41,10 @@ typedef WORD LANGID;
 // invalid sequence becomes U+FFFD). A unit that 1252 cannot show becomes
 // the default character ('?' unless lpDefaultChar gives one) and sets
 // *lpUsedDefaultChar; there is no best-fit mapping.
-int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
-                        LPWSTR lpWideCharStr, int cchWideChar);
-int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
-                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
+                        int cchWideChar);
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
+                        int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar);
 UINT GetACP();
 UINT GetOEMCP();
 BOOL IsValidCodePage(UINT CodePage);
@@ -59,7 +59,7 @@ BOOL IsDBCSLeadByte(BYTE TestChar);
 #define SUBLANG_ENGLISH_US 0x01
 #define SORT_DEFAULT 0x0
 #define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
-#define PRIMARYLANGID(lgid) ((WORD)(lgid) & 0x3ff)
+#define PRIMARYLANGID(lgid) ((WORD)(lgid)&0x3ff)
 #define SUBLANGID(lgid) ((WORD)(lgid) >> 10)
 #define MAKELCID(lgid, srtid) ((DWORD)((((DWORD)((WORD)(srtid))) << 16) | ((DWORD)((WORD)(lgid)))))
 #define LANGIDFROMLCID(lcid) ((WORD)(lcid))
@@ -90,8 +90,7 @@ LANGID GetSystemDefaultLangID();
 // Compares by unit value (after folding case with NORM_IGNORECASE; other
 // flags are accepted and ignored). A count of -1 means NUL-terminated.
 // Returns CSTR_*, or 0 with ERROR_INVALID_PARAMETER.
-int CompareStringW(LCID Locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2,
-                   int cchCount2);
+int CompareStringW(LCID Locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2);
 #define CompareString CompareStringW
 
 // ---- Date and time texts ---------------------------------------------------------

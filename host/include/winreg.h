@@ -67,9 +67,8 @@ typedef DWORD REGSAM;
 // ---- Functions -------------------------------------------------------------
 // Opens or creates hKey\lpSubKey, creating every missing intermediate key.
 // An empty (or NULL) lpSubKey opens a new handle to hKey itself.
-LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
-                     REGSAM samDesired, LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
-                     LPDWORD lpdwDisposition);
+LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions, REGSAM samDesired,
+                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult, LPDWORD lpdwDisposition);
 // Opens hKey\lpSubKey; ERROR_FILE_NOT_FOUND when it does not exist.
 // On any failure of RegOpenKeyEx or RegCreateKeyEx, *phkResult is NULL.
 LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
@@ -79,8 +78,7 @@ LONG RegCloseKey(HKEY hKey);
 LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                       LPDWORD lpcbData);
 // Stores cbData bytes as given (REG_SZ: no terminator added or checked).
-LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
-                    DWORD cbData);
+LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData);
 // *lpcchValueName: buffer size in characters including the terminator; on
 // success, the name length excluding it. A name that does not fit gives
 // ERROR_MORE_DATA with nothing written; data that does not fit gives

@@ -25,8 +25,8 @@ struct Module {
 };
 
 struct Loader {
-    std::recursive_mutex lock;  // DllMain may load further modules
-    std::vector<std::unique_ptr<Module>> modules;  // index = handle slot
+    std::recursive_mutex lock;                          // DllMain may load further modules
+    std::vector<std::unique_ptr<Module>> modules;       // index = handle slot
     std::map<std::u16string, BuiltinExports> builtins;  // by lower-case name
     std::map<DWORD, HMODULE> process_modules;
 };

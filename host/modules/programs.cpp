@@ -61,8 +61,8 @@ BOOL StartProgram(const std::u16string& image, const std::u16string& command_lin
 
 }  // namespace host
 
-BOOL CreateProcessW(LPCWSTR pszImageName, LPCWSTR pszCmdLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                    DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION pProcInfo) {
+BOOL CreateProcessW(LPCWSTR pszImageName, LPCWSTR pszCmdLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD,
+                    LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION pProcInfo) {
     if (pszImageName == nullptr) return host::Fail(ERROR_INVALID_PARAMETER);
     host::StartedProgram started;
     if (!host::StartProgram(pszImageName, pszCmdLine ? pszCmdLine : u"", &started)) return FALSE;

@@ -137,8 +137,12 @@ void RadioModel::Handle(uint8_t channel, const Bytes& payload) {
             for (Bytes& e : events) SendEvent(std::move(e));
             break;
         }
-        case kChannelAcl: SendAcl(payload); break;
-        case kChannelSco: SendSco(payload); break;
+        case kChannelAcl:
+            SendAcl(payload);
+            break;
+        case kChannelSco:
+            SendSco(payload);
+            break;
         case kChannelVendor: {
             Bytes reply;
             {
@@ -148,7 +152,8 @@ void RadioModel::Handle(uint8_t channel, const Bytes& payload) {
             SendVendor(std::move(reply));
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -51,8 +51,8 @@ std::filesystem::path TempPathFor(const std::filesystem::path& target) {
     return temp;
 }
 
-bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
-                           const ReplaceFaultHook& hook, std::string* error) {
+bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content, const ReplaceFaultHook& hook,
+                           std::string* error) {
     auto crash_at = [&](ReplaceStep step) {
         if (!hook || hook(step)) return false;
         *error = "interrupted while replacing " + target.string();

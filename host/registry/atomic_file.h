@@ -26,7 +26,7 @@ using ReplaceFaultHook = std::function<bool(ReplaceStep)>;
 std::filesystem::path TempPathFor(const std::filesystem::path& target);
 
 // Replaces `target` with `content`. On failure returns false and a message.
-bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content,
-                           const ReplaceFaultHook& hook, std::string* error);
+bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content, const ReplaceFaultHook& hook,
+                           std::string* error);
 
 }  // namespace host::registry

@@ -13,7 +13,7 @@ char16_t FoldChar(char16_t c) {
     if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c & 1) ? static_cast<char16_t>(c - 1) : c;
     if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : static_cast<char16_t>(c - 1);
     if (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) return static_cast<char16_t>(c - 0x20);  // Greek
-    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);                 // Cyrillic
+    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 0x20);                // Cyrillic
     if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 0x50);
     // Cyrillic pairs (upper even, lower odd), folded as device file names are.
     if ((c >= 0x461 && c <= 0x481) || (c >= 0x48B && c <= 0x4BF)) return (c & 1) ? static_cast<char16_t>(c - 1) : c;
@@ -36,13 +36,10 @@ std::u16string FoldName(std::u16string_view name) {
 }
 
 bool IsValidKeyName(std::u16string_view name) {
-    return !name.empty() && name.size() <= kMaxKeyNameChars && name.find(u'\\') == name.npos &&
-           !HasControlChar(name);
+    return !name.empty() && name.size() <= kMaxKeyNameChars && name.find(u'\\') == name.npos && !HasControlChar(name);
 }
 
-bool IsValidValueName(std::u16string_view name) {
-    return name.size() <= kMaxValueNameChars && !HasControlChar(name);
-}
+bool IsValidValueName(std::u16string_view name) { return name.size() <= kMaxValueNameChars && !HasControlChar(name); }
 
 bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string_view>* elements) {
     elements->clear();

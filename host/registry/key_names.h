@@ -13,10 +13,10 @@
 
 namespace host::registry {
 
-inline constexpr size_t kMaxKeyNameChars = 255;      // one element of a key path
+inline constexpr size_t kMaxKeyNameChars = 255;  // one element of a key path
 inline constexpr size_t kMaxValueNameChars = 16383;
 inline constexpr size_t kMaxValueDataBytes = 4u << 20;
-inline constexpr size_t kMaxKeyDepth = 512;          // levels below a hive's root
+inline constexpr size_t kMaxKeyDepth = 512;  // levels below a hive's root
 
 // The form two names are compared in: equal folded names are the same name.
 std::u16string FoldName(std::u16string_view name);

@@ -197,7 +197,8 @@ private:
             if (c == '"') break;
             if (c == '\\') {
                 char next = i + 1 < s->size() ? (*s)[i + 1] : '\0';
-                if (next != '\\' && next != '"') return Fail("unknown escape in quoted text (only \\\\ and \\\" are known)");
+                if (next != '\\' && next != '"')
+                    return Fail("unknown escape in quoted text (only \\\\ and \\\" are known)");
                 c = next;
                 ++i;
             }
@@ -403,8 +404,8 @@ void AppendValue(const RegValue& value, std::string* out) {
         AppendQuoted(items[0], out);
     } else if (value.type == kRegDword && value.data.size() == 4) {
         char buf[16];
-        uint32_t v = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
-                     (static_cast<uint32_t>(value.data[3]) << 24);
+        uint32_t v =
+            value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) | (static_cast<uint32_t>(value.data[3]) << 24);
         std::snprintf(buf, sizeof buf, "dword:%08x", v);
         out->append(buf);
     } else if (value.type == kRegMultiSz && SplitStrings(value.data, &items) && items.size() >= 2 &&

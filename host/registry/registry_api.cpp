@@ -95,9 +95,8 @@ LONG OpenOrCreate(HKEY parent, LPCWSTR sub_key, bool create, PHKEY result, LPDWO
 
 }  // namespace
 
-LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
-                     REGSAM samDesired, LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
-                     LPDWORD lpdwDisposition) {
+LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions, REGSAM samDesired,
+                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult, LPDWORD lpdwDisposition) {
     return OpenOrCreate(hKey, lpSubKey, true, phkResult, lpdwDisposition);
 }
 
@@ -129,8 +128,7 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWOR
     });
 }
 
-LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
-                    DWORD cbData) {
+LONG RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData) {
     if (lpData == nullptr && cbData != 0) return ERROR_INVALID_PARAMETER;
     if (cbData > host::registry::kMaxValueDataBytes) return ERROR_INVALID_PARAMETER;
     return OnKey(hKey, [&](LiveRegistry& reg, const KeyRef& key) -> LONG {

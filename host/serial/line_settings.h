@@ -11,7 +11,7 @@ namespace host::serial {
 struct LineSettings {
     uint32_t baud = 9600;
     uint8_t data_bits = 8;
-    uint8_t parity = NOPARITY;      // NOPARITY .. SPACEPARITY
+    uint8_t parity = NOPARITY;       // NOPARITY .. SPACEPARITY
     uint8_t stop_bits = ONESTOPBIT;  // ONESTOPBIT, ONE5STOPBITS, TWOSTOPBITS
     bool rts_cts = false;            // CTS output flow control with RTS handshake
 

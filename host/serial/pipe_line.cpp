@@ -150,9 +150,7 @@ public:
         return true;
     }
     void PurgeTx() override { pipe_->PurgeTx(); }
-    DWORD ModemStatus() const override {
-        return pipe_->FarAttached() ? (MS_CTS_ON | MS_DSR_ON | MS_RLSD_ON) : 0;
-    }
+    DWORD ModemStatus() const override { return pipe_->FarAttached() ? (MS_CTS_ON | MS_DSR_ON | MS_RLSD_ON) : 0; }
     std::string Describe() const override { return "pipe " + name_; }
 
 private:

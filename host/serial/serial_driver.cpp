@@ -104,7 +104,9 @@ DWORD_PTR COM_Open(DWORD_PTR context, DWORD access, DWORD share) {
 void COM_PreClose(DWORD_PTR open) { OpenOf(open)->port->PreClose(OpenOf(open)); }
 BOOL COM_Close(DWORD_PTR open) { return OpenOf(open)->port->Close(OpenOf(open)); }
 
-DWORD COM_Read(DWORD_PTR open, LPVOID buffer, DWORD count) { return OpenOf(open)->port->Read(OpenOf(open), buffer, count); }
+DWORD COM_Read(DWORD_PTR open, LPVOID buffer, DWORD count) {
+    return OpenOf(open)->port->Read(OpenOf(open), buffer, count);
+}
 
 DWORD COM_Write(DWORD_PTR open, LPCVOID data, DWORD count) {
     return OpenOf(open)->port->Write(OpenOf(open), data, count);

@@ -20,16 +20,16 @@ struct PortFaults {
 };
 
 struct PortRecord {
-    DCB dcb{};                  // the settings now
-    COMMTIMEOUTS timeouts{};    // the time-outs now
+    DCB dcb{};                // the settings now
+    COMMTIMEOUTS timeouts{};  // the time-outs now
     SERIAL_QUEUE_SIZES queues{};
     DWORD set_dcb_count = 0;
-    DWORD purge_flags = 0;           // every PURGE_* flag asked for, or-ed
-    std::vector<DWORD> codes;        // every control code received, in order
-    DWORD opens = 0;                 // opens so far
+    DWORD purge_flags = 0;     // every PURGE_* flag asked for, or-ed
+    std::vector<DWORD> codes;  // every control code received, in order
+    DWORD opens = 0;           // opens so far
     DWORD bytes_written = 0;
     DWORD bytes_read = 0;
-    std::string line;                // the host-side name of the line (pipe name, tty path)
+    std::string line;  // the host-side name of the line (pipe name, tty path)
 };
 
 // Faults for the port named `name` ("COM3:"), from now on; they last until

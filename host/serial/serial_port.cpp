@@ -90,9 +90,7 @@ SerialPort::~SerialPort() {
     for (SerialOpen* open : opens_) delete open;
 }
 
-bool SerialPort::HasAccess(const SerialOpen& open) const {
-    return (open.access & (GENERIC_READ | GENERIC_WRITE)) != 0;
-}
+bool SerialPort::HasAccess(const SerialOpen& open) const { return (open.access & (GENERIC_READ | GENERIC_WRITE)) != 0; }
 
 SerialOpen* SerialPort::Open(DWORD access, DWORD) {
     if (FaultsOf(name_).fail_open) return Fail(ERROR_ACCESS_DENIED, static_cast<SerialOpen*>(nullptr));
@@ -183,8 +181,8 @@ DWORD SerialPort::Read(SerialOpen* open, void* buffer, DWORD size) {
     // The documented cases: interval MAXDWORD with zero totals returns at
     // once; with multiplier MAXDWORD too, it waits up to the constant for the
     // first byte only.
-    const bool immediate = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
-                           t.ReadTotalTimeoutConstant == 0;
+    const bool immediate =
+        t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0;
     const bool first_byte_only = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
                                  t.ReadTotalTimeoutConstant > 0 && t.ReadTotalTimeoutConstant < MAXDWORD;
     const uint64_t start = Clock::NowMs();
@@ -206,7 +204,8 @@ DWORD SerialPort::Read(SerialOpen* open, void* buffer, DWORD size) {
         if (got == size || immediate) break;
         if (got > 0 && t.ReadIntervalTimeout == MAXDWORD) break;
         uint64_t deadline = total;
-        if (got > 0 && t.ReadIntervalTimeout != 0) deadline = std::min(deadline, After(last_byte, t.ReadIntervalTimeout));
+        if (got > 0 && t.ReadIntervalTimeout != 0)
+            deadline = std::min(deadline, After(last_byte, t.ReadIntervalTimeout));
         if (deadline != kNone && Clock::NowMs() >= deadline) break;
         if (WaitAny({received_.DataEvent(), read_abort_, open->closed}, deadline) > 0) break;
     }
@@ -311,11 +310,20 @@ BOOL SerialPort::SetLine(DWORD code) {
             if (rts_handshake) return Fail(ERROR_INVALID_PARAMETER);
             rts_ = code == IOCTL_SERIAL_SET_RTS;
             return TRUE;
-        case IOCTL_SERIAL_SET_BREAK_ON: brk_ = true; return TRUE;
-        case IOCTL_SERIAL_SET_BREAK_OFF: brk_ = false; return TRUE;
-        case IOCTL_SERIAL_SET_XOFF: xoff_ = true; return TRUE;
-        case IOCTL_SERIAL_SET_XON: xoff_ = false; return TRUE;
-        default: return Fail(ERROR_INVALID_PARAMETER);
+        case IOCTL_SERIAL_SET_BREAK_ON:
+            brk_ = true;
+            return TRUE;
+        case IOCTL_SERIAL_SET_BREAK_OFF:
+            brk_ = false;
+            return TRUE;
+        case IOCTL_SERIAL_SET_XOFF:
+            xoff_ = true;
+            return TRUE;
+        case IOCTL_SERIAL_SET_XON:
+            xoff_ = false;
+            return TRUE;
+        default:
+            return Fail(ERROR_INVALID_PARAMETER);
     }
 }
 
@@ -338,14 +346,14 @@ COMMPROP SerialPort::Properties() const {
     p.dwMaxRxQueue = static_cast<DWORD>(kReceiveBuffer);
     p.dwMaxBaud = BAUD_USER;
     p.dwProvSubType = PST_RS232;
-    p.dwProvCapabilities = PCF_DTRDSR | PCF_RTSCTS | PCF_RLSD | PCF_PARITY_CHECK | PCF_TOTALTIMEOUTS |
-                           PCF_INTTIMEOUTS | PCF_SPECIALCHARS;
+    p.dwProvCapabilities =
+        PCF_DTRDSR | PCF_RTSCTS | PCF_RLSD | PCF_PARITY_CHECK | PCF_TOTALTIMEOUTS | PCF_INTTIMEOUTS | PCF_SPECIALCHARS;
     p.dwSettableParams = SP_PARITY | SP_BAUD | SP_DATABITS | SP_STOPBITS | SP_HANDSHAKING | SP_PARITY_CHECK | SP_RLSD;
     p.dwSettableBaud = BAUD_075 | BAUD_110 | BAUD_150 | BAUD_300 | BAUD_600 | BAUD_1200 | BAUD_1800 | BAUD_2400 |
                        BAUD_4800 | BAUD_9600 | BAUD_19200 | BAUD_38400 | BAUD_57600 | BAUD_115200 | BAUD_USER;
     p.wSettableData = DATABITS_5 | DATABITS_6 | DATABITS_7 | DATABITS_8;
-    p.wSettableStopParity = STOPBITS_10 | STOPBITS_20 | PARITY_NONE | PARITY_ODD | PARITY_EVEN | PARITY_MARK |
-                            PARITY_SPACE;
+    p.wSettableStopParity =
+        STOPBITS_10 | STOPBITS_20 | PARITY_NONE | PARITY_ODD | PARITY_EVEN | PARITY_MARK | PARITY_SPACE;
     p.dwCurrentRxQueue = static_cast<DWORD>(kReceiveBuffer);
     return p;
 }
@@ -379,7 +387,8 @@ BOOL SerialPort::IoControl(SerialOpen* open, DWORD code, const BYTE* in, DWORD i
             word = open->mask;
             return give(&word, sizeof word);
         }
-        case IOCTL_SERIAL_SET_WAIT_MASK: return SetWaitMask(*open, word);
+        case IOCTL_SERIAL_SET_WAIT_MASK:
+            return SetWaitMask(*open, word);
         case IOCTL_SERIAL_WAIT_ON_MASK: {
             DWORD events = 0;
             if (!WaitOnMask(*open, &events)) return FALSE;
@@ -407,7 +416,8 @@ BOOL SerialPort::IoControl(SerialOpen* open, DWORD code, const BYTE* in, DWORD i
             std::lock_guard<std::mutex> guard(lock_);
             return give(&timeouts_, sizeof timeouts_);
         }
-        case IOCTL_SERIAL_PURGE: return Purge(word);
+        case IOCTL_SERIAL_PURGE:
+            return Purge(word);
         case IOCTL_SERIAL_SET_QUEUE_SIZE: {
             if (FaultsOf(name_).fail_queue_size) return Fail(ERROR_GEN_FAILURE);
             std::lock_guard<std::mutex> guard(lock_);
@@ -425,9 +435,12 @@ BOOL SerialPort::IoControl(SerialOpen* open, DWORD code, const BYTE* in, DWORD i
             std::memcpy(&dcb, in, sizeof dcb);
             return SetSettings(dcb);
         }
-        case IOCTL_SERIAL_ENABLE_IR: return Fail(ERROR_NOT_SUPPORTED);  // a wired UART
-        case IOCTL_SERIAL_DISABLE_IR: return TRUE;
-        default: return SetLine(code);
+        case IOCTL_SERIAL_ENABLE_IR:
+            return Fail(ERROR_NOT_SUPPORTED);  // a wired UART
+        case IOCTL_SERIAL_DISABLE_IR:
+            return TRUE;
+        default:
+            return SetLine(code);
     }
 }
 

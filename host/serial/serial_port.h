@@ -23,8 +23,8 @@ class SerialPort;
 struct SerialOpen {
     SerialPort* port = nullptr;
     DWORD access = 0;
-    DWORD mask = 0;        // comm events waited for
-    DWORD pending = 0;     // events seen since the last wait returned
+    DWORD mask = 0;     // comm events waited for
+    DWORD pending = 0;  // events seen since the last wait returned
     DWORD mask_changes = 0;
     bool closing = false;
     // Auto-reset: a comm event, a mask change or the close.
@@ -80,7 +80,7 @@ private:
     SerialOpen* access_open_ = nullptr;
     DCB dcb_{};
     COMMTIMEOUTS timeouts_{};
-    DWORD errors_ = 0;   // CE_* since the last status query
+    DWORD errors_ = 0;  // CE_* since the last status query
     bool dtr_ = true, rts_ = true, brk_ = false, xoff_ = false;
     PortRecord record_;
     // Manual-reset, set by a receive or transmit abort until the next call starts.

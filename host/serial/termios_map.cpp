@@ -9,11 +9,11 @@ struct Speed {
 };
 
 constexpr Speed kSpeeds[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
     {2000000, B2000000}, {3000000, B3000000}, {4000000, B4000000},
 };
 
@@ -39,11 +39,20 @@ bool ApplyToTermios(const LineSettings& s, termios* t) {
     t->c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     t->c_cflag |= size->flag | CREAD | CLOCAL;
     switch (s.parity) {
-        case ODDPARITY: t->c_cflag |= PARENB | PARODD; break;
-        case EVENPARITY: t->c_cflag |= PARENB; break;
-        case MARKPARITY: t->c_cflag |= PARENB | CMSPAR | PARODD; break;
-        case SPACEPARITY: t->c_cflag |= PARENB | CMSPAR; break;
-        default: break;
+        case ODDPARITY:
+            t->c_cflag |= PARENB | PARODD;
+            break;
+        case EVENPARITY:
+            t->c_cflag |= PARENB;
+            break;
+        case MARKPARITY:
+            t->c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case SPACEPARITY:
+            t->c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            break;
     }
     if (s.stop_bits == TWOSTOPBITS) t->c_cflag |= CSTOPB;
     if (s.rts_cts) t->c_cflag |= CRTSCTS;

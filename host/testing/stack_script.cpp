@@ -12,8 +12,8 @@ stack_control::IStackControl* Bind() {
     // The stack core is one per handheld: the module already loaded (linked
     // by the test or loaded by a deliverable) is the one found by name.
     HMODULE core = LoadLibraryW(u"Corvex.dll");
-    auto entry = core != nullptr ? reinterpret_cast<PFN_HOST_STACK_CONTROL>(GetProcAddress(core, "HostStackControl"))
-                                 : nullptr;
+    auto entry =
+        core != nullptr ? reinterpret_cast<PFN_HOST_STACK_CONTROL>(GetProcAddress(core, "HostStackControl")) : nullptr;
     if (entry == nullptr) {
         fprintf(stderr, "StackScript: the stack core (Corvex) cannot be loaded\n");
         abort();
@@ -76,10 +76,9 @@ std::vector<T> Collect(size_t count, std::chrono::milliseconds timeout, Take tak
 }  // namespace
 
 std::vector<stack_control::ModemLines> StackScript::TakeRemoteLines(DWORD lap, BYTE uap, WORD nap, BYTE channel,
-                                                                    size_t count,
-                                                                    std::chrono::milliseconds timeout) {
-    return Collect<stack_control::ModemLines>(
-        count, timeout, [&] { return control_->TakeRemoteLines(lap, uap, nap, channel); });
+                                                                    size_t count, std::chrono::milliseconds timeout) {
+    return Collect<stack_control::ModemLines>(count, timeout,
+                                              [&] { return control_->TakeRemoteLines(lap, uap, nap, channel); });
 }
 
 std::vector<stack_control::RemotePortSettings> StackScript::TakeRemoteSettings(DWORD lap, BYTE uap, WORD nap,

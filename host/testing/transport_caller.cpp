@@ -15,10 +15,14 @@ constexpr HANDLE kNone = nullptr;
 BtdEvent EventOf(DWORD read_code) {
     switch (read_code) {
         case btd::kReadAcl:
-        case btd::kReadAcls: return BtdEvent::kAcl;
-        case btd::kReadSco: return BtdEvent::kSco;
-        case btd::kReadSarSco: return BtdEvent::kScoBlock;
-        default: return BtdEvent::kHciEvent;
+        case btd::kReadAcls:
+            return BtdEvent::kAcl;
+        case btd::kReadSco:
+            return BtdEvent::kSco;
+        case btd::kReadSarSco:
+            return BtdEvent::kScoBlock;
+        default:
+            return BtdEvent::kHciEvent;
     }
 }
 
@@ -102,10 +106,13 @@ std::vector<Bytes> TransportCaller::ReadScoBlocks(DWORD timeout_ms) {
 }
 
 void TransportCaller::RunInProcess(const char16_t* name, const std::function<void()>& body) {
-    HANDLE thread = host::StartThread(host::CreateProcessObject(name), [&body] {
-        body();
-        return DWORD{0};
-    }, 0, nullptr);
+    HANDLE thread = host::StartThread(
+        host::CreateProcessObject(name),
+        [&body] {
+            body();
+            return DWORD{0};
+        },
+        0, nullptr);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
 }

@@ -69,13 +69,12 @@ int Finish(size_t count, bool full) {
 }
 
 constexpr DWORD kMbFlagsCp1252 = MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS;
-constexpr DWORD kWcFlagsCp1252 =
-    WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS;
+constexpr DWORD kWcFlagsCp1252 = WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS;
 
 }  // namespace
 
-int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
-                        LPWSTR lpWideCharStr, int cchWideChar) {
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr,
+                        int cchWideChar) {
     const Codec codec = CodecOf(CodePage);
     if (codec == Codec::kUnknown || lpMultiByteStr == nullptr || cbMultiByte == 0 || cbMultiByte < -1 ||
         cchWideChar < 0 || (cchWideChar > 0 && lpWideCharStr == nullptr) ||
@@ -97,8 +96,7 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
     }
     while (p < end) {
         const hosttext::Utf8Step step = DecodeUtf8(p, end);
-        if (!step.valid && (dwFlags & MB_ERR_INVALID_CHARS))
-            return host::Fail(ERROR_NO_UNICODE_TRANSLATION, 0);
+        if (!step.valid && (dwFlags & MB_ERR_INVALID_CHARS)) return host::Fail(ERROR_NO_UNICODE_TRANSLATION, 0);
         p += step.length;
         bool ok;
         if (step.code >= 0x10000) {
@@ -113,8 +111,8 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
     return Finish(sink.count(), sink.full());
 }
 
-int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
-                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
+                        int cbMultiByte, LPCSTR lpDefaultChar, LPBOOL lpUsedDefaultChar) {
     const Codec codec = CodecOf(CodePage);
     if (codec == Codec::kUnknown || lpWideCharStr == nullptr || cchWideChar == 0 || cchWideChar < -1 ||
         cbMultiByte < 0 || (cbMultiByte > 0 && lpMultiByteStr == nullptr) ||

@@ -89,7 +89,9 @@ void Text(Output& out, const Conversion& conv, const void* p, bool narrow) {
 
 void Integer(Output& out, const Conversion& conv, uint64_t magnitude, bool negative, bool isSigned) {
     const bool upper = conv.type == u'X' || conv.type == u'p';
-    const unsigned radix = conv.type == u'o' ? 8 : (conv.type == u'x' || conv.type == u'X' || conv.type == u'p') ? 16 : 10;
+    const unsigned radix = conv.type == u'o'                                               ? 8
+                           : (conv.type == u'x' || conv.type == u'X' || conv.type == u'p') ? 16
+                                                                                           : 10;
     WCHAR digits[24];
     size_t n = 0;
     for (uint64_t v = magnitude; v != 0; v /= radix) {
@@ -103,9 +105,12 @@ void Integer(Output& out, const Conversion& conv, uint64_t magnitude, bool negat
 
     WCHAR prefix[2];
     size_t prefixLength = 0;
-    if (negative) prefix[prefixLength++] = u'-';
-    else if (isSigned && conv.plus) prefix[prefixLength++] = u'+';
-    else if (isSigned && conv.space) prefix[prefixLength++] = u' ';
+    if (negative)
+        prefix[prefixLength++] = u'-';
+    else if (isSigned && conv.plus)
+        prefix[prefixLength++] = u'+';
+    else if (isSigned && conv.space)
+        prefix[prefixLength++] = u' ';
     if (conv.alternate && magnitude != 0 && (conv.type == u'x' || conv.type == u'X')) {
         prefix[prefixLength++] = u'0';
         prefix[prefixLength++] = conv.type;
@@ -188,12 +193,18 @@ void IntegerArg(Output& out, const Conversion& conv, va_list& args) {
 // type character is.
 const WCHAR* ParseConversion(const WCHAR* p, Conversion& conv, va_list& args) {
     for (;; ++p) {
-        if (*p == u'-') conv.left = true;
-        else if (*p == u'+') conv.plus = true;
-        else if (*p == u' ') conv.space = true;
-        else if (*p == u'#') conv.alternate = true;
-        else if (*p == u'0') conv.zero = true;
-        else break;
+        if (*p == u'-')
+            conv.left = true;
+        else if (*p == u'+')
+            conv.plus = true;
+        else if (*p == u' ')
+            conv.space = true;
+        else if (*p == u'#')
+            conv.alternate = true;
+        else if (*p == u'0')
+            conv.zero = true;
+        else
+            break;
     }
     if (*p == u'*') {
         const int w = va_arg(args, int);
@@ -338,9 +349,7 @@ int _snwprintf(WCHAR* buf, size_t count, const WCHAR* fmt, ...) {
     return n;
 }
 
-int _vscwprintf(const WCHAR* fmt, va_list args) {
-    return fmt != nullptr ? ToInt(Format(nullptr, 0, fmt, args)) : -1;
-}
+int _vscwprintf(const WCHAR* fmt, va_list args) { return fmt != nullptr ? ToInt(Format(nullptr, 0, fmt, args)) : -1; }
 
 int _scwprintf(const WCHAR* fmt, ...) {
     va_list args;

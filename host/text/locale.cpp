@@ -13,9 +13,9 @@ constexpr LCID kLocale = 0x0409;  // English (United States)
 
 constexpr std::u16string_view kDayNames[7] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                               u"Thursday", u"Friday", u"Saturday"};
-constexpr std::u16string_view kMonthNames[12] = {u"January", u"February", u"March",     u"April",
-                                                 u"May",     u"June",     u"July",      u"August",
-                                                 u"September", u"October", u"November", u"December"};
+constexpr std::u16string_view kMonthNames[12] = {u"January",   u"February", u"March",    u"April",
+                                                 u"May",       u"June",     u"July",     u"August",
+                                                 u"September", u"October",  u"November", u"December"};
 constexpr std::u16string_view kShortDate = u"M/d/yyyy";
 constexpr std::u16string_view kLongDate = u"dddd, MMMM d, yyyy";
 constexpr std::u16string_view kTime = u"h:mm:ss tt";
@@ -153,23 +153,29 @@ int GetDateFormatW(LCID, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR lpForm
     const SYSTEMTIME t = OrNow(lpDate);
     if (!ValidDate(t)) return host::Fail(ERROR_INVALID_PARAMETER, 0);
 
-    const std::u16string_view picture = lpFormat != nullptr ? std::u16string_view(lpFormat)
+    const std::u16string_view picture = lpFormat != nullptr      ? std::u16string_view(lpFormat)
                                         : kinds == DATE_LONGDATE ? kLongDate
                                                                  : kShortDate;
     const std::u16string text = Expand(picture, [&t](char16_t c, size_t n, std::u16string& out) -> Piece {
         switch (c) {
             case u'd':
-                if (n <= 2) AppendNumber(out, t.wDay, n);
-                else out += n == 3 ? kDayNames[DayOfWeek(t.wYear, t.wMonth, t.wDay)].substr(0, 3)
-                                   : kDayNames[DayOfWeek(t.wYear, t.wMonth, t.wDay)];
+                if (n <= 2)
+                    AppendNumber(out, t.wDay, n);
+                else
+                    out += n == 3 ? kDayNames[DayOfWeek(t.wYear, t.wMonth, t.wDay)].substr(0, 3)
+                                  : kDayNames[DayOfWeek(t.wYear, t.wMonth, t.wDay)];
                 return Piece::kShown;
             case u'M':
-                if (n <= 2) AppendNumber(out, t.wMonth, n);
-                else out += n == 3 ? kMonthNames[t.wMonth - 1].substr(0, 3) : kMonthNames[t.wMonth - 1];
+                if (n <= 2)
+                    AppendNumber(out, t.wMonth, n);
+                else
+                    out += n == 3 ? kMonthNames[t.wMonth - 1].substr(0, 3) : kMonthNames[t.wMonth - 1];
                 return Piece::kShown;
             case u'y':
-                if (n <= 2) AppendNumber(out, t.wYear % 100, n);
-                else AppendNumber(out, t.wYear, 1);
+                if (n <= 2)
+                    AppendNumber(out, t.wYear % 100, n);
+                else
+                    AppendNumber(out, t.wYear, 1);
                 return Piece::kShown;
             case u'g':
                 out += u"A.D.";

@@ -283,13 +283,15 @@ int lstrcmpiW(LPCWSTR a, LPCWSTR b) { return KernelCompare(a, b, Folded); }
 
 LPWSTR CharUpperW(LPWSTR s) {
     if (IsSingleChar(s))
-        return reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(hosttext::ToUpper(static_cast<WCHAR>(reinterpret_cast<UINT_PTR>(s)))));
+        return reinterpret_cast<LPWSTR>(
+            static_cast<UINT_PTR>(hosttext::ToUpper(static_cast<WCHAR>(reinterpret_cast<UINT_PTR>(s)))));
     return _wcsupr(s);
 }
 
 LPWSTR CharLowerW(LPWSTR s) {
     if (IsSingleChar(s))
-        return reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(hosttext::ToLower(static_cast<WCHAR>(reinterpret_cast<UINT_PTR>(s)))));
+        return reinterpret_cast<LPWSTR>(
+            static_cast<UINT_PTR>(hosttext::ToLower(static_cast<WCHAR>(reinterpret_cast<UINT_PTR>(s)))));
     return _wcslwr(s);
 }
 

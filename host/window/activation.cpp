@@ -62,7 +62,8 @@ void ActivateOnThisThread(HWND hwnd, bool make_foreground) {
         if (old != nullptr && m.Find(old) == nullptr) old = nullptr;
         focus_in_old = old != nullptr && tw.focus != nullptr && (tw.focus == old || m.IsDescendant(old, tw.focus));
     }
-    if (old != nullptr) CallProcedure(old, WM_ACTIVATE, ActivateParam(WA_INACTIVE, old), reinterpret_cast<LPARAM>(hwnd));
+    if (old != nullptr)
+        CallProcedure(old, WM_ACTIVATE, ActivateParam(WA_INACTIVE, old), reinterpret_cast<LPARAM>(hwnd));
     if (focus_in_old) {
         // The deactivated window keeps its focus window until its
         // WM_ACTIVATE has run, so it can remember it.
@@ -75,7 +76,8 @@ void ActivateOnThisThread(HWND hwnd, bool make_foreground) {
         }
         if (focus_in_old) SetFocusOnThisThread(nullptr);
     }
-    if (hwnd != nullptr) CallProcedure(hwnd, WM_ACTIVATE, ActivateParam(WA_ACTIVE, hwnd), reinterpret_cast<LPARAM>(old));
+    if (hwnd != nullptr)
+        CallProcedure(hwnd, WM_ACTIVATE, ActivateParam(WA_ACTIVE, hwnd), reinterpret_cast<LPARAM>(old));
 }
 
 void ActivateOther(HWND hwnd) {

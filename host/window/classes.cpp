@@ -109,15 +109,24 @@ LONG_PTR GetClassLongW(HWND hWnd, int nIndex) {
     if (w == nullptr) return host::Fail(ERROR_INVALID_WINDOW_HANDLE, LONG_PTR{0});
     const WindowClass& cls = *w->cls;
     switch (nIndex) {
-        case GCL_MENUNAME: return reinterpret_cast<LONG_PTR>(cls.menu_name);
-        case GCL_HBRBACKGROUND: return reinterpret_cast<LONG_PTR>(cls.background);
-        case GCL_HCURSOR: return reinterpret_cast<LONG_PTR>(cls.cursor);
-        case GCL_HICON: return reinterpret_cast<LONG_PTR>(cls.icon);
-        case GCL_CBWNDEXTRA: return cls.window_extra;
-        case GCL_CBCLSEXTRA: return cls.class_extra;
-        case GCL_WNDPROC: return reinterpret_cast<LONG_PTR>(cls.proc);
-        case GCL_STYLE: return static_cast<LONG_PTR>(cls.style);
-        default: break;
+        case GCL_MENUNAME:
+            return reinterpret_cast<LONG_PTR>(cls.menu_name);
+        case GCL_HBRBACKGROUND:
+            return reinterpret_cast<LONG_PTR>(cls.background);
+        case GCL_HCURSOR:
+            return reinterpret_cast<LONG_PTR>(cls.cursor);
+        case GCL_HICON:
+            return reinterpret_cast<LONG_PTR>(cls.icon);
+        case GCL_CBWNDEXTRA:
+            return cls.window_extra;
+        case GCL_CBCLSEXTRA:
+            return cls.class_extra;
+        case GCL_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(cls.proc);
+        case GCL_STYLE:
+            return static_cast<LONG_PTR>(cls.style);
+        default:
+            break;
     }
     size_t slot;
     if (!ExtraSlot(nIndex, cls.class_extra, &slot)) return host::Fail(ERROR_INVALID_INDEX, LONG_PTR{0});

@@ -93,8 +93,8 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
     Window* w = m.Find(hWnd);
     if (w == nullptr) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
     POINT origin = ClientOriginOnScreen(m, w->parent);
-    *lpRect = RECT{w->rect.left + origin.x, w->rect.top + origin.y, w->rect.right + origin.x,
-                   w->rect.bottom + origin.y};
+    *lpRect =
+        RECT{w->rect.left + origin.x, w->rect.top + origin.y, w->rect.right + origin.x, w->rect.bottom + origin.y};
     return TRUE;
 }
 
@@ -138,8 +138,9 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
         maximized = (w->style & WS_MAXIMIZE) != 0;
     }
     if (sized && !(uFlags & SWP_NOREDRAW)) Invalidate(hWnd, nullptr, true);
-    if (sized) SendMessageW(hWnd, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                            MAKELPARAM(client.right, client.bottom));
+    if (sized)
+        SendMessageW(hWnd, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                     MAKELPARAM(client.right, client.bottom));
     if (moved) SendMessageW(hWnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
     if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, (uFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     if (uFlags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
@@ -151,9 +152,7 @@ BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
     return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight, flags);
 }
 
-BOOL BringWindowToTop(HWND hWnd) {
-    return SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
+BOOL BringWindowToTop(HWND hWnd) { return SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 HDWP BeginDeferWindowPos(int nNumWindows) {
     if (nNumWindows < 0) return host::Fail(ERROR_INVALID_PARAMETER, HDWP{nullptr});
@@ -245,8 +244,8 @@ BOOL ValidateRect(HWND hWnd, const RECT* lpRect) {
     if (w == nullptr) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
     RECT& u = w->update;
     // Only an area that covers the whole invalid rectangle validates it.
-    bool covers = lpRect == nullptr || (lpRect->left <= u.left && lpRect->top <= u.top &&
-                                        lpRect->right >= u.right && lpRect->bottom >= u.bottom);
+    bool covers = lpRect == nullptr || (lpRect->left <= u.left && lpRect->top <= u.top && lpRect->right >= u.right &&
+                                        lpRect->bottom >= u.bottom);
     if (covers) {
         u = RECT{};
         w->update_erase = false;

@@ -24,12 +24,18 @@ WCHAR CharacterOf(UINT vk) {
     }
     if (vk >= '0' && vk <= '9') return static_cast<WCHAR>(vk);
     switch (vk) {
-        case VK_BACK: return 0x08;
-        case VK_TAB: return 0x09;
-        case VK_RETURN: return 0x0D;
-        case VK_ESCAPE: return 0x1B;
-        case VK_SPACE: return u' ';
-        default: return 0;
+        case VK_BACK:
+            return 0x08;
+        case VK_TAB:
+            return 0x09;
+        case VK_RETURN:
+            return 0x0D;
+        case VK_ESCAPE:
+            return 0x1B;
+        case VK_SPACE:
+            return u' ';
+        default:
+            return 0;
     }
 }
 

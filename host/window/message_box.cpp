@@ -28,12 +28,12 @@ struct ButtonSet {
     int count;
 };
 constexpr ButtonSet kButtonSets[] = {
-    {{IDOK}, 1},                         // MB_OK
-    {{IDOK, IDCANCEL}, 2},               // MB_OKCANCEL
-    {{IDABORT, IDRETRY, IDIGNORE}, 3},   // MB_ABORTRETRYIGNORE
-    {{IDYES, IDNO, IDCANCEL}, 3},        // MB_YESNOCANCEL
-    {{IDYES, IDNO}, 2},                  // MB_YESNO
-    {{IDRETRY, IDCANCEL}, 2},            // MB_RETRYCANCEL
+    {{IDOK}, 1},                        // MB_OK
+    {{IDOK, IDCANCEL}, 2},              // MB_OKCANCEL
+    {{IDABORT, IDRETRY, IDIGNORE}, 3},  // MB_ABORTRETRYIGNORE
+    {{IDYES, IDNO, IDCANCEL}, 3},       // MB_YESNOCANCEL
+    {{IDYES, IDNO}, 2},                 // MB_YESNO
+    {{IDRETRY, IDCANCEL}, 2},           // MB_RETRYCANCEL
 };
 
 std::string Narrow(const std::u16string& text) {

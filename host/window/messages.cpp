@@ -201,8 +201,8 @@ BOOL SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     // The sender does not wait, so data behind lParam could be gone before
     // the receiver reads it.
     if (Msg == WM_COPYDATA) return host::Fail(ERROR_MESSAGE_SYNC_ONLY);
-    if (!target.queue || !target.queue->Send(std::make_shared<host::SentMessage>(
-                             SentWork(hWnd, Msg, wParam, lParam, nullptr))))
+    if (!target.queue ||
+        !target.queue->Send(std::make_shared<host::SentMessage>(SentWork(hWnd, Msg, wParam, lParam, nullptr))))
         return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
     return TRUE;
 }

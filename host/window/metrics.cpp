@@ -30,8 +30,8 @@ struct Metric {
 
 // Fixed metrics of the frame and controls.
 constexpr Metric kMetrics[] = {
-    {SM_CXVSCROLL, 13}, {SM_CYHSCROLL, 13}, {SM_CYCAPTION, 26}, {SM_CXBORDER, 1},    {SM_CYBORDER, 1},
-    {SM_CXDLGFRAME, 3}, {SM_CYDLGFRAME, 3}, {SM_CXICON, 32},    {SM_CYICON, 32},     {SM_CYMENU, 26},
+    {SM_CXVSCROLL, 13}, {SM_CYHSCROLL, 13}, {SM_CYCAPTION, 26},  {SM_CXBORDER, 1},    {SM_CYBORDER, 1},
+    {SM_CXDLGFRAME, 3}, {SM_CYDLGFRAME, 3}, {SM_CXICON, 32},     {SM_CYICON, 32},     {SM_CYMENU, 26},
     {SM_CYVSCROLL, 13}, {SM_CXHSCROLL, 13}, {SM_CXDOUBLECLK, 4}, {SM_CYDOUBLECLK, 4}, {SM_CXEDGE, 2},
     {SM_CYEDGE, 2},     {SM_CXSMICON, 16},  {SM_CYSMICON, 16},
 };

@@ -222,14 +222,22 @@ LONG_PTR GetWindowLongW(HWND hWnd, int nIndex) {
     Window* w = m.Find(hWnd);
     if (w == nullptr) return host::Fail(ERROR_INVALID_WINDOW_HANDLE, LONG_PTR{0});
     switch (nIndex) {
-        case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-        case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-        case GWL_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
-        case GWL_ID: return static_cast<LONG_PTR>(w->id);
-        case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
-        case GWL_EXSTYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->ex_style));
-        case GWL_USERDATA: return w->user_data;
-        default: break;
+        case GWL_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(w->proc);
+        case GWL_HINSTANCE:
+            return reinterpret_cast<LONG_PTR>(w->instance);
+        case GWL_HWNDPARENT:
+            return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
+        case GWL_ID:
+            return static_cast<LONG_PTR>(w->id);
+        case GWL_STYLE:
+            return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
+        case GWL_EXSTYLE:
+            return static_cast<LONG_PTR>(static_cast<LONG>(w->ex_style));
+        case GWL_USERDATA:
+            return w->user_data;
+        default:
+            break;
     }
     size_t slot;
     if (!ExtraSlot(nIndex, w->cls->window_extra, &slot)) return host::Fail(ERROR_INVALID_INDEX, LONG_PTR{0});
@@ -268,11 +276,16 @@ LONG_PTR SetWindowLongW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
             w->owner = owner ? m.TopLevelOf(owner) : nullptr;
             return old;
         }
-        case GWL_ID: return swap(w->id, static_cast<UINT_PTR>(dwNewLong));
-        case GWL_STYLE: return static_cast<LONG>(swap(w->style, static_cast<DWORD>(dwNewLong)));
-        case GWL_EXSTYLE: return static_cast<LONG>(swap(w->ex_style, static_cast<DWORD>(dwNewLong)));
-        case GWL_USERDATA: return swap(w->user_data, dwNewLong);
-        default: break;
+        case GWL_ID:
+            return swap(w->id, static_cast<UINT_PTR>(dwNewLong));
+        case GWL_STYLE:
+            return static_cast<LONG>(swap(w->style, static_cast<DWORD>(dwNewLong)));
+        case GWL_EXSTYLE:
+            return static_cast<LONG>(swap(w->ex_style, static_cast<DWORD>(dwNewLong)));
+        case GWL_USERDATA:
+            return swap(w->user_data, dwNewLong);
+        default:
+            break;
     }
     size_t slot;
     if (!ExtraSlot(nIndex, w->cls->window_extra, &slot)) return host::Fail(ERROR_INVALID_INDEX, LONG_PTR{0});

@@ -35,9 +35,7 @@ BOOL InflateRect(LPRECT lprc, int dx, int dy) {
     return TRUE;
 }
 
-BOOL IsRectEmpty(const RECT* lprc) {
-    return lprc == nullptr || lprc->right <= lprc->left || lprc->bottom <= lprc->top;
-}
+BOOL IsRectEmpty(const RECT* lprc) { return lprc == nullptr || lprc->right <= lprc->left || lprc->bottom <= lprc->top; }
 
 BOOL EqualRect(const RECT* a, const RECT* b) {
     if (a == nullptr || b == nullptr) return FALSE;

@@ -58,8 +58,7 @@ std::vector<WindowSnapshot> SnapshotWindows();
 // ---- Message boxes ---------------------------------------------------------------
 // Shows a message box and answers the button chosen (IDOK, IDYES, ...). The
 // handheld tool shows it on the terminal; tests answer from a script.
-using MessageBoxHandler =
-    std::function<int(HWND owner, std::u16string text, std::u16string caption, UINT type)>;
+using MessageBoxHandler = std::function<int(HWND owner, std::u16string text, std::u16string caption, UINT type)>;
 // Null restores the default: the box is written to stderr and answered with
 // its default button.
 void SetMessageBoxHandler(MessageBoxHandler handler);

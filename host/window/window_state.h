@@ -42,21 +42,21 @@ struct Window {
     DWORD thread_id = 0;
     DWORD process_id = 0;
     std::weak_ptr<MessageQueue> queue;
-    HWND parent = nullptr;        // null for a top-level window
-    HWND owner = nullptr;         // top-level windows only
-    std::vector<HWND> children;   // Z order, top first
+    HWND parent = nullptr;       // null for a top-level window
+    HWND owner = nullptr;        // top-level windows only
+    std::vector<HWND> children;  // Z order, top first
     DWORD style = 0;
     DWORD ex_style = 0;
     std::u16string text;
-    UINT_PTR id = 0;              // a child's id (its hMenu at creation)
-    HMENU menu = nullptr;         // a top-level window's menu
+    UINT_PTR id = 0;       // a child's id (its hMenu at creation)
+    HMENU menu = nullptr;  // a top-level window's menu
     HINSTANCE instance = nullptr;
-    RECT rect{};                  // in the parent's client coordinates (screen for top level)
+    RECT rect{};  // in the parent's client coordinates (screen for top level)
     WNDPROC proc = nullptr;
     LONG_PTR user_data = 0;
     std::vector<LONG_PTR> extra;  // window extra bytes, one slot per 4 device bytes
     bool destroying = false;
-    RECT update{};                // invalid area in client coordinates
+    RECT update{};  // invalid area in client coordinates
     bool update_erase = false;
 };
 

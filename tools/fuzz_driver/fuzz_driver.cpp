@@ -33,8 +33,7 @@ void Mutate(std::vector<uint8_t>& v, std::mt19937& rng) {
             if (!v.empty()) v[rng() % v.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
             break;
         case 2:
-            v.insert(v.begin() + static_cast<long>(v.empty() ? 0 : rng() % v.size()),
-                     static_cast<uint8_t>(byte(rng)));
+            v.insert(v.begin() + static_cast<long>(v.empty() ? 0 : rng() % v.size()), static_cast<uint8_t>(byte(rng)));
             break;
         case 3:
             if (!v.empty()) v.erase(v.begin() + static_cast<long>(rng() % v.size()));

@@ -173,9 +173,8 @@ int Expose(const Options& options) {
         !ParseNumber(options.args[3], 65535, &port) || port == 0)
         return Usage("air expose CHANNEL(1-30) PORT");
     DWORD value = static_cast<DWORD>(port);
-    return host::air::WriteAirSubValue(u"Expose", Widen(std::to_string(channel)), REG_DWORD, &value, sizeof(value))
-               ? 0
-               : 1;
+    return host::air::WriteAirSubValue(u"Expose", Widen(std::to_string(channel)), REG_DWORD, &value, sizeof(value)) ? 0
+                                                                                                                    : 1;
 }
 
 int Unexpose(const Options& options) {
@@ -218,7 +217,8 @@ int Scan(const Options&) {
     for (auto& [value, endpoint] : s.tcpPeers) {
         CBdAddress address(static_cast<DWORD>(value & 0xFFFFFF), static_cast<BYTE>(value >> 24),
                            static_cast<WORD>(value >> 32));
-        std::printf("%s  tcp peer at %s\n", FormatAddress(address).c_str(), host::air::FormatEndpoint(endpoint).c_str());
+        std::printf("%s  tcp peer at %s\n", FormatAddress(address).c_str(),
+                    host::air::FormatEndpoint(endpoint).c_str());
         ++count;
     }
     if (count == 0) std::printf("nobody on the air\n");
@@ -315,7 +315,8 @@ int Listen(const Options& options) {
             std::printf("channel %u open\n", m->GetChannel());
         } else if (IsIndication(*m, RFC_SERVICE_DATA)) {
             auto* data = static_cast<CRfcData*>(m.get());
-            std::printf("received %u bytes: %s\n", data->GetLength(), Printable(data->GetData(), data->GetLength()).c_str());
+            std::printf("received %u bytes: %s\n", data->GetLength(),
+                        Printable(data->GetData(), data->GetLength()).c_str());
             if (echo) stack.Send(CRfcDataRequest(m->GetChannel(), data->GetLength(), data->GetData()));
         } else if (IsIndication(*m, RFC_SERVICE_RELEASE)) {
             std::printf("channel %u released\n", m->GetChannel());
@@ -361,8 +362,10 @@ int Send(const Options& options) {
     auto deadline = Clock::now() + std::chrono::seconds(10);
     while (!confirm && Clock::now() < deadline) {
         if (!(m = stack.Next(200))) continue;
-        if (IsConfirm(*m, RFC_SERVICE_ESTABLISHMENT)) confirm = std::move(m);
-        else if (IsIndication(*m, RFC_SERVICE_CLOSE) || IsIndication(*m, RFC_SERVICE_LOST_LINK)) break;
+        if (IsConfirm(*m, RFC_SERVICE_ESTABLISHMENT))
+            confirm = std::move(m);
+        else if (IsIndication(*m, RFC_SERVICE_CLOSE) || IsIndication(*m, RFC_SERVICE_LOST_LINK))
+            break;
     }
     bool open = confirm && confirm->GetAccept();
     if (!open) {
@@ -389,7 +392,8 @@ int Send(const Options& options) {
         if (IsIndication(*m, RFC_SERVICE_DATA)) {
             auto* data = static_cast<CRfcData*>(m.get());
             received += data->GetLength();
-            std::printf("received %u bytes: %s\n", data->GetLength(), Printable(data->GetData(), data->GetLength()).c_str());
+            std::printf("received %u bytes: %s\n", data->GetLength(),
+                        Printable(data->GetData(), data->GetLength()).c_str());
         } else if (IsIndication(*m, RFC_SERVICE_LOST_LINK)) {
             std::printf("link lost\n");
             code = 4;
@@ -434,9 +438,10 @@ struct Sub {
     bool saves;  // writes settings: the registry is saved afterwards
 };
 constexpr Sub kSubs[] = {
-    {"show", Show, false},       {"on", On, true},         {"off", Off, true},       {"set", Set, true},
-    {"expose", Expose, true},    {"unexpose", Unexpose, true}, {"peer", Peer, true}, {"unpeer", Unpeer, true},
-    {"scan", Scan, false},       {"listen", Listen, true},  {"send", Send, true},    {"pair", Pair, true},
+    {"show", Show, false},    {"on", On, true},         {"off", Off, true},
+    {"set", Set, true},       {"expose", Expose, true}, {"unexpose", Unexpose, true},
+    {"peer", Peer, true},     {"unpeer", Unpeer, true}, {"scan", Scan, false},
+    {"listen", Listen, true}, {"send", Send, true},     {"pair", Pair, true},
     {"unpair", Unpair, true},
 };
 

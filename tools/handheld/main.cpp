@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
     host::SetDeviceRoot(options.root);
 
     static const std::map<std::string, int (*)(const handheld::Options&)> kCommands = {
-        {"boot", handheld::Boot}, {"ls", handheld::List}, {"run", handheld::Run}, {"demo", handheld::Demo},
-        {"radio", handheld::Radio}, {"air", handheld::Air}};
+        {"boot", handheld::Boot}, {"ls", handheld::List},     {"run", handheld::Run},
+        {"demo", handheld::Demo}, {"radio", handheld::Radio}, {"air", handheld::Air}};
     const std::string& command = options.args[0];
     if (command == "reg" && options.args.size() >= 2) {
         if (options.args[1] == "export") return handheld::RegExport(options);

@@ -32,8 +32,8 @@ EngineOptions Options(bool adaptive = false) {
 
 // Wire bytes of one frame of `payload`: delimiters, header, CRC, escapes.
 double FrameBytes(const std::vector<uint8_t>& payload) {
-    const auto escapes = std::count_if(payload.begin(), payload.end(),
-                                       [](uint8_t b) { return b == 0xC0 || b == 0xDB; });
+    const auto escapes =
+        std::count_if(payload.begin(), payload.end(), [](uint8_t b) { return b == 0xC0 || b == 0xDB; });
     // Header and CRC bytes vary with sequence numbers: 6 bytes at the average escape rate.
     return 2.0 + 4.0 + 2.0 + static_cast<double>(payload.size() + escapes) + 6.0 * 2.0 / 256.0;
 }
@@ -56,14 +56,12 @@ struct Stream {
 
 void BM_Goodput(benchmark::State& state) {
     const uint32_t baud = static_cast<uint32_t>(state.range(0));
-    const double errorRate =
-        static_cast<double>(state.range(1)) * 1e-5;  // per byte, each direction
+    const double errorRate = static_cast<double>(state.range(1)) * 1e-5;  // per byte, each direction
     const uint32_t packets = static_cast<uint32_t>(state.range(2));
     const bool adaptive = state.range(3) != 0;
     double goodput = 0, limit = 0, lineBytesPerPacket = 0;
     for (auto _ : state) {
-        EnginePair pair(Options(adaptive), Options(adaptive), baud, Faults{.flipBit = errorRate},
-                        42);
+        EnginePair pair(Options(adaptive), Options(adaptive), baud, Faults{.flipBit = errorRate}, 42);
         const BcspChannel a = pair.a().Open(kAclChannel, true);
         const BcspChannel b = pair.b().Open(kAclChannel, true);
         pair.trafficB().keepReceived = false;
@@ -81,8 +79,7 @@ void BM_Goodput(benchmark::State& state) {
         double frameBytes = 0;
         for (uint32_t i = 0; i < packets; ++i) frameBytes += FrameBytes(Payload(i, kPayload));
         limit = kPayload / (frameBytes / packets);
-        lineBytesPerPacket =
-            static_cast<double>(pair.lineAB().bytesCarried - carriedBefore) / packets;
+        lineBytesPerPacket = static_cast<double>(pair.lineAB().bytesCarried - carriedBefore) / packets;
     }
     state.counters["goodput"] = goodput;
     state.counters["framing_limit"] = limit;
@@ -94,12 +91,8 @@ void BM_Goodput(benchmark::State& state) {
 // bytes; resends on the timer alone (the default) or adaptive.
 void GoodputArgs(benchmark::internal::Benchmark* b) {
     for (int adaptive : {0, 1}) {
-        b->Args({115200, 0, 300, adaptive})
-            ->Args({921600, 0, 1000, adaptive})
-            ->Args({3000000, 0, 2000, adaptive});
-        b->Args({115200, 10, 1000, adaptive})
-            ->Args({921600, 10, 3000, adaptive})
-            ->Args({3000000, 10, 5000, adaptive});
+        b->Args({115200, 0, 300, adaptive})->Args({921600, 0, 1000, adaptive})->Args({3000000, 0, 2000, adaptive});
+        b->Args({115200, 10, 1000, adaptive})->Args({921600, 10, 3000, adaptive})->Args({3000000, 10, 5000, adaptive});
     }
 }
 BENCHMARK(BM_Goodput)
@@ -157,9 +150,7 @@ void BM_CpuPerPayloadByte(benchmark::State& state) {
         ++now;
     }
     state.SetBytesProcessed(static_cast<int64_t>(trafficB.bytesReceived));
-    const double nanos =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - started)
-            .count();
+    const double nanos = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - started).count();
     state.counters["ns_per_payload_byte"] = nanos / static_cast<double>(trafficB.bytesReceived);
     a.Shutdown();
     b.Shutdown();

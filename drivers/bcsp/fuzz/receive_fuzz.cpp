@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool reliable;
         uint16_t size;
     } kChannels[] = {{2, true, 250}, {5, true, 340}, {6, true, 512}, {7, false, 2044}};
-    for (const auto& c : kChannels)
-        traffic.Post(engine.Open(c.channel, c.reliable), c.size, (data[0] & 2) == 0);
+    for (const auto& c : kChannels) traffic.Post(engine.Open(c.channel, c.reliable), c.size, (data[0] & 2) == 0);
     uint32_t now = 0;
     BcspStep(engine.get(), now);
     BcspGiveRxBytes(engine.get(), kSyncResp, sizeof kSyncResp);

@@ -105,10 +105,8 @@ void BcspAddPacket(_Uartlink* engine, BcspPacket* packet);
 // Channels and requests (any thread). Channels 2 to 15 may be opened;
 // 0 (acknowledgements) and 1 (link establishment) belong to the engine.
 // Returns 1, or 0 when the channel is already open or out of range.
-int BcspOpenChannel(BcspChannel* handle, _Uartlink* engine, uint8_t channel, int reliable,
-                    int copy);
-void BcspInitRequest(BcspRequest* request, uint8_t* data, uint16_t length,
-                     BcspCompletion completion, void* context);
+int BcspOpenChannel(BcspChannel* handle, _Uartlink* engine, uint8_t channel, int reliable, int copy);
+void BcspInitRequest(BcspRequest* request, uint8_t* data, uint16_t length, BcspCompletion completion, void* context);
 void BcspSetRequestBuffer(BcspRequest* request, uint8_t* data, uint16_t length);
 // Both return 1 when the engine took the request, 0 when it refused it (a send
 // longer than 4095 bytes, or an engine that is shutting down): the request

@@ -31,13 +31,13 @@ constexpr BcspConfig kDefaultConfig = {
 constexpr uint8_t kFirstHostChannel = 2;
 
 class EnvironmentLock {
-  public:
+public:
     explicit EnvironmentLock(_Uartlink& u) : env_(u.environment) { env_->lock(env_->userData); }
     ~EnvironmentLock() { env_->unlock(env_->userData); }
     EnvironmentLock(const EnvironmentLock&) = delete;
     EnvironmentLock& operator=(const EnvironmentLock&) = delete;
 
-  private:
+private:
     const BcspEnvironment* env_;
 };
 
@@ -93,9 +93,7 @@ void BcspInit(_Uartlink* engine) {
 const BcspEnvironment* BcspDefaultEnvironment() { return &kDefaultEnvironment; }
 const BcspConfig* BcspDefaultConfig() { return &kDefaultConfig; }
 const BcspEnvironment* BcspGetEnvironment(const _Uartlink* engine) { return engine->environment; }
-void BcspSetEnvironment(_Uartlink* engine, const BcspEnvironment* environment) {
-    engine->environment = environment;
-}
+void BcspSetEnvironment(_Uartlink* engine, const BcspEnvironment* environment) { engine->environment = environment; }
 
 void BcspSetConfig(_Uartlink* engine, const BcspConfig* config) {
     engine->config = config;
@@ -104,21 +102,18 @@ void BcspSetConfig(_Uartlink* engine, const BcspConfig* config) {
     engine->window.size = size < 1 ? 1 : size > 7 ? 7 : size;
 }
 
-int BcspOpenChannel(BcspChannel* handle, _Uartlink* engine, uint8_t channel, int reliable,
-                    int copy) {
+int BcspOpenChannel(BcspChannel* handle, _Uartlink* engine, uint8_t channel, int reliable, int copy) {
     if (channel < kFirstHostChannel || channel >= kChannelCount) return 0;
     EnvironmentLock lock(*engine);
     if ((engine->channelFlags[channel] & kChannelOpen) != 0) return 0;
-    const uint8_t flags =
-        kChannelOpen | (reliable ? kChannelReliable : 0) | (copy ? kChannelCopy : 0);
+    const uint8_t flags = kChannelOpen | (reliable ? kChannelReliable : 0) | (copy ? kChannelCopy : 0);
     StoreShared(engine->channelFlags[channel], flags);
     handle->engine = engine;
     handle->channel = channel;
     return 1;
 }
 
-void BcspInitRequest(BcspRequest* request, uint8_t* data, uint16_t length,
-                     BcspCompletion completion, void* context) {
+void BcspInitRequest(BcspRequest* request, uint8_t* data, uint16_t length, BcspCompletion completion, void* context) {
     request->data = data;
     request->length = length;
     request->completion = completion;

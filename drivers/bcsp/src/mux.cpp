@@ -16,9 +16,7 @@ constexpr uint32_t kAllocRetryDelay = 10;
 
 }  // namespace
 
-uint8_t ChannelFlags(const _Uartlink& u, uint8_t channel) {
-    return LoadShared(u.channelFlags[channel & 0xF]);
-}
+uint8_t ChannelFlags(const _Uartlink& u, uint8_t channel) { return LoadShared(u.channelFlags[channel & 0xF]); }
 
 void RequestRouter(_Uartlink& u) {
     if (!LinkUp(u)) {
@@ -52,8 +50,7 @@ void RequestRouter(_Uartlink& u) {
     Pop(u.sendList);
     if (copy) Complete(u, request, kBcspDone);
     const bool reliable = (flags & kChannelReliable) != 0;
-    packet->header =
-        wire::WithChannel(packet->header, request->channel) | (reliable ? wire::kReliableBit : 0);
+    packet->header = wire::WithChannel(packet->header, request->channel) | (reliable ? wire::kReliableBit : 0);
     Append(u, reliable ? u.reliableTx : u.unreliableTx, packet);
 }
 

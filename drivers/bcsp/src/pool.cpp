@@ -20,8 +20,7 @@ BcspPacket* TakePacket(_Uartlink& u, PoolClass cls, uint16_t size, bool* allocFa
     packet->request = nullptr;
     packet->header = wire::WithLength(0, size);
     if (size > 0) {
-        packet->payload =
-            static_cast<uint8_t*>(u.environment->alloc(u.environment->userData, size));
+        packet->payload = static_cast<uint8_t*>(u.environment->alloc(u.environment->userData, size));
         if (packet->payload == nullptr) {
             ReleasePacket(u, packet, cls);
             if (allocFailed != nullptr) *allocFailed = true;

@@ -80,9 +80,7 @@ void MaybeResendAtOnce(_Uartlink& u) {
     Arm(u, u.resendTimer, u.config->resendTimeout);
 }
 
-bool IsPureAck(uint32_t h) {
-    return wire::Seq(h) == 0 && wire::Channel(h) == 0 && wire::Length(h) == 0;
-}
+bool IsPureAck(uint32_t h) { return wire::Seq(h) == 0 && wire::Channel(h) == 0 && wire::Length(h) == 0; }
 
 }  // namespace
 

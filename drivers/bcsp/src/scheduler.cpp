@@ -38,8 +38,7 @@ void FireOrSchedule(_Uartlink& u, Timer& timer) {
 void TakeHandOver(_Uartlink& u) {
     const BcspEnvironment* env = u.environment;
     env->lock(env->userData);
-    while (BcspRequest* request = Pop(u.receiveHandOver))
-        Append(u, u.receiveLists[request->channel & 0xF], request);
+    while (BcspRequest* request = Pop(u.receiveHandOver)) Append(u, u.receiveLists[request->channel & 0xF], request);
     while (BcspRequest* request = Pop(u.sendHandOver)) Append(u, u.sendList, request);
     env->unlock(env->userData);
 }

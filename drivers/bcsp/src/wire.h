@@ -28,19 +28,13 @@ constexpr uint16_t Length(uint32_t h) { return (h >> 12) & 0xFFF; }  // bits 12-
 
 constexpr uint32_t WithSeq(uint32_t h, uint8_t v) { return (h & ~7u) | (v & 7u); }
 constexpr uint32_t WithAck(uint32_t h, uint8_t v) { return (h & ~(7u << 3)) | ((v & 7u) << 3); }
-constexpr uint32_t WithChannel(uint32_t h, uint8_t v) {
-    return (h & ~(0xFu << 8)) | ((v & 0xFu) << 8);
-}
-constexpr uint32_t WithLength(uint32_t h, uint16_t v) {
-    return (h & ~(0xFFFu << 12)) | ((v & 0xFFFu) << 12);
-}
+constexpr uint32_t WithChannel(uint32_t h, uint8_t v) { return (h & ~(0xFu << 8)) | ((v & 0xFu) << 8); }
+constexpr uint32_t WithLength(uint32_t h, uint16_t v) { return (h & ~(0xFFFu << 12)) | ((v & 0xFFFu) << 12); }
 
 constexpr uint8_t ChecksumOf(uint32_t h) {
     return static_cast<uint8_t>(~((h & 0xFF) + ((h >> 8) & 0xFF) + ((h >> 16) & 0xFF)));
 }
-constexpr uint32_t WithChecksum(uint32_t h) {
-    return (h & 0x00FFFFFFu) | (uint32_t{ChecksumOf(h)} << 24);
-}
+constexpr uint32_t WithChecksum(uint32_t h) { return (h & 0x00FFFFFFu) | (uint32_t{ChecksumOf(h)} << 24); }
 constexpr bool ChecksumOk(uint32_t h) { return (h >> 24) == ChecksumOf(h); }
 
 constexpr uint32_t FromBytes(const uint8_t b[4]) {
@@ -53,8 +47,7 @@ inline void ToBytes(uint32_t h, uint8_t b[4]) {
     b[3] = static_cast<uint8_t>(h >> 24);
 }
 
-static_assert(WithChecksum(0x0000A591u) == 0xC900A591u,
-              "seq 1, ack 2, reliable, channel 5, length 10");
+static_assert(WithChecksum(0x0000A591u) == 0xC900A591u, "seq 1, ack 2, reliable, channel 5, length 10");
 
 // CRC-CCITT in its least-significant-bit-first form (polynomial 0x8408),
 // initial value 0xFFFF, no final inversion, updated a nibble at a time.

@@ -62,9 +62,7 @@ void RecordingEnvironment::Wake(void* user) {
     if (self->onWake) self->onWake();
 }
 
-void RecordingEnvironment::LinkFailure(void* user) {
-    ++static_cast<RecordingEnvironment*>(user)->linkFailures;
-}
+void RecordingEnvironment::LinkFailure(void* user) { ++static_cast<RecordingEnvironment*>(user)->linkFailures; }
 
 void RecordingEnvironment::FreePacket(void* user, BcspPacket* packet) {
     static_cast<RecordingEnvironment*>(user)->freedPackets.push_back(packet);
@@ -72,8 +70,7 @@ void RecordingEnvironment::FreePacket(void* user, BcspPacket* packet) {
 
 // --- TestEngine ----------------------------------------------------------------
 
-TestEngine::TestEngine(const EngineOptions& options)
-    : config_(options.config), state_(new _Uartlink) {
+TestEngine::TestEngine(const EngineOptions& options) : config_(options.config), state_(new _Uartlink) {
     env_.setTimeMask(options.timeMask);
     BcspInit(state_.get());
     BcspSetEnvironment(state_.get(), env_.table());
@@ -94,8 +91,7 @@ int TestEngine::poolFree() const {
 
 BcspChannel TestEngine::Open(uint8_t channel, bool reliable, bool copy) {
     BcspChannel handle{};
-    if (!BcspOpenChannel(&handle, state_.get(), channel, reliable ? 1 : 0, copy ? 1 : 0))
-        std::abort();
+    if (!BcspOpenChannel(&handle, state_.get(), channel, reliable ? 1 : 0, copy ? 1 : 0)) std::abort();
     return handle;
 }
 
@@ -122,8 +118,7 @@ Tracked* Traffic::Send(const BcspChannel& channel, std::vector<uint8_t> payload)
     t->channel = channel;
     t->index = static_cast<int>(sends_.size());
     t->bytes = std::move(payload);
-    BcspInitRequest(&t->request, t->bytes.data(), static_cast<uint16_t>(t->bytes.size()), OnSend,
-                    t.get());
+    BcspInitRequest(&t->request, t->bytes.data(), static_cast<uint16_t>(t->bytes.size()), OnSend, t.get());
     sends_.push_back(std::move(t));
     Tracked* tracked = sends_.back().get();
     tracked->posts += BcspSubmitSend(&channel, &tracked->request);
@@ -163,8 +158,7 @@ void Traffic::OnReceive(BcspRequest* request, uint32_t status, void* context) {
     if (status == kBcspAborted) return;
     traffic.bytesReceived += request->length;
     if (traffic.keepReceived)
-        traffic.received_[channel].emplace_back(t->bytes.begin(),
-                                                t->bytes.begin() + request->length);
+        traffic.received_[channel].emplace_back(t->bytes.begin(), t->bytes.begin() + request->length);
     if (t->repost) {
         BcspSetRequestBuffer(request, t->bytes.data(), t->size);
         t->posts += BcspPostReceive(&t->channel, request);
@@ -172,9 +166,8 @@ void Traffic::OnReceive(BcspRequest* request, uint32_t status, void* context) {
 }
 
 size_t Traffic::SendsCompleted(uint32_t status) const {
-    return static_cast<size_t>(std::count_if(sends_.begin(), sends_.end(), [status](const auto& t) {
-        return t->completions > 0 && t->status == status;
-    }));
+    return static_cast<size_t>(std::count_if(
+        sends_.begin(), sends_.end(), [status](const auto& t) { return t->completions > 0 && t->status == status; }));
 }
 
 bool Traffic::EveryRequestCompletedOnce() const {
@@ -188,17 +181,13 @@ bool Traffic::EveryRequestCompletedOnce() const {
 
 Line::Line(uint32_t baud, Faults faults, uint64_t seed, size_t queueLimit)
     // A UART byte is 10 bits on the wire (start, 8 data, stop).
-    : nanosPerByte_(baud == 0 ? 0 : 10'000'000'000ull / baud),
-      queueLimit_(queueLimit),
-      faults_(faults),
-      rng_(seed) {}
+    : nanosPerByte_(baud == 0 ? 0 : 10'000'000'000ull / baud), queueLimit_(queueLimit), faults_(faults), rng_(seed) {}
 
 size_t Line::Room(uint64_t now) const {
     if (nanosPerByte_ == 0) return SIZE_MAX;
     // Bytes still to leave: those arriving later than one byte time from now.
-    const auto first =
-        std::upper_bound(wire_.begin(), wire_.end(), now + nanosPerByte_,
-                         [](uint64_t t, const InFlight& b) { return t < b.arrival; });
+    const auto first = std::upper_bound(wire_.begin(), wire_.end(), now + nanosPerByte_,
+                                        [](uint64_t t, const InFlight& b) { return t < b.arrival; });
     const size_t queued = static_cast<size_t>(wire_.end() - first);
     return queued >= queueLimit_ ? 0 : queueLimit_ - queued;
 }
@@ -232,8 +221,7 @@ void Line::EndFrame(uint64_t now) {
 
 void Line::Transmit(const std::vector<uint8_t>& bytes, uint64_t now) {
     for (uint8_t b : bytes) {
-        if (faults_.flipBit > 0 && chance_(rng_) < faults_.flipBit)
-            b ^= static_cast<uint8_t>(1u << (rng_() % 8));
+        if (faults_.flipBit > 0 && chance_(rng_) < faults_.flipBit) b ^= static_cast<uint8_t>(1u << (rng_() % 8));
         busyUntil_ = std::max(busyUntil_, now) + nanosPerByte_;
         wire_.push_back({b, busyUntil_});
         ++bytesCarried;
@@ -251,8 +239,8 @@ size_t Line::Read(uint8_t* data, size_t room, uint64_t now) {
 
 // --- EnginePair -----------------------------------------------------------------
 
-EnginePair::EnginePair(const EngineOptions& a, const EngineOptions& b, uint32_t baud, Faults faults,
-                       uint64_t seed, uint32_t startTime)
+EnginePair::EnginePair(const EngineOptions& a, const EngineOptions& b, uint32_t baud, Faults faults, uint64_t seed,
+                       uint32_t startTime)
     : a_(std::make_unique<TestEngine>(a)),
       b_(std::make_unique<TestEngine>(b)),
       ab_(baud, faults, seed),
@@ -261,8 +249,7 @@ EnginePair::EnginePair(const EngineOptions& a, const EngineOptions& b, uint32_t 
 
 bool EnginePair::Move(TestEngine& from, Line& line, TestEngine& to) {
     uint8_t buffer[kRingSize];
-    const uint32_t n = static_cast<uint32_t>(
-        std::min<size_t>(BcspTxBytesAvailable(from.get()), line.Room(nanos_)));
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(BcspTxBytesAvailable(from.get()), line.Room(nanos_)));
     BcspTakeTxBytes(from.get(), buffer, n);
     line.Write(buffer, n, nanos_);
     const size_t m = line.Read(buffer, BcspRxRoom(to.get()), nanos_);
@@ -278,8 +265,7 @@ void EnginePair::Settle() {
         nextB_ = BcspStep(b_->get(), now());
         const bool moved = Move(*a_, ab_, *b_) | Move(*b_, ba_, *a_);
         const bool woken = a_->env().wakes + b_->env().wakes != wakes;
-        if (!moved && !woken && BcspAllTasksBlocked(a_->get()) && BcspAllTasksBlocked(b_->get()))
-            return;
+        if (!moved && !woken && BcspAllTasksBlocked(a_->get()) && BcspAllTasksBlocked(b_->get())) return;
     }
 }
 

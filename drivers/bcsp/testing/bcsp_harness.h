@@ -21,7 +21,7 @@ namespace bcsp::testing {
 // Environment that counts what the engine does with it. Allocation failures
 // can be injected; a lock taken twice by one thread is recorded, not deadlocked.
 class RecordingEnvironment {
-  public:
+public:
     RecordingEnvironment();
     RecordingEnvironment(const RecordingEnvironment&) = delete;
     RecordingEnvironment& operator=(const RecordingEnvironment&) = delete;
@@ -38,7 +38,7 @@ class RecordingEnvironment {
     std::vector<BcspPacket*> freedPackets;
     std::function<void()> onWake;
 
-  private:
+private:
     static void* Alloc(void* user, size_t size);
     static void Free(void* user, void* pointer);
     static void Lock(void* user);
@@ -62,7 +62,7 @@ struct EngineOptions {
 
 // An engine in its own state with a pool of descriptors that it owns.
 class TestEngine {
-  public:
+public:
     explicit TestEngine(const EngineOptions& options = {});
     ~TestEngine();
     TestEngine(const TestEngine&) = delete;
@@ -81,7 +81,7 @@ class TestEngine {
     // Each descriptor reached the free-packet slot exactly once.
     bool AllPacketsFreedOnce() const;
 
-  private:
+private:
     RecordingEnvironment env_;
     BcspConfig config_;
     std::unique_ptr<_Uartlink> state_;
@@ -109,16 +109,12 @@ struct Tracked {
 // with `repost` is posted again after each delivery, as a host does; the
 // bytes delivered on each channel are kept in arrival order.
 class Traffic {
-  public:
+public:
     Tracked* Send(const BcspChannel& channel, std::vector<uint8_t> payload);
     Tracked* Post(const BcspChannel& channel, uint16_t size, bool repost = false);
 
-    const std::vector<std::vector<uint8_t>>& received(uint8_t channel) const {
-        return received_[channel & 0xF];
-    }
-    const std::vector<uint32_t>& statuses(uint8_t channel) const {
-        return statuses_[channel & 0xF];
-    }
+    const std::vector<std::vector<uint8_t>>& received(uint8_t channel) const { return received_[channel & 0xF]; }
+    const std::vector<uint32_t>& statuses(uint8_t channel) const { return statuses_[channel & 0xF]; }
     const std::deque<std::unique_ptr<Tracked>>& sends() const { return sends_; }
     const std::deque<std::unique_ptr<Tracked>>& buffers() const { return buffers_; }
     size_t SendsCompleted(uint32_t status) const;
@@ -130,7 +126,7 @@ class Traffic {
     uint64_t bytesReceived = 0;
     bool keepReceived = true;  // false: count bytes only
 
-  private:
+private:
     static void OnSend(BcspRequest* request, uint32_t status, void* context);
     static void OnReceive(BcspRequest* request, uint32_t status, void* context);
 
@@ -151,7 +147,7 @@ struct Faults {
 // One direction of a serial line: bytes leave one engine's transmit ring and
 // arrive in the other's receive ring after their time on the wire.
 class Line {
-  public:
+public:
     // baud 0: the line is not a limit (bytes arrive at once). The sender's
     // driver queues at most `queueLimit` bytes that have not left yet, as the
     // serial port's output queue does (1000 bytes in this system).
@@ -164,7 +160,7 @@ class Line {
     uint64_t NextArrival() const { return wire_.empty() ? UINT64_MAX : wire_.front().arrival; }
     uint64_t bytesCarried = 0;
 
-  private:
+private:
     struct InFlight {
         uint8_t byte;
         uint64_t arrival;  // nanoseconds
@@ -185,9 +181,9 @@ class Line {
 
 // Two engines back to back over two lines, with a driven millisecond clock.
 class EnginePair {
-  public:
-    EnginePair(const EngineOptions& a, const EngineOptions& b, uint32_t baud = 0,
-               Faults faults = {}, uint64_t seed = 1, uint32_t startTime = 0);
+public:
+    EnginePair(const EngineOptions& a, const EngineOptions& b, uint32_t baud = 0, Faults faults = {}, uint64_t seed = 1,
+               uint32_t startTime = 0);
 
     TestEngine& a() { return *a_; }
     TestEngine& b() { return *b_; }
@@ -206,7 +202,7 @@ class EnginePair {
     bool RunUntil(const std::function<bool()>& done, uint32_t limitMs);
     bool LinkUp() { return BcspLinkEstablished(a_->get()) && BcspLinkEstablished(b_->get()); }
 
-  private:
+private:
     bool Move(TestEngine& from, Line& line, TestEngine& to);
     uint64_t NextEvent() const;
 

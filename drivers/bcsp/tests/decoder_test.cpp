@@ -62,10 +62,7 @@ TEST(BcspDecoder, MalformedInputTable) {
         {"wrong CRC", Flipped(Good(1, true), 11), {}, 1},
         {"CRC bit without CRC bytes", CrcBytesRemoved(), {}, 1},
         {"missing closing C0", Concat({Without(Good(1), 1), {0x55}, Good(2)}), {2}, 2},
-        {"frame cut short loses the next too",
-         Concat({Without(Good(1), 4), Good(2), Good(3)}),
-         {3},
-         2},
+        {"frame cut short loses the next too", Concat({Without(Good(1), 4), Good(2), Good(3)}), {3}, 2},
         {"length longer than the frame", Patched(Patched(Good(1), 2, 0x57), 4, 0xA8), {}, 1},
         {"empty frames", {0xC0, 0xC0, 0xC0, 0xC0}, {}, 0},
     };
@@ -111,14 +108,12 @@ TEST(BcspDecoder, RandomInputNeverCrashesOrLeaks) {
                                    .reliable = (rng() & 1) != 0,
                                    .channel = static_cast<uint8_t>(rng() % 16),
                                    .payload = Bytes(rng() % 400, 0x5A)});
-            input.insert(
-                input.begin() + static_cast<long>(input.empty() ? 0 : rng() % input.size()),
-                f.begin(), f.end());
+            input.insert(input.begin() + static_cast<long>(input.empty() ? 0 : rng() % input.size()), f.begin(),
+                         f.end());
         }
         for (size_t at = 0; at < input.size();) {
             const size_t n = std::min<size_t>(input.size() - at, BcspRxRoom(e.engine().get()));
-            e.Give(Bytes(input.begin() + static_cast<long>(at),
-                         input.begin() + static_cast<long>(at + n)));
+            e.Give(Bytes(input.begin() + static_cast<long>(at), input.begin() + static_cast<long>(at + n)));
             e.TakeBytes();
             at += n;
         }

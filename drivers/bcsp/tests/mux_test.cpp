@@ -8,7 +8,7 @@ namespace bcsp::testing {
 namespace {
 
 class BcspMux : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { e.EstablishLink(); }
     SingleEngine e;
 };
@@ -48,8 +48,7 @@ TEST_F(BcspMux, FullReceiveClassLeavesTransmitDescriptors) {
     EXPECT_EQ(e.state().pool.inUse[1], 8);  // no buffer on channel 7: the decoder waits
     e.traffic().Send(ch5, {0x55});
     e.Step();
-    EXPECT_EQ(e.TakeFrames().back(),
-              (FrameFields{.reliable = true, .channel = 5, .payload = {0x55}}));
+    EXPECT_EQ(e.TakeFrames().back(), (FrameFields{.reliable = true, .channel = 5, .payload = {0x55}}));
     e.traffic().Post(ch7, 8, true);
     e.Step();
     EXPECT_EQ(e.traffic().received(7).size(), 10u);

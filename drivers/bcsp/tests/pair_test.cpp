@@ -41,14 +41,11 @@ TEST(BcspPair, LinkEstablishesWithinTwoPeriods) {
 TEST(BcspPair, EveryChannelTypeDelivers) {
     EnginePair pair(WithCrc(), WithCrc(), 921600);
     // reliable zero-copy, reliable copy, unreliable zero-copy, unreliable copy
-    const Channels c =
-        OpenBoth(pair, {{5, true, false}, {6, true, true}, {7, false, false}, {8, false, true}});
+    const Channels c = OpenBoth(pair, {{5, true, false}, {6, true, true}, {7, false, false}, {8, false, true}});
     ASSERT_TRUE(pair.RunUntil([&] { return pair.LinkUp(); }, 2000));
     for (uint8_t channel : {5, 6, 7, 8})
-        for (uint32_t i = 0; i < 3; ++i)
-            pair.trafficA().Send(c.a[channel], Payload(i, 100 + channel * i, channel));
-    ASSERT_TRUE(
-        pair.RunUntil([&] { return pair.trafficA().SendsCompleted(kBcspDone) == 12; }, 5000));
+        for (uint32_t i = 0; i < 3; ++i) pair.trafficA().Send(c.a[channel], Payload(i, 100 + channel * i, channel));
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.trafficA().SendsCompleted(kBcspDone) == 12; }, 5000));
     pair.RunFor(100);
     for (uint8_t channel : {5, 6, 7, 8}) {
         SCOPED_TRACE(int{channel});
@@ -66,8 +63,7 @@ TEST(BcspPair, ReliableStreamWrapsSequenceNumbersInOrder) {
     constexpr uint32_t kCount = 40;
     for (uint32_t i = 0; i < kCount; ++i) pair.trafficA().Send(c.a[6], Payload(i, 200));
     ASSERT_TRUE(pair.RunUntil([&] { return pair.trafficB().received(6).size() == kCount; }, 20000));
-    for (uint32_t i = 0; i < kCount; ++i)
-        EXPECT_EQ(pair.trafficB().received(6)[i], Payload(i, 200));
+    for (uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(pair.trafficB().received(6)[i], Payload(i, 200));
     pair.RunFor(500);
     EXPECT_EQ(pair.trafficA().SendsCompleted(kBcspDone), kCount);
     const auto& order = pair.trafficA().completionOrder;
@@ -103,8 +99,7 @@ TEST(BcspPair, SilentPeerIsReportedEveryTwentyResends) {
     EXPECT_EQ(pair.a().env().linkFailures, 2u);
     // The engine keeps resending: once b's line works again, the send completes.
     pair.lineBA() = Line(0, {}, 3);
-    ASSERT_TRUE(
-        pair.RunUntil([&] { return pair.trafficA().SendsCompleted(kBcspDone) == 1; }, 1000));
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.trafficA().SendsCompleted(kBcspDone) == 1; }, 1000));
     EXPECT_EQ(pair.trafficB().received(5).size(), 1u);
 }
 
@@ -134,8 +129,7 @@ TEST_P(BcspLossyLine, ReliableDeliveryIsExactlyOnceInOrder) {
             const size_t size = 1 + (i * 37 + seed) % 700;
             pair.trafficA().Send(c.a[5 + i % 2], Payload(i, size, seed));
             pair.trafficB().Send(c.b[5 + i % 2], Payload(i, size, seed + 1));
-            if (i % 5 == 0)
-                pair.trafficA().Send(c.a[7], Payload(i, 30, seed));  // unreliable beside
+            if (i % 5 == 0) pair.trafficA().Send(c.a[7], Payload(i, 30, seed));  // unreliable beside
         }
         const auto done = [&] {
             return pair.trafficA().SendsCompleted(kBcspDone) == pair.trafficA().sends().size() &&
@@ -150,8 +144,7 @@ TEST_P(BcspLossyLine, ReliableDeliveryIsExactlyOnceInOrder) {
                 ASSERT_EQ(got.size(), kCount / 2) << "channel " << int{channel};
                 for (size_t k = 0; k < got.size(); ++k) {
                     const uint32_t i = static_cast<uint32_t>(2 * k + (channel - 5));
-                    ASSERT_EQ(got[k], Payload(i, 1 + (i * 37 + seed) % 700, seedOf))
-                        << "channel " << int{channel};
+                    ASSERT_EQ(got[k], Payload(i, 1 + (i * 37 + seed) % 700, seedOf)) << "channel " << int{channel};
                 }
             }
             (void)from;
@@ -167,23 +160,20 @@ TEST_P(BcspLossyLine, ReliableDeliveryIsExactlyOnceInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bcsp, BcspLossyLine,
-    ::testing::Values(
-        LossyCase{"clean", 115200, {}}, LossyCase{"drops", 921600, {.dropFrame = 0.05}},
-        LossyCase{"heavy_drops", 921600, {.dropFrame = 0.3}},
-        LossyCase{"bit_flips", 921600, {.flipBit = 1e-3}},
-        LossyCase{"heavy_bit_flips", 3000000, {.flipBit = 3e-3}},
-        LossyCase{"duplicates", 115200, {.duplicateFrame = 0.2}},
-        LossyCase{"truncations", 921600, {.truncateFrame = 0.1}},
-        LossyCase{
-            "everything",
-            3000000,
-            {.dropFrame = 0.05, .duplicateFrame = 0.05, .truncateFrame = 0.05, .flipBit = 1e-3}},
-        LossyCase{
-            "everything_adaptive",
-            921600,
-            {.dropFrame = 0.05, .duplicateFrame = 0.05, .truncateFrame = 0.05, .flipBit = 1e-3},
-            true},
-        LossyCase{"heavy_drops_adaptive", 115200, {.dropFrame = 0.3}, true}),
+    ::testing::Values(LossyCase{"clean", 115200, {}}, LossyCase{"drops", 921600, {.dropFrame = 0.05}},
+                      LossyCase{"heavy_drops", 921600, {.dropFrame = 0.3}},
+                      LossyCase{"bit_flips", 921600, {.flipBit = 1e-3}},
+                      LossyCase{"heavy_bit_flips", 3000000, {.flipBit = 3e-3}},
+                      LossyCase{"duplicates", 115200, {.duplicateFrame = 0.2}},
+                      LossyCase{"truncations", 921600, {.truncateFrame = 0.1}},
+                      LossyCase{"everything",
+                                3000000,
+                                {.dropFrame = 0.05, .duplicateFrame = 0.05, .truncateFrame = 0.05, .flipBit = 1e-3}},
+                      LossyCase{"everything_adaptive",
+                                921600,
+                                {.dropFrame = 0.05, .duplicateFrame = 0.05, .truncateFrame = 0.05, .flipBit = 1e-3},
+                                true},
+                      LossyCase{"heavy_drops_adaptive", 115200, {.dropFrame = 0.3}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 Bytes AckFrame(uint8_t ack) { return Frame({.ack = ack}); }
 
 class BcspReliable : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         e.EstablishLink();
         ch5 = e.engine().Open(5, true);
@@ -127,7 +127,7 @@ TEST_F(BcspReliable, AcknowledgedPacketBeingEncodedIsCutShort) {
 }
 
 class BcspAdaptiveResend : public ::testing::Test {
-  protected:
+protected:
     void Start(bool adaptive) {
         EngineOptions options;
         options.config.adaptiveResend = adaptive;
@@ -166,11 +166,7 @@ TEST_F(BcspAdaptiveResend, PiggybackedAcknowledgementsDoNotTrigger) {
     for (uint8_t i = 0; i < 3; ++i) s.traffic().Send(ch, {i});
     s.Step();
     s.TakeBytes();
-    s.Give(Frame({.seq = 0,
-                  .ack = 1,
-                  .reliable = true,
-                  .channel = 6,
-                  .payload = {9}}));  // data carries the advance
+    s.Give(Frame({.seq = 0, .ack = 1, .reliable = true, .channel = 6, .payload = {9}}));  // data carries the advance
     s.TakeBytes();
     s.Give(AckFrame(1));  // a bare copy of the same number, as a peer may send
     EXPECT_TRUE(s.TakeFrames().empty());
@@ -181,8 +177,7 @@ TEST_F(BcspAdaptiveResend, TimerWaitsWhileTheWindowIsStillInTheRing) {
     SingleEngine& s = *engine;
     s.traffic().Send(ch, {1});
     s.Step();
-    for (int expiry = 1; expiry <= 20; ++expiry)
-        s.Advance(250);  // nothing taken: no copies pile up
+    for (int expiry = 1; expiry <= 20; ++expiry) s.Advance(250);  // nothing taken: no copies pile up
     EXPECT_EQ(BcspTxBytesAvailable(s.engine().get()), 7u);
     EXPECT_EQ(s.engine().env().linkFailures, 1u);  // expiries still count
     s.TakeBytes();

@@ -68,8 +68,7 @@ TEST(BcspShutdown, MidTransferOverALossyLine) {
         SCOPED_TRACE(stopAt);
         EngineOptions options;
         options.config.sendCrc = 1;
-        EnginePair pair(options, options, 115200, Faults{.dropFrame = 0.1, .flipBit = 1e-4},
-                        stopAt);
+        EnginePair pair(options, options, 115200, Faults{.dropFrame = 0.1, .flipBit = 1e-4}, stopAt);
         for (uint8_t ch : {5, 6, 7}) {
             const BcspChannel a = pair.a().Open(ch, ch != 7, ch == 6);
             const BcspChannel b = pair.b().Open(ch, ch != 7, ch == 6);

@@ -11,8 +11,7 @@ uint16_t Crc16(const Bytes& data) {
     uint16_t crc = 0xFFFF;
     for (uint8_t b : data) {
         crc ^= b;
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
     }
     return crc;
 }
@@ -27,8 +26,7 @@ uint16_t Reverse(uint16_t v) {
 
 Bytes Header(const FrameFields& s) {
     const size_t n = s.payload.size();
-    const uint8_t b0 =
-        static_cast<uint8_t>(s.seq | (s.ack << 3) | (s.crc ? 0x40 : 0) | (s.reliable ? 0x80 : 0));
+    const uint8_t b0 = static_cast<uint8_t>(s.seq | (s.ack << 3) | (s.crc ? 0x40 : 0) | (s.reliable ? 0x80 : 0));
     const uint8_t b1 = static_cast<uint8_t>(s.channel | ((n & 0xF) << 4));
     const uint8_t b2 = static_cast<uint8_t>(n >> 4);
     return {b0, b1, b2, static_cast<uint8_t>(~(b0 + b1 + b2))};
@@ -63,15 +61,13 @@ Bytes Frame(const FrameFields& fields) {
 }
 
 bool Parsed::operator==(const FrameFields& s) const {
-    return checksumOk && crcOk && escapesOk && fields.seq == s.seq && fields.ack == s.ack &&
-           fields.crc == s.crc && fields.reliable == s.reliable && fields.channel == s.channel &&
-           fields.payload == s.payload;
+    return checksumOk && crcOk && escapesOk && fields.seq == s.seq && fields.ack == s.ack && fields.crc == s.crc &&
+           fields.reliable == s.reliable && fields.channel == s.channel && fields.payload == s.payload;
 }
 
 void PrintTo(const FrameFields& s, std::ostream* os) {
-    *os << "{seq " << int{s.seq} << " ack " << int{s.ack} << (s.crc ? " crc" : "")
-        << (s.reliable ? " reliable" : "") << " ch " << int{s.channel} << " len "
-        << s.payload.size() << "}";
+    *os << "{seq " << int{s.seq} << " ack " << int{s.ack} << (s.crc ? " crc" : "") << (s.reliable ? " reliable" : "")
+        << " ch " << int{s.channel} << " len " << s.payload.size() << "}";
 }
 
 void PrintTo(const Parsed& p, std::ostream* os) {
@@ -110,8 +106,7 @@ std::vector<Parsed> Deframe(const Bytes& stream) {
             if (body.size() == 4 + n + crcBytes) {
                 p.fields.payload.assign(body.begin() + 4, body.begin() + 4 + static_cast<long>(n));
                 if (p.fields.crc) {
-                    const uint16_t crc = Reverse(
-                        Crc16(Bytes(body.begin(), body.begin() + 4 + static_cast<long>(n))));
+                    const uint16_t crc = Reverse(Crc16(Bytes(body.begin(), body.begin() + 4 + static_cast<long>(n))));
                     p.crcOk = body[4 + n] == (crc >> 8) && body[5 + n] == (crc & 0xFF);
                 }
             } else {
@@ -126,8 +121,7 @@ std::vector<Parsed> Deframe(const Bytes& stream) {
     return frames;
 }
 
-SingleEngine::SingleEngine(const EngineOptions& options, uint32_t start)
-    : engine_(options), now_(start) {}
+SingleEngine::SingleEngine(const EngineOptions& options, uint32_t start) : engine_(options), now_(start) {}
 
 uint32_t SingleEngine::Step() {
     // As a host does: step again while the engine's wake slot was called

@@ -25,8 +25,8 @@ struct FrameFields {
 // Link-establishment payloads.
 extern const Bytes kSync, kSyncResp, kConf, kConfResp;
 
-uint16_t Crc16(const Bytes& data);   // CRC-16, polynomial 0x8408 reflected, initial 0xFFFF
-Bytes Slip(const Bytes& body);       // C0, escaped body, C0
+uint16_t Crc16(const Bytes& data);       // CRC-16, polynomial 0x8408 reflected, initial 0xFFFF
+Bytes Slip(const Bytes& body);           // C0, escaped body, C0
 Bytes Frame(const FrameFields& fields);  // header, payload, CRC when asked, SLIP-framed
 
 struct Parsed {
@@ -45,7 +45,7 @@ std::vector<Parsed> Deframe(const Bytes& stream);
 
 // One engine under a driven clock, with its wire exposed to the test.
 class SingleEngine {
-  public:
+public:
     explicit SingleEngine(const EngineOptions& options = {}, uint32_t start = 0);
     TestEngine& engine() { return engine_; }
     Traffic& traffic() { return traffic_; }
@@ -62,7 +62,7 @@ class SingleEngine {
     // Completes link establishment with scripted responses; frames sent on the way are dropped.
     void EstablishLink();
 
-  private:
+private:
     Traffic traffic_;  // outlives the engine, whose shutdown completes its requests
     TestEngine engine_;
     uint32_t now_;

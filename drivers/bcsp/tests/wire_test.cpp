@@ -100,10 +100,9 @@ Bytes SecondDataFrame(bool crc) {
 }
 
 TEST(BcspWire, DataFrameGolden) {
-    EXPECT_EQ(SecondDataFrame(false),
-              (Bytes{0xC0, 0x91, 0xA5, 0x00, 0xC9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xC0}));
-    EXPECT_EQ(SecondDataFrame(true), (Bytes{0xC0, 0xD1, 0xA5, 0x00, 0x89, 0, 1, 2, 3, 4, 5, 6, 7, 8,
-                                            9, 0x1D, 0x36, 0xC0}));
+    EXPECT_EQ(SecondDataFrame(false), (Bytes{0xC0, 0x91, 0xA5, 0x00, 0xC9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xC0}));
+    EXPECT_EQ(SecondDataFrame(true),
+              (Bytes{0xC0, 0xD1, 0xA5, 0x00, 0x89, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x1D, 0x36, 0xC0}));
 }
 
 TEST(BcspWire, BareAcknowledgementGolden) {

@@ -9,7 +9,8 @@ struct Entry {
     size_t offset;  // of the pointer in CardServices
 };
 
-#define CF_ENTRY(name, field) {name, offsetof(CardServices, field)}
+#define CF_ENTRY(name, field) \
+    { name, offsetof(CardServices, field) }
 const Entry kEntries[] = {
     CF_ENTRY("CardRegisterClient", registerClient),
     CF_ENTRY("CardDeregisterClient", deregisterClient),

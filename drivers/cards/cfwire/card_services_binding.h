@@ -36,10 +36,10 @@ struct CardServices {
     REQUESTCONFIG requestConfiguration;
     RELEASECONFIG releaseConfiguration;
     ACCESSCONFIGREG accessConfigurationRegister;
-    POWERON powerOn;        // Windows CE 4 build
-    POWEROFF powerOff;      // Windows CE 4 build
+    POWERON powerOn;                   // Windows CE 4 build
+    POWEROFF powerOff;                 // Windows CE 4 build
     MODIFYCONFIG modifyConfiguration;  // Windows CE 4 build
-    SYSTEMPOWER systemPower;  // Windows CE 3.0 build
+    SYSTEMPOWER systemPower;           // Windows CE 3.0 build
 };
 
 // Binds the entry points of the build (ce30: the Windows CE 3.0 set); when

@@ -105,8 +105,8 @@ BOOL CfCardUp(CfCardState* card) {
         return Fail(card);
 
     UINT32 stride = 0;
-    card->base = static_cast<BYTE*>(cs->mapWindow(card->window, table[0].IOBase[0] + CF_UART_OFFSET, CF_WINDOW_SIZE,
-                                                  &stride));
+    card->base =
+        static_cast<BYTE*>(cs->mapWindow(card->window, table[0].IOBase[0] + CF_UART_OFFSET, CF_WINDOW_SIZE, &stride));
     if (card->base == NULL) return Fail(card);
     card->stride = stride ? stride : 1;
 

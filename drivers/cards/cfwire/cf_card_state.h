@@ -64,8 +64,8 @@ struct CfPacketRing {
     DWORD size;
     volatile LONG write;  // published once an entry is complete
     volatile LONG read;
-    DWORD peeked;         // length of the entry last peeked
-    HANDLE event;         // the kind's named event (events and ACL)
+    DWORD peeked;  // length of the entry last peeked
+    HANDLE event;  // the kind's named event (events and ACL)
 };
 
 // The card context: per driver, made with the first read-write open.
@@ -79,13 +79,13 @@ struct CfCardContext {
 
 // The frame parser, between the receive byte ring and the packet rings.
 struct CfParser {
-    DWORD step;             // 0 hunt, 1 second byte, 2 length, 3 reserve, 4 payload
+    DWORD step;  // 0 hunt, 1 second byte, 2 length, 3 reserve, 4 payload
     BYTE head[CF_FRAME_HEAD];
     DWORD fill;
-    DWORD needed;           // payload and pad bytes still to come
-    CfPacketRing* target;   // NULL: the frame is skipped
-    DWORD entry;            // where the entry starts in the target
-    DWORD at;               // where the next payload byte goes
+    DWORD needed;          // payload and pad bytes still to come
+    CfPacketRing* target;  // NULL: the frame is skipped
+    DWORD entry;           // where the entry starts in the target
+    DWORD at;              // where the next payload byte goes
 };
 
 struct CfCardState {

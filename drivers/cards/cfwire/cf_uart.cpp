@@ -51,10 +51,17 @@ CfPacketRing* TargetOf(CfCardState* card, BYTE type) {
     CfCardContext* context = card->context;
     CfPacketRing* ring = NULL;
     switch (type) {
-        case CF_FRAME_ACL: ring = &context->acl; break;
-        case CF_FRAME_EVENT: ring = &context->events; break;
-        case CF_FRAME_CONTROL: ring = &context->control; break;
-        default: break;  // no ring: the frame is skipped
+        case CF_FRAME_ACL:
+            ring = &context->acl;
+            break;
+        case CF_FRAME_EVENT:
+            ring = &context->events;
+            break;
+        case CF_FRAME_CONTROL:
+            ring = &context->control;
+            break;
+        default:
+            break;  // no ring: the frame is skipped
     }
     return ring != NULL && ring->start != NULL ? ring : NULL;
 }
@@ -266,7 +273,7 @@ void CfUartIsr(UINT_PTR context) {
         if (!CfReadRegister(card, CF_REG_INTERRUPT_ID, &card->iirShadow)) return;
         if (card->iirShadow & CF_IIR_NONE) return;
         switch (card->iirShadow & 0x0F) {
-            case 0x00:  // modem status: the card's ready indication
+            case 0x00:                                    // modem status: the card's ready indication
                 InterlockedIncrement(&card->readyCount);  // counted before the read lowers the line
                 CfModemStatus(card);
                 break;

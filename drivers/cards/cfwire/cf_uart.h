@@ -7,11 +7,11 @@
 
 #include "cf_card_state.h"
 
-#define CF_TRANSMIT_BURST 512     // bytes per transmitter-empty interrupt
-#define CF_OVERRUN_DISCARD 511    // reads that empty the receiver after an overrun
+#define CF_TRANSMIT_BURST 512   // bytes per transmitter-empty interrupt
+#define CF_OVERRUN_DISCARD 511  // reads that empty the receiver after an overrun
 #define CF_READY_WAIT_MS 500
 #define CF_READY_POLL_MS 5
-#define CF_ISR_ROUNDS 64          // card services calls again while the line stays up
+#define CF_ISR_ROUNDS 64  // card services calls again while the line stays up
 
 void CfByteRingInit(CfByteRing* ring);
 void CfByteRingDelete(CfByteRing* ring);

@@ -166,15 +166,24 @@ BOOL Statistics(CfDriver* d, BYTE* out, DWORD outSize, DWORD* actual) {
 
 BOOL Dispatch(CfDriver* d, DWORD code, PBYTE in, DWORD inSize, PBYTE out, DWORD outSize, PDWORD actual) {
     switch (code) {
-        case IOCTL_BTD_OPEN: return OpenLink(d, in, inSize);
-        case IOCTL_BTD_SEND_COMMAND: return SendFrame(d, 0, in, inSize);
-        case IOCTL_BTD_SEND_ACL: return SendFrame(d, 1, in, inSize);
-        case IOCTL_BTD_READ_EVENT: return Read(d->eventRing, FALSE, out, outSize, actual);
-        case IOCTL_BTD_READ_ACL: return Read(d->aclRing, FALSE, out, outSize, actual);
-        case IOCTL_BTD_READ_EVENTS: return Read(d->eventRing, TRUE, out, outSize, actual);
-        case IOCTL_BTD_READ_ACLS: return Read(d->aclRing, TRUE, out, outSize, actual);
-        case IOCTL_BTD_GET_STATISTICS: return Statistics(d, out, outSize, actual);
-        default: return Fail(ERROR_NOT_SUPPORTED);
+        case IOCTL_BTD_OPEN:
+            return OpenLink(d, in, inSize);
+        case IOCTL_BTD_SEND_COMMAND:
+            return SendFrame(d, 0, in, inSize);
+        case IOCTL_BTD_SEND_ACL:
+            return SendFrame(d, 1, in, inSize);
+        case IOCTL_BTD_READ_EVENT:
+            return Read(d->eventRing, FALSE, out, outSize, actual);
+        case IOCTL_BTD_READ_ACL:
+            return Read(d->aclRing, FALSE, out, outSize, actual);
+        case IOCTL_BTD_READ_EVENTS:
+            return Read(d->eventRing, TRUE, out, outSize, actual);
+        case IOCTL_BTD_READ_ACLS:
+            return Read(d->aclRing, TRUE, out, outSize, actual);
+        case IOCTL_BTD_GET_STATISTICS:
+            return Statistics(d, out, outSize, actual);
+        default:
+            return Fail(ERROR_NOT_SUPPORTED);
     }
 }
 
@@ -198,8 +207,10 @@ __declspec(dllexport) DWORD_PTR BTD_Init(LPCWSTR activeKey, LPCVOID) {
         CfByteRingInit(&d->state.receive);
         d->state.services = &d->services;
         d->card = static_cast<CfCardContext*>(LocalAlloc(LPTR, sizeof(CfCardContext)));
-        if (d->card != NULL) InitializeCriticalSection(&d->card->lock);
-        else SetLastError(ERROR_OUTOFMEMORY);
+        if (d->card != NULL)
+            InitializeCriticalSection(&d->card->lock);
+        else
+            SetLastError(ERROR_OUTOFMEMORY);
         d->state.context = d->card;
     }
     d->references = 1;
@@ -244,8 +255,10 @@ __declspec(dllexport) DWORD_PTR BTD_Open(DWORD_PTR context, DWORD access, DWORD)
     CfOpen* open = NULL;
     Lock(d);
     BOOL allowed = readWrite ? !d->readWriteOpen : d->readWriteOpen;
-    if (!allowed) SetLastError(ERROR_ACCESS_DENIED);
-    else if (d->openCount == 0 && !BringUp(d)) allowed = FALSE;
+    if (!allowed)
+        SetLastError(ERROR_ACCESS_DENIED);
+    else if (d->openCount == 0 && !BringUp(d))
+        allowed = FALSE;
     if (allowed) open = static_cast<CfOpen*>(LocalAlloc(LPTR, sizeof(CfOpen)));
     if (open != NULL) {
         open->readWrite = readWrite;
@@ -279,8 +292,8 @@ __declspec(dllexport) BOOL BTD_Close(DWORD_PTR context) {
     return found ? TRUE : Fail(ERROR_INVALID_HANDLE);
 }
 
-__declspec(dllexport) BOOL BTD_IOControl(DWORD_PTR context, DWORD code, PBYTE in, DWORD inSize, PBYTE out,
-                                         DWORD outSize, PDWORD actual) {
+__declspec(dllexport) BOOL
+    BTD_IOControl(DWORD_PTR context, DWORD code, PBYTE in, DWORD inSize, PBYTE out, DWORD outSize, PDWORD actual) {
     CfDriver* d = g_driver;
     if (d == NULL) return Fail(ERROR_INVALID_HANDLE);
     WaitForSingleObject(d->mutex, INFINITE);

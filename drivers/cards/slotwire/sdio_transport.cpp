@@ -200,7 +200,8 @@ SD_API_STATUS SdioTransport::CreateBuffers() {
               ScoRing().Create(m_tuning.scoBufferSize, kScoShape) &&
               BlockRing().Create(SLOTWIRE_SCO_BLOCK_RING, kScoBlockShape);
     m_receiveBuffer = static_cast<BYTE*>(TaggedAlloc(TAG_RECEIVE, m_tuning.rcvBufferSize ? m_tuning.rcvBufferSize : 1));
-    for (int i = 0; i < 3; ++i) m_staging[i] = static_cast<BYTE*>(TaggedAlloc(TAG_STAGING, TYPE_A_HEAD + kStagingSizes[i]));
+    for (int i = 0; i < 3; ++i)
+        m_staging[i] = static_cast<BYTE*>(TaggedAlloc(TAG_STAGING, TYPE_A_HEAD + kStagingSizes[i]));
     if (!ok || m_receiveBuffer == NULL || !m_staging[0] || !m_staging[1] || !m_staging[2]) return SDIO_E_NO_MEMORY;
     return SD_API_STATUS_SUCCESS;
 }
@@ -435,9 +436,12 @@ BOOL SdioTransport::SendBlock(const BYTE* block, DWORD length) {
 BOOL SdioTransport::ReadOne(ByteRing& ring, BYTE* out, DWORD size, DWORD* actual) {
     if (out == NULL && size != 0) return Error(ERROR_INVALID_PARAMETER);
     switch (ring.Take(out, size, FALSE, actual)) {
-        case RING_READ_OK: return TRUE;
-        case RING_READ_TOO_SMALL: return Error(ERROR_INVALID_PARAMETER);
-        default: return FALSE;
+        case RING_READ_OK:
+            return TRUE;
+        case RING_READ_TOO_SMALL:
+            return Error(ERROR_INVALID_PARAMETER);
+        default:
+            return FALSE;
     }
 }
 
@@ -504,7 +508,8 @@ void SdioTransport::QueueReceived(BYTE service, DWORD length) {
     BOOL signal = !Removed();
     switch (service) {
         case TYPE_A_SERVICE_EVENT:
-            if (PacketLength(kEventShape, m_receiveBuffer, length) != 0) EventRing().Put(m_receiveBuffer, length, signal);
+            if (PacketLength(kEventShape, m_receiveBuffer, length) != 0)
+                EventRing().Put(m_receiveBuffer, length, signal);
             break;
         case TYPE_A_SERVICE_ACL:
             if (PacketLength(kAclShape, m_receiveBuffer, length) != 0) AclRing().Put(m_receiveBuffer, length, signal);
@@ -603,7 +608,8 @@ SdioOpen* SdioTransport::Open(DWORD access) {
     EnterCriticalSection(&m_openLock);
     SdioOpen* open = NULL;
     // One read-write open; read-only opens only beside it.
-    if (writes ? !m_readWriteOpen : m_readWriteOpen) open = static_cast<SdioOpen*>(TaggedAlloc(TAG_OPEN, sizeof(SdioOpen)));
+    if (writes ? !m_readWriteOpen : m_readWriteOpen)
+        open = static_cast<SdioOpen*>(TaggedAlloc(TAG_OPEN, sizeof(SdioOpen)));
     if (open != NULL) {
         open->owner = this;
         open->readWrite = writes;

@@ -12,11 +12,11 @@
 #include "sco_sar.h"
 
 // Statuses of the driver's own (bus statuses).
-#define SDIO_E_NOT_SUPPORTED SD_API_STATUS_UNSUCCESSFUL         // 0xC0000003
-#define SDIO_E_TOO_LONG SD_API_STATUS_INVALID_PARAMETER         // 0xC0000007
-#define SDIO_E_NO_MEMORY SD_API_STATUS_INSUFFICIENT_RESOURCES   // 0xC000000E
-#define SDIO_E_REMOVED SD_API_STATUS_DEVICE_REMOVED             // 0xC0000011
-#define SDIO_E_CARD_UNUSABLE SD_API_STATUS_DEVICE_UNSUPPORTED   // 0xC0000017
+#define SDIO_E_NOT_SUPPORTED SD_API_STATUS_UNSUCCESSFUL        // 0xC0000003
+#define SDIO_E_TOO_LONG SD_API_STATUS_INVALID_PARAMETER        // 0xC0000007
+#define SDIO_E_NO_MEMORY SD_API_STATUS_INSUFFICIENT_RESOURCES  // 0xC000000E
+#define SDIO_E_REMOVED SD_API_STATUS_DEVICE_REMOVED            // 0xC0000011
+#define SDIO_E_CARD_UNUSABLE SD_API_STATUS_DEVICE_UNSUPPORTED  // 0xC0000017
 
 #define SLOTWIRE_CLIENT_NAME TEXT("SD Bluetooth - A")
 #define SLOTWIRE_COMMAND_MAX 276
@@ -109,7 +109,9 @@ private:
     SD_API_STATUS GetTuple(UCHAR code, BYTE* buffer, DWORD maxSize, DWORD* size);
 
     SD_API_STATUS RegisterIo(SD_IO_TRANSFER_TYPE direction, UCHAR function, DWORD address, BYTE* value);
-    SD_API_STATUS WriteRegister(DWORD address, BYTE value) { return RegisterIo(SD_IO_WRITE, m_function, address, &value); }
+    SD_API_STATUS WriteRegister(DWORD address, BYTE value) {
+        return RegisterIo(SD_IO_WRITE, m_function, address, &value);
+    }
     SD_API_STATUS Transfer(BOOL write, BYTE* buffer, DWORD length);
     void BusWide();
     void BusNarrow();

@@ -22,17 +22,27 @@ SdioTransport* OwnerOf(DWORD_PTR openContext) {
 
 BOOL Dispatch(SdioTransport* t, DWORD code, PBYTE in, DWORD inSize, PBYTE out, DWORD outSize, PDWORD actual) {
     switch (code) {
-        case IOCTL_BTD_OPEN: return t->OpenLink(in, inSize);
-        case IOCTL_BTD_SEND_COMMAND: return t->SendKind(TYPE_A_SERVICE_COMMAND, in, inSize, actual);
-        case IOCTL_BTD_SEND_ACL: return t->SendKind(TYPE_A_SERVICE_ACL, in, inSize, actual);
-        case IOCTL_BTD_SEND_SCO: return t->SendKind(TYPE_A_SERVICE_SCO, in, inSize, actual);
-        case IOCTL_BTD_SEND_SAR_SCO: return t->SendBlock(in, inSize);
-        case IOCTL_BTD_READ_EVENT: return t->ReadOne(t->EventRing(), out, outSize, actual);
-        case IOCTL_BTD_READ_ACL: return t->ReadOne(t->AclRing(), out, outSize, actual);
-        case IOCTL_BTD_READ_SCO: return t->ReadOne(t->ScoRing(), out, outSize, actual);
-        case IOCTL_BTD_READ_SAR_SCO: return t->ReadBlocks(out, outSize, actual);
+        case IOCTL_BTD_OPEN:
+            return t->OpenLink(in, inSize);
+        case IOCTL_BTD_SEND_COMMAND:
+            return t->SendKind(TYPE_A_SERVICE_COMMAND, in, inSize, actual);
+        case IOCTL_BTD_SEND_ACL:
+            return t->SendKind(TYPE_A_SERVICE_ACL, in, inSize, actual);
+        case IOCTL_BTD_SEND_SCO:
+            return t->SendKind(TYPE_A_SERVICE_SCO, in, inSize, actual);
+        case IOCTL_BTD_SEND_SAR_SCO:
+            return t->SendBlock(in, inSize);
+        case IOCTL_BTD_READ_EVENT:
+            return t->ReadOne(t->EventRing(), out, outSize, actual);
+        case IOCTL_BTD_READ_ACL:
+            return t->ReadOne(t->AclRing(), out, outSize, actual);
+        case IOCTL_BTD_READ_SCO:
+            return t->ReadOne(t->ScoRing(), out, outSize, actual);
+        case IOCTL_BTD_READ_SAR_SCO:
+            return t->ReadBlocks(out, outSize, actual);
         // The driver hands out no buffers, so there is nothing of its own to free.
-        case IOCTL_BTD_FREE_BUFFER: return TRUE;
+        case IOCTL_BTD_FREE_BUFFER:
+            return TRUE;
         default:
             SetLastError(ERROR_NOT_SUPPORTED);
             return FALSE;
@@ -91,8 +101,8 @@ __declspec(dllexport) BOOL BTD_Close(DWORD_PTR openContext) {
     return TRUE;
 }
 
-__declspec(dllexport) BOOL BTD_IOControl(DWORD_PTR openContext, DWORD code, PBYTE in, DWORD inSize, PBYTE out,
-                                         DWORD outSize, PDWORD actual) {
+__declspec(dllexport) BOOL
+    BTD_IOControl(DWORD_PTR openContext, DWORD code, PBYTE in, DWORD inSize, PBYTE out, DWORD outSize, PDWORD actual) {
     SdioTransport* transport = OwnerOf(openContext);
     if (transport == NULL) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -94,8 +94,10 @@ void TaggedFree(void* pointer) {
     BlockHeader* block = table->live;
     while (block != NULL && block + 1 != pointer) block = block->next;
     if (block != NULL) {
-        if (block->prev != NULL) block->prev->next = block->next;
-        else table->live = block->next;
+        if (block->prev != NULL)
+            block->prev->next = block->next;
+        else
+            table->live = block->next;
         if (block->next != NULL) block->next->prev = block->prev;
         TagSlot* slot = SlotOf(table, block->tag);
         --slot->blocks;

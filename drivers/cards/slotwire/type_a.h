@@ -18,7 +18,7 @@
 #define TYPE_A_REG_HANDSHAKE 0x12         // bit 0 set while the card starts up
 #define TYPE_A_REG_INTERRUPT_STATUS 0x13  // bit 0: a packet waits; write 1 to clear
 #define TYPE_A_REG_INTERRUPT_ENABLE 0x14
-#define TYPE_A_REG_MODE 0x20              // Type-B cards: 0 selects Type-A
+#define TYPE_A_REG_MODE 0x20  // Type-B cards: 0 selects Type-A
 
 inline void TypeAHead(BYTE* head, DWORD total, BYTE service) {
     head[0] = static_cast<BYTE>(total);

@@ -73,8 +73,8 @@ TEST_F(CfwireDriver, BringUpAndRelease) {
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(host::cards::CardServicesCalls(),
               (std::vector<std::string>{"CardGetFirstTuple", "CardGetTupleData", "CardRegisterClient",
-                                        "CardRequestWindow", "CardResetFunction", "CardGetParsedTuple",
-                                        "CardMapWindow", "CardRequestConfiguration", "CardRequestIRQ"}));
+                                        "CardRequestWindow", "CardResetFunction", "CardGetParsedTuple", "CardMapWindow",
+                                        "CardRequestConfiguration", "CardRequestIRQ"}));
     auto state = Socket();
     EXPECT_EQ(state.last_registration.fAttributes, 0x001C);
     EXPECT_EQ(state.last_registration.fEventMask, 0xFFFF);
@@ -87,8 +87,7 @@ TEST_F(CfwireDriver, BringUpAndRelease) {
               (Bytes{2, 1, 0x02, 0x01, 0x02, 0x32, 0x00, 0x00, 0x07, 0x25, 0x29, 0x00, 0x00, 0x00}));
     EXPECT_TRUE(state.irq);
     using W = std::pair<int, uint8_t>;
-    EXPECT_EQ(rig_->card()->RegisterWrites(),
-              (std::vector<W>{{1, 0x0D}, {4, 0x08}, {2, 0x87}, {4, 0x09}, {4, 0x0B}}))
+    EXPECT_EQ(rig_->card()->RegisterWrites(), (std::vector<W>{{1, 0x0D}, {4, 0x08}, {2, 0x87}, {4, 0x09}, {4, 0x0B}}))
         << "IER, MCR with OUT2, FIFOs, DTR, RTS";
 
     // Traffic through the wide stride.
@@ -114,9 +113,9 @@ TEST_F(CfwireDriver, BringUpAndRelease) {
 // with error 2404 and the card keeps nothing (the reset's result is not
 // looked at).
 TEST_F(CfwireDriver, AFailureAtEveryBringUpStep) {
-    const char* steps[] = {"CardGetFirstTuple", "CardGetTupleData", "CardRegisterClient", "CardRequestWindow",
-                           "CardResetFunction", "CardGetParsedTuple", "CardMapWindow", "CardRequestConfiguration",
-                           "CardRequestIRQ"};
+    const char* steps[] = {"CardGetFirstTuple", "CardGetTupleData",         "CardRegisterClient",
+                           "CardRequestWindow", "CardResetFunction",        "CardGetParsedTuple",
+                           "CardMapWindow",     "CardRequestConfiguration", "CardRequestIRQ"};
     for (const char* step : steps) {
         SCOPED_TRACE(step);
         Start();
@@ -150,10 +149,30 @@ TEST_F(CfwireDriver, CardsAndBindingsThatCannotServe) {
         const char* name;
         cards_test::CfwireOptions options;
     } cases[] = {
-        {"another maker", [] { cards_test::CfwireOptions o; o.card.manufacturer = 0x0105; return o; }()},
-        {"no slot anywhere", [] { cards_test::CfwireOptions o; o.slot = cards_test::SlotValue::kNowhere; return o; }()},
-        {"an entry point missing", [] { cards_test::CfwireOptions o; o.omit = {"CardPowerOff"}; return o; }()},
-        {"Windows CE 3.0 services", [] { cards_test::CfwireOptions o; o.build = PcmciaBuild::kCe30; return o; }()},
+        {"another maker",
+         [] {
+             cards_test::CfwireOptions o;
+             o.card.manufacturer = 0x0105;
+             return o;
+         }()},
+        {"no slot anywhere",
+         [] {
+             cards_test::CfwireOptions o;
+             o.slot = cards_test::SlotValue::kNowhere;
+             return o;
+         }()},
+        {"an entry point missing",
+         [] {
+             cards_test::CfwireOptions o;
+             o.omit = {"CardPowerOff"};
+             return o;
+         }()},
+        {"Windows CE 3.0 services",
+         [] {
+             cards_test::CfwireOptions o;
+             o.build = PcmciaBuild::kCe30;
+             return o;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,8 +18,8 @@
 namespace cards_test {
 
 enum class SlotValue {
-    kLgxKey,      // Nrvn in the key the LGX device names
-    kActiveKey,   // only in a key under Drivers\Active
+    kLgxKey,     // Nrvn in the key the LGX device names
+    kActiveKey,  // only in a key under Drivers\Active
     kNowhere,
 };
 

@@ -93,7 +93,10 @@ TEST_F(CfwireParser, FramesAndNoise) {
         {"a stray start byte right before a frame", Join({{0x84}, good}), {event}, {}, 0},
         {"an ACL frame", Frame(0x82, {1, 0x20, 2, 0, 9, 9}), {}, {{1, 0x20, 2, 0, 9, 9}}, 0},
         {"frames without a ring are skipped whole",
-         Join({Frame(0x81, good), Frame(0x83, good), Frame(0x85, {}), Frame(0x87, good), good}), {event}, {}, 0},
+         Join({Frame(0x81, good), Frame(0x83, good), Frame(0x85, {}), Frame(0x87, good), good}),
+         {event},
+         {},
+         0},
         {"a control frame with payload", Join({Frame(0x80, {7, 0}), good}), {event}, {}, 1},
     };
     for (const Case& c : cases) {
@@ -203,18 +206,15 @@ private:
 TEST_F(CfwireParser, APulledCardEndsEachOperationQuietly) {
     struct Case {
         const char* name;
-        uint8_t iir;        // what the one readable IIR read shows (0x01: none readable)
-        DWORD queued;       // bytes waiting in the transmit ring
-        int data_reads;     // of the data register
+        uint8_t iir;     // what the one readable IIR read shows (0x01: none readable)
+        DWORD queued;    // bytes waiting in the transmit ring
+        int data_reads;  // of the data register
         int data_writes;
         DWORD line_status;  // counted line-status interrupts
     } cases[] = {
-        {"nothing readable", 0x01, 0, 0, 0, 0},
-        {"received data", 0xC4, 0, 0, 0, 0},
-        {"character time-out", 0xCC, 0, 0, 0, 0},
-        {"line status", 0xC6, 0, 0, 0, 1},
-        {"transmitter empty", 0xC2, 5, 0, 1, 0},
-        {"modem status", 0xC0, 0, 0, 0, 0},
+        {"nothing readable", 0x01, 0, 0, 0, 0},   {"received data", 0xC4, 0, 0, 0, 0},
+        {"character time-out", 0xCC, 0, 0, 0, 0}, {"line status", 0xC6, 0, 0, 0, 1},
+        {"transmitter empty", 0xC2, 5, 0, 1, 0},  {"modem status", 0xC0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -109,8 +109,8 @@ TEST_F(SlotwireDriver, DataErrorsSendTheWholePacketAgain) {
         SD_API_STATUS status;
         uint64_t failures;
         bool sent;
-        size_t transfers;      // whole-packet attempts
-        size_t retry_writes;   // 0x11 = 1 (also after the last failure: the card drops the rest)
+        size_t transfers;     // whole-packet attempts
+        size_t retry_writes;  // 0x11 = 1 (also after the last failure: the card drops the rest)
     } cases[] = {
         {"two data errors, then through", {}, SD_API_STATUS_CRC_ERROR, 2, true, 3, 2},
         {"three: given up", {}, SD_API_STATUS_CRC_ERROR, 3, false, 3, 3},

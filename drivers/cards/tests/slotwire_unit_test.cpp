@@ -73,11 +73,8 @@ TEST(SlotwireChunks, NoShortTails) {
         {513, 512, true, 256},   // 256 + 257 instead of 512 + 1
         {515, 512, true, 257},   // no 3-byte tail when sending
         {515, 512, false, 512},  // receiving minds only 1-byte tails
-        {513, 512, false, 256},
-        {100, 512, true, 100},
-        {1030, 512, true, 512},
-        {5, 4, true, 2},
-        {4, 1, true, 1},         // halving would pass the largest block
+        {513, 512, false, 256}, {100, 512, true, 100}, {1030, 512, true, 512},
+        {5, 4, true, 2},        {4, 1, true, 1},  // halving would pass the largest block
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << "/" << c.max << (c.sending ? " send" : " receive"));
@@ -222,18 +219,30 @@ TEST_F(SlotwireStartUp, CardVariations) {
         {"no retry tuple", with([](auto& c) { c.tuples.erase(SD_CISTPL_SDIO_STD); }), true, true, 512, false},
         {"no acknowledgement", TypeACardDefaults(false), true, false, 512, false},
         {"retry byte 2", with([](auto& c) { c.tuples[SD_CISTPL_SDIO_STD][2] = 2; }), false, false, 0, false},
-        {"retry tuple too short", with([](auto& c) { c.tuples[SD_CISTPL_SDIO_STD] = {2, 0}; }), false, false, 0, false},
+        {"retry tuple too short", with([](auto& c) {
+             c.tuples[SD_CISTPL_SDIO_STD] = {2, 0};
+         }),
+         false, false, 0, false},
         {"retry tuple too long", with([](auto& c) { c.tuples[SD_CISTPL_SDIO_STD] = Bytes(37, 0); }), false, false, 0,
          false},
         {"no function extension", with([](auto& c) { c.tuples.erase(SD_CISTPL_FUNCE); }), false, false, 0, false},
-        {"card extension", with([&](auto& c) { c.tuples[SD_CISTPL_FUNCE] = funce({{0, 0}, {12, 64}}); }), false, false,
-         0, false},
-        {"extension too short", with([&](auto& c) { c.tuples[SD_CISTPL_FUNCE] = funce({{12, 64}}, 13); }), false,
-         false, 0, false},
+        {"card extension", with([&](auto& c) {
+             c.tuples[SD_CISTPL_FUNCE] = funce({{0, 0}, {12, 64}});
+         }),
+         false, false, 0, false},
+        {"extension too short", with([&](auto& c) {
+             c.tuples[SD_CISTPL_FUNCE] = funce({{12, 64}}, 13);
+         }),
+         false, false, 0, false},
         {"block 0", with([&](auto& c) { c.tuples[SD_CISTPL_FUNCE] = funce({}); }), false, false, 0, false},
-        {"block 64", with([&](auto& c) { c.tuples[SD_CISTPL_FUNCE] = funce({{12, 64}}); }), true, true, 64, false},
-        {"block 2048 is cut to 512", with([&](auto& c) { c.tuples[SD_CISTPL_FUNCE] = funce({{13, 8}}); }), true, true,
-         512, false},
+        {"block 64", with([&](auto& c) {
+             c.tuples[SD_CISTPL_FUNCE] = funce({{12, 64}});
+         }),
+         true, true, 64, false},
+        {"block 2048 is cut to 512", with([&](auto& c) {
+             c.tuples[SD_CISTPL_FUNCE] = funce({{13, 8}});
+         }),
+         true, true, 512, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,16 +270,28 @@ TEST_F(SlotwireStartUp, StartUpSequence) {
     auto describe = [](const SdOperation& op) {
         char text[64];
         switch (op.step) {
-            case SdStep::kRegisterClient: return std::string("register client");
-            case SdStep::kSetFeature: snprintf(text, sizeof text, "feature %u", op.address); break;
-            case SdStep::kInfoQuery: snprintf(text, sizeof text, "info %u", op.address); break;
-            case SdStep::kGetTuple: snprintf(text, sizeof text, "tuple 0x%02X", op.address); break;
-            case SdStep::kRegisterRead: snprintf(text, sizeof text, "read %u:0x%02X", op.function, op.address); break;
+            case SdStep::kRegisterClient:
+                return std::string("register client");
+            case SdStep::kSetFeature:
+                snprintf(text, sizeof text, "feature %u", op.address);
+                break;
+            case SdStep::kInfoQuery:
+                snprintf(text, sizeof text, "info %u", op.address);
+                break;
+            case SdStep::kGetTuple:
+                snprintf(text, sizeof text, "tuple 0x%02X", op.address);
+                break;
+            case SdStep::kRegisterRead:
+                snprintf(text, sizeof text, "read %u:0x%02X", op.function, op.address);
+                break;
             case SdStep::kRegisterWrite:
                 snprintf(text, sizeof text, "write %u:0x%02X=0x%02X", op.function, op.address, op.value);
                 break;
-            case SdStep::kConnectInterrupt: return std::string("connect interrupt");
-            default: snprintf(text, sizeof text, "step %d", static_cast<int>(op.step)); break;
+            case SdStep::kConnectInterrupt:
+                return std::string("connect interrupt");
+            default:
+                snprintf(text, sizeof text, "step %d", static_cast<int>(op.step));
+                break;
         }
         return std::string(text);
     };
@@ -361,12 +382,24 @@ TEST_F(SlotwireStartUp, BusWidthAndClockTuning) {
     } cases[] = {
         {"defaults: 4-bit card made 1-bit", {}, SD_INTERFACE_SD_4BIT, SD_INTERFACE_SD_MMC_1BIT, 25000000, false},
         {"4-bit kept", {{u"Force1Bit", 0}}, SD_INTERFACE_SD_4BIT, SD_INTERFACE_SD_4BIT, 25000000, false},
-        {"4-bit, 1-bit while idle", {{u"Force1Bit", 0}, {u"Card1BitWhileIdle", 1}}, SD_INTERFACE_SD_4BIT,
-         SD_INTERFACE_SD_4BIT, 25000000, true},
-        {"1-bit card ignores idle switching", {{u"Force1Bit", 0}, {u"Card1BitWhileIdle", 1}},
-         SD_INTERFACE_SD_MMC_1BIT, SD_INTERFACE_SD_MMC_1BIT, 25000000, false},
-        {"clock override", {{u"OverrideClockRate", 10000000}}, SD_INTERFACE_SD_4BIT, SD_INTERFACE_SD_MMC_1BIT,
-         10000000, false},
+        {"4-bit, 1-bit while idle",
+         {{u"Force1Bit", 0}, {u"Card1BitWhileIdle", 1}},
+         SD_INTERFACE_SD_4BIT,
+         SD_INTERFACE_SD_4BIT,
+         25000000,
+         true},
+        {"1-bit card ignores idle switching",
+         {{u"Force1Bit", 0}, {u"Card1BitWhileIdle", 1}},
+         SD_INTERFACE_SD_MMC_1BIT,
+         SD_INTERFACE_SD_MMC_1BIT,
+         25000000,
+         false},
+        {"clock override",
+         {{u"OverrideClockRate", 10000000}},
+         SD_INTERFACE_SD_4BIT,
+         SD_INTERFACE_SD_MMC_1BIT,
+         10000000,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,8 +462,8 @@ TEST_F(SlotwireStartUp, AFailureAtEveryStepLeavesNothing) {
             rig_->card()->FailOperations(SdStep::kAny, step, mode.count, mode.status);
             context = Init();
             SdOperation failed = rig_->card()->Operations()[step];
-            bool retried = mode.count == 1 &&
-                           (failed.step == SdStep::kRegisterRead || failed.step == SdStep::kRegisterWrite);
+            bool retried =
+                mode.count == 1 && (failed.step == SdStep::kRegisterRead || failed.step == SdStep::kRegisterWrite);
             if (retried) {
                 EXPECT_NE(context, 0u) << "a register access is tried again";
             }

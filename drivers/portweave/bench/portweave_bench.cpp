@@ -45,13 +45,11 @@ struct Setup {
         host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Prefix", u"COM");
         host::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"Index", 5);
         host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Mode", u"client");
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Remote Address",
-                                u"00.02.5b.01.23.45");
+        host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Remote Address", u"00.02.5b.01.23.45");
         host::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"PORTWEAVE Channel", kChannel);
         host::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"PurgeDelay", 0);
         stack.AddDevice(kLap, kUap, kNap, u"Far end", 0x1F00, {kChannel});
-        if (ActivateDevice(sg.c_str(), 0) == nullptr || ActivateDevice(kPortKey, 0) == nullptr)
-            return;
+        if (ActivateDevice(sg.c_str(), 0) == nullptr || ActivateDevice(kPortKey, 0) == nullptr) return;
         for (auto& device : host::ListActiveDevices())
             if (device.name == u"COM5:") activeKey = device.active_key;
         ok = !activeKey.empty();
@@ -89,8 +87,7 @@ Setup& TheSetup() {
 }
 
 HANDLE OpenPort(Setup& s) {
-    HANDLE h =
-        CreateFileW(u"COM5:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileW(u"COM5:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return h;
     COMMTIMEOUTS to{0, 0, 0, 0, 0};
     SetCommTimeouts(h, &to);
@@ -142,8 +139,7 @@ struct DirectUser {
         if (GetBtvInterface(&btv, 0) != 0 || btv->Open(&handle) != 0) return false;
         BtvMessage connect;
         std::u16string key = s.activeKey;
-        connect.SetPayload(reinterpret_cast<const BYTE*>(key.c_str()),
-                           static_cast<DWORD>((key.size() + 1) * 2));
+        connect.SetPayload(reinterpret_cast<const BYTE*>(key.c_str()), static_cast<DWORD>((key.size() + 1) * 2));
         connect.m_dwType = BTV_CONNECT;
         return btv->Send(handle, &connect) == 0 && s.ChannelOpen();
     }
@@ -166,8 +162,7 @@ void BM_DirectWrite(benchmark::State& state) {
     for (auto _ : state) {
         for (size_t first = 0; first < data.size(); first += kChunk) {
             BtvMessage message;
-            message.SetPayload(data.data() + first,
-                               static_cast<DWORD>(std::min<size_t>(kChunk, data.size() - first)));
+            message.SetPayload(data.data() + first, static_cast<DWORD>(std::min<size_t>(kChunk, data.size() - first)));
             user.btv->Send(user.handle, &message);
         }
         s.DrainRemote(kWriteBytes);
@@ -192,8 +187,7 @@ void BM_DirectRead(benchmark::State& state) {
             user.btv->Receive(user.handle, &type, &message);
             if (message == nullptr) continue;
             if (type == BTV_DATA && message->m_pbPayload != nullptr) {
-                memcpy(in.data() + got, message->m_pbPayload,
-                       std::min<size_t>(message->m_cbPayload, kReadBytes - got));
+                memcpy(in.data() + got, message->m_pbPayload, std::min<size_t>(message->m_cbPayload, kReadBytes - got));
                 got += message->m_cbPayload;
             }
             delete message;

@@ -22,8 +22,8 @@ PORTWEAVE_EXPORT BOOL COM_Close(DWORD_PTR hOpen);
 PORTWEAVE_EXPORT DWORD COM_Read(DWORD_PTR hOpen, LPVOID pBuffer, DWORD dwCount);
 PORTWEAVE_EXPORT DWORD COM_Write(DWORD_PTR hOpen, LPCVOID pBuffer, DWORD dwCount);
 PORTWEAVE_EXPORT DWORD COM_Seek(DWORD_PTR hOpen, LONG lAmount, WORD wType);
-PORTWEAVE_EXPORT BOOL COM_IOControl(DWORD_PTR hOpen, DWORD dwCode, PBYTE pBufIn, DWORD dwLenIn,
-                                    PBYTE pBufOut, DWORD dwLenOut, PDWORD pdwActualOut);
+PORTWEAVE_EXPORT BOOL COM_IOControl(DWORD_PTR hOpen, DWORD dwCode, PBYTE pBufIn, DWORD dwLenIn, PBYTE pBufOut,
+                                    DWORD dwLenOut, PDWORD pdwActualOut);
 PORTWEAVE_EXPORT void COM_PowerUp(DWORD_PTR hPort);
 PORTWEAVE_EXPORT void COM_PowerDown(DWORD_PTR hPort);
 // Bytes dropped on receive overflow; this driver reports 0.

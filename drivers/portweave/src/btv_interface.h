@@ -8,7 +8,7 @@
 #include "btv_message.h"
 
 class IBtv {
-  public:
+public:
     virtual ~IBtv() {}                         // 0
     virtual DWORD Open(DWORD* pdwHandle) = 0;  // 1
     virtual DWORD Close(DWORD dwHandle) = 0;   // 2

@@ -9,7 +9,7 @@ namespace {
 
 // A LocalAlloc buffer for one call.
 class CallBuffer {
-  public:
+public:
     explicit CallBuffer(DWORD cb) : m_pb(static_cast<BYTE*>(LocalAlloc(LPTR, cb))), m_cb(cb) {}
     ~CallBuffer() {
         if (m_pb != nullptr) LocalFree(m_pb);
@@ -19,7 +19,7 @@ class CallBuffer {
     BYTE* Data() const { return m_pb; }
     DWORD Size() const { return m_cb; }
 
-  private:
+private:
     BYTE* m_pb;
     DWORD m_cb;
 };
@@ -35,9 +35,8 @@ HgwDevice::~HgwDevice() {
 
 DWORD HgwDevice::Open() {
     if (m_hDevice == nullptr) {
-        HANDLE h = CreateFileW(HGW_DEVICE_NAME, GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = CreateFileW(HGW_DEVICE_NAME, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE || h == nullptr) return HGW_DEVICE_OPEN_FAILED;
         m_hDevice = h;
     }
@@ -54,8 +53,7 @@ DWORD HgwDevice::Close() {
     return 0;
 }
 
-DWORD HgwDevice::Control(DWORD dwCode, BYTE* pbIn, DWORD cbIn, BYTE* pbOut, DWORD cbOut,
-                         DWORD* pcbReturned) {
+DWORD HgwDevice::Control(DWORD dwCode, BYTE* pbIn, DWORD cbIn, BYTE* pbOut, DWORD cbOut, DWORD* pcbReturned) {
     if (m_hDevice == nullptr) return HGW_DEVICE_NO_HANDLE;
     if (!DeviceIoControl(m_hDevice, dwCode, pbIn, cbIn, pbOut, cbOut, pcbReturned, nullptr))
         return HGW_DEVICE_CONTROL_FAILED;

@@ -23,7 +23,7 @@
 #define HGW_DEVICE_NAME TEXT("HGW1:")
 
 class HgwDevice {
-  public:
+public:
     HgwDevice() = default;
     virtual ~HgwDevice();
     HgwDevice(const HgwDevice&) = delete;
@@ -33,18 +33,17 @@ class HgwDevice {
     DWORD Open();
     // Closes the device when the last open is closed.
     DWORD Close();
-    DWORD Control(DWORD dwCode, BYTE* pbIn, DWORD cbIn, BYTE* pbOut, DWORD cbOut,
-                  DWORD* pcbReturned);
+    DWORD Control(DWORD dwCode, BYTE* pbIn, DWORD cbIn, BYTE* pbOut, DWORD cbOut, DWORD* pcbReturned);
     HANDLE Handle() const { return m_hDevice; }
     LONG OpenCount() const { return m_cOpens; }
 
-  private:
+private:
     HANDLE m_hDevice = nullptr;
     LONG m_cOpens = 0;
 };
 
 class BtvProxy : public IBtv {
-  public:
+public:
     BtvProxy() = default;
     ~BtvProxy() override;
 
@@ -59,7 +58,7 @@ class BtvProxy : public IBtv {
 
     const HgwDevice& Device() const { return m_device; }
 
-  private:
+private:
     // Sends a request record and decodes the reply record into *pReply.
     // *pcbReply is the bytes that the driver wrote.
     DWORD Exchange(BtvMessage& request, BYTE* pbReply, DWORD cbReply, DWORD* pcbReply);

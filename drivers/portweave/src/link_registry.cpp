@@ -24,10 +24,9 @@ constexpr LPCWSTR kBuiltInServiceKeys[] = {
 
 // An open registry key, closed with its scope.
 class RegKey {
-  public:
+public:
     RegKey(HKEY hRoot, LPCWSTR pszPath) {
-        if (RegOpenKeyExW(hRoot, pszPath, 0, KEY_ALL_ACCESS, &m_hKey) != ERROR_SUCCESS)
-            m_hKey = nullptr;
+        if (RegOpenKeyExW(hRoot, pszPath, 0, KEY_ALL_ACCESS, &m_hKey) != ERROR_SUCCESS) m_hKey = nullptr;
     }
     ~RegKey() {
         if (m_hKey != nullptr) RegCloseKey(m_hKey);
@@ -42,8 +41,7 @@ class RegKey {
         DWORD dwType = 0;
         DWORD cb = (cchText - 1) * sizeof(WCHAR);
         memset(pszText, 0, cchText * sizeof(WCHAR));
-        LONG lResult = RegQueryValueExW(m_hKey, pszName, nullptr, &dwType,
-                                        reinterpret_cast<BYTE*>(pszText), &cb);
+        LONG lResult = RegQueryValueExW(m_hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(pszText), &cb);
         pszText[cchText - 1] = 0;
         return lResult == ERROR_SUCCESS && dwType == REG_SZ;
     }
@@ -51,30 +49,27 @@ class RegKey {
         DWORD dwType = 0;
         DWORD dwValue = 0;
         DWORD cb = sizeof dwValue;
-        if (RegQueryValueExW(m_hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue),
-                             &cb) != ERROR_SUCCESS ||
+        if (RegQueryValueExW(m_hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cb) !=
+                ERROR_SUCCESS ||
             dwType != REG_DWORD || cb != sizeof dwValue)
             return FALSE;
         *pdwValue = dwValue;
         return TRUE;
     }
     void WriteDword(LPCWSTR pszName, DWORD dwValue) const {
-        RegSetValueExW(m_hKey, pszName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue),
-                       sizeof dwValue);
+        RegSetValueExW(m_hKey, pszName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof dwValue);
     }
     void WriteString(LPCWSTR pszName, LPCWSTR pszText) const {
         DWORD cb = static_cast<DWORD>((wcslen(pszText) + 1) * sizeof(WCHAR));
         RegSetValueExW(m_hKey, pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(pszText), cb);
     }
 
-  private:
+private:
     HKEY m_hKey = nullptr;
 };
 
 // A key path without its leading backslash, as the registry takes either.
-LPCWSTR WithoutLeadingSlash(LPCWSTR pszPath) {
-    return pszPath[0] == TEXT('\\') ? pszPath + 1 : pszPath;
-}
+LPCWSTR WithoutLeadingSlash(LPCWSTR pszPath) { return pszPath[0] == TEXT('\\') ? pszPath + 1 : pszPath; }
 
 }  // namespace
 
@@ -105,8 +100,7 @@ BOOL ReadServiceSettings(LPCWSTR pszServiceKey, ServiceSettings* pSettings) {
     RegKey service(HKEY_LOCAL_MACHINE, pszServiceKey);
     if (!service) return FALSE;
     DWORD dwValue = 0;
-    pSettings->dwPurgeDelay =
-        service.ReadDword(TEXT("PurgeDelay"), &dwValue) ? dwValue : kDefaultPurgeDelayMs;
+    pSettings->dwPurgeDelay = service.ReadDword(TEXT("PurgeDelay"), &dwValue) ? dwValue : kDefaultPurgeDelayMs;
     if (service.ReadDword(TEXT("NullModem"), &dwValue)) pSettings->fNullModem = dwValue != 0;
     service.WriteDword(TEXT("Parent"), HandleToUlong(GetActiveWindow()));
     return TRUE;
@@ -117,9 +111,7 @@ void RestoreAsyncConnection() {
     BOOL fRead = FALSE;
     {
         RegKey nodeward(HKEY_LOCAL_MACHINE, kNodewardKeyRelative);
-        if (nodeward)
-            fRead =
-                nodeward.ReadString(TEXT("DefaultAsyncSetting"), szSetting, ARRAYSIZE(szSetting));
+        if (nodeward) fRead = nodeward.ReadString(TEXT("DefaultAsyncSetting"), szSetting, ARRAYSIZE(szSetting));
     }
     if (!fRead) wcsncpy_s(szSetting, ARRAYSIZE(szSetting), TEXT("`USB"), _TRUNCATE);
     if (szSetting[0] == 0) return;

@@ -92,8 +92,7 @@ LONG LinkSend(void* pv, const BYTE* pbData, DWORD cbData, DWORD* pcbSent) {
     BOOL fHeld;
     {
         PwLockGuard guard(pLink->lock);
-        fHeld = (pLink->settings.fOutxCtsFlow && !pLink->bCts) ||
-                (pLink->settings.fOutxDsrFlow && !pLink->bDsr);
+        fHeld = (pLink->settings.fOutxCtsFlow && !pLink->bCts) || (pLink->settings.fOutxDsrFlow && !pLink->bDsr);
     }
     if (fHeld) return 0;
     if (pLink->Send(pbData, cbData, pcbSent) != 0) SetLastError(ERROR_WRITE_FAULT);
@@ -217,21 +216,18 @@ void FillPortProperties(COMMPROP* pProperties) {
     pProperties->dwMaxRxQueue = 16;
     pProperties->dwMaxBaud = BAUD_115200;
     pProperties->dwProvSubType = PST_RS232;
-    pProperties->dwProvCapabilities = PCF_DTRDSR | PCF_RTSCTS | PCF_RLSD | PCF_PARITY_CHECK |
-                                      PCF_XONXOFF | PCF_SETXCHAR | PCF_TOTALTIMEOUTS |
-                                      PCF_INTTIMEOUTS | PCF_SPECIALCHARS;
-    pProperties->dwSettableParams = SP_PARITY | SP_BAUD | SP_DATABITS | SP_STOPBITS |
-                                    SP_HANDSHAKING | SP_PARITY_CHECK | SP_RLSD;
+    pProperties->dwProvCapabilities = PCF_DTRDSR | PCF_RTSCTS | PCF_RLSD | PCF_PARITY_CHECK | PCF_XONXOFF |
+                                      PCF_SETXCHAR | PCF_TOTALTIMEOUTS | PCF_INTTIMEOUTS | PCF_SPECIALCHARS;
+    pProperties->dwSettableParams =
+        SP_PARITY | SP_BAUD | SP_DATABITS | SP_STOPBITS | SP_HANDSHAKING | SP_PARITY_CHECK | SP_RLSD;
     // Every rate from 75 to 128000 except 134.5, then 115200, 57600 and user rates.
-    pProperties->dwSettableBaud = BAUD_075 | BAUD_110 | BAUD_150 | BAUD_300 | BAUD_600 | BAUD_1200 |
-                                  BAUD_1800 | BAUD_2400 | BAUD_4800 | BAUD_7200 | BAUD_9600 |
-                                  BAUD_14400 | BAUD_19200 | BAUD_38400 | BAUD_56K | BAUD_128K |
-                                  BAUD_115200 | BAUD_57600 | BAUD_USER;
+    pProperties->dwSettableBaud = BAUD_075 | BAUD_110 | BAUD_150 | BAUD_300 | BAUD_600 | BAUD_1200 | BAUD_1800 |
+                                  BAUD_2400 | BAUD_4800 | BAUD_7200 | BAUD_9600 | BAUD_14400 | BAUD_19200 | BAUD_38400 |
+                                  BAUD_56K | BAUD_128K | BAUD_115200 | BAUD_57600 | BAUD_USER;
     pProperties->wSettableData = DATABITS_5 | DATABITS_6 | DATABITS_7 | DATABITS_8;
-    pProperties->wSettableStopParity = STOPBITS_10 | STOPBITS_20 | PARITY_NONE | PARITY_ODD |
-                                       PARITY_EVEN | PARITY_MARK | PARITY_SPACE;
-    static_assert((BAUD_075 | BAUD_110 | BAUD_150 | BAUD_300 | BAUD_600 | BAUD_1200 | BAUD_1800 |
-                   BAUD_2400 | BAUD_4800 | BAUD_7200 | BAUD_9600 | BAUD_14400 | BAUD_19200 |
-                   BAUD_38400 | BAUD_56K | BAUD_128K | BAUD_115200 | BAUD_57600 | BAUD_USER) ==
-                  0x1007FFFB);
+    pProperties->wSettableStopParity =
+        STOPBITS_10 | STOPBITS_20 | PARITY_NONE | PARITY_ODD | PARITY_EVEN | PARITY_MARK | PARITY_SPACE;
+    static_assert((BAUD_075 | BAUD_110 | BAUD_150 | BAUD_300 | BAUD_600 | BAUD_1200 | BAUD_1800 | BAUD_2400 |
+                   BAUD_4800 | BAUD_7200 | BAUD_9600 | BAUD_14400 | BAUD_19200 | BAUD_38400 | BAUD_56K | BAUD_128K |
+                   BAUD_115200 | BAUD_57600 | BAUD_USER) == 0x1007FFFB);
 }

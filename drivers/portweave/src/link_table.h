@@ -13,17 +13,17 @@ struct SerialPort;
 #define LINK_WORK_SEND_DONE 0x04  // a send finished
 
 struct LinkFunctionTable {
-    void* (*Init)(LPCWSTR pszActiveKey, SerialPort* pPort);         // 0: the link context, or none
-    BOOL (*Deinit)(void* pLink);                                    // 1
-    BOOL (*Open)(void* pLink);                                      // 2: connects
-    LONG (*Close)(void* pLink);                                     // 3: disconnects
-    LONG (*Receive)(void* pLink, BYTE* pbBuffer, DWORD* pcbCount);  // 4: bytes still staged, or -1
-    LONG (*Nop5)(void* pLink);                                      // 5
-    DWORD (*PendingWork)(void* pLink);                              // 6: LINK_WORK_*
-    void* pUnused7;                                                 // 7
-    void* pUnused8;                                                 // 8
-    void* pUnused9;                                                 // 9
-    void (*SendFinished)(void* pLink);                              // 10
+    void* (*Init)(LPCWSTR pszActiveKey, SerialPort* pPort);                       // 0: the link context, or none
+    BOOL (*Deinit)(void* pLink);                                                  // 1
+    BOOL (*Open)(void* pLink);                                                    // 2: connects
+    LONG (*Close)(void* pLink);                                                   // 3: disconnects
+    LONG (*Receive)(void* pLink, BYTE* pbBuffer, DWORD* pcbCount);                // 4: bytes still staged, or -1
+    LONG (*Nop5)(void* pLink);                                                    // 5
+    DWORD (*PendingWork)(void* pLink);                                            // 6: LINK_WORK_*
+    void* pUnused7;                                                               // 7
+    void* pUnused8;                                                               // 8
+    void* pUnused9;                                                               // 9
+    void (*SendFinished)(void* pLink);                                            // 10
     LONG (*Send)(void* pLink, const BYTE* pbData, DWORD cbData, DWORD* pcbSent);  // 11
     void* pUnused12;                                                              // 12
     void* pUnused13;                                                              // 13

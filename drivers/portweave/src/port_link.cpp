@@ -21,8 +21,7 @@ constexpr DWORD kSendFailurePauseMs = 30;
 BOOL StackRunning() {
     HANDLE hGone = CreateEventW(nullptr, FALSE, FALSE, TEXT("QuorlStackGone"));
     if (hGone == nullptr) return TRUE;
-    BOOL fRunning =
-        GetLastError() == ERROR_ALREADY_EXISTS && WaitForSingleObject(hGone, 0) == WAIT_TIMEOUT;
+    BOOL fRunning = GetLastError() == ERROR_ALREADY_EXISTS && WaitForSingleObject(hGone, 0) == WAIT_TIMEOUT;
     CloseHandle(hGone);
     return fRunning;
 }
@@ -36,8 +35,7 @@ PortLink* PortLink::Create(LPCWSTR pszActiveKey, SerialPort* pPort) {
     pLink->pPort = pPort;
     pLink->hCancelEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (pLink->hCancelEvent == nullptr ||
-        wcsncpy_s(pLink->szActiveKey, ARRAYSIZE(pLink->szActiveKey), pszActiveKey, _TRUNCATE) !=
-            0) {
+        wcsncpy_s(pLink->szActiveKey, ARRAYSIZE(pLink->szActiveKey), pszActiveKey, _TRUNCATE) != 0) {
         delete pLink;
         return nullptr;
     }
@@ -178,8 +176,7 @@ DWORD PortLink::Send(const BYTE* pbData, DWORD cbData, DWORD* pcbSent) {
 }
 
 DWORD PortLink::ReadStaged(BYTE* pbBuffer, DWORD* pcbCount, DWORD* pcbRemaining) {
-    if (pbBuffer == nullptr || pcbCount == nullptr || pcbRemaining == nullptr)
-        return LINK_MISSING_ARGUMENT;
+    if (pbBuffer == nullptr || pcbCount == nullptr || pcbRemaining == nullptr) return LINK_MISSING_ARGUMENT;
     if (!fReaderRunning) {
         *pcbCount = 0;
         *pcbRemaining = 0;
@@ -305,8 +302,7 @@ void PortLink::HandleMessage(BtvMessage& message) {
             OnRemoteLines(message.m_abLines);
             break;
         case BTV_DATA:
-            StageAndDeliver(message.m_pbPayload,
-                            message.m_pbPayload != nullptr ? message.m_cbPayload : 0);
+            StageAndDeliver(message.m_pbPayload, message.m_pbPayload != nullptr ? message.m_cbPayload : 0);
             break;
         case BTV_PORT_SETTINGS: {
             PwLockGuard guard(lock);

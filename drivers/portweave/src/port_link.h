@@ -39,7 +39,7 @@ struct PortLink {
     DWORD fDsrHold = 0;
     COMSTAT status{};
     std::atomic<DWORD> fConnected{0};  // cleared by the reader thread
-    DWORD dwPurgeDelay = 0;  // milliseconds slept on a receive purge
+    DWORD dwPurgeDelay = 0;            // milliseconds slept on a receive purge
     IBtv* pProxy = nullptr;
     DWORD dwBtvHandle = 0;
     HANDLE hReaderThread = nullptr;
@@ -75,7 +75,7 @@ struct PortLink {
     // Connected now, or allowed to carry data without a link.
     BOOL Usable() const { return fConnected.load() || fUsableWithoutLink; }
 
-  private:
+private:
     PortLink() = default;
     DWORD SendRecord(BtvMessage& message);
     void HandleMessage(BtvMessage& message);

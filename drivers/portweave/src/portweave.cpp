@@ -46,8 +46,8 @@ PORTWEAVE_EXPORT DWORD COM_Write(DWORD_PTR hOpen, LPCVOID pBuffer, DWORD dwCount
 
 PORTWEAVE_EXPORT DWORD COM_Seek(DWORD_PTR, LONG, WORD) { return static_cast<DWORD>(-1); }
 
-PORTWEAVE_EXPORT BOOL COM_IOControl(DWORD_PTR hOpen, DWORD dwCode, PBYTE pBufIn, DWORD dwLenIn,
-                                    PBYTE pBufOut, DWORD dwLenOut, PDWORD pdwActualOut) {
+PORTWEAVE_EXPORT BOOL COM_IOControl(DWORD_PTR hOpen, DWORD dwCode, PBYTE pBufIn, DWORD dwLenIn, PBYTE pBufOut,
+                                    DWORD dwLenOut, PDWORD pdwActualOut) {
     if (hOpen == 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

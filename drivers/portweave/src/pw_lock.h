@@ -6,7 +6,7 @@
 #include <windows.h>
 
 class PwLock {
-  public:
+public:
     PwLock() { InitializeCriticalSection(&m_cs); }
     ~PwLock() { DeleteCriticalSection(&m_cs); }
     PwLock(const PwLock&) = delete;
@@ -14,17 +14,17 @@ class PwLock {
     void Enter() { EnterCriticalSection(&m_cs); }
     void Leave() { LeaveCriticalSection(&m_cs); }
 
-  private:
+private:
     CRITICAL_SECTION m_cs;
 };
 
 class PwLockGuard {
-  public:
+public:
     explicit PwLockGuard(PwLock& lock) : m_lock(lock) { m_lock.Enter(); }
     ~PwLockGuard() { m_lock.Leave(); }
     PwLockGuard(const PwLockGuard&) = delete;
     PwLockGuard& operator=(const PwLockGuard&) = delete;
 
-  private:
+private:
     PwLock& m_lock;
 };

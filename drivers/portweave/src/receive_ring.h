@@ -8,7 +8,7 @@
 #define RING_BYTES 65536u
 
 class ReceiveRing {
-  public:
+public:
     ReceiveRing() = default;
     ~ReceiveRing() { Free(); }
     ReceiveRing(const ReceiveRing&) = delete;
@@ -60,7 +60,7 @@ class ReceiveRing {
     BOOL AboveThreeQuarters() const { return 4ull * Count() > 3ull * m_dwSize; }
     BOOL BelowHalf() const { return 2ull * Count() < m_dwSize; }
 
-  private:
+private:
     DWORD m_dwRead = 0;
     DWORD m_dwWrite = 0;
     DWORD m_dwSize = 0;

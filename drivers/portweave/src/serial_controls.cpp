@@ -75,8 +75,7 @@ BOOL ClrRts(ControlCall& c) {
 
 // As if XOFF had been received and sent: the port holds its output.
 BOOL SetXoff(ControlCall& c) {
-    if (c.pPort->dwState.load() & PORT_XONXOFF)
-        c.pPort->dwState.fetch_or(PORT_TX_HELD | PORT_XOFF_SENT);
+    if (c.pPort->dwState.load() & PORT_XONXOFF) c.pPort->dwState.fetch_or(PORT_TX_HELD | PORT_XOFF_SENT);
     return TRUE;
 }
 
@@ -239,17 +238,16 @@ constexpr ControlRow kControls[] = {
 
 }  // namespace
 
-BOOL SerialIoControl(SerialOpen* pOpen, DWORD dwCode, const BYTE* pbIn, DWORD cbIn, BYTE* pbOut,
-                     DWORD cbOut, DWORD* pcbReturned) {
+BOOL SerialIoControl(SerialOpen* pOpen, DWORD dwCode, const BYTE* pbIn, DWORD cbIn, BYTE* pbOut, DWORD cbOut,
+                     DWORD* pcbReturned) {
     if (pcbReturned != nullptr) *pcbReturned = 0;
     SerialPort* pPort = pOpen->pPort;
     if (pPort->cOpens.load() == 0) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    const ControlRow* pRow =
-        std::find_if(std::begin(kControls), std::end(kControls),
-                     [dwCode](const ControlRow& row) { return row.dwCode == dwCode; });
+    const ControlRow* pRow = std::find_if(std::begin(kControls), std::end(kControls),
+                                          [dwCode](const ControlRow& row) { return row.dwCode == dwCode; });
     const BOOL fReadWrite = pOpen->HasReadWrite();
     if (pPort->LinkDown()) {
         BOOL fPass = pRow != std::end(kControls) && pRow->fWhileLinkDown &&

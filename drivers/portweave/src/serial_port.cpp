@@ -55,8 +55,7 @@ void SetDefaultSettings(SerialPort* pPort) {
         PwLockGuard guard(pPort->ringLock);
         pPort->settings = dcb;
     }
-    pPort->dwState.fetch_and(
-        ~static_cast<DWORD>(PORT_TX_HELD | PORT_XOFF_SENT | PORT_DTR_LOWERED | PORT_RTS_LOWERED));
+    pPort->dwState.fetch_and(~static_cast<DWORD>(PORT_TX_HELD | PORT_XOFF_SENT | PORT_DTR_LOWERED | PORT_RTS_LOWERED));
 }
 
 // ---- The list of opens (under the open-list lock) -----------------------------------
@@ -170,11 +169,9 @@ void ThrottleInput(SerialPort* pPort, const DCB& dcb) {
     }
     const LinkFunctionTable* pTable = pPort->pTable;
     if (fHigh) {
-        if (dcb.fDtrControl == DTR_CONTROL_HANDSHAKE &&
-            !(pPort->dwState.fetch_or(PORT_DTR_LOWERED) & PORT_DTR_LOWERED))
+        if (dcb.fDtrControl == DTR_CONTROL_HANDSHAKE && !(pPort->dwState.fetch_or(PORT_DTR_LOWERED) & PORT_DTR_LOWERED))
             pTable->ClearDtr(pPort->pLink);
-        if (dcb.fRtsControl == RTS_CONTROL_HANDSHAKE &&
-            !(pPort->dwState.fetch_or(PORT_RTS_LOWERED) & PORT_RTS_LOWERED))
+        if (dcb.fRtsControl == RTS_CONTROL_HANDSHAKE && !(pPort->dwState.fetch_or(PORT_RTS_LOWERED) & PORT_RTS_LOWERED))
             pTable->ClearRts(pPort->pLink);
     }
     if (dcb.fInX && fXoff) {
@@ -221,15 +218,13 @@ BOOL ReceiveChunk(SerialPort* pPort) {
 // Total time-out of a read or write of cb bytes; 0 means none. Saturates
 // below INFINITE so that a long total stays finite.
 DWORD TotalTimeout(DWORD dwMultiplier, DWORD dwConstant, DWORD cb) {
-    ULONGLONG total =
-        static_cast<ULONGLONG>(dwConstant) + static_cast<ULONGLONG>(cb) * dwMultiplier;
+    ULONGLONG total = static_cast<ULONGLONG>(dwConstant) + static_cast<ULONGLONG>(cb) * dwMultiplier;
     return static_cast<DWORD>(std::min<ULONGLONG>(total, MAXDWORD - 1));
 }
 
 // The next wait of a read that found the ring empty, by the platform's
 // COMMTIMEOUTS rules. FALSE: the read ends now.
-BOOL NextReadWait(const COMMTIMEOUTS& to, DWORD dwTotal, DWORD cbRead, DWORD dwWaited,
-                  DWORD* pdwWait) {
+BOOL NextReadWait(const COMMTIMEOUTS& to, DWORD dwTotal, DWORD cbRead, DWORD dwWaited, DWORD* pdwWait) {
     DWORD dwInterval = to.ReadIntervalTimeout;
     if (dwInterval == MAXDWORD) {
         if (cbRead != 0 && to.ReadTotalTimeoutMultiplier == MAXDWORD) return FALSE;
@@ -456,10 +451,9 @@ DWORD SerialRead(SerialOpen* pOpen, BYTE* pbBuffer, DWORD cbBuffer) {
     PwLockGuard serialise(pPort->readLock);
     pPort->dwState.fetch_and(~static_cast<DWORD>(PORT_READ_ABORTED));
     const COMMTIMEOUTS to = TimeoutsSnapshot(pPort);
-    const DWORD dwTotal =
-        to.ReadTotalTimeoutMultiplier == MAXDWORD
-            ? to.ReadTotalTimeoutConstant
-            : TotalTimeout(to.ReadTotalTimeoutMultiplier, to.ReadTotalTimeoutConstant, cbBuffer);
+    const DWORD dwTotal = to.ReadTotalTimeoutMultiplier == MAXDWORD
+                              ? to.ReadTotalTimeoutConstant
+                              : TotalTimeout(to.ReadTotalTimeoutMultiplier, to.ReadTotalTimeoutConstant, cbBuffer);
     DWORD cbRead = 0;
     DWORD dwWaited = 0;
     DWORD dwResult = 0;
@@ -514,8 +508,7 @@ DWORD SerialWrite(SerialOpen* pOpen, const BYTE* pbData, DWORD cbData) {
         PwLockGuard serialise(pPort->writeLock);
         pPort->dwPendingWrite = cbData;
         const COMMTIMEOUTS to = TimeoutsSnapshot(pPort);
-        const DWORD dwTotal =
-            TotalTimeout(to.WriteTotalTimeoutMultiplier, to.WriteTotalTimeoutConstant, cbData);
+        const DWORD dwTotal = TotalTimeout(to.WriteTotalTimeoutMultiplier, to.WriteTotalTimeoutConstant, cbData);
         DWORD dwWaited = 0;
         while (pPort->cOpens.load() != 0 && cbWritten < cbData) {
             if (fToggle) pTable->SetRts(pPort->pLink);
@@ -626,8 +619,7 @@ BOOL SerialApplySettings(SerialPort* pPort, BOOL fLines) {
                 pTable->SetDtr(pLink);
                 break;
             case DTR_CONTROL_HANDSHAKE:
-                if (pPort->dwState.fetch_and(~static_cast<DWORD>(PORT_DTR_LOWERED)) &
-                    PORT_DTR_LOWERED) {
+                if (pPort->dwState.fetch_and(~static_cast<DWORD>(PORT_DTR_LOWERED)) & PORT_DTR_LOWERED) {
                     pTable->SetDtr(pLink);
                 } else if (fHigh) {
                     pPort->dwState.fetch_or(PORT_DTR_LOWERED);
@@ -676,8 +668,7 @@ void SerialResumeInput(SerialPort* pPort) {
 }
 
 void SerialRaiseHandshakeLines(SerialPort* pPort) {
-    DWORD dwWas =
-        pPort->dwState.fetch_and(~static_cast<DWORD>(PORT_RTS_LOWERED | PORT_DTR_LOWERED));
+    DWORD dwWas = pPort->dwState.fetch_and(~static_cast<DWORD>(PORT_RTS_LOWERED | PORT_DTR_LOWERED));
     if (dwWas & PORT_RTS_LOWERED) pPort->pTable->SetRts(pPort->pLink);
     if (dwWas & PORT_DTR_LOWERED) pPort->pTable->SetDtr(pPort->pLink);
 }

@@ -60,8 +60,8 @@ struct SerialPort {
     std::atomic<DWORD> dwState{0};
     std::atomic<DWORD> dwEventUnion{0};
     ReceiveRing ring;
-    PwLock ringLock;     // guards the ring's indexes
-    PwLock receiveLock;  // one receive processing run at a time (reader and writer threads)
+    PwLock ringLock;               // guards the ring's indexes
+    PwLock receiveLock;            // one receive processing run at a time (reader and writer threads)
     SerialOpen* pOpens = nullptr;  // circular list
     PwLock openListLock;           // guards the list and the access open
     PwLock openCloseLock;          // serialises COM_Open and COM_Close
@@ -81,8 +81,8 @@ void SerialPreClose(SerialOpen* pOpen);
 BOOL SerialClose(SerialOpen* pOpen);
 DWORD SerialRead(SerialOpen* pOpen, BYTE* pbBuffer, DWORD cbBuffer);
 DWORD SerialWrite(SerialOpen* pOpen, const BYTE* pbData, DWORD cbData);
-BOOL SerialIoControl(SerialOpen* pOpen, DWORD dwCode, const BYTE* pbIn, DWORD cbIn, BYTE* pbOut,
-                     DWORD cbOut, DWORD* pcbReturned);
+BOOL SerialIoControl(SerialOpen* pOpen, DWORD dwCode, const BYTE* pbIn, DWORD cbIn, BYTE* pbOut, DWORD cbOut,
+                     DWORD* pcbReturned);
 
 // ---- Called by the link ------------------------------------------------------------
 // Moves staged data into the ring and finishes sends; runs on the link's
@@ -112,12 +112,12 @@ DWORD SerialRingCount(SerialPort* pPort);
 
 // A call in progress on an open, for its whole scope.
 class SerialOpenUse {
-  public:
+public:
     explicit SerialOpenUse(SerialOpen* pOpen) : m_pOpen(pOpen) { SerialOpenAddRef(pOpen); }
     ~SerialOpenUse() { SerialOpenRelease(m_pOpen); }
     SerialOpenUse(const SerialOpenUse&) = delete;
     SerialOpenUse& operator=(const SerialOpenUse&) = delete;
 
-  private:
+private:
     SerialOpen* m_pOpen;
 };

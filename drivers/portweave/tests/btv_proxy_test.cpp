@@ -42,8 +42,7 @@ TEST_F(PortweaveBtvProxy, SendAndReceiveThroughStackgate) {
     DWORD handle = 0;
     ASSERT_EQ(proxy.Open(&handle), 0u);
     BtvMessage* message = nullptr;
-    EXPECT_EQ(proxy.Receive(handle, nullptr, &message),
-              static_cast<DWORD>(HGW_DEVICE_CONTROL_FAILED))
+    EXPECT_EQ(proxy.Receive(handle, nullptr, &message), static_cast<DWORD>(HGW_DEVICE_CONTROL_FAILED))
         << "Stackgate refuses a receive before the connect";
     ASSERT_EQ(Connect(proxy), 0u);
 
@@ -69,8 +68,7 @@ TEST_F(PortweaveBtvProxy, SendAndReceiveThroughStackgate) {
 
     ASSERT_EQ(stack_->QueueBtv(stackHandle, BTV_DATA, Bytes(5100, 0x5A), nullptr), 0u);
     message = nullptr;
-    EXPECT_EQ(proxy.Receive(handle, &type, &message),
-              static_cast<DWORD>(HGW_DEVICE_CONTROL_FAILED));
+    EXPECT_EQ(proxy.Receive(handle, &type, &message), static_cast<DWORD>(HGW_DEVICE_CONTROL_FAILED));
     EXPECT_EQ(message, nullptr);
     EXPECT_EQ(proxy.Receive(handle, &type, &message), 0u);
     EXPECT_EQ(message, nullptr) << "the message that did not fit is gone";

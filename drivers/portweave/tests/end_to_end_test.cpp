@@ -25,9 +25,7 @@ Bytes ReadAll(HANDLE h, size_t count) {
     size_t got = 0;
     while (got < count) {
         DWORD n = 0;
-        if (!ReadFile(h, bytes.data() + got, static_cast<DWORD>(count - got), &n, nullptr) ||
-            n == 0)
-            break;
+        if (!ReadFile(h, bytes.data() + got, static_cast<DWORD>(count - got), &n, nullptr) || n == 0) break;
         got += n;
     }
     bytes.resize(got);
@@ -74,8 +72,7 @@ TEST_F(PortweaveEndToEnd, BytesTravelBothWays) {
     ASSERT_TRUE(WriteFile(h, out.data(), 10000, &written, nullptr)) << GetLastError();
     EXPECT_EQ(written, 10000u);
     EXPECT_EQ(RemoteReceive(10000), out);
-    EXPECT_EQ(SentDataSizes(), (std::vector<size_t>{2876, 2876, 2876, 1372}))
-        << "sent in chunks of at most 2876";
+    EXPECT_EQ(SentDataSizes(), (std::vector<size_t>{2876, 2876, 2876, 1372})) << "sent in chunks of at most 2876";
 
     // A message larger than the link's staging area arrives whole.
     Bytes in = Pattern(5000, 7);
@@ -127,8 +124,7 @@ TEST_F(PortweaveEndToEnd, FirstOpenWithoutWriteAccessDoesNotConnect) {
     ASSERT_NE(watcher, INVALID_HANDLE_VALUE);
     HANDLE owner = OpenPort();
     ASSERT_NE(owner, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(stack_.CountCalls("IBtv::Open"), 0u)
-        << "only a first open with write access connects";
+    EXPECT_EQ(stack_.CountCalls("IBtv::Open"), 0u) << "only a first open with write access connects";
 }
 
 TEST_F(PortweaveEndToEnd, ReceiveRingAcrossOverflowAndWrap) {
@@ -407,8 +403,7 @@ TEST_F(PortweaveEndToEnd, CloseFromAnotherThreadEndsBlockedCalls) {
     EXPECT_EQ(read.get().value, 0u);
     EXPECT_EQ(wait.get().value, 0u) << "the closed handle's wait ends with no event";
     closer.join();
-    EXPECT_TRUE(host_testing::WaitUntil([&] { return stack_->Handles(1).empty(); }))
-        << "the last close disconnects";
+    EXPECT_TRUE(host_testing::WaitUntil([&] { return stack_->Handles(1).empty(); })) << "the last close disconnects";
 }
 
 TEST_F(PortweaveEndToEnd, PropertiesGoldenBytes) {
@@ -433,8 +428,7 @@ TEST_F(PortweaveEndToEnd, SettingsAndLinesGoToTheStack) {
     for (auto& call : stack_.CallsTo("IBtv::Send")) types.push_back(call.args.at(1));
     // SET_DCB sends the settings, then raises DTR and RTS (the first open
     // left them alone); lines go out only when one changed.
-    EXPECT_EQ(types, (std::vector<ULONG_PTR>{BTV_PORT_SETTINGS, BTV_MODEM_LINES, BTV_MODEM_LINES,
-                                             BTV_MODEM_LINES}));
+    EXPECT_EQ(types, (std::vector<ULONG_PTR>{BTV_PORT_SETTINGS, BTV_MODEM_LINES, BTV_MODEM_LINES, BTV_MODEM_LINES}));
 }
 
 TEST_F(PortweaveEndToEnd, RefusedConnectFailsTheOpenAndASecondTryIsHeldBack) {
@@ -477,7 +471,7 @@ TEST_F(PortweaveEndToEnd, PortWithoutALinkCarriesNothingButWorks) {
 
 // A port key without PurgeDelay: a receive purge waits 400 ms in the link.
 class PortweaveDefaultPurgeDelay : public PortweaveEndToEnd {
-  protected:
+protected:
     void PrepareKeys() override {
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPortKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
@@ -498,11 +492,11 @@ TEST_F(PortweaveDefaultPurgeDelay, ReceivePurgeWaitsTheDefaultDelay) {
 }
 
 class PortweaveNullModem : public PortweaveEndToEnd {
-  protected:
+protected:
     void PrepareKeys() override {
         SetPortValue(u"NullModem", 1);
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, u"Software\\Norvane Labs\\Nodeward\\1.0",
-                                u"DefaultAsyncSetting", u"Serial 115200");
+        host::SetRegistryString(HKEY_LOCAL_MACHINE, u"Software\\Norvane Labs\\Nodeward\\1.0", u"DefaultAsyncSetting",
+                                u"Serial 115200");
         host::SetRegistryString(HKEY_CURRENT_USER, u"ControlPanel\\Comm", u"Cnct", u"Bluetooth");
     }
     void TearDown() override {
@@ -519,14 +513,12 @@ TEST_F(PortweaveNullModem, RaisesDcdAndRestoresTheConnection) {
     RemoteLines(1, 0, 0, 0);  // the remote drops CTS and DCD
     DWORD events = 0;
     ASSERT_TRUE(WaitCommEvent(h, &events, nullptr));
-    EXPECT_EQ(events, static_cast<DWORD>(EV_CTS))
-        << "DCD stays on while the null-modem port is open";
+    EXPECT_EQ(events, static_cast<DWORD>(EV_CTS)) << "DCD stays on while the null-modem port is open";
     DWORD status = 0;
     ASSERT_TRUE(GetCommModemStatus(h, &status));
     EXPECT_EQ(status, static_cast<DWORD>(MS_DSR_ON | MS_RLSD_ON));
     ClosePort(h);
-    EXPECT_EQ(host::RegistryString(HKEY_CURRENT_USER, u"ControlPanel\\Comm", u"Cnct"),
-              u"Serial 115200");
+    EXPECT_EQ(host::RegistryString(HKEY_CURRENT_USER, u"ControlPanel\\Comm", u"Cnct"), u"Serial 115200");
 
     host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, u"Software\\Norvane Labs\\Nodeward\\1.0");
     h = OpenPort();

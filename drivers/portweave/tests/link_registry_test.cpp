@@ -31,11 +31,9 @@ const ServiceKeyCase kServiceKeyCases[] = {
     {"BuiltInPort missing means the phone", u"Drivers\\BuiltIn\\Serial9", std::nullopt,
      u"Software\\Norvane Labs\\Bluetooth\\Norvane BT Phone"},
     {"built-in 1", u"Drivers\\BuiltIn\\Serial9", 1, u"Software\\Norvane Labs\\Bluetooth\\Norvane BT LAP"},
-    {"built-in 2", u"Drivers\\BuiltIn\\Serial9", 2,
-     u"Software\\Norvane Labs\\Bluetooth\\Norvane BT Desktop"},
+    {"built-in 2", u"Drivers\\BuiltIn\\Serial9", 2, u"Software\\Norvane Labs\\Bluetooth\\Norvane BT Desktop"},
     {"built-in 4", u"Drivers\\BuiltIn\\Serial9", 4, u"Software\\Norvane Labs\\Bluetooth\\Norvane BT FAX"},
-    {"built-in 5", u"Drivers\\BuiltIn\\Serial9", 5,
-     u"Software\\Norvane Labs\\Bluetooth\\Norvane BT COM Port"},
+    {"built-in 5", u"Drivers\\BuiltIn\\Serial9", 5, u"Software\\Norvane Labs\\Bluetooth\\Norvane BT COM Port"},
     {"built-in 6 is the second COM port", u"Drivers\\BuiltIn\\Serial9", 6,
      u"Software\\Norvane Labs\\Bluetooth\\Norvane BT COM Port 2"},
     {"no port key has index 7", u"Drivers\\BuiltIn\\Serial9", 7, nullptr},
@@ -47,8 +45,10 @@ TEST(PortweaveLinkRegistry, ServiceKeyTable) {
         SCOPED_TRACE(c.name);
         host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kActiveKey);
         host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kNodewardKey);
-        if (c.key != nullptr) host::SetRegistryString(HKEY_LOCAL_MACHINE, kActiveKey, u"Key", c.key);
-        else host::SetRegistryString(HKEY_LOCAL_MACHINE, kActiveKey, u"Name", u"COM5:");
+        if (c.key != nullptr)
+            host::SetRegistryString(HKEY_LOCAL_MACHINE, kActiveKey, u"Key", c.key);
+        else
+            host::SetRegistryString(HKEY_LOCAL_MACHINE, kActiveKey, u"Name", u"COM5:");
         if (c.built_in) host::SetRegistryDword(HKEY_LOCAL_MACHINE, kNodewardKey, u"BuiltInPort", *c.built_in);
         WCHAR service[LINK_KEY_CHARS + 1];
         BOOL found = FindServiceKey(kActiveKey, service, ARRAYSIZE(service));

@@ -96,8 +96,8 @@ void PortweaveEndToEnd::ClosePort(HANDLE h) {
     EXPECT_TRUE(CloseHandle(h));
 }
 
-void PortweaveEndToEnd::SetTimeouts(HANDLE h, DWORD interval, DWORD multiplier, DWORD constant,
-                                    DWORD write_multiplier, DWORD write_constant) {
+void PortweaveEndToEnd::SetTimeouts(HANDLE h, DWORD interval, DWORD multiplier, DWORD constant, DWORD write_multiplier,
+                                    DWORD write_constant) {
     COMMTIMEOUTS to{interval, multiplier, constant, write_multiplier, write_constant};
     ASSERT_TRUE(SetCommTimeouts(h, &to)) << GetLastError();
 }
@@ -119,8 +119,8 @@ DWORD PortweaveEndToEnd::InQueue(HANDLE h) {
 bool PortweaveEndToEnd::WaitConnected(HANDLE h) {
     return host_testing::WaitUntil([&] {
         DWORD status = 0;
-        return stack_->RemoteChannelOpen(kLap, kUap, kNap, kChannel) &&
-               GetCommModemStatus(h, &status) && status == (MS_CTS_ON | MS_DSR_ON | MS_RLSD_ON);
+        return stack_->RemoteChannelOpen(kLap, kUap, kNap, kChannel) && GetCommModemStatus(h, &status) &&
+               status == (MS_CTS_ON | MS_DSR_ON | MS_RLSD_ON);
     });
 }
 

@@ -23,14 +23,13 @@ inline constexpr BYTE kChannel = 3;
 inline constexpr const char16_t* kRemoteAddress = u"00.02.5b.01.23.45";
 
 // The port key: the driver is loaded from it and reads its settings there.
-inline constexpr const char16_t* kPortKey =
-    u"Software\\Norvane Labs\\Bluetooth\\Norvane BT COM Port";
+inline constexpr const char16_t* kPortKey = u"Software\\Norvane Labs\\Bluetooth\\Norvane BT COM Port";
 inline constexpr const char16_t* kPortName = u"COM5:";
 
 Bytes Pattern(size_t count, unsigned seed = 1);
 
 class PortweaveEndToEnd : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -45,8 +44,8 @@ class PortweaveEndToEnd : public ::testing::Test {
 
     HANDLE OpenPort(DWORD access = GENERIC_READ | GENERIC_WRITE);
     void ClosePort(HANDLE h);
-    void SetTimeouts(HANDLE h, DWORD interval, DWORD multiplier, DWORD constant,
-                     DWORD write_multiplier = 0, DWORD write_constant = 0);
+    void SetTimeouts(HANDLE h, DWORD interval, DWORD multiplier, DWORD constant, DWORD write_multiplier = 0,
+                     DWORD write_constant = 0);
     void ChangeDcb(HANDLE h, void (*change)(DCB&));
     DWORD InQueue(HANDLE h);
 

@@ -29,7 +29,7 @@ std::vector<DtrRts> DtrRtsOf(const std::vector<ModemLines>& states) {
 }
 
 class PortweaveRemoteEnd : public PortweaveEndToEnd {
-  protected:
+protected:
     // An open port whose link stands, with the lines the stack raised at
     // connect taken from the remote, so what it sees next is the port's.
     HANDLE OpenLinked() {

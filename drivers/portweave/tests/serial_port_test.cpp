@@ -25,7 +25,7 @@ std::vector<BYTE> Counting(DWORD count, BYTE first = 0) {
 }
 
 class PortweaveSerialTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ExpectLink(&link_);
         port_ = SerialInit(u"Drivers\\Active\\77", &g_FakeLinkTable);
@@ -46,11 +46,11 @@ class PortweaveSerialTest : public ::testing::Test {
         EXPECT_TRUE(SerialClose(open));
     }
 
-    BOOL Control(SerialOpen* open, DWORD code, const void* in = nullptr, DWORD in_size = 0,
-                 void* out = nullptr, DWORD out_size = 0) {
+    BOOL Control(SerialOpen* open, DWORD code, const void* in = nullptr, DWORD in_size = 0, void* out = nullptr,
+                 DWORD out_size = 0) {
         DWORD returned = 0;
-        return SerialIoControl(open, code, static_cast<const BYTE*>(in), in_size,
-                               static_cast<BYTE*>(out), out_size, &returned);
+        return SerialIoControl(open, code, static_cast<const BYTE*>(in), in_size, static_cast<BYTE*>(out), out_size,
+                               &returned);
     }
     DCB GetDcb(SerialOpen* open) {
         DCB dcb{};
@@ -223,13 +223,7 @@ struct ReadCase {
 constexpr ReadCase kReadCases[] = {
     {"MAXDWORD,0,0 with nothing queued returns at once", {MAXDWORD, 0, 0}, 0, 0, 10, 0, 0},
     {"MAXDWORD,0,0 returns what is queued", {MAXDWORD, 0, 0}, 3, 0, 10, 3, 0},
-    {"MAXDWORD,MAXDWORD,C returns queued bytes at once",
-     {MAXDWORD, MAXDWORD, 5000},
-     2,
-     0,
-     10,
-     2,
-     0},
+    {"MAXDWORD,MAXDWORD,C returns queued bytes at once", {MAXDWORD, MAXDWORD, 5000}, 2, 0, 10, 2, 0},
     {"MAXDWORD,MAXDWORD,C returns on the first byte", {MAXDWORD, MAXDWORD, 5000}, 0, 4, 10, 4, 30},
     {"MAXDWORD,MAXDWORD,C times out after C", {MAXDWORD, MAXDWORD, 60}, 0, 0, 10, 0, 60},
     {"total time-out C + n*M", {0, 10, 20}, 1, 0, 5, 1, 70},
@@ -384,8 +378,7 @@ TEST_F(PortweaveSerialTest, HandshakeForbidsSettingTheLineByHand) {
     dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
     dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
     SetDcb(open, dcb);
-    for (DWORD code :
-         {IOCTL_SERIAL_SET_DTR, IOCTL_SERIAL_CLR_DTR, IOCTL_SERIAL_SET_RTS, IOCTL_SERIAL_CLR_RTS}) {
+    for (DWORD code : {IOCTL_SERIAL_SET_DTR, IOCTL_SERIAL_CLR_DTR, IOCTL_SERIAL_SET_RTS, IOCTL_SERIAL_CLR_RTS}) {
         SetLastError(0);
         EXPECT_FALSE(Control(open, code));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -462,8 +455,7 @@ TEST_F(PortweaveSerialTest, EventsFanOutToEveryOpenByItsMask) {
     EXPECT_EQ(cts_wait.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
         << "an open whose mask misses the event keeps waiting";
     SerialSignalEvents(port_, EV_CTS | EV_DSR);
-    EXPECT_EQ(cts_wait.get(), static_cast<DWORD>(EV_CTS))
-        << "only the events of the mask are reported";
+    EXPECT_EQ(cts_wait.get(), static_cast<DWORD>(EV_CTS)) << "only the events of the mask are reported";
 }
 
 TEST_F(PortweaveSerialTest, WaitOnMaskEndsWhenTheMaskChanges) {
@@ -471,8 +463,7 @@ TEST_F(PortweaveSerialTest, WaitOnMaskEndsWhenTheMaskChanges) {
     DWORD events = 0xDEAD;
     SetLastError(0);
     EXPECT_FALSE(Control(open, IOCTL_SERIAL_WAIT_ON_MASK, nullptr, 0, &events, sizeof events));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER))
-        << "no mask, nothing to wait for";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "no mask, nothing to wait for";
     EXPECT_EQ(events, 0u);
 
     SetMask(open, EV_RING);
@@ -530,8 +521,7 @@ TEST_F(PortweaveSerialTest, PurgeClearsAndAborts) {
     ASSERT_TRUE(Control(open, IOCTL_SERIAL_PURGE, &flags, sizeof flags));
     EXPECT_EQ(RingCount(open), 0u);
     EXPECT_EQ(link_.TakeChars(), std::vector<BYTE>{17}) << "XON follows the cleared ring";
-    EXPECT_EQ(link_.TakeCalls(), std::vector<std::string>{"SetDtr"})
-        << "the handshake line comes back up";
+    EXPECT_EQ(link_.TakeCalls(), std::vector<std::string>{"SetDtr"}) << "the handshake line comes back up";
 
     SetTimeouts(open, {0, 0, 0});
     auto read = std::async(std::launch::async, [&] {
@@ -567,8 +557,7 @@ TEST_F(PortweaveSerialTest, PropertiesGoldenBytes) {
     BYTE bytes[64];
     memset(bytes, 0xCC, sizeof bytes);
     DWORD returned = 0;
-    ASSERT_TRUE(SerialIoControl(open, IOCTL_SERIAL_GET_PROPERTIES, nullptr, 0, bytes, sizeof bytes,
-                                &returned));
+    ASSERT_TRUE(SerialIoControl(open, IOCTL_SERIAL_GET_PROPERTIES, nullptr, 0, bytes, sizeof bytes, &returned));
     EXPECT_EQ(returned, 64u);
     EXPECT_EQ(memcmp(bytes, kCommPropGolden, sizeof kCommPropGolden), 0);
 }
@@ -582,28 +571,17 @@ struct GateRow {
 };
 
 constexpr GateRow kGates[] = {
-    {IOCTL_SERIAL_SET_BREAK_ON, 0, 0, false, false},
-    {IOCTL_SERIAL_SET_BREAK_OFF, 0, 0, false, false},
-    {IOCTL_SERIAL_SET_DTR, 0, 0, false, false},
-    {IOCTL_SERIAL_CLR_DTR, 0, 0, false, false},
-    {IOCTL_SERIAL_SET_RTS, 0, 0, false, false},
-    {IOCTL_SERIAL_CLR_RTS, 0, 0, false, false},
-    {IOCTL_SERIAL_SET_XOFF, 0, 0, false, false},
-    {IOCTL_SERIAL_SET_XON, 0, 0, false, false},
-    {IOCTL_SERIAL_GET_WAIT_MASK, 0, 4, true, true},
-    {IOCTL_SERIAL_SET_WAIT_MASK, 4, 0, true, false},
-    {IOCTL_SERIAL_WAIT_ON_MASK, 0, 4, true, false},
-    {IOCTL_SERIAL_GET_COMMSTATUS, 0, 16, false, true},
-    {IOCTL_SERIAL_GET_MODEMSTATUS, 0, 4, true, true},
-    {IOCTL_SERIAL_GET_PROPERTIES, 0, 64, true, true},
-    {IOCTL_SERIAL_SET_TIMEOUTS, 20, 0, false, false},
-    {IOCTL_SERIAL_GET_TIMEOUTS, 0, 20, true, true},
-    {IOCTL_SERIAL_PURGE, 4, 0, false, false},
-    {IOCTL_SERIAL_SET_QUEUE_SIZE, 8, 0, false, false},
-    {IOCTL_SERIAL_IMMEDIATE_CHAR, 1, 0, false, false},
-    {IOCTL_SERIAL_GET_DCB, 0, 28, false, false},
-    {IOCTL_SERIAL_SET_DCB, 28, 0, false, false},
-    {IOCTL_SERIAL_DISABLE_IR, 0, 0, false, false},
+    {IOCTL_SERIAL_SET_BREAK_ON, 0, 0, false, false},   {IOCTL_SERIAL_SET_BREAK_OFF, 0, 0, false, false},
+    {IOCTL_SERIAL_SET_DTR, 0, 0, false, false},        {IOCTL_SERIAL_CLR_DTR, 0, 0, false, false},
+    {IOCTL_SERIAL_SET_RTS, 0, 0, false, false},        {IOCTL_SERIAL_CLR_RTS, 0, 0, false, false},
+    {IOCTL_SERIAL_SET_XOFF, 0, 0, false, false},       {IOCTL_SERIAL_SET_XON, 0, 0, false, false},
+    {IOCTL_SERIAL_GET_WAIT_MASK, 0, 4, true, true},    {IOCTL_SERIAL_SET_WAIT_MASK, 4, 0, true, false},
+    {IOCTL_SERIAL_WAIT_ON_MASK, 0, 4, true, false},    {IOCTL_SERIAL_GET_COMMSTATUS, 0, 16, false, true},
+    {IOCTL_SERIAL_GET_MODEMSTATUS, 0, 4, true, true},  {IOCTL_SERIAL_GET_PROPERTIES, 0, 64, true, true},
+    {IOCTL_SERIAL_SET_TIMEOUTS, 20, 0, false, false},  {IOCTL_SERIAL_GET_TIMEOUTS, 0, 20, true, true},
+    {IOCTL_SERIAL_PURGE, 4, 0, false, false},          {IOCTL_SERIAL_SET_QUEUE_SIZE, 8, 0, false, false},
+    {IOCTL_SERIAL_IMMEDIATE_CHAR, 1, 0, false, false}, {IOCTL_SERIAL_GET_DCB, 0, 28, false, false},
+    {IOCTL_SERIAL_SET_DCB, 28, 0, false, false},       {IOCTL_SERIAL_DISABLE_IR, 0, 0, false, false},
 };
 
 TEST_F(PortweaveSerialTest, ControlGatingTable) {
@@ -617,20 +595,17 @@ TEST_F(PortweaveSerialTest, ControlGatingTable) {
         SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << row.code);
         if (row.in_min != 0) {
             SetLastError(0);
-            EXPECT_FALSE(Control(owner, row.code, in, row.in_min - 1, out, sizeof out))
-                << "short input";
+            EXPECT_FALSE(Control(owner, row.code, in, row.in_min - 1, out, sizeof out)) << "short input";
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
         }
         if (row.out_min != 0) {
             SetLastError(0);
-            EXPECT_FALSE(Control(owner, row.code, in, sizeof in, out, row.out_min - 1))
-                << "short output";
+            EXPECT_FALSE(Control(owner, row.code, in, sizeof in, out, row.out_min - 1)) << "short output";
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
         }
         if (!row.open_to_all) {
             SetLastError(0);
-            EXPECT_FALSE(Control(watcher, row.code, in, sizeof in, out, sizeof out))
-                << "open without access";
+            EXPECT_FALSE(Control(watcher, row.code, in, sizeof in, out, sizeof out)) << "open without access";
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_ACCESS));
         }
         // A link that must be live and is down lets only the queries through.
@@ -647,8 +622,7 @@ TEST_F(PortweaveSerialTest, ControlGatingTable) {
         if (row.code == IOCTL_SERIAL_GET_COMMSTATUS) {
             SetLastError(0);
             EXPECT_FALSE(Control(watcher, row.code, in, sizeof in, out, sizeof out));
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY))
-                << "status while down is the owner's";
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY)) << "status while down is the owner's";
         }
         port_->fNeedsLink = 0;
     }

@@ -45,12 +45,18 @@ bool MayWait(DWORD code, const std::vector<BYTE>& in) {
     if (in.size() < 4) return false;
     DWORD message = HgwLoad32(in.data());
     switch (code) {
-        case IOCTL_HGW_BTV: return in.size() >= 5 && HgwLoad32(in.data() + 1) == BTV_WAIT;
-        case IOCTL_HGW_L2C: return message == HGW_L2C_WAIT_EVENT;
-        case IOCTL_HGW_SCO_PCM: return message == HGW_SCO_WAIT;
-        case IOCTL_HGW_RFC: return message == HGW_RFC_OP5;
-        case IOCTL_HGW_SDP_CLIENT: return message == HGW_SDPC_OP4;
-        default: return false;
+        case IOCTL_HGW_BTV:
+            return in.size() >= 5 && HgwLoad32(in.data() + 1) == BTV_WAIT;
+        case IOCTL_HGW_L2C:
+            return message == HGW_L2C_WAIT_EVENT;
+        case IOCTL_HGW_SCO_PCM:
+            return message == HGW_SCO_WAIT;
+        case IOCTL_HGW_RFC:
+            return message == HGW_RFC_OP5;
+        case IOCTL_HGW_SDP_CLIENT:
+            return message == HGW_SDPC_OP4;
+        default:
+            return false;
     }
 }
 
@@ -104,8 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         BOOL ok = DeviceIoControl(h, code, pIn, cbIn, pOut, cbOut, &returned, nullptr);
         if (wait) g_stack->Start();
         Require(returned != 0xEEEEEEEE);  // always set
-        if (ok) Require(returned <= std::max(cbIn, cbOut));
-        else Require(returned == 0);
+        if (ok)
+            Require(returned <= std::max(cbIn, cbOut));
+        else
+            Require(returned == 0);
     }
     CloseHandle(h);
     return 0;

@@ -41,17 +41,17 @@
 // 93 bytes with no alignment, every multi-byte field least significant byte
 // first, then `length` payload bytes.
 struct BtvRecord {
-    BYTE flag;           // reply to BTV_CONNECT: nonzero when the port may carry data without a link
-    BYTE type[4];        // message type; 0 in replies that Stackgate builds itself
-    BYTE reserved[36];   // the stack core's; carried unchanged
-    BYTE reserved1;      // carried unchanged
-    BYTE settings[28];   // a DCB, for BTV_PORT_SETTINGS
-    BYTE value[4];       // BTV_WAIT: the caller's cancel event handle
-    BYTE lines[6];       // DTR, DSR, RTS, CTS, RI, DCD
-    BYTE reserved2;      // carried unchanged
-    BYTE status[4];      // 0 in requests; the result in replies
-    BYTE length[4];      // payload bytes
-    BYTE aux[4];         // reply to BTV_DATA: payload bytes the stack accepted
+    BYTE flag;          // reply to BTV_CONNECT: nonzero when the port may carry data without a link
+    BYTE type[4];       // message type; 0 in replies that Stackgate builds itself
+    BYTE reserved[36];  // the stack core's; carried unchanged
+    BYTE reserved1;     // carried unchanged
+    BYTE settings[28];  // a DCB, for BTV_PORT_SETTINGS
+    BYTE value[4];      // BTV_WAIT: the caller's cancel event handle
+    BYTE lines[6];      // DTR, DSR, RTS, CTS, RI, DCD
+    BYTE reserved2;     // carried unchanged
+    BYTE status[4];     // 0 in requests; the result in replies
+    BYTE length[4];     // payload bytes
+    BYTE aux[4];        // reply to BTV_DATA: payload bytes the stack accepted
 };
 static_assert(sizeof(BtvRecord) == 93);
 static_assert(offsetof(BtvRecord, type) == 1);
@@ -78,8 +78,18 @@ static_assert(offsetof(BtvRecord, aux) == 89);
 class BtvMessage {
 public:
     BtvMessage()
-        : m_bFlag(0), m_abReserved{}, m_bReserved1(0), m_Settings{}, m_dwValue(0), m_cbPayload(0), m_dwAux(0),
-          m_pbPayload(nullptr), m_abLines{}, m_bReserved2(0), m_dwStatus(0), m_dwType(0) {}
+        : m_bFlag(0),
+          m_abReserved{},
+          m_bReserved1(0),
+          m_Settings{},
+          m_dwValue(0),
+          m_cbPayload(0),
+          m_dwAux(0),
+          m_pbPayload(nullptr),
+          m_abLines{},
+          m_bReserved2(0),
+          m_dwStatus(0),
+          m_dwType(0) {}
     virtual ~BtvMessage() { FreePayload(); }
 
     BtvMessage(const BtvMessage&) = delete;

@@ -137,7 +137,7 @@ static_assert(offsetof(HgwFrame, dwLength) == 16);
 #define HGW_SCO_OP4 710
 #define HGW_SCO_OP5 712
 #define HGW_SCO_OP6 714
-#define HGW_SCO_FIRST_EVENT 716   // replies of the wait
+#define HGW_SCO_FIRST_EVENT 716  // replies of the wait
 #define HGW_SCO_SECOND_EVENT 717
 #define HGW_SCO_WAIT 719
 #define HGW_SCO_WAIT_ENDED 720

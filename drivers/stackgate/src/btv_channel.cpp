@@ -89,7 +89,7 @@ BOOL Receive(HgwClient& client, BYTE* pOut, DWORD cbOut, DWORD* pcbReturned) {
     if (pMessage == nullptr) {
         if (dwStatus == HGW_OK) return TRUE;  // the stack held nothing
         return HgwFail(dwStatus == HGW_CLIENT_NO_INTERFACE || dwStatus == HGW_CLIENT_NO_BTV_USER ? ERROR_NOT_READY
-                                                                                             : ERROR_GEN_FAILURE);
+                                                                                                 : ERROR_GEN_FAILURE);
     }
     pMessage->m_dwStatus = dwStatus;
     // A message that does not fit is dropped: the caller waits and receives

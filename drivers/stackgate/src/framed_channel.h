@@ -18,11 +18,11 @@ class FramedRequest;
 
 struct FramedRow {
     DWORD dwMessage;
-    DWORD cbMinIn;       // input bytes the request reads (frame included)
-    DWORD cbReply;       // fixed reply size where the reply goes (20 + fixed payload)
+    DWORD cbMinIn;  // input bytes the request reads (frame included)
+    DWORD cbReply;  // fixed reply size where the reply goes (20 + fixed payload)
     ReplyPlace place;
-    BOOL fOwnsUse;       // open and close messages: the handler acquires or
-                         // releases the interface and takes its own use of it
+    BOOL fOwnsUse;             // open and close messages: the handler acquires or
+                               // releases the interface and takes its own use of it
     DWORD dwNoInterfaceReply;  // message carried without an interface; 0: request + 1
     BOOL (*pfnHandle)(FramedRequest& request);
 };
@@ -41,7 +41,11 @@ class FramedRequest {
 public:
     FramedRequest(const FramedChannel& channel, HgwClient& client, FramedCall& call, const FramedRow& row,
                   void* pInterface, DWORD* pcbReturned)
-        : client(client), call(call), m_channel(channel), m_row(row), m_pInterface(pInterface),
+        : client(client),
+          call(call),
+          m_channel(channel),
+          m_row(row),
+          m_pInterface(pInterface),
           m_pcbReturned(pcbReturned) {}
 
     template <typename T>

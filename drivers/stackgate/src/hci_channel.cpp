@@ -101,8 +101,8 @@ BOOL TwoWordOp(FramedRequest& r) {
 
 BOOL Op8(FramedRequest& r) {
     DWORD dwValue = 0;
-    DWORD dwStatus = r.Interface<IHci>()->Op8(r.call.Handle(), r.call.In32(20), &dwValue, r.call.In32(24),
-                                              r.call.In32(28));
+    DWORD dwStatus =
+        r.Interface<IHci>()->Op8(r.call.Handle(), r.call.In32(20), &dwValue, r.call.In32(24), r.call.In32(28));
     r.call.SetStatus(dwStatus);
     r.call.Put32(0, dwValue);
     r.call.SetLength(4);

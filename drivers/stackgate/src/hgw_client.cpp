@@ -74,8 +74,10 @@ DWORD HgwClient::Acquire(DWORD dwType) {
         if (m_pHeld == nullptr) {
             m_pHeld = new (std::nothrow) HgwHeldInterface(dwType, pInterface);
             fKept = m_pHeld != nullptr;
-            if (fKept) m_cAcquires = 1;
-            else dwResult = HGW_CLIENT_NO_MEMORY;
+            if (fKept)
+                m_cAcquires = 1;
+            else
+                dwResult = HGW_CLIENT_NO_MEMORY;
         } else if (m_pHeld->Type() == dwType) {
             ++m_cAcquires;
         } else {

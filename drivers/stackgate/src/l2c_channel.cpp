@@ -126,7 +126,8 @@ BOOL DataRead(FramedRequest& r) {
     BYTE* pbData = wAsked != 0 ? static_cast<BYTE*>(LocalAlloc(LMEM_FIXED, wAsked)) : nullptr;
     WORD wResult = 0, wCount = 0;
     DWORD dwStatus = HGW_L2C_NO_MEMORY;
-    if (wAsked == 0 || pbData != nullptr) dwStatus = L2c(r)->DataRead(H(r), W(r, 22), wAsked, pbData, &wResult, &wCount);
+    if (wAsked == 0 || pbData != nullptr)
+        dwStatus = L2c(r)->DataRead(H(r), W(r, 22), wAsked, pbData, &wResult, &wCount);
     if (wCount > wAsked) wCount = wAsked;
     BYTE* pOut = r.call.OutBuffer();
     HgwStore16(pOut + 20, wCount);
@@ -205,7 +206,8 @@ BOOL InfoReq(FramedRequest& r) {
 template <bool Enable>
 BOOL Clt(FramedRequest& r) {
     WORD wResult = 0;
-    DWORD dwStatus = Enable ? L2c(r)->EnableCLT(H(r), W(r, 20), &wResult) : L2c(r)->DisableCLT(H(r), W(r, 20), &wResult);
+    DWORD dwStatus =
+        Enable ? L2c(r)->EnableCLT(H(r), W(r, 20), &wResult) : L2c(r)->DisableCLT(H(r), W(r, 20), &wResult);
     return ReplyWords(r, dwStatus, {wResult});
 }
 

@@ -17,7 +17,11 @@ DWORD_PTR g_nextCookie = 0;
 }  // namespace
 
 L2cWaiter::L2cWaiter()
-    : HgwWaiter(HGW_INTERFACE_L2C), m_hData(nullptr), m_hCancel(nullptr), m_hStop(nullptr), m_pbBuffer(nullptr),
+    : HgwWaiter(HGW_INTERFACE_L2C),
+      m_hData(nullptr),
+      m_hCancel(nullptr),
+      m_hStop(nullptr),
+      m_pbBuffer(nullptr),
       m_cookie(0) {}
 
 DWORD L2cWaiter::Create(L2cWaiter** ppWaiter) {
@@ -145,8 +149,10 @@ void L2cWaiter::OnConfigure(LPVOID pvContext, WORD wCid, WORD wMtu, WORD wFlushT
             HgwStore16(p + 20, wCid);
             HgwStore16(p + 22, wMtu);
             HgwStore16(p + 24, wFlushTimeout);
-            if (pFlow != nullptr) memcpy(p + 26, pFlow->Bytes, HGW_L2C_FLOW_SPEC_BYTES);
-            else memset(p + 26, 0xFF, HGW_L2C_FLOW_SPEC_BYTES);  // no flow specification
+            if (pFlow != nullptr)
+                memcpy(p + 26, pFlow->Bytes, HGW_L2C_FLOW_SPEC_BYTES);
+            else
+                memset(p + 26, 0xFF, HGW_L2C_FLOW_SPEC_BYTES);  // no flow specification
             return HGW_OK;
         });
     });
@@ -172,10 +178,15 @@ void L2cWaiter::OnQosViolation(LPVOID pvContext, const BD_ADDR* pAddress) {
 
 PFN_L2C_CALLBACK L2cWaiter::CallbackFor(WORD wKind) {
     switch (wKind) {
-        case L2C_IND_CONNECT: return reinterpret_cast<PFN_L2C_CALLBACK>(&OnConnect);
-        case L2C_IND_CONFIGURE: return reinterpret_cast<PFN_L2C_CALLBACK>(&OnConfigure);
-        case L2C_IND_DISCONNECT: return reinterpret_cast<PFN_L2C_CALLBACK>(&OnDisconnect);
-        case L2C_IND_QOS_VIOLATION: return reinterpret_cast<PFN_L2C_CALLBACK>(&OnQosViolation);
-        default: return nullptr;
+        case L2C_IND_CONNECT:
+            return reinterpret_cast<PFN_L2C_CALLBACK>(&OnConnect);
+        case L2C_IND_CONFIGURE:
+            return reinterpret_cast<PFN_L2C_CALLBACK>(&OnConfigure);
+        case L2C_IND_DISCONNECT:
+            return reinterpret_cast<PFN_L2C_CALLBACK>(&OnDisconnect);
+        case L2C_IND_QOS_VIOLATION:
+            return reinterpret_cast<PFN_L2C_CALLBACK>(&OnQosViolation);
+        default:
+            return nullptr;
     }
 }

@@ -53,8 +53,8 @@ DWORD SerializeRfcMessage(DWORD dwServiceType, DWORD dwPrimitive, CRfcCommand* p
     call.Put32(0, dwServiceType);
     call.Put32(4, dwPrimitive);
     call.SetLength(8);
-    DWORD dwStatus = dwServiceType < RFC_SERVICE_START || dwServiceType > RFC_SERVICE_LAST ? HGW_RFC_BAD_MESSAGE
-                                                                                           : HGW_OK;
+    DWORD dwStatus =
+        dwServiceType < RFC_SERVICE_START || dwServiceType > RFC_SERVICE_LAST ? HGW_RFC_BAD_MESSAGE : HGW_OK;
     if (pCommand == nullptr) return dwStatus;
     SArchive ar(call.Payload() + 8, ARC_MODE_STORE, HGW_MAX_SERIALIZED);
     DWORD dwResult = pCommand->Serialize(ar);

@@ -5,7 +5,11 @@
 #include "hgw_protocol.h"
 
 ScoPcmWaiter::ScoPcmWaiter()
-    : HgwWaiter(HGW_INTERFACE_SCO_PCM), m_hFirst(nullptr), m_hSecond(nullptr), m_hStop(nullptr), m_hCancel(nullptr),
+    : HgwWaiter(HGW_INTERFACE_SCO_PCM),
+      m_hFirst(nullptr),
+      m_hSecond(nullptr),
+      m_hStop(nullptr),
+      m_hCancel(nullptr),
       m_sink(*this) {}
 
 DWORD ScoPcmWaiter::Create(ScoPcmWaiter** ppWaiter) {
@@ -41,8 +45,11 @@ DWORD ScoPcmWaiter::Wait() {
         if (h == nullptr) return HGW_SCO_WAIT_ENDED;
     }
     switch (WaitForMultipleObjects(4, ahEvents, FALSE, INFINITE)) {
-        case WAIT_OBJECT_0: return HGW_SCO_FIRST_EVENT;
-        case WAIT_OBJECT_0 + 1: return HGW_SCO_SECOND_EVENT;
-        default: return HGW_SCO_WAIT_ENDED;
+        case WAIT_OBJECT_0:
+            return HGW_SCO_FIRST_EVENT;
+        case WAIT_OBJECT_0 + 1:
+            return HGW_SCO_SECOND_EVENT;
+        default:
+            return HGW_SCO_WAIT_ENDED;
     }
 }

@@ -80,7 +80,8 @@ extern "C" __declspec(dllexport) BOOL HGW_IOControl(DWORD_PTR hOpen, DWORD dwCod
     }
     for (const ControlRow& row : kControls) {
         if (row.dwCode != dwCode) continue;
-        if (row.pChannel == nullptr) return HgwServeBtv(*client.Get(), pBufIn, dwLenIn, pBufOut, dwLenOut, pdwActualOut);
+        if (row.pChannel == nullptr)
+            return HgwServeBtv(*client.Get(), pBufIn, dwLenIn, pBufOut, dwLenOut, pdwActualOut);
         return HgwServeFramed(*row.pChannel, *client.Get(), pBufIn, dwLenIn, pBufOut, dwLenOut, pdwActualOut);
     }
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -195,8 +195,7 @@ TEST_F(StackgateBtv, DisconnectTwiceReleasesOnce) {
     BtvResult r = BtvCallType(h, BTV_DISCONNECT);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Status(), 0u);
-    EXPECT_EQ(CallsStartingWith(""),
-              (std::vector<std::string>{"IBtv::Send", "IBtv::Close", "ReleaseBtvInterface"}));
+    EXPECT_EQ(CallsStartingWith(""), (std::vector<std::string>{"IBtv::Send", "IBtv::Close", "ReleaseBtvInterface"}));
     Stack().ClearCalls();
     r = BtvCallType(h, BTV_DISCONNECT);
     ASSERT_TRUE(r.ok);

@@ -29,19 +29,19 @@ void Fill(BtvMessage& m) {
 
 Bytes Golden(const Bytes& payload) {
     Bytes b;
-    b.push_back(0xF1);                                   // 0 flag
-    for (BYTE v : {0x01, 0x02, 0x03, 0x04}) b.push_back(v);  // 1 type, LSB first
+    b.push_back(0xF1);                                                      // 0 flag
+    for (BYTE v : {0x01, 0x02, 0x03, 0x04}) b.push_back(v);                 // 1 type, LSB first
     for (int i = 0; i < 36; ++i) b.push_back(static_cast<BYTE>(0x40 + i));  // 5 reserved block
-    b.push_back(0xE1);                                   // 41 reserved byte
+    b.push_back(0xE1);                                                      // 41 reserved byte
     for (int i = 0; i < 28; ++i) b.push_back(static_cast<BYTE>(0xA0 + i));  // 42 DCB
-    for (BYTE v : {0x11, 0x12, 0x13, 0x14}) b.push_back(v);  // 70 value
-    for (BYTE v : {0, 1, 0, 1, 0, 1}) b.push_back(v);        // 74 DTR DSR RTS CTS RI DCD
-    b.push_back(0xE2);                                   // 80 reserved byte
-    for (BYTE v : {0x21, 0x22, 0x23, 0x24}) b.push_back(v);  // 81 status
+    for (BYTE v : {0x11, 0x12, 0x13, 0x14}) b.push_back(v);                 // 70 value
+    for (BYTE v : {0, 1, 0, 1, 0, 1}) b.push_back(v);                       // 74 DTR DSR RTS CTS RI DCD
+    b.push_back(0xE2);                                                      // 80 reserved byte
+    for (BYTE v : {0x21, 0x22, 0x23, 0x24}) b.push_back(v);                 // 81 status
     DWORD n = static_cast<DWORD>(payload.size());
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(n >> (8 * i)));  // 85 length
-    for (BYTE v : {0x31, 0x32, 0x33, 0x34}) b.push_back(v);  // 89 aux
-    b.insert(b.end(), payload.begin(), payload.end());  // 93 payload
+    for (BYTE v : {0x31, 0x32, 0x33, 0x34}) b.push_back(v);                    // 89 aux
+    b.insert(b.end(), payload.begin(), payload.end());                         // 93 payload
     return b;
 }
 
@@ -151,8 +151,8 @@ TEST(StackgateProtocol, ControlCodesFollowTheControlCodeLayout) {
         DWORD value;
     };
     constexpr Code kCodes[] = {
-        {IOCTL_HGW_BTV, 0x800, 0x8000E000}, {IOCTL_HGW_RFC, 0x801, 0x8000E004},
-        {IOCTL_HGW_L2C, 0x802, 0x8000E008}, {IOCTL_HGW_HCI, 0x803, 0x8000E00C},
+        {IOCTL_HGW_BTV, 0x800, 0x8000E000},        {IOCTL_HGW_RFC, 0x801, 0x8000E004},
+        {IOCTL_HGW_L2C, 0x802, 0x8000E008},        {IOCTL_HGW_HCI, 0x803, 0x8000E00C},
         {IOCTL_HGW_SDP_CLIENT, 0x804, 0x8000E010}, {IOCTL_HGW_SDP_SERVER, 0x805, 0x8000E014},
         {IOCTL_HGW_SCO_PCM, 0x806, 0x8000E018},
     };

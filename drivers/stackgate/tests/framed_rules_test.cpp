@@ -17,7 +17,7 @@ TEST_F(StackgateFramed, MessagesAChannelDoesNotServeAreIgnored) {
         DWORD message;
     };
     constexpr Case kCases[] = {
-        {IOCTL_HGW_L2C, 338}, {IOCTL_HGW_L2C, 301}, {IOCTL_HGW_L2C, 100}, {IOCTL_HGW_RFC, 110},
+        {IOCTL_HGW_L2C, 338}, {IOCTL_HGW_L2C, 301},        {IOCTL_HGW_L2C, 100},        {IOCTL_HGW_RFC, 110},
         {IOCTL_HGW_HCI, 204}, {IOCTL_HGW_SDP_CLIENT, 412}, {IOCTL_HGW_SDP_SERVER, 508}, {IOCTL_HGW_SCO_PCM, 718},
     };
     for (const Case& c : kCases) {
@@ -41,11 +41,11 @@ TEST_F(StackgateFramed, RequestsShorterThanTheirMessageAreRefused) {
         DWORD cbIn;  // one byte short of what the message reads
     };
     constexpr Case kCases[] = {
-        {IOCTL_HGW_L2C, 300, 19},          {IOCTL_HGW_L2C, 300, 21}, {IOCTL_HGW_L2C, 306, 27},
-        {IOCTL_HGW_L2C, 308, 32},          {IOCTL_HGW_L2C, 310, 55}, {IOCTL_HGW_L2C, 318, 25},
-        {IOCTL_HGW_RFC, 100, 20},          {IOCTL_HGW_RFC, 104, 31}, {IOCTL_HGW_HCI, 200, 23},
-        {IOCTL_HGW_HCI, 214, 31},          {IOCTL_HGW_SDP_CLIENT, 400, 25}, {IOCTL_HGW_SDP_SERVER, 506, 27},
-        {IOCTL_HGW_SCO_PCM, 704, 23},      {IOCTL_HGW_SCO_PCM, 719, 19},
+        {IOCTL_HGW_L2C, 300, 19},     {IOCTL_HGW_L2C, 300, 21},        {IOCTL_HGW_L2C, 306, 27},
+        {IOCTL_HGW_L2C, 308, 32},     {IOCTL_HGW_L2C, 310, 55},        {IOCTL_HGW_L2C, 318, 25},
+        {IOCTL_HGW_RFC, 100, 20},     {IOCTL_HGW_RFC, 104, 31},        {IOCTL_HGW_HCI, 200, 23},
+        {IOCTL_HGW_HCI, 214, 31},     {IOCTL_HGW_SDP_CLIENT, 400, 25}, {IOCTL_HGW_SDP_SERVER, 506, 27},
+        {IOCTL_HGW_SCO_PCM, 704, 23}, {IOCTL_HGW_SCO_PCM, 719, 19},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.message << " with " << c.cbIn << " bytes");

@@ -139,8 +139,10 @@ TEST_F(StackgateL2c, IndicationsBecomeEventRecords) {
         memcpy(ind.flow, flow, 28);
         Bytes r = head(2, 4, 34);
         for (BYTE b : {0x41, 0x00, 0xA0, 0x02, 0xFF, 0xFF}) r.push_back(b);
-        if (withFlow) r.insert(r.end(), flow, flow + 28);
-        else r.insert(r.end(), ffff.begin(), ffff.end());
+        if (withFlow)
+            r.insert(r.end(), flow, flow + 28);
+        else
+            r.insert(r.end(), ffff.begin(), ffff.end());
         cases.push_back({withFlow ? "configure with flow" : "configure without flow", ind, r});
     }
     {
@@ -268,8 +270,10 @@ TEST_F(StackgateL2c, AFlowSpecificationIsPassedWhenItsFirstWordIsZero) {
         ULONG_PTR passed;
     };
     constexpr Case kCases[] = {
-        {HGW_L2C_CONFIG_REQ, 0, 1}, {HGW_L2C_CONFIG_REQ, 1, 0},
-        {HGW_L2C_CONFIG_RSP, 0, 1}, {HGW_L2C_CONFIG_RSP, 0x01000000, 0},
+        {HGW_L2C_CONFIG_REQ, 0, 1},
+        {HGW_L2C_CONFIG_REQ, 1, 0},
+        {HGW_L2C_CONFIG_RSP, 0, 1},
+        {HGW_L2C_CONFIG_RSP, 0x01000000, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.message << " first word " << c.firstWord);
@@ -329,11 +333,11 @@ TEST_F(StackgateL2c, ShortPrimitivesAnswerWithTheirNumberAndFixedLength) {
     struct Case {
         DWORD message;
         const char* op;
-        WORD word20;        // the u16 at 20
-        bool address;       // a device address at 22
-        WORD word22;        // else a u16 at 22 (0: none)
+        WORD word20;                  // the u16 at 20
+        bool address;                 // a device address at 22
+        WORD word22;                  // else a u16 at 22 (0: none)
         std::vector<ULONG_PTR> args;  // after the handle
-        DWORD length;       // the reply's payload
+        DWORD length;                 // the reply's payload
     };
     const Case kCases[] = {
         {HGW_L2C_CONFIG_RSP, "IL2c::ConfigRsp", 0x41, false, 0x07, {0x41, 0x07, 0}, 2},
@@ -353,8 +357,10 @@ TEST_F(StackgateL2c, ShortPrimitivesAnswerWithTheirNumberAndFixedLength) {
         Stack().ClearCalls();
         Frame f(c.message, handle, 64);
         f.U16(20, c.word20);
-        if (c.address) f.Address(22, kLap, kUap, kNap);
-        else if (c.word22 != 0) f.U16(22, c.word22);
+        if (c.address)
+            f.Address(22, kLap, kUap, kNap);
+        else if (c.word22 != 0)
+            f.U16(22, c.word22);
         if (!c.address) f.U32(24, 1).U16(52, 0);  // ConfigRsp: a flow specification that is not passed
         f.U32(56, 0xFEEDFACE);
         DWORD returned = 0;

@@ -38,8 +38,10 @@ TEST_F(StackgateScoPcm, OperationsAnswerInPlace) {
         DWORD reply;
     };
     constexpr Case kCases[] = {
-        {HGW_SCO_OP3, "IScoPcm::Op3", 709}, {HGW_SCO_OP4, "IScoPcm::Op4", 711},
-        {HGW_SCO_OP5, "IScoPcm::Op5", 713}, {HGW_SCO_OP6, "IScoPcm::Op6", 715},
+        {HGW_SCO_OP3, "IScoPcm::Op3", 709},
+        {HGW_SCO_OP4, "IScoPcm::Op4", 711},
+        {HGW_SCO_OP5, "IScoPcm::Op5", 713},
+        {HGW_SCO_OP6, "IScoPcm::Op6", 715},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.op);

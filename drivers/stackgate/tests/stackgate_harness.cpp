@@ -107,9 +107,7 @@ Frame& Frame::Address(DWORD off, DWORD lap, BYTE uap, WORD nap) {
     return *this;
 }
 
-BOOL Frame::Call(HANDLE h, DWORD code, DWORD* returned) {
-    return CallWith(h, code, capacity(), capacity(), returned);
-}
+BOOL Frame::Call(HANDLE h, DWORD code, DWORD* returned) { return CallWith(h, code, capacity(), capacity(), returned); }
 
 BOOL Frame::CallWith(HANDLE h, DWORD code, DWORD cbIn, DWORD cbOut, DWORD* returned) {
     DWORD n = 0xEEEEEEEE;

@@ -20,8 +20,8 @@ bool WriteDriverKey() {
         return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
                ERROR_SUCCESS;
     };
-    bool ok = text(u"Dll", u"Stackgate.dll") && text(u"Prefix", u"HGW") && dword(u"Index", 1) &&
-              dword(u"ClientInfo", 0);
+    bool ok =
+        text(u"Dll", u"Stackgate.dll") && text(u"Prefix", u"HGW") && dword(u"Index", 1) && dword(u"ClientInfo", 0);
     RegCloseKey(key);
     return ok;
 }
@@ -34,8 +34,8 @@ HANDLE LoadStackgate() {
 
 stack_control::IStackControl* StackControl() {
     static stack_control::IStackControl* control = [] {
-        auto get = reinterpret_cast<PFN_HOST_STACK_CONTROL>(
-            GetProcAddressW(LoadLibraryW(u"Corvex.dll"), u"HostStackControl"));
+        auto get =
+            reinterpret_cast<PFN_HOST_STACK_CONTROL>(GetProcAddressW(LoadLibraryW(u"Corvex.dll"), u"HostStackControl"));
         return get != nullptr ? get() : nullptr;
     }();
     return control;

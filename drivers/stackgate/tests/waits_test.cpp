@@ -145,8 +145,10 @@ TEST_F(StackgateWaits, L2capWaitEndsOnStopAndOnClose) {
         Pending p;
         p.frame = Frame(HGW_L2C_WAIT_EVENT, reg.Handle(), 256);
         auto waiter = StartFramedWait(h, IOCTL_HGW_L2C, p);
-        if (byClose) Close(h);
-        else Stack().Stop();
+        if (byClose)
+            Close(h);
+        else
+            Stack().Stop();
         ASSERT_TRUE(waiter->Join());
         if (byClose) {
             ExpectEndedByClose(p.ok, p.error, p.frame.Status(), HGW_L2C_WAIT_ENDED);
@@ -171,8 +173,10 @@ TEST_F(StackgateWaits, ScoPcmWaitEndsOnStopAndOnClose) {
         Pending p;
         p.frame = Frame(HGW_SCO_WAIT, 0x5C0, 64);
         auto waiter = StartFramedWait(h, IOCTL_HGW_SCO_PCM, p);
-        if (byClose) Close(h);
-        else Stack().Stop();
+        if (byClose)
+            Close(h);
+        else
+            Stack().Stop();
         ASSERT_TRUE(waiter->Join());
         if (p.ok) {
             EXPECT_EQ(p.frame.Message(), 720u);

@@ -11,8 +11,8 @@
 // Result codes.
 #define LGX_OK 0
 #define LGX_ALREADY_OPEN 1
-#define LGX_NO_DEVICE 2    // no usable ClientInfo, or the LGX device does not open
-#define LGX_NOT_OPEN 3     // the client's device is not open
+#define LGX_NO_DEVICE 2  // no usable ClientInfo, or the LGX device does not open
+#define LGX_NOT_OPEN 3   // the client's device is not open
 #define LGX_NO_CLIENT 6
 #define LGX_NO_MEMORY 7
 
@@ -20,10 +20,10 @@
 #define IOCTL_LGX_LOOKUP_NAME 101
 #define IOCTL_LGX_GET_REGISTRY_PATH 102
 
-#define LGX_NAME_CHARS 64          // client name, terminator included
+#define LGX_NAME_CHARS 64  // client name, terminator included
 #define LGX_DEVICE_NAME_CHARS 16
-#define LGX_VALUE_CHARS 16         // lookup answer: value at byte 0
-#define LGX_PATH_CHARS 256         // lookup answer: path at byte 32
+#define LGX_VALUE_CHARS 16  // lookup answer: value at byte 0
+#define LGX_PATH_CHARS 256  // lookup answer: path at byte 32
 #define LGX_LOOKUP_ANSWER_BYTES 544
 #define LGX_PATH_OFFSET_BYTES 32
 #define LGX_INDEX_INIT 0
@@ -33,10 +33,10 @@ struct LgxClient {
     WCHAR name[LGX_NAME_CHARS];
     DWORD clientInfo;  // low four bits: the LGX device number
     WCHAR deviceName[LGX_DEVICE_NAME_CHARS];
-    HANDLE device;     // the open LGX device, or INVALID_HANDLE_VALUE
-    DWORD target[2];   // per index: progress steps that complete the result
-    DWORD count[2];    // per index: progress steps reported so far
-    DWORD failures[2]; // per index: OR of the reported values
+    HANDLE device;      // the open LGX device, or INVALID_HANDLE_VALUE
+    DWORD target[2];    // per index: progress steps that complete the result
+    DWORD count[2];     // per index: progress steps reported so far
+    DWORD failures[2];  // per index: OR of the reported values
     DWORD signalled[2];
     CRITICAL_SECTION lock;
 };

@@ -71,7 +71,9 @@ TEST_F(DriverSupportLgx, UnusableClientInfoGivesNoDevice) {
         const char* name;
         bool present;
         DWORD info;
-    } cases[] = {{"number 12", true, 0x0C}, {"number 15", true, 0x1F}, {"missing", false, 0},
+    } cases[] = {{"number 12", true, 0x0C},
+                 {"number 15", true, 0x1F},
+                 {"missing", false, 0},
                  {"no such LGX device", true, 0x05}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

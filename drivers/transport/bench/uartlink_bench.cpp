@@ -43,8 +43,8 @@ Bytes Packet(int n) {
 }
 
 double FramingLimit(double baud, const Bytes& packet) {
-    double escapes = static_cast<double>(
-        std::count_if(packet.begin(), packet.end(), [](BYTE b) { return b == 0xC0 || b == 0xDB; }));
+    double escapes =
+        static_cast<double>(std::count_if(packet.begin(), packet.end(), [](BYTE b) { return b == 0xC0 || b == 0xDB; }));
     // Header bytes escape at the average rate of 2 in 256.
     double frame = 2.0 + 4.0 + 4.0 * 2.0 / 256.0 + static_cast<double>(packet.size()) + escapes;
     return baud / 10.0 * kData / frame;

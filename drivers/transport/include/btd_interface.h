@@ -76,14 +76,14 @@ static_assert(offsetof(BtdOpenRecord, scoBlock) == 150);
 
 // ---- Statistics (Cfwire) -----------------------------------------------------------
 typedef struct _BtdStatistics {
-    BYTE stamp[4];             // 2, 0, 5, 2
+    BYTE stamp[4];  // 2, 0, 5, 2
     BYTE zero1[8];
-    DWORD sendsWithoutReady;   // sends that found no ready indication pending
-    DWORD readyTimeouts;       // sends whose 500 ms wait for ready ran out
+    DWORD sendsWithoutReady;  // sends that found no ready indication pending
+    DWORD readyTimeouts;      // sends whose 500 ms wait for ready ran out
     BYTE zero2[8];
-    DWORD dropped;             // received packets lost for want of room
-    DWORD controlFrames;       // control frames (type 0x80) received
-    DWORD lineStatus;          // line-status interrupts
+    DWORD dropped;        // received packets lost for want of room
+    DWORD controlFrames;  // control frames (type 0x80) received
+    DWORD lineStatus;     // line-status interrupts
 } BtdStatistics;
 static_assert(sizeof(BtdStatistics) == 40);
 static_assert(offsetof(BtdStatistics, sendsWithoutReady) == 12);

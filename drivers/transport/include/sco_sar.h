@@ -85,9 +85,9 @@ private:
     DWORD ReassembleLocked(const BYTE* packet, DWORD length);
     BOOL Aborted() const;
 
-    BYTE* m_block;           // reassembly block: handle, data length, data
+    BYTE* m_block;  // reassembly block: handle, data length, data
     DWORD m_blockSize;
-    DWORD m_dataBytes;       // SCO data in the block
+    DWORD m_dataBytes;  // SCO data in the block
     DWORD m_writePos;
     BYTE m_fragmentSize;
     ScoPath* m_owner;
@@ -95,8 +95,8 @@ private:
     DWORD m_nextBuffer;
     DWORD m_threadId;
     HANDLE m_thread;
-    DWORD m_pacing;          // microseconds; the thread's own
-    HANDLE m_rxEvent;        // set by every received packet
+    DWORD m_pacing;    // microseconds; the thread's own
+    HANDLE m_rxEvent;  // set by every received packet
     DWORD m_lastPaceTick;
     HANDLE m_sendSemaphore;  // 2 of 2: the two send buffers
     HANDLE m_quitEvent;      // manual-reset: the thread is being stopped

@@ -61,10 +61,10 @@ private:
     HANDLE m_port;
     HANDLE m_pumpThread;
     DWORD m_pumpThreadId;
-    HANDLE m_rxReady;  // manual-reset: set by the serial-event thread
-    HANDLE m_wake;     // auto-reset: set by the engine
+    HANDLE m_rxReady;    // manual-reset: set by the serial-event thread
+    HANDLE m_wake;       // auto-reset: set by the engine
     HANDLE m_stopEvent;  // manual-reset: set by stop
-    HANDLE m_kick;     // auto-reset: set by stop, cleared by the pump before each wait
+    HANDLE m_kick;       // auto-reset: set by stop, cleared by the pump before each wait
     _Uartlink* m_engine;
     BcspEnvironment m_environment;
     LockRecord m_lockRecord;

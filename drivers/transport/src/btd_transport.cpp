@@ -26,7 +26,9 @@ const DWORD kAclPackets = 64, kAclSlot = 512;
 const DWORD kScoBlockPackets = 100;
 const BYTE kScoFragment = 60;
 
-HANDLE CreateNamedEvent(LPCWSTR name) { return CreateEventW(NULL, FALSE, FALSE, name != NULL && name[0] ? name : NULL); }
+HANDLE CreateNamedEvent(LPCWSTR name) {
+    return CreateEventW(NULL, FALSE, FALSE, name != NULL && name[0] ? name : NULL);
+}
 
 // The channel a packet kind travels on.
 BOOL ChannelOfKind(DWORD kind, BYTE* channel) {
@@ -146,8 +148,7 @@ DWORD BtdTransport::StartLink() {
         // Records the process that owns the link (BTD_Open compares it).
         HKEY key;
         DWORD disposition;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, processKey, 0, NULL, 0, 0, NULL, &key, &disposition) ==
-            ERROR_SUCCESS) {
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, processKey, 0, NULL, 0, 0, NULL, &key, &disposition) == ERROR_SUCCESS) {
             DWORD process = HandleToUlong(GetOwnerProcess());
             RegSetValueExW(key, kProcessIdValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&process),
                            sizeof(process));
@@ -300,8 +301,12 @@ DWORD BtdTransport::Read(BYTE* buffer, DWORD* length, DWORD kind) {
     PacketRing* ring;
     BOOL gather = FALSE;
     switch (kind) {
-        case BTD_KIND_COMMAND: ring = &m_events; break;
-        case BTD_KIND_ACL: ring = &m_acl; break;
+        case BTD_KIND_COMMAND:
+            ring = &m_events;
+            break;
+        case BTD_KIND_ACL:
+            ring = &m_acl;
+            break;
         case BTD_KIND_SCO_BLOCK:
             ring = &m_scoBlocks;
             gather = TRUE;
@@ -309,7 +314,8 @@ DWORD BtdTransport::Read(BYTE* buffer, DWORD* length, DWORD kind) {
         case BTD_KIND_SCO:
         case BTD_KIND_VENDOR:
             return BTD_E_NO_RING;  // received SCO always goes through reassembly
-        default: return BTD_E_KIND;
+        default:
+            return BTD_E_KIND;
     }
     DWORD result = gather ? ring->GetMany(buffer, length) : ring->GetOne(buffer, length);
     if (result == BTD_OK) Unpark(ring);

@@ -54,7 +54,7 @@ private:
         DWORD stagingSize;
         PacketRing* ring;  // NULL: SCO, which goes to ScoSar
         BOOL parked;
-        DWORD parkOrder;   // when it parked: paths sharing a ring resume oldest first
+        DWORD parkOrder;  // when it parked: paths sharing a ring resume oldest first
     };
     enum { kPathVendor, kPathEvents, kPathAcl, kPathSco, kPathCount };
 
@@ -76,8 +76,8 @@ private:
     HANDLE m_scoEvent;
     HANDLE m_scoSemaphore;  // 1 of 1: one SCO fragment in the engine at a time
     HANDLE m_scoBlockEvent;
-    HANDLE m_vendorEvent;   // "MGMT_HC_EVENT": a vendor reply arrived
-    BYTE* m_reassembly;     // channel 7's receive buffer
+    HANDLE m_vendorEvent;  // "MGMT_HC_EVENT": a vendor reply arrived
+    BYTE* m_reassembly;    // channel 7's receive buffer
     PacketRing m_events;
     PacketRing m_acl;
     PacketRing m_scoBlocks;

@@ -35,13 +35,12 @@ public:
 private:
     void SignalIfQueuedLocked();
 
-    BYTE* m_slots;      // m_count slots of m_slotSize bytes
-    DWORD* m_lengths;   // 0: free
+    BYTE* m_slots;     // m_count slots of m_slotSize bytes
+    DWORD* m_lengths;  // 0: free
     DWORD m_count;
     DWORD m_slotSize;
     DWORD m_readIndex;
     DWORD m_writeIndex;
     HANDLE m_dataEvent;
     CRITICAL_SECTION m_lock;
-
 };

@@ -40,10 +40,16 @@ void ApplyPortSettings(const BcspPortSettings& s, DCB* dcb) {
     dcb->ByteSize = s.dataBits == 7 ? 7 : 8;
     switch (s.parity) {
         case TEXT('N'):
-        case TEXT('n'): dcb->Parity = NOPARITY; break;
+        case TEXT('n'):
+            dcb->Parity = NOPARITY;
+            break;
         case TEXT('O'):
-        case TEXT('o'): dcb->Parity = ODDPARITY; break;
-        default: dcb->Parity = EVENPARITY; break;
+        case TEXT('o'):
+            dcb->Parity = ODDPARITY;
+            break;
+        default:
+            dcb->Parity = EVENPARITY;
+            break;
     }
     dcb->StopBits = s.stopBits == 2 ? TWOSTOPBITS : ONESTOPBIT;
     dcb->fBinary = 1;

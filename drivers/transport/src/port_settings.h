@@ -17,7 +17,7 @@ struct BcspPortSettings {
     DWORD stopBits;  // 2, else 1
     DWORD flow;      // nonzero: CTS flow control with RTS handshake
     DWORD unused;
-    DWORD control;   // nonzero: send BCSP_SERIAL_CONTROL_CODE
+    DWORD control;  // nonzero: send BCSP_SERIAL_CONTROL_CODE
 };
 
 // Parses the settings; an absent or empty text means the default. Fields

@@ -208,8 +208,8 @@ __declspec(dllexport) DWORD BTD_Seek(DWORD_PTR, LONG, WORD) {
 __declspec(dllexport) void BTD_PowerUp(DWORD_PTR) {}
 __declspec(dllexport) void BTD_PowerDown(DWORD_PTR) {}
 
-__declspec(dllexport) BOOL BTD_IOControl(DWORD_PTR context, DWORD code, PBYTE in, DWORD inSize, PBYTE out,
-                                         DWORD outSize, PDWORD actual) {
+__declspec(dllexport) BOOL
+    BTD_IOControl(DWORD_PTR context, DWORD code, PBYTE in, DWORD inSize, PBYTE out, DWORD outSize, PDWORD actual) {
     BtdDevice* device = DeviceOf(context);
     if (device == NULL) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -229,15 +229,33 @@ __declspec(dllexport) BOOL BTD_IOControl(DWORD_PTR context, DWORD code, PBYTE in
     if (actual != NULL) *actual = 0;
     DWORD result;
     switch (code) {
-        case IOCTL_BTD_OPEN: result = OpenLink(device, in, inSize); break;
-        case IOCTL_BTD_SEND_COMMAND: result = SendPacket(device, in, inSize, BTD_KIND_COMMAND); break;
-        case IOCTL_BTD_SEND_ACL: result = SendPacket(device, in, inSize, BTD_KIND_ACL); break;
-        case IOCTL_BTD_SEND_SCO: result = SendPacket(device, in, inSize, BTD_KIND_SCO); break;
-        case IOCTL_BTD_SEND_SAR_SCO: result = SendPacket(device, in, inSize, BTD_KIND_SCO_BLOCK); break;
-        case IOCTL_BTD_READ_EVENT: result = ReadPackets(device, out, outSize, actual, BTD_KIND_COMMAND); break;
-        case IOCTL_BTD_READ_ACL: result = ReadPackets(device, out, outSize, actual, BTD_KIND_ACL); break;
-        case IOCTL_BTD_READ_SCO: result = ReadPackets(device, out, outSize, actual, BTD_KIND_SCO); break;
-        case IOCTL_BTD_READ_SAR_SCO: result = ReadPackets(device, out, outSize, actual, BTD_KIND_SCO_BLOCK); break;
+        case IOCTL_BTD_OPEN:
+            result = OpenLink(device, in, inSize);
+            break;
+        case IOCTL_BTD_SEND_COMMAND:
+            result = SendPacket(device, in, inSize, BTD_KIND_COMMAND);
+            break;
+        case IOCTL_BTD_SEND_ACL:
+            result = SendPacket(device, in, inSize, BTD_KIND_ACL);
+            break;
+        case IOCTL_BTD_SEND_SCO:
+            result = SendPacket(device, in, inSize, BTD_KIND_SCO);
+            break;
+        case IOCTL_BTD_SEND_SAR_SCO:
+            result = SendPacket(device, in, inSize, BTD_KIND_SCO_BLOCK);
+            break;
+        case IOCTL_BTD_READ_EVENT:
+            result = ReadPackets(device, out, outSize, actual, BTD_KIND_COMMAND);
+            break;
+        case IOCTL_BTD_READ_ACL:
+            result = ReadPackets(device, out, outSize, actual, BTD_KIND_ACL);
+            break;
+        case IOCTL_BTD_READ_SCO:
+            result = ReadPackets(device, out, outSize, actual, BTD_KIND_SCO);
+            break;
+        case IOCTL_BTD_READ_SAR_SCO:
+            result = ReadPackets(device, out, outSize, actual, BTD_KIND_SCO_BLOCK);
+            break;
         case IOCTL_BTD_FREE_BUFFER:
             // Nothing in this interface hands out driver buffers: nothing to free.
             result = BTD_OK;

@@ -122,7 +122,7 @@ TEST_P(TransportConformance, GatheringReadsTakeWholeItems) {
     DWORD item = harness_->QueueGatherItems(2);
     BtdEvent kind = code == btd::kReadSarSco ? BtdEvent::kScoBlock
                     : code == btd::kReadAcls ? BtdEvent::kAcl
-                                              : BtdEvent::kHciEvent;
+                                             : BtdEvent::kHciEvent;
     ASSERT_EQ(WaitForSingleObject(caller_->event(kind), kWait), WAIT_OBJECT_0);
     if (traits().reassembles_sco) {
         EXPECT_FALSE(ReadInto(btd::kReadSco, 4096, &out, &returned) && returned > 0)

@@ -29,7 +29,7 @@ constexpr Case kCases[] = {
     {u"19200 8 n 2 0 0 1", 19200, 8, NOPARITY, TWOSTOPBITS, false, true},
     {u"38400 8 o 1 0 0 0", 38400, 8, ODDPARITY, ONESTOPBIT, false, false},
     {u"9600 6 e 3 1 0 0", 9600, 8, EVENPARITY, ONESTOPBIT, true, false},  // 6 bits -> 8, 3 stop -> 1
-    {u"230400 8 X 1", 230400, 8, EVENPARITY, ONESTOPBIT, true, false},     // missing fields keep the default
+    {u"230400 8 X 1", 230400, 8, EVENPARITY, ONESTOPBIT, true, false},    // missing fields keep the default
     {u"fast please", 115200, 8, EVENPARITY, ONESTOPBIT, true, false},
 };
 

@@ -21,7 +21,8 @@ using Bytes = std::vector<BYTE>;
 class FakePath : public ScoPath {
 public:
     FakePath()
-        : gate_(CreateEventW(nullptr, TRUE, TRUE, nullptr)), deliver_gate_(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
+        : gate_(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
+          deliver_gate_(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
     ~FakePath() {
         CloseHandle(gate_);
         CloseHandle(deliver_gate_);
@@ -244,10 +245,13 @@ TEST(UartlinkScoSar, PostWaitsForAFreeBufferAndIsRefusedWhenNotRunning) {
     ASSERT_EQ(sar.Post(block.data(), static_cast<DWORD>(block.size())), 0u);
     ASSERT_TRUE(host_testing::WaitUntil([&] { return owner.sends_entered == 1; }));
     std::pair<ScoSar*, Bytes*> args(&sar, &block);
-    HANDLE poster = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-        auto* a = static_cast<std::pair<ScoSar*, Bytes*>*>(p);
-        return a->first->Post(a->second->data(), static_cast<DWORD>(a->second->size()));
-    }, &args, 0, nullptr);
+    HANDLE poster = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* a = static_cast<std::pair<ScoSar*, Bytes*>*>(p);
+            return a->first->Post(a->second->data(), static_cast<DWORD>(a->second->size()));
+        },
+        &args, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(poster, 50), WAIT_TIMEOUT) << "both buffers are busy";
     owner.Release();
     EXPECT_EQ(WaitForSingleObject(poster, 10000), WAIT_OBJECT_0);

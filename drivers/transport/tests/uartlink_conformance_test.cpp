@@ -90,10 +90,9 @@ private:
 
 using transport_conformance::Param;
 using transport_conformance::TransportConformance;
-INSTANTIATE_TEST_SUITE_P(
-    Uartlink, TransportConformance,
-    ::testing::Values(Param{"Pipe", [] { return std::make_unique<UartlinkHarness>(u"pipe"); }},
-                      Param{"Pty", [] { return std::make_unique<UartlinkHarness>(u"pty"); }}),
-    transport_conformance::ParamName);
+INSTANTIATE_TEST_SUITE_P(Uartlink, TransportConformance,
+                         ::testing::Values(Param{"Pipe", [] { return std::make_unique<UartlinkHarness>(u"pipe"); }},
+                                           Param{"Pty", [] { return std::make_unique<UartlinkHarness>(u"pty"); }}),
+                         transport_conformance::ParamName);
 
 }  // namespace

@@ -108,8 +108,9 @@ TEST_P(UartlinkEndToEnd, AVendorCommandGoesToBccmdAndComesBackAsAnEvent) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.varid);
         // Opcode 0xFC00, length, channel descriptor 0xC2, then a BCCMD GETREQ.
-        Bytes bccmd = {0x00, 0x00, 0x08, 0x00, 0x01, 0x00, static_cast<BYTE>(c.varid), static_cast<BYTE>(c.varid >> 8),
-                       0x00, 0x00, 1, 2, 3, 4, 5, 6};
+        Bytes bccmd = {
+            0x00, 0x00, 0x08, 0x00, 0x01, 0x00, static_cast<BYTE>(c.varid), static_cast<BYTE>(c.varid >> 8), 0x00, 0x00,
+            1,    2,    3,    4,    5,    6};
         Bytes command = {0x00, 0xFC, 0x11, 0xC2};
         command.insert(command.end(), bccmd.begin(), bccmd.end());
         ASSERT_TRUE(caller->SendCommand(command));
@@ -282,10 +283,13 @@ TEST_F(UartlinkDriver, ASecondProcessIsRefusedWhileTheFirstRuns) {
     StartRig(RigOptions{});
     auto stack = host::CreateProcessObject(u"stack.exe");
     auto run_in = [](std::shared_ptr<host::ProcessObject> process, const std::function<void()>& body) {
-        HANDLE thread = host::StartThread(process, [&] {
-            body();
-            return DWORD{0};
-        }, 0, nullptr);
+        HANDLE thread = host::StartThread(
+            process,
+            [&] {
+                body();
+                return DWORD{0};
+            },
+            0, nullptr);
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
     };

@@ -17,8 +17,8 @@ struct RigOptions {
     std::u16string backend = u"pipe";  // the port's line: "pipe" or "pty"
     bool pace = false;                 // both transmitters keep to the baud rate
     std::u16string settings = u"115200 8 E 1 1 1 0";
-    bool radio = true;                 // start the radio model on the far end
-    bool serial_name = true;           // the LGX device knows "Bluetooth Serial"
+    bool radio = true;        // start the radio model on the far end
+    bool serial_name = true;  // the LGX device knows "Bluetooth Serial"
     std::u16string port_value = u"COM4:";
     radio::RadioSettings radio_settings;
 };

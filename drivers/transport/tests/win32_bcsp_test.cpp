@@ -114,11 +114,14 @@ TEST_F(UartlinkWin32Bcsp, AWriteFailureEndsThePumpAndStopAbortsWhatWaits) {
         std::atomic<uint32_t> status{99};
     } seen;
     BcspRequest request{};
-    BcspInitRequest(&request, command, sizeof command, [](BcspRequest*, uint32_t status, void* context) {
-        auto* s = static_cast<Seen*>(context);
-        s->status = status;
-        ++s->calls;
-    }, &seen);
+    BcspInitRequest(
+        &request, command, sizeof command,
+        [](BcspRequest*, uint32_t status, void* context) {
+            auto* s = static_cast<Seen*>(context);
+            s->status = status;
+            ++s->calls;
+        },
+        &seen);
     ASSERT_EQ(BcspSubmitSend(&channel, &request), 1);
     ASSERT_TRUE(host_testing::WaitUntil([&] { return port.pumpEnded() != 0; }));
     port.stop();

@@ -21,21 +21,33 @@ void DecodeAsPeer(const Frame& frame) {
     Digest proof;
     PairStatus status;
     switch (frame.type) {
-    case FrameType::kHello: DecodeHello(frame.body, &hello); break;
-    case FrameType::kPrimitive:
-        if (auto primitive = DecodePrimitive(frame.body)) EncodePrimitive(*primitive);
-        break;
-    case FrameType::kOpenChannel: DecodeOpenChannel(frame.body, &open); break;
-    case FrameType::kSdpRequest:
-        if (auto request = DecodeSdpRequest(frame.body)) EncodeSdpRequest(*request);
-        break;
-    case FrameType::kSdpAnswer:
-        if (DecodeSdpAnswer(frame.body, &answer)) EncodeSdpAnswer(answer);
-        break;
-    case FrameType::kPairStart: DecodePairStart(frame.body, &nonce); break;
-    case FrameType::kPairProof: DecodePairProof(frame.body, &nonce, &proof); break;
-    case FrameType::kPairConfirm: DecodePairConfirm(frame.body, &proof); break;
-    case FrameType::kPairResult: DecodePairResult(frame.body, &status); break;
+        case FrameType::kHello:
+            DecodeHello(frame.body, &hello);
+            break;
+        case FrameType::kPrimitive:
+            if (auto primitive = DecodePrimitive(frame.body)) EncodePrimitive(*primitive);
+            break;
+        case FrameType::kOpenChannel:
+            DecodeOpenChannel(frame.body, &open);
+            break;
+        case FrameType::kSdpRequest:
+            if (auto request = DecodeSdpRequest(frame.body)) EncodeSdpRequest(*request);
+            break;
+        case FrameType::kSdpAnswer:
+            if (DecodeSdpAnswer(frame.body, &answer)) EncodeSdpAnswer(answer);
+            break;
+        case FrameType::kPairStart:
+            DecodePairStart(frame.body, &nonce);
+            break;
+        case FrameType::kPairProof:
+            DecodePairProof(frame.body, &nonce, &proof);
+            break;
+        case FrameType::kPairConfirm:
+            DecodePairConfirm(frame.body, &proof);
+            break;
+        case FrameType::kPairResult:
+            DecodePairResult(frame.body, &status);
+            break;
     }
 }
 

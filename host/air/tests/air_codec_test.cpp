@@ -171,8 +171,8 @@ TEST(AirEndpoint, OnlyLoopbackEndpointsAreAccepted) {
     ASSERT_TRUE(ParseLoopbackEndpoint("127.0.0.1:650", &endpoint));
     EXPECT_EQ(endpoint.port, 650);
     ASSERT_TRUE(ParseLoopbackEndpoint("localhost:7000", &endpoint));
-    for (const char* bad : {"10.0.0.1:650", "example.org:650", "127.0.0.1:0", "127.0.0.1:70000", "127.0.0.1",
-                            ":650", "127.0.0.1:6a0"}) {
+    for (const char* bad :
+         {"10.0.0.1:650", "example.org:650", "127.0.0.1:0", "127.0.0.1:70000", "127.0.0.1", ":650", "127.0.0.1:6a0"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParseLoopbackEndpoint(bad, &endpoint));
     }

@@ -215,9 +215,9 @@ bool ClosedByAir(const Fd& fd) {
 
 TEST_F(AirPairTest, GarbageOnTheAirPortIsDropped) {
     const Bytes cases[] = {
-        Bytes{0xFF, 0, 0, 0, 0},                  // unknown frame type
-        Bytes{0x01, 0xFF, 0xFF, 0xFF, 0x7F},      // a length no frame may have
-        Bytes{0x02, 0x02, 0, 0, 0, 0x07, 0x02},   // a primitive before any hello
+        Bytes{0xFF, 0, 0, 0, 0},                                               // unknown frame type
+        Bytes{0x01, 0xFF, 0xFF, 0xFF, 0x7F},                                   // a length no frame may have
+        Bytes{0x02, 0x02, 0, 0, 0, 0x07, 0x02},                                // a primitive before any hello
         host::air::EncodeFrame(host::air::FrameType::kHello, Bytes{1, 2, 3}),  // a short hello
     };
     for (const Bytes& bytes : cases) {

@@ -52,7 +52,7 @@ struct Seen {
 // answers: one connection, CONNECT, PUT (Continue until the final packet),
 // DISCONNECT. Every wait is bounded.
 class ScriptedObexServer {
-  public:
+public:
     ScriptedObexServer() : listener_(ListenLoopback(0, nullptr)) {
         if (listener_.Valid()) thread_ = std::thread([this] { Serve(); });
     }
@@ -68,7 +68,7 @@ class ScriptedObexServer {
         return seen_;
     }
 
-  private:
+private:
     void Serve() {
         const auto deadline = Clock::now() + kSessionTime;
         Fd connection;
@@ -78,8 +78,7 @@ class ScriptedObexServer {
             connection = AcceptConnection(listener_.Get());
         }
         Bytes packet;
-        while (connection.Valid() && !stop_ && Clock::now() < deadline &&
-               ReadPacket(connection, &packet)) {
+        while (connection.Valid() && !stop_ && Clock::now() < deadline && ReadPacket(connection, &packet)) {
             if (!Answer(connection, packet)) break;
         }
     }
@@ -112,8 +111,7 @@ class ScriptedObexServer {
         switch (opcode) {
             case OBOP_CONNECT | kFinal:
                 // Version 1.0, no flags, the largest packet this server takes.
-                response = {
-                    0xA0, 0x00, 0x07, 0x10, 0x00, kServerMaxPacket >> 8, kServerMaxPacket & 0xFF};
+                response = {0xA0, 0x00, 0x07, 0x10, 0x00, kServerMaxPacket >> 8, kServerMaxPacket & 0xFF};
                 break;
             case OBOP_PUT:
             case OBOP_PUT | kFinal:
@@ -154,8 +152,7 @@ class ScriptedObexServer {
             if (id == OBHI_NAME) {
                 seen_.name.clear();
                 for (size_t i = 0; i + 1 < valueSize; i += 2)
-                    if (char16_t c = static_cast<char16_t>(value[i] << 8 | value[i + 1]))
-                        seen_.name += c;
+                    if (char16_t c = static_cast<char16_t>(value[i] << 8 | value[i + 1])) seen_.name += c;
             }
             if (id == OBHI_BODY || id == OBHI_END_OF_BODY)
                 seen_.body.insert(seen_.body.end(), value, value + valueSize);
@@ -185,9 +182,8 @@ struct Client {
 
     bool Saw(BYTE event, size_t from) {
         std::lock_guard<std::mutex> guard(lock);
-        return std::find(
-                   events.begin() + static_cast<std::ptrdiff_t>(std::min(from, events.size())),
-                   events.end(), event) != events.end();
+        return std::find(events.begin() + static_cast<std::ptrdiff_t>(std::min(from, events.size())), events.end(),
+                         event) != events.end();
     }
     size_t Count() {
         std::lock_guard<std::mutex> guard(lock);
@@ -198,8 +194,7 @@ Client g_client;
 
 BYTE ObjectRead(ObexObjectRef, BYTE* dest, WORD count) {
     if (g_client.readAt + count > g_client.object.size()) return OBRSP_INTERNAL_ERROR;
-    std::copy_n(g_client.object.begin() + static_cast<std::ptrdiff_t>(g_client.readAt), count,
-                dest);
+    std::copy_n(g_client.object.begin() + static_cast<std::ptrdiff_t>(g_client.readAt), count, dest);
     g_client.readAt += count;
     return OBRSP_SUCCESS;
 }
@@ -212,10 +207,16 @@ void OnClientEvent(ObexAppRecord*, BYTE event) {
     g_client.events.push_back(event);
 }
 
-#define AIR_OBEX_CLIENT_EXPORTS(X)                                          \
-    X(OBEX_ClientInit)                                                      \
-    X(OBEX_ClientDeinit) X(OBEX_ClientTpConnect) X(OBEX_ClientTpDisconnect) \
-        X(OBEX_ClientSendRequest) X(OBEX_ClientPut) X(OBEXH_BuildUnicode)
+// clang-format off
+#define AIR_OBEX_CLIENT_EXPORTS(X) \
+    X(OBEX_ClientInit) \
+    X(OBEX_ClientDeinit) \
+    X(OBEX_ClientTpConnect) \
+    X(OBEX_ClientTpDisconnect) \
+    X(OBEX_ClientSendRequest) \
+    X(OBEX_ClientPut) \
+    X(OBEXH_BuildUnicode)
+// clang-format on
 
 struct Api {
 #define AIR_OBEX_FIELD(name) decltype(&::name) name = nullptr;
@@ -227,9 +228,8 @@ struct Api {
 #define AIR_OBEX_FIND(name) name = reinterpret_cast<decltype(name)>(GetProcAddress(library, #name));
         AIR_OBEX_CLIENT_EXPORTS(AIR_OBEX_FIND)
 #undef AIR_OBEX_FIND
-        return OBEX_ClientInit && OBEX_ClientDeinit && OBEX_ClientTpConnect &&
-               OBEX_ClientTpDisconnect && OBEX_ClientSendRequest && OBEX_ClientPut &&
-               OBEXH_BuildUnicode;
+        return OBEX_ClientInit && OBEX_ClientDeinit && OBEX_ClientTpConnect && OBEX_ClientTpDisconnect &&
+               OBEX_ClientSendRequest && OBEX_ClientPut && OBEXH_BuildUnicode;
     }
 };
 Api g_api;
@@ -243,8 +243,7 @@ const CBdAddress kServerAddress(0x000650, 0x00, 0x0000);
 BYTE RunOperation(host_testing::UiThread& program, const std::function<ObexStatus()>& start) {
     size_t from = g_client.Count();
     if (program.Call(start) != OBRES_PENDING) return 0;
-    host_testing::WaitUntil(
-        [&] { return g_client.Saw(OBCE_COMPLETE, from) || g_client.Saw(OBCE_OP_ABORTED, from); });
+    host_testing::WaitUntil([&] { return g_client.Saw(OBCE_COMPLETE, from) || g_client.Saw(OBCE_OP_ABORTED, from); });
     return g_client.Saw(OBCE_COMPLETE, from)     ? OBCE_COMPLETE
            : g_client.Saw(OBCE_OP_ABORTED, from) ? OBCE_OP_ABORTED
                                                  : 0;
@@ -259,8 +258,7 @@ TEST(AirObexClient, ParcelinkClientPushesToAPlainObexServerOverTcp) {
     // The device 00:00:00:00:06:50 is the server's endpoint.
     ASSERT_TRUE(WriteAirDword(u"Enabled", 1));
     std::u16string endpoint = FromUtf8("127.0.0.1:" + std::to_string(server.Port()));
-    ASSERT_TRUE(WriteAirSubValue(u"TcpPeers", FromUtf8(FormatAddress(kServerAddress)), REG_SZ,
-                                 endpoint.c_str(),
+    ASSERT_TRUE(WriteAirSubValue(u"TcpPeers", FromUtf8(FormatAddress(kServerAddress)), REG_SZ, endpoint.c_str(),
                                  static_cast<DWORD>((endpoint.size() + 1) * sizeof(char16_t))));
 
     ASSERT_TRUE(g_api.Load()) << "Parcelink.dll does not load";
@@ -268,22 +266,17 @@ TEST(AirObexClient, ParcelinkClientPushesToAPlainObexServerOverTcp) {
     g_record.objectOps = &kObjectOps;
     g_record.headerBuffer = g_headers;
     g_record.headerBufferSize = sizeof(g_headers);
-    ASSERT_EQ(program.Call([] {
-        return g_api.OBEX_ClientInit(&g_record, OnClientEvent, OBTRANSPORT_BLUETOOTH);
-    }),
+    ASSERT_EQ(program.Call([] { return g_api.OBEX_ClientInit(&g_record, OnClientEvent, OBTRANSPORT_BLUETOOTH); }),
               OBRES_SUCCESS);
     ASSERT_NE(CurrentAir(), nullptr);
 
     // The link comes up once the peer's modem status is in.
-    const ObexTpTarget target{OBTRANSPORT_BLUETOOTH, kServerAddress.GetLap(),
-                              kServerAddress.GetUap(), kServerAddress.GetNap(), 1};
-    ASSERT_EQ(program.Call([&] { return g_api.OBEX_ClientTpConnect(&g_record, &target); }),
-              OBRES_PENDING);
+    const ObexTpTarget target{OBTRANSPORT_BLUETOOTH, kServerAddress.GetLap(), kServerAddress.GetUap(),
+                              kServerAddress.GetNap(), 1};
+    ASSERT_EQ(program.Call([&] { return g_api.OBEX_ClientTpConnect(&g_record, &target); }), OBRES_PENDING);
     ASSERT_TRUE(host_testing::WaitUntil([] { return g_client.Saw(OBCE_TRANSPORT_UP, 0); }));
 
-    EXPECT_EQ(RunOperation(
-                  program,
-                  [] { return g_api.OBEX_ClientSendRequest(&g_record, OBOP_CONNECT, nullptr, 0); }),
+    EXPECT_EQ(RunOperation(program, [] { return g_api.OBEX_ClientSendRequest(&g_record, OBOP_CONNECT, nullptr, 0); }),
               OBCE_COMPLETE);
     // An object many packets long (the server takes 4096 bytes a packet).
     g_client.object = Pattern(30000, 6);
@@ -296,9 +289,7 @@ TEST(AirObexClient, ParcelinkClientPushesToAPlainObexServerOverTcp) {
                            }),
               OBCE_COMPLETE);
     EXPECT_EQ(
-        RunOperation(
-            program,
-            [] { return g_api.OBEX_ClientSendRequest(&g_record, OBOP_DISCONNECT, nullptr, 0); }),
+        RunOperation(program, [] { return g_api.OBEX_ClientSendRequest(&g_record, OBOP_DISCONNECT, nullptr, 0); }),
         OBCE_COMPLETE);
     size_t from = g_client.Count();
     ASSERT_EQ(program.Call([] { return g_api.OBEX_ClientTpDisconnect(&g_record); }), OBRES_PENDING);

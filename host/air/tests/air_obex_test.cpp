@@ -98,8 +98,8 @@ TEST(AirObex, ObexftpPushesToAParcelinkServerOverTcp) {
 
     Bytes card = Pattern(5000, 4);
     std::filesystem::path file = files.path() / "card.vcf";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(card.data()),
-                                                static_cast<std::streamsize>(card.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(card.data()), static_cast<std::streamsize>(card.size()));
     Process push({kObexftp, "-n", "127.0.0.1", "-B", std::to_string(port), "-U", "none", "-p", file.string()}, {});
     // obexftp 0.24 exits with 255 after a good push too: its output and the
     // received object tell.

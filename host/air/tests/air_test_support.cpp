@@ -13,7 +13,7 @@ void Recorder::OnPrimitive(std::unique_ptr<CRfcCommand> p) {
     event.frameSize = p->GetFrameSize();
     event.lines = {static_cast<BYTE>(p->GetDtr() != 0), static_cast<BYTE>(p->GetDsr() != 0),
                    static_cast<BYTE>(p->GetRts() != 0), static_cast<BYTE>(p->GetCts() != 0),
-                   static_cast<BYTE>(p->GetRi() != 0), static_cast<BYTE>(p->GetDcd() != 0)};
+                   static_cast<BYTE>(p->GetRi() != 0),  static_cast<BYTE>(p->GetDcd() != 0)};
     if (p->HasField(RFC_FIELD_DATA)) {
         auto* data = static_cast<CRfcData*>(p.get());
         event.data.assign(data->GetData(), data->GetData() + data->GetLength());
@@ -163,7 +163,7 @@ AirPairTest::OpenChannel AirPairTest::Connect(BYTE channel) {
 }
 
 std::shared_ptr<corvex::RfcLinkEnd> AirPairTest::Dial(Handheld& from, const CBdAddress& to, BYTE channel,
-                                                     std::shared_ptr<Recorder>* client) {
+                                                      std::shared_ptr<Recorder>* client) {
     *client = std::make_shared<Recorder>();
     auto end = from.air->OpenRfcLink(to, *client);
     if (end) end->Send(std::make_unique<CRfcEstablishmentRequest>(channel));

@@ -172,18 +172,17 @@ TEST_F(HostPcCardServices, ConfigurationEntryTupleMatchesTheParsedEntry) {
     } cases[] = {
         {"defaults",
          {},
-         {0xE1,              // index 0x21, default entry, interface byte follows
-          0x01,              // I/O and memory interface
-          0x19,              // Vcc description, I/O space, interrupt
-          0x01, 0x55,        // Vcc: nominal 5.0 V
-          0xD0, 0x50,        // 8-bit I/O, 16 lines; one range: 1-byte base, 1-byte length
-          0x00, 0x7F,        // base 0, 0x80 bytes
+         {0xE1,                // index 0x21, default entry, interface byte follows
+          0x01,                // I/O and memory interface
+          0x19,                // Vcc description, I/O space, interrupt
+          0x01, 0x55,          // Vcc: nominal 5.0 V
+          0xD0, 0x50,          // 8-bit I/O, 16 lines; one range: 1-byte base, 1-byte length
+          0x00, 0x7F,          // base 0, 0x80 bytes
           0x30, 0xFF, 0xFF}},  // level interrupt, any of IRQ 0-15
         {"COM2 range",
          {.config_index = 0x25, .io_base = 0x2F8, .io_length = 8},
-         {0xE5, 0x01, 0x19, 0x01, 0x55,
-          0xD0, 0x60,        // one range: 2-byte base, 1-byte length
-          0xF8, 0x02, 0x07,  // base 0x2F8, 8 bytes
+         {0xE5, 0x01, 0x19, 0x01, 0x55, 0xD0, 0x60,  // one range: 2-byte base, 1-byte length
+          0xF8, 0x02, 0x07,                          // base 0x2F8, 8 bytes
           0x30, 0xFF, 0xFF}},
     };
     constexpr uint8_t kOther = kSocket + 1;

@@ -178,8 +178,8 @@ TEST_F(HostSdBusTypeA, MalformedTransfersAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(t_.pSDSynchronousBusRequest(device_, c.command, c.argument, SD_WRITE, ResponseR5, &response,
-                                              c.blocks, c.size, data, 0),
+        EXPECT_EQ(t_.pSDSynchronousBusRequest(device_, c.command, c.argument, SD_WRITE, ResponseR5, &response, c.blocks,
+                                              c.size, data, 0),
                   SD_API_STATUS_INVALID_PARAMETER);
     }
     EXPECT_EQ(card_->ProtocolErrors().size(), std::size(cases));

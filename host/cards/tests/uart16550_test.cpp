@@ -22,8 +22,8 @@ Uart16550 Ready(uint8_t ier) {
 TEST(HostPcCardUart, InterruptPriorities) {
     Uart16550 u = Ready(0x0F);
     for (int i = 0; i < 8; ++i) u.Receive(static_cast<uint8_t>(i));
-    u.Receive(0x99, true);              // framing error
-    u.SetModemInputs(kMsrCts);          // a modem-status change
+    u.Receive(0x99, true);      // framing error
+    u.SetModemInputs(kMsrCts);  // a modem-status change
     struct Step {
         const char* name;
         uint8_t id;
@@ -157,8 +157,8 @@ TEST(HostPcCardUart, StatusRegistersClearOnRead) {
     EXPECT_EQ(u.Read(kModemStatus), kMsrCts | kMsrDeltaCts | kMsrTrailingRi);
     EXPECT_EQ(u.Read(kModemStatus), kMsrCts);
     u.Receive(5, true);
-    EXPECT_EQ(u.Read(kLineStatus), kLsrDataReady | kLsrFraming | kLsrFifoError | kLsrTransmitterEmpty |
-                                       kLsrTransmitterIdle);
+    EXPECT_EQ(u.Read(kLineStatus),
+              kLsrDataReady | kLsrFraming | kLsrFifoError | kLsrTransmitterEmpty | kLsrTransmitterIdle);
     EXPECT_EQ(u.Read(kLineStatus), kLsrDataReady | kLsrTransmitterEmpty | kLsrTransmitterIdle);
     Uart16550 plain(16, 16);
     plain.Receive(5, true);

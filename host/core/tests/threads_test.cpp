@@ -37,11 +37,7 @@ TEST(HostCoreThread, ExitCodeIsStillActiveUntilTheThreadEnds) {
 
 TEST(HostCoreThread, ExitThreadEndsWithItsCode) {
     HANDLE t = CreateThread(
-        nullptr, 0,
-        [](LPVOID) -> DWORD {
-            ExitThread(7);
-        },
-        nullptr, 0, nullptr);
+        nullptr, 0, [](LPVOID) -> DWORD { ExitThread(7); }, nullptr, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
     DWORD code = 0;
     GetExitCodeThread(t, &code);

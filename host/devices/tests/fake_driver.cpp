@@ -108,8 +108,8 @@ extern "C" __declspec(dllexport) DWORD FKD_Write(DWORD_PTR, LPCVOID, DWORD count
 
 extern "C" __declspec(dllexport) DWORD FKD_Seek(DWORD_PTR, LONG amount, WORD) { return static_cast<DWORD>(amount); }
 
-extern "C" __declspec(dllexport) BOOL FKD_IOControl(DWORD_PTR open, DWORD code, PBYTE in, DWORD in_size, PBYTE out,
-                                                     DWORD out_size, PDWORD returned) {
+extern "C" __declspec(dllexport) BOOL
+    FKD_IOControl(DWORD_PTR open, DWORD code, PBYTE in, DWORD in_size, PBYTE out, DWORD out_size, PDWORD returned) {
     auto* o = reinterpret_cast<Open*>(open);
     ++o->in_flight;
     BOOL ok = TRUE;

@@ -81,7 +81,8 @@ TEST_F(HostLgxTest, RegistryPathIsBoundedAndTerminated) {
     ASSERT_TRUE(DeviceIoControl(lgx_, host::kIoctlLgxGetRegistryPath, nullptr, 0, path, sizeof path, nullptr, nullptr));
     EXPECT_EQ(std::u16string(path), u"Drivers\\BuiltIn\\Card");
     WCHAR small[5];
-    ASSERT_TRUE(DeviceIoControl(lgx_, host::kIoctlLgxGetRegistryPath, nullptr, 0, small, sizeof small, nullptr, nullptr));
+    ASSERT_TRUE(
+        DeviceIoControl(lgx_, host::kIoctlLgxGetRegistryPath, nullptr, 0, small, sizeof small, nullptr, nullptr));
     EXPECT_EQ(std::u16string(small), u"Driv");
 }
 

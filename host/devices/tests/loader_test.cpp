@@ -49,8 +49,8 @@ TEST(HostModules, MissingModuleAndExport) {
 
 TEST(HostModules, ProgramRunsInItsOwnProcessAndExitsWithWinMainsResult) {
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(u"\\Windows\\FakeProgram.exe", u"-f:abc", nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, nullptr, &pi));
+    ASSERT_TRUE(CreateProcessW(u"\\Windows\\FakeProgram.exe", u"-f:abc", nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               nullptr, &pi));
     EXPECT_NE(pi.dwProcessId, GetCurrentProcessId());
     ASSERT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), WAIT_OBJECT_0);
     DWORD code = 0;
@@ -68,8 +68,7 @@ TEST(HostModules, ProgramRunsInItsOwnProcessAndExitsWithWinMainsResult) {
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     // A primary thread that leaves through ExitThread ends its process with that code.
-    ASSERT_TRUE(CreateProcessW(u"FakeProgram.exe", u"!x", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
-                               &pi));
+    ASSERT_TRUE(CreateProcessW(u"FakeProgram.exe", u"!x", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
     ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
     EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
     EXPECT_EQ(code, 0x42u);

@@ -7,9 +7,9 @@ namespace {
 
 TEST(HostFilesNames, FoldsLettersOfCommonScripts) {
     const std::pair<char16_t, char16_t> pairs[] = {
-        {u'a', u'A'}, {u'z', u'Z'}, {u'\u00E4', u'\u00C4'}, {u'\u00FF', u'\u0178'}, {u'\u0101', u'\u0100'},
-        {u'\u013A', u'\u0139'}, {u'\u017E', u'\u017D'}, {u'\u03B1', u'\u0391'}, {u'\u0430', u'\u0410'},
-        {u'\u0451', u'\u0401'}, {u'\u0461', u'\u0460'},
+        {u'a', u'A'},           {u'z', u'Z'},           {u'\u00E4', u'\u00C4'}, {u'\u00FF', u'\u0178'},
+        {u'\u0101', u'\u0100'}, {u'\u013A', u'\u0139'}, {u'\u017E', u'\u017D'}, {u'\u03B1', u'\u0391'},
+        {u'\u0430', u'\u0410'}, {u'\u0451', u'\u0401'}, {u'\u0461', u'\u0460'},
     };
     for (auto [lower, upper] : pairs) {
         SCOPED_TRACE(testing::Message() << std::hex << static_cast<int>(lower));
@@ -26,11 +26,21 @@ TEST(HostFilesNames, MatchesPatterns) {
         bool matches;
     };
     const Case cases[] = {
-        {u"*", u"anything", true},          {u"*.*", u"noext", true},       {u"*.*", u"a.b.c", true},
-        {u"*.vcf", u"B.VCF", true},         {u"*.vcf", u"b.vcfx", false},   {u"a?c.txt", u"abc.txt", true},
-        {u"a?c.txt", u"ac.txt", false},     {u"a?c.txt", u"abbc.txt", false}, {u"*a*b*", u"xxaxxbxx", true},
-        {u"*a*b", u"xxaxxbxx", false},      {u"name.*", u"NAME", true},     {u"name.*", u"names", false},
-        {u"", u"a", false},                 {u"?", u"", false},             {u"**", u"", true},
+        {u"*", u"anything", true},
+        {u"*.*", u"noext", true},
+        {u"*.*", u"a.b.c", true},
+        {u"*.vcf", u"B.VCF", true},
+        {u"*.vcf", u"b.vcfx", false},
+        {u"a?c.txt", u"abc.txt", true},
+        {u"a?c.txt", u"ac.txt", false},
+        {u"a?c.txt", u"abbc.txt", false},
+        {u"*a*b*", u"xxaxxbxx", true},
+        {u"*a*b", u"xxaxxbxx", false},
+        {u"name.*", u"NAME", true},
+        {u"name.*", u"names", false},
+        {u"", u"a", false},
+        {u"?", u"", false},
+        {u"**", u"", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));

@@ -39,8 +39,8 @@ TEST_F(HostFilesCreateTest, DispositionsOnExistingAndMissingFiles) {
         DeleteFileW(path);
         if (c.exists) PutFile(path, "old");
         SetLastError(kSentinelError);
-        HANDLE h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+        HANDLE h =
+            CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_EQ(GetLastError(), c.error);
         EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens);
         if (h != INVALID_HANDLE_VALUE) {
@@ -98,7 +98,8 @@ TEST_F(HostFilesCreateTest, ReadOnlyAttributeKeepsTheCreatingHandleWritable) {
     DWORD written = 0;
     EXPECT_TRUE(WriteFile(h, "abc", 3, &written, nullptr));
     CloseHandle(h);
-    EXPECT_EQ(GetFileAttributesW(u"\\Temp\\ro.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributesW(u"\\Temp\\ro.txt"),
+              static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
     for (DWORD disposition : {OPEN_EXISTING, CREATE_ALWAYS}) {
         DWORD error = ErrorAfter([&] {
             EXPECT_EQ(CreateFileW(u"\\Temp\\ro.txt", GENERIC_WRITE, 0, nullptr, disposition, 0, nullptr),
@@ -154,15 +155,10 @@ TEST_F(HostFilesCreateTest, SharingModesDecideWhetherASecondOpenSucceeds) {
         bool second_opens;
     };
     const Case cases[] = {
-        {R, SR, R, SR, true},
-        {R, SR, W, SR, false},           // the first does not share writing
-        {W, 0, R, SR | SW, false},
-        {R, SR | SW, W, SR, true},
-        {R | W, SR | SW, R | W, SR | SW, true},
-        {R, SR | SW, R, 0, false},       // the second would deny what the first does
-        {R, SR | SW, R, SW, false},
-        {W, SR | SW, R, SR, false},
-        {0, 0, R, SR | SW, false},
+        {R, SR, R, SR, true},       {R, SR, W, SR, false},  // the first does not share writing
+        {W, 0, R, SR | SW, false},  {R, SR | SW, W, SR, true},  {R | W, SR | SW, R | W, SR | SW, true},
+        {R, SR | SW, R, 0, false},  // the second would deny what the first does
+        {R, SR | SW, R, SW, false}, {W, SR | SW, R, SR, false}, {0, 0, R, SR | SW, false},
     };
     PutFile(u"\\Temp\\shared.txt", "x");
     for (const Case& c : cases) {
@@ -191,8 +187,8 @@ TEST(HostFilesDevice, RecognisesDeviceNames) {
         bool device;
     };
     const Case cases[] = {
-        {u"COM5:", true},  {u"HGW1:", true},  {u"btd1:", true},   {u"LGX0:", true},
-        {u"COM10:", false}, {u"CO1:", false}, {u"COM1", false},   {u"COM1:x", false},
+        {u"COM5:", true},    {u"HGW1:", true},  {u"btd1:", true}, {u"LGX0:", true},
+        {u"COM10:", false},  {u"CO1:", false},  {u"COM1", false}, {u"COM1:x", false},
         {u"\\COM1:", false}, {u"C0M1:", false}, {u"", false},
     };
     for (const Case& c : cases) {

@@ -84,7 +84,8 @@ TEST_F(HostFilesOpsTest, CopyFileCopiesBytesTimeAndReadOnly) {
 
     EXPECT_TRUE(CopyFileW(u"\\Temp\\src.txt", u"\\Temp\\dst.txt", TRUE));
     EXPECT_EQ(ReadAll(u"\\Temp\\dst.txt"), "content");
-    EXPECT_EQ(GetFileAttributesW(u"\\Temp\\dst.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributesW(u"\\Temp\\dst.txt"),
+              static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(u"\\Temp\\dst.txt", &data);
     ASSERT_NE(find, INVALID_HANDLE_VALUE);
@@ -162,7 +163,8 @@ TEST_F(HostFilesOpsTest, GetAndSetAttributes) {
               static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 
     EXPECT_TRUE(SetFileAttributesW(u"\\Temp\\f.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
-    EXPECT_EQ(GetFileAttributesW(u"\\Temp\\f.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributesW(u"\\Temp\\f.txt"),
+              static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
     EXPECT_TRUE(SetFileAttributesW(u"\\Temp\\f.txt", FILE_ATTRIBUTE_NORMAL));
     EXPECT_EQ(GetFileAttributesW(u"\\Temp\\f.txt"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
     EXPECT_TRUE(DeleteFileW(u"\\Temp\\f.txt"));

@@ -57,13 +57,13 @@ TEST_F(HostFilesFindTest, WildcardsMatchIgnoringCaseInAStableOrder) {
         {u"\\Temp\\sub", {"Sub"}},
         {u"\\Temp\\ABC.TXT", {"abc.txt"}},
         {u"\\\\Temp\\\\*.txt", {"a.txt", "abc.txt", "aXc.txt"}},
-        {u"\\Temp\\zz*", {"<error 2>"}},        // ERROR_FILE_NOT_FOUND
-        {u"\\Temp\\Sub\\*", {"<error 2>"}},     // an empty folder
-        {u"\\None\\*", {"<error 3>"}},          // ERROR_PATH_NOT_FOUND
+        {u"\\Temp\\zz*", {"<error 2>"}},     // ERROR_FILE_NOT_FOUND
+        {u"\\Temp\\Sub\\*", {"<error 2>"}},  // an empty folder
+        {u"\\None\\*", {"<error 3>"}},       // ERROR_PATH_NOT_FOUND
         {u"\\Temp\\a.txt\\*", {"<error 3>"}},
         {u"\\", {"<error 2>"}},
         {u"\\Temp\\", {"<error 2>"}},
-        {u"\\Temp\\a|*", {"<error 123>"}},      // ERROR_INVALID_NAME
+        {u"\\Temp\\a|*", {"<error 123>"}},  // ERROR_INVALID_NAME
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));

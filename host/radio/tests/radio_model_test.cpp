@@ -41,16 +41,18 @@ public:
 
     // Steps the peer and moves bytes until `done` or 5 s of real time.
     bool RunUntil(const std::function<bool()>& done) {
-        return host_testing::WaitUntil([&] {
-            uint64_t now = host::Clock::NowMs();
-            peer_.Poll(now);
-            Bytes out = peer_.TakeOutput();
-            DWORD n = 0;
-            if (!out.empty()) WriteFile(port_, out.data(), static_cast<DWORD>(out.size()), &n, nullptr);
-            uint8_t buffer[4096];
-            if (ReadFile(port_, buffer, sizeof buffer, &n, nullptr) && n > 0) peer_.OnBytes(buffer, n, now);
-            return done();
-        }, std::chrono::seconds(5));
+        return host_testing::WaitUntil(
+            [&] {
+                uint64_t now = host::Clock::NowMs();
+                peer_.Poll(now);
+                Bytes out = peer_.TakeOutput();
+                DWORD n = 0;
+                if (!out.empty()) WriteFile(port_, out.data(), static_cast<DWORD>(out.size()), &n, nullptr);
+                uint8_t buffer[4096];
+                if (ReadFile(port_, buffer, sizeof buffer, &n, nullptr) && n > 0) peer_.OnBytes(buffer, n, now);
+                return done();
+            },
+            std::chrono::seconds(5));
     }
     radio::BcspPeer& peer() { return peer_; }
     HANDLE port() const { return port_; }

@@ -38,7 +38,9 @@ TEST(RegistryRegText, ReadsTheFormsRegeditWrites) {
     };
     const std::string head = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\K]\r\n";
     const Case kCases[] = {
-        {"quoted text with escapes", head + "\"v\"=\"a\\\\b\\\"c\"\r\n", {'a', 0, '\\', 0, 'b', 0, '"', 0, 'c', 0, 0, 0}},
+        {"quoted text with escapes",
+         head + "\"v\"=\"a\\\\b\\\"c\"\r\n",
+         {'a', 0, '\\', 0, 'b', 0, '"', 0, 'c', 0, 0, 0}},
         {"UTF-8 text", head + "\"v\"=\"\xC3\xBC\"", {0xFC, 0, 0, 0}},
         {"text outside the BMP", head + "\"v\"=\"\xF0\x9F\x93\xB1\"", {0x3D, 0xD8, 0xF1, 0xDC, 0, 0}},
         {"short dword", head + "\"v\"=dword:2a", {0x2A, 0, 0, 0}},
@@ -101,7 +103,9 @@ TEST(RegistryRegText, ErrorsNameTheirLine) {
         {k + "\"a\tb\"=dword:1\n", 3, "a value name must not hold control characters"},
         {k + "\"" + std::string(16384, 'n') + "\"=dword:1\n", 3, "value name longer than 16383 characters"},
         {k + "\"v\"=dword:1\n\"w\"=hex:00,\\\n", 4, "the file ends inside a continued value"},
-        {"\xFF\xFE" "R", 1, "UTF-16 text with an odd number of bytes"},
+        {"\xFF\xFE"
+         "R",
+         1, "UTF-16 text with an odd number of bytes"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text.substr(0, 80));
@@ -142,7 +146,9 @@ TEST(RegistryRegText, WritesEachValueInTheFormThatReadsBackToItsBytes) {
         {"dword of 3 bytes", 4, {1, 2, 3}, "\"v\"=hex(4):01,02,03"},
         {"binary", 3, {0xAB}, "\"v\"=hex:ab"},
         {"multi_sz", 7, {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}, "\"v\"=multi_sz:\"a\",\"b\""},
-        {"multi_sz with an empty item", 7, {'a', 0, 0, 0, 0, 0, 'b', 0, 0, 0, 0, 0},
+        {"multi_sz with an empty item",
+         7,
+         {'a', 0, 0, 0, 0, 0, 'b', 0, 0, 0, 0, 0},
          "\"v\"=hex(7):61,00,00,00,00,00,62,00,00,00,00,00"},
         {"multi_sz without the final NUL", 7, {'a', 0, 0, 0}, "\"v\"=hex(7):61,00,00,00"},
         {"empty multi_sz", 7, {0, 0}, "\"v\"=hex(7):00,00"},

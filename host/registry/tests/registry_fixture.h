@@ -39,8 +39,8 @@ protected:
     HKEY Create(const std::u16string& path, HKEY parent = HKEY_LOCAL_MACHINE) {
         HKEY key = nullptr;
         DWORD disposition = 0;
-        EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExW(parent, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                                 &disposition));
+        EXPECT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExW(parent, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition));
         if (key) opened_.push_back(key);
         return key;
     }

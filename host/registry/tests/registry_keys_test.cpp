@@ -38,7 +38,10 @@ TEST_F(RegistryKeys, PathFormsNameTheSameKey) {
     ASSERT_NE(nullptr, key);
     SetValue(key, u"v", REG_DWORD, DwordBytes(7));
     constexpr const char16_t* kForms[] = {
-        u"Software\\MixedCase", u"\\Software\\MixedCase", u"SOFTWARE\\mixedcase", u"software\\MIXEDCASE\\",
+        u"Software\\MixedCase",
+        u"\\Software\\MixedCase",
+        u"SOFTWARE\\mixedcase",
+        u"software\\MIXEDCASE\\",
     };
     for (size_t i = 0; i < std::size(kForms); ++i) {
         SCOPED_TRACE(testing::Message() << "form " << i);
@@ -123,8 +126,7 @@ TEST_F(RegistryKeys, BadArgumentsAreRefused) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         HKEY key = kSentinelKey;
-        EXPECT_REG(c.expected,
-                   RegCreateKeyExW(c.parent, c.path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr));
+        EXPECT_REG(c.expected, RegCreateKeyExW(c.parent, c.path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr));
         if (c.expected == ERROR_SUCCESS) {
             EXPECT_REG(ERROR_SUCCESS, RegCloseKey(key));
         } else {
@@ -141,8 +143,8 @@ TEST_F(RegistryKeys, NestingStopsAt512Levels) {
     std::u16string path;
     for (int i = 0; i < 512; ++i) path += u"k\\";
     HKEY key = nullptr;
-    EXPECT_REG(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, 0, nullptr, &key,
-                                              nullptr));
+    EXPECT_REG(ERROR_SUCCESS,
+               RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, 0, nullptr, &key, nullptr));
     HKEY deeper = kSentinelKey;
     EXPECT_REG(ERROR_INVALID_PARAMETER, RegCreateKeyExW(key, u"one", 0, nullptr, 0, 0, nullptr, &deeper, nullptr));
     EXPECT_EQ(nullptr, deeper);

@@ -246,10 +246,10 @@ TEST_F(RegistryPersist, KeysOpenedOnAnotherRootAreInvalid) {
 }
 
 TEST_F(RegistryImport, ImportAppliesAllOrNothing) {
-    ASSERT_TRUE(host::registry::ImportRegText(
-        "REGEDIT4\n"
-        "[HKEY_LOCAL_MACHINE\\Keep]\n\"a\"=dword:1\n\"b\"=dword:2\n"
-        "[HKEY_LOCAL_MACHINE\\Drop\\Inner]\n"));
+    ASSERT_TRUE(
+        host::registry::ImportRegText("REGEDIT4\n"
+                                      "[HKEY_LOCAL_MACHINE\\Keep]\n\"a\"=dword:1\n\"b\"=dword:2\n"
+                                      "[HKEY_LOCAL_MACHINE\\Drop\\Inner]\n"));
     host::registry::RegStatus status = host::registry::ImportRegText(
         "REGEDIT4\n"
         "[HKEY_LOCAL_MACHINE\\New]\n"
@@ -262,11 +262,11 @@ TEST_F(RegistryImport, ImportAppliesAllOrNothing) {
     EXPECT_FALSE(Exists(u"New"));
 
     // Deletions: [-key] and "name"=-.
-    ASSERT_TRUE(host::registry::ImportRegText(
-        "REGEDIT4\n"
-        "[-HKEY_LOCAL_MACHINE\\Drop]\n"
-        "[HKEY_LOCAL_MACHINE\\Keep]\n\"a\"=-\n"
-        "[-HKEY_LOCAL_MACHINE\\NeverExisted]\n"));
+    ASSERT_TRUE(
+        host::registry::ImportRegText("REGEDIT4\n"
+                                      "[-HKEY_LOCAL_MACHINE\\Drop]\n"
+                                      "[HKEY_LOCAL_MACHINE\\Keep]\n\"a\"=-\n"
+                                      "[-HKEY_LOCAL_MACHINE\\NeverExisted]\n"));
     EXPECT_FALSE(Exists(u"Drop"));
     EXPECT_EQ("\"b\" type 4: 02 00 00 00\n", Dump(Open(u"Keep")));
 }

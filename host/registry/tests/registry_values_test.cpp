@@ -85,8 +85,7 @@ TEST_F(RegistryValues, MissingValueAndBadArguments) {
     EXPECT_EQ(kFill, buffer[0]);
     EXPECT_REG(ERROR_INVALID_PARAMETER, RegQueryValueExW(key, u"absent", nullptr, &type, buffer, nullptr));
     EXPECT_REG(ERROR_INVALID_HANDLE,
-               RegQueryValueExW(reinterpret_cast<HKEY>(static_cast<uintptr_t>(8)), u"v", nullptr, &type, buffer,
-                                &cb));
+               RegQueryValueExW(reinterpret_cast<HKEY>(static_cast<uintptr_t>(8)), u"v", nullptr, &type, buffer, &cb));
     EXPECT_REG(ERROR_INVALID_PARAMETER, RegSetValueExW(key, u"v", 0, REG_BINARY, nullptr, 4));
     EXPECT_REG(ERROR_SUCCESS, RegSetValueExW(key, u"empty", 0, REG_BINARY, nullptr, 0));
     EXPECT_REG(ERROR_INVALID_PARAMETER, RegSetValueExW(key, u"bad\tname", 0, REG_BINARY, buffer, 1));
@@ -218,11 +217,8 @@ TEST_F(RegistryEnum, SubkeysComeInCreationOrderWithCharacterCounts) {
         const char16_t* name;  // written name when expected succeeds
     };
     const Step kSteps[] = {
-        {0, 4, ERROR_MORE_DATA, nullptr},
-        {0, 5, ERROR_SUCCESS, u"Zulu"},
-        {1, 5, ERROR_MORE_DATA, nullptr},
-        {1, 6, ERROR_SUCCESS, u"Alpha"},
-        {2, 6, ERROR_NO_MORE_ITEMS, nullptr},
+        {0, 4, ERROR_MORE_DATA, nullptr}, {0, 5, ERROR_SUCCESS, u"Zulu"},       {1, 5, ERROR_MORE_DATA, nullptr},
+        {1, 6, ERROR_SUCCESS, u"Alpha"},  {2, 6, ERROR_NO_MORE_ITEMS, nullptr},
     };
     for (const Step& step : kSteps) {
         SCOPED_TRACE(testing::Message() << "index " << step.index << " chars " << step.chars_in);
@@ -269,8 +265,8 @@ TEST_F(RegistryEnum, QueryInfoKeyCountsAndLongestNames) {
     EXPECT_EQ(u'#', cls[1]);
     EXPECT_EQ(0x5EEDu, security);  // not kept on this platform
     EXPECT_EQ(0x5EEDu, written.dwHighDateTime);
-    EXPECT_REG(ERROR_INVALID_PARAMETER, RegQueryInfoKeyW(key, cls, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                         nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_REG(ERROR_INVALID_PARAMETER, RegQueryInfoKeyW(key, cls, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                         nullptr, nullptr, nullptr, nullptr));
 }
 
 }  // namespace

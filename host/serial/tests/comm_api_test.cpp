@@ -83,10 +83,8 @@ TEST_F(HostSerialCommApi, StateRoundTripsAndBadSettingsChangeNothing) {
         const char* what;
         void (*spoil)(DCB*);
     } const kBad[] = {
-        {"zero baud", [](DCB* d) { d->BaudRate = 0; }},
-        {"4 data bits", [](DCB* d) { d->ByteSize = 4; }},
-        {"9 data bits", [](DCB* d) { d->ByteSize = 9; }},
-        {"parity 5", [](DCB* d) { d->Parity = 5; }},
+        {"zero baud", [](DCB* d) { d->BaudRate = 0; }},   {"4 data bits", [](DCB* d) { d->ByteSize = 4; }},
+        {"9 data bits", [](DCB* d) { d->ByteSize = 9; }}, {"parity 5", [](DCB* d) { d->Parity = 5; }},
         {"stop bits 3", [](DCB* d) { d->StopBits = 3; }},
     };
     for (const Bad& bad : kBad) {

@@ -76,8 +76,8 @@ TEST_F(HostSerialPty, SettingsMapToTermios) {
         BYTE bits, parity, stop;
         bool rts_cts;
     } const kCases[] = {
-        {115200, 8, EVENPARITY, ONESTOPBIT, true},  {57600, 7, NOPARITY, TWOSTOPBITS, false},
-        {921600, 8, ODDPARITY, ONESTOPBIT, true},   {9600, 5, MARKPARITY, ONESTOPBIT, false},
+        {115200, 8, EVENPARITY, ONESTOPBIT, true},    {57600, 7, NOPARITY, TWOSTOPBITS, false},
+        {921600, 8, ODDPARITY, ONESTOPBIT, true},     {9600, 5, MARKPARITY, ONESTOPBIT, false},
         {230400, 6, SPACEPARITY, TWOSTOPBITS, false},
     };
     for (const Case& c : kCases) {

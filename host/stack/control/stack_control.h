@@ -68,14 +68,14 @@ struct RemoteDevice {
 struct L2cIndication {
     WORD kind = 0;  // L2C_IND_*
     WORD cid = 0;
-    WORD psm = 0;       // connect
+    WORD psm = 0;         // connect
     BYTE identifier = 0;  // connect
-    DWORD lap = 0;      // connect, QoS violation
+    DWORD lap = 0;        // connect, QoS violation
     BYTE uap = 0;
     WORD nap = 0;
-    WORD mtu = 0;            // configure
-    WORD flushTimeout = 0;   // configure
-    bool hasFlow = false;    // configure
+    WORD mtu = 0;           // configure
+    WORD flushTimeout = 0;  // configure
+    bool hasFlow = false;   // configure
     BYTE flow[28] = {};
 };
 

@@ -45,8 +45,8 @@ public:
 };
 
 struct SdpAnswer {
-    DWORD result = 0;     // 0, or CORVEX_ERR_SDP_*
-    WORD errorCode = 0;   // the remote server's error, with CORVEX_ERR_SDP_REMOTE
+    DWORD result = 0;    // 0, or CORVEX_ERR_SDP_*
+    WORD errorCode = 0;  // the remote server's error, with CORVEX_ERR_SDP_REMOTE
     std::vector<std::unique_ptr<CSdpService>> services;
 };
 

@@ -47,8 +47,10 @@ bool ParseAddress(const std::u16string& text, CBdAddress* address) {
         int value = 0;
         for (size_t j = 0; j < 2; ++j) {
             char16_t c = text[3 * i + j];
-            int digit = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                      : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
+            int digit = c >= u'0' && c <= u'9'   ? c - u'0'
+                        : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                        : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                                 : -1;
             if (digit < 0) return false;
             value = value * 16 + digit;
         }
@@ -61,12 +63,13 @@ bool ParseAddress(const std::u16string& text, CBdAddress* address) {
 // The port driver's key names its port key; keys elsewhere use the
 // built-in port's key, as the port driver itself does.
 PortSettings ReadPortSettings(const std::u16string& activeKey) {
-    static const LPCWSTR kBuiltIn[] = {
-        u"Software\\Norvane Labs\\Bluetooth\\Norvane BT Phone", u"Software\\Norvane Labs\\Bluetooth\\Norvane BT LAP",
-        u"Software\\Norvane Labs\\Bluetooth\\Norvane BT Desktop",
-        u"Software\\Norvane Labs\\Bluetooth\\Norvane BT Printer", u"Software\\Norvane Labs\\Bluetooth\\Norvane BT FAX",
-        u"Software\\Norvane Labs\\Bluetooth\\Norvane BT COM Port",
-        u"Software\\Norvane Labs\\Bluetooth\\Norvane BT COM Port 2"};
+    static const LPCWSTR kBuiltIn[] = {u"Software\\Norvane Labs\\Bluetooth\\Norvane BT Phone",
+                                       u"Software\\Norvane Labs\\Bluetooth\\Norvane BT LAP",
+                                       u"Software\\Norvane Labs\\Bluetooth\\Norvane BT Desktop",
+                                       u"Software\\Norvane Labs\\Bluetooth\\Norvane BT Printer",
+                                       u"Software\\Norvane Labs\\Bluetooth\\Norvane BT FAX",
+                                       u"Software\\Norvane Labs\\Bluetooth\\Norvane BT COM Port",
+                                       u"Software\\Norvane Labs\\Bluetooth\\Norvane BT COM Port 2"};
     static const std::u16string kPortRoot = u"Software\\Norvane Labs\\Bluetooth";
     PortSettings settings;
     HKEY hActive = nullptr;
@@ -201,38 +204,41 @@ void BtvLink::OnPrimitive(std::unique_ptr<CRfcCommand> primitive) {
         return;
     }
     switch (service) {
-    case RFC_SERVICE_DATA:
-        Btv().Post(user_, kBtvData, static_cast<CRfcData*>(primitive.get())->GetData(),
-                   static_cast<CRfcData*>(primitive.get())->GetLength());
-        return;
-    case RFC_SERVICE_CONTROL_PARAMETER: {
-        // The far side's signals as this port sees them.
-        BYTE lines[6] = {0, static_cast<BYTE>(primitive->GetDtr() || primitive->GetDsr()), 0,
-                         static_cast<BYTE>(primitive->GetRts() || primitive->GetCts()),
-                         static_cast<BYTE>(primitive->GetRi() != 0), static_cast<BYTE>(primitive->GetDcd() != 0)};
-        auto message = std::make_unique<BtvMessage>();
-        message->m_dwType = kBtvModemLines;
-        memcpy(message->m_abLines, lines, sizeof(lines));
-        user->inbox.Push(std::move(message));
-        break;
-    }
-    case RFC_SERVICE_PORT_EMULATION: {
-        auto message = std::make_unique<BtvMessage>();
-        message->m_dwType = kBtvPortSettings;
-        DWORD baud = primitive->GetPortSpeed();
-        memcpy(message->m_abSettings + kDcbBaudRate, &baud, sizeof(baud));
-        message->m_abSettings[0] = sizeof(message->m_abSettings);  // DCBlength
-        message->m_abSettings[kDcbByteSize] = primitive->GetDataBits();
-        message->m_abSettings[kDcbParity] = primitive->GetParity();
-        message->m_abSettings[kDcbStopBits] = primitive->GetStopBits();
-        user->inbox.Push(std::move(message));
-        break;
-    }
-    case RFC_SERVICE_CLOSE:
-    case RFC_SERVICE_RELEASE:
-        Btv().EndLink(*user, false);
-        Btv().Post(user_, kBtvDisconnect);
-        return;
+        case RFC_SERVICE_DATA:
+            Btv().Post(user_, kBtvData, static_cast<CRfcData*>(primitive.get())->GetData(),
+                       static_cast<CRfcData*>(primitive.get())->GetLength());
+            return;
+        case RFC_SERVICE_CONTROL_PARAMETER: {
+            // The far side's signals as this port sees them.
+            BYTE lines[6] = {0,
+                             static_cast<BYTE>(primitive->GetDtr() || primitive->GetDsr()),
+                             0,
+                             static_cast<BYTE>(primitive->GetRts() || primitive->GetCts()),
+                             static_cast<BYTE>(primitive->GetRi() != 0),
+                             static_cast<BYTE>(primitive->GetDcd() != 0)};
+            auto message = std::make_unique<BtvMessage>();
+            message->m_dwType = kBtvModemLines;
+            memcpy(message->m_abLines, lines, sizeof(lines));
+            user->inbox.Push(std::move(message));
+            break;
+        }
+        case RFC_SERVICE_PORT_EMULATION: {
+            auto message = std::make_unique<BtvMessage>();
+            message->m_dwType = kBtvPortSettings;
+            DWORD baud = primitive->GetPortSpeed();
+            memcpy(message->m_abSettings + kDcbBaudRate, &baud, sizeof(baud));
+            message->m_abSettings[0] = sizeof(message->m_abSettings);  // DCBlength
+            message->m_abSettings[kDcbByteSize] = primitive->GetDataBits();
+            message->m_abSettings[kDcbParity] = primitive->GetParity();
+            message->m_abSettings[kDcbStopBits] = primitive->GetStopBits();
+            user->inbox.Push(std::move(message));
+            break;
+        }
+        case RFC_SERVICE_CLOSE:
+        case RFC_SERVICE_RELEASE:
+            Btv().EndLink(*user, false);
+            Btv().Post(user_, kBtvDisconnect);
+            return;
     }
     // Accept whatever the far side asks that takes an answer.
     std::unique_ptr<CRfcCommand> response(CRfcCommand::Create(service, RFC_PRIMITIVE_RESPONSE));
@@ -292,36 +298,38 @@ public:
         if (!Stack::Get().RunningLocked()) return call.Return(CORVEX_ERR_STACK_DOWN);
         if (user == nullptr) return call.Return(CORVEX_ERR_INVALID_HANDLE);
         switch (pMessage->m_dwType) {
-        case kBtvConnect: return call.Return(Connect(*user, settings, pMessage));
-        case kBtvDisconnect:
-            if (user->end) user->end->Send(std::make_unique<CRfcCloseRequest>());
-            Btv().EndLink(*user, true);
-            return call.Return(0);
-        case kBtvModemLines:
-            if (user->end) {
-                const BYTE* l = pMessage->m_abLines;
-                user->end->Send(std::make_unique<CRfcControlParameterRequest>(user->link->Channel(), l[0], l[1], l[2],
-                                                                              l[3], l[4], l[5]));
-            }
-            return call.Return(0);
-        case kBtvData:
-            if (user->end && pMessage->m_cbPayload != 0) {
-                WORD cb = static_cast<WORD>(std::min<DWORD>(pMessage->m_cbPayload, 0xFFFF));
-                user->end->Send(std::make_unique<CRfcDataRequest>(user->link->Channel(), cb, pMessage->m_pbPayload));
-                pMessage->m_dwAux = cb;
-            } else {
-                pMessage->m_dwAux = pMessage->m_cbPayload;  // a port without a link takes everything
-            }
-            return call.Return(0);
-        case kBtvPortSettings:
-            if (user->end) {
-                const BYTE* dcb = pMessage->m_abSettings;
-                DWORD baud = 0;
-                memcpy(&baud, dcb + kDcbBaudRate, sizeof(baud));
-                user->end->Send(std::make_unique<CRfcPortEmulationRequest>(
-                    user->link->Channel(), baud, dcb[kDcbByteSize], dcb[kDcbStopBits], dcb[kDcbParity], 0));
-            }
-            return call.Return(0);
+            case kBtvConnect:
+                return call.Return(Connect(*user, settings, pMessage));
+            case kBtvDisconnect:
+                if (user->end) user->end->Send(std::make_unique<CRfcCloseRequest>());
+                Btv().EndLink(*user, true);
+                return call.Return(0);
+            case kBtvModemLines:
+                if (user->end) {
+                    const BYTE* l = pMessage->m_abLines;
+                    user->end->Send(std::make_unique<CRfcControlParameterRequest>(user->link->Channel(), l[0], l[1],
+                                                                                  l[2], l[3], l[4], l[5]));
+                }
+                return call.Return(0);
+            case kBtvData:
+                if (user->end && pMessage->m_cbPayload != 0) {
+                    WORD cb = static_cast<WORD>(std::min<DWORD>(pMessage->m_cbPayload, 0xFFFF));
+                    user->end->Send(
+                        std::make_unique<CRfcDataRequest>(user->link->Channel(), cb, pMessage->m_pbPayload));
+                    pMessage->m_dwAux = cb;
+                } else {
+                    pMessage->m_dwAux = pMessage->m_cbPayload;  // a port without a link takes everything
+                }
+                return call.Return(0);
+            case kBtvPortSettings:
+                if (user->end) {
+                    const BYTE* dcb = pMessage->m_abSettings;
+                    DWORD baud = 0;
+                    memcpy(&baud, dcb + kDcbBaudRate, sizeof(baud));
+                    user->end->Send(std::make_unique<CRfcPortEmulationRequest>(
+                        user->link->Channel(), baud, dcb[kDcbByteSize], dcb[kDcbStopBits], dcb[kDcbParity], 0));
+                }
+                return call.Return(0);
         }
         return call.Return(0);  // other types are taken and ignored
     }

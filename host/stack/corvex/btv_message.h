@@ -53,14 +53,14 @@ private:
 // natural alignment, the settings that of the DCB's 32-bit fields.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-static_assert(sizeof(void*) != 8 || (offsetof(BtvMessage, m_bFlag) == 8 && offsetof(BtvMessage, m_abReserved) == 9 &&
-                                     offsetof(BtvMessage, m_bReserved) == 45 &&
-                                     offsetof(BtvMessage, m_abSettings) == 48 &&
-                                     offsetof(BtvMessage, m_dwValue) == 76 && offsetof(BtvMessage, m_cbPayload) == 80 &&
-                                     offsetof(BtvMessage, m_dwAux) == 84 && offsetof(BtvMessage, m_pbPayload) == 88 &&
-                                     offsetof(BtvMessage, m_abLines) == 96 && offsetof(BtvMessage, m_bReserved2) == 102 &&
-                                     offsetof(BtvMessage, m_dwStatus) == 104 && offsetof(BtvMessage, m_dwType) == 108 &&
-                                     sizeof(BtvMessage) == 112));
+static_assert(sizeof(void*) != 8 ||
+              (offsetof(BtvMessage, m_bFlag) == 8 && offsetof(BtvMessage, m_abReserved) == 9 &&
+               offsetof(BtvMessage, m_bReserved) == 45 && offsetof(BtvMessage, m_abSettings) == 48 &&
+               offsetof(BtvMessage, m_dwValue) == 76 && offsetof(BtvMessage, m_cbPayload) == 80 &&
+               offsetof(BtvMessage, m_dwAux) == 84 && offsetof(BtvMessage, m_pbPayload) == 88 &&
+               offsetof(BtvMessage, m_abLines) == 96 && offsetof(BtvMessage, m_bReserved2) == 102 &&
+               offsetof(BtvMessage, m_dwStatus) == 104 && offsetof(BtvMessage, m_dwType) == 108 &&
+               sizeof(BtvMessage) == 112));
 #pragma GCC diagnostic pop
 
 // DCB fields the stack reads and writes.

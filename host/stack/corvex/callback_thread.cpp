@@ -12,7 +12,7 @@ struct CallbackThread::State {
     std::condition_variable changed;
     std::deque<std::function<void()>> jobs;
     bool closed = false;
-    bool running = false;      // a job is running
+    bool running = false;             // a job is running
     unsigned long long posted = 0;    // jobs posted so far
     unsigned long long finished = 0;  // jobs finished or dropped so far
     std::thread thread;

@@ -11,12 +11,18 @@ namespace corvex {
 std::vector<DWORD> HandlesOf(DWORD interfaceType) {
     std::lock_guard<std::mutex> lock(Stack::Get().Mutex());
     switch (interfaceType) {
-    case CORVEX_INTERFACE_BTV: return BtvHandlesLocked();
-    case CORVEX_INTERFACE_RFC: return Rfc().HandlesLocked();
-    case CORVEX_INTERFACE_HCI: return Hci().HandlesLocked();
-    case CORVEX_INTERFACE_L2C: return L2c().HandlesLocked();
-    case CORVEX_INTERFACE_SDP_CLIENT: return Sdp().ClientHandlesLocked();
-    case CORVEX_INTERFACE_SDP_SERVER: return Sdp().ServerHandlesLocked();
+        case CORVEX_INTERFACE_BTV:
+            return BtvHandlesLocked();
+        case CORVEX_INTERFACE_RFC:
+            return Rfc().HandlesLocked();
+        case CORVEX_INTERFACE_HCI:
+            return Hci().HandlesLocked();
+        case CORVEX_INTERFACE_L2C:
+            return L2c().HandlesLocked();
+        case CORVEX_INTERFACE_SDP_CLIENT:
+            return Sdp().ClientHandlesLocked();
+        case CORVEX_INTERFACE_SDP_SERVER:
+            return Sdp().ServerHandlesLocked();
     }
     return {};
 }
@@ -139,8 +145,7 @@ public:
         return Sdp().local.Copies();
     }
 
-    DWORD RemoteSetLines(DWORD lap, BYTE uap, WORD nap, BYTE channel,
-                         const stack_control::ModemLines& lines) override {
+    DWORD RemoteSetLines(DWORD lap, BYTE uap, WORD nap, BYTE channel, const stack_control::ModemLines& lines) override {
         LoopbackAir* air = Loopback();
         return air != nullptr ? air->RemoteSetLines(Address(lap, uap, nap), channel, lines) : CORVEX_ERR_UNSUPPORTED;
     }

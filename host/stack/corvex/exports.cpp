@@ -65,13 +65,20 @@ DWORD Get(const char* client, DWORD type, I* (*create)(), I** pp) {
 DWORD AcquireByType(const char* client, DWORD type, void** pp) {
     if (pp == nullptr) return CORVEX_ERR_INVALID_PARAMETER;
     switch (type) {
-    case CORVEX_INTERFACE_BTV: return Get(client, type, NewBtvInterface, reinterpret_cast<IBtv**>(pp));
-    case CORVEX_INTERFACE_RFC: return Get(client, type, NewRfcInterface, reinterpret_cast<IRfc**>(pp));
-    case CORVEX_INTERFACE_L2C: return Get(client, type, NewL2cInterface, reinterpret_cast<IL2c**>(pp));
-    case CORVEX_INTERFACE_HCI: return Get(client, type, NewHciInterface, reinterpret_cast<IHci**>(pp));
-    case CORVEX_INTERFACE_SDP_CLIENT: return Get(client, type, NewSdpClientInterface, reinterpret_cast<ISdpClient**>(pp));
-    case CORVEX_INTERFACE_SDP_SERVER: return Get(client, type, NewSdpServerInterface, reinterpret_cast<ISdpServer**>(pp));
-    case CORVEX_INTERFACE_SCO_PCM: return Get(client, type, NewScoPcmInterface, reinterpret_cast<IScoPcm**>(pp));
+        case CORVEX_INTERFACE_BTV:
+            return Get(client, type, NewBtvInterface, reinterpret_cast<IBtv**>(pp));
+        case CORVEX_INTERFACE_RFC:
+            return Get(client, type, NewRfcInterface, reinterpret_cast<IRfc**>(pp));
+        case CORVEX_INTERFACE_L2C:
+            return Get(client, type, NewL2cInterface, reinterpret_cast<IL2c**>(pp));
+        case CORVEX_INTERFACE_HCI:
+            return Get(client, type, NewHciInterface, reinterpret_cast<IHci**>(pp));
+        case CORVEX_INTERFACE_SDP_CLIENT:
+            return Get(client, type, NewSdpClientInterface, reinterpret_cast<ISdpClient**>(pp));
+        case CORVEX_INTERFACE_SDP_SERVER:
+            return Get(client, type, NewSdpServerInterface, reinterpret_cast<ISdpServer**>(pp));
+        case CORVEX_INTERFACE_SCO_PCM:
+            return Get(client, type, NewScoPcmInterface, reinterpret_cast<IScoPcm**>(pp));
     }
     *pp = nullptr;
     return CORVEX_ERR_INVALID_PARAMETER;
@@ -89,13 +96,21 @@ using namespace corvex;
 // The handed-out pointer is the interface subobject; releases look it up as such.
 extern "C" {
 
-DWORD GetBtvInterface(IBtv** pp, DWORD) { return AcquireByType(nullptr, CORVEX_INTERFACE_BTV, reinterpret_cast<void**>(pp)); }
+DWORD GetBtvInterface(IBtv** pp, DWORD) {
+    return AcquireByType(nullptr, CORVEX_INTERFACE_BTV, reinterpret_cast<void**>(pp));
+}
 DWORD ReleaseBtvInterface(IBtv* p) { return ReleaseByType(nullptr, CORVEX_INTERFACE_BTV, p); }
-DWORD GetRfcInterface(IRfc** pp, DWORD) { return AcquireByType(nullptr, CORVEX_INTERFACE_RFC, reinterpret_cast<void**>(pp)); }
+DWORD GetRfcInterface(IRfc** pp, DWORD) {
+    return AcquireByType(nullptr, CORVEX_INTERFACE_RFC, reinterpret_cast<void**>(pp));
+}
 DWORD ReleaseRfcInterface(IRfc* p) { return ReleaseByType(nullptr, CORVEX_INTERFACE_RFC, p); }
-DWORD GetL2cInterface(IL2c** pp, DWORD) { return AcquireByType(nullptr, CORVEX_INTERFACE_L2C, reinterpret_cast<void**>(pp)); }
+DWORD GetL2cInterface(IL2c** pp, DWORD) {
+    return AcquireByType(nullptr, CORVEX_INTERFACE_L2C, reinterpret_cast<void**>(pp));
+}
 DWORD ReleaseL2cInterface(IL2c* p) { return ReleaseByType(nullptr, CORVEX_INTERFACE_L2C, p); }
-DWORD GetHciInterface(IHci** pp, DWORD) { return AcquireByType(nullptr, CORVEX_INTERFACE_HCI, reinterpret_cast<void**>(pp)); }
+DWORD GetHciInterface(IHci** pp, DWORD) {
+    return AcquireByType(nullptr, CORVEX_INTERFACE_HCI, reinterpret_cast<void**>(pp));
+}
 DWORD ReleaseHciInterface(IHci* p) { return ReleaseByType(nullptr, CORVEX_INTERFACE_HCI, p); }
 DWORD GetSdpClientInterface(ISdpClient** pp, DWORD) {
     return AcquireByType(nullptr, CORVEX_INTERFACE_SDP_CLIENT, reinterpret_cast<void**>(pp));

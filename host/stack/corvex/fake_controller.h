@@ -10,7 +10,6 @@
 
 namespace corvex {
 
-std::vector<std::unique_ptr<CHciEvent>> AnswerCommand(const CHciCommand& command, Air& air,
-                                                      const AirDevice& local);
+std::vector<std::unique_ptr<CHciEvent>> AnswerCommand(const CHciCommand& command, Air& air, const AirDevice& local);
 
 }  // namespace corvex

@@ -54,10 +54,17 @@ DWORD HciService::QueueLocked(DWORD handle, std::unique_ptr<CHciBase> packet) {
         std::unique_ptr<CHciBase> copy(handle != 0 ? packet.release() : packet->Clone());
         if (!copy) return CORVEX_ERR_NO_MEMORY;
         switch (copy->GetPacketKind()) {
-        case HCI_PACKET_EVENT: user->events.Push(std::unique_ptr<CHciEvent>(static_cast<CHciEvent*>(copy.release()))); break;
-        case HCI_PACKET_ACL: user->acl.Push(std::unique_ptr<CHciAcl>(static_cast<CHciAcl*>(copy.release()))); break;
-        case HCI_PACKET_SCO: user->sco.Push(std::unique_ptr<CHciSco>(static_cast<CHciSco*>(copy.release()))); break;
-        default: return CORVEX_ERR_INVALID_PARAMETER;  // commands go to the controller
+            case HCI_PACKET_EVENT:
+                user->events.Push(std::unique_ptr<CHciEvent>(static_cast<CHciEvent*>(copy.release())));
+                break;
+            case HCI_PACKET_ACL:
+                user->acl.Push(std::unique_ptr<CHciAcl>(static_cast<CHciAcl*>(copy.release())));
+                break;
+            case HCI_PACKET_SCO:
+                user->sco.Push(std::unique_ptr<CHciSco>(static_cast<CHciSco*>(copy.release())));
+                break;
+            default:
+                return CORVEX_ERR_INVALID_PARAMETER;  // commands go to the controller
         }
     }
     return 0;
@@ -137,9 +144,15 @@ public:
         return call.Return(0);
     }
 
-    DWORD Op5(DWORD dwHandle, DWORD dwParam1, DWORD dwParam2) override { return Op("IHci::Op5", dwHandle, dwParam1, dwParam2); }
-    DWORD Op6(DWORD dwHandle, DWORD dwParam1, DWORD dwParam2) override { return Op("IHci::Op6", dwHandle, dwParam1, dwParam2); }
-    DWORD Op7(DWORD dwHandle, DWORD dwParam1, DWORD dwParam2) override { return Op("IHci::Op7", dwHandle, dwParam1, dwParam2); }
+    DWORD Op5(DWORD dwHandle, DWORD dwParam1, DWORD dwParam2) override {
+        return Op("IHci::Op5", dwHandle, dwParam1, dwParam2);
+    }
+    DWORD Op6(DWORD dwHandle, DWORD dwParam1, DWORD dwParam2) override {
+        return Op("IHci::Op6", dwHandle, dwParam1, dwParam2);
+    }
+    DWORD Op7(DWORD dwHandle, DWORD dwParam1, DWORD dwParam2) override {
+        return Op("IHci::Op7", dwHandle, dwParam1, dwParam2);
+    }
 
     DWORD Op8(DWORD dwHandle, DWORD dwParam1, DWORD* pdwOut, DWORD dwParam2, DWORD dwParam3) override {
         Call call("IHci::Op8", {dwHandle, dwParam1, dwParam2, dwParam3});
@@ -165,8 +178,12 @@ public:
         return call.Return(result);
     }
 
-    DWORD ReadAcl(DWORD dwHandle, CHciAcl** ppAcl) override { return ReadData("IHci::ReadAcl", dwHandle, &HciService::User::acl, ppAcl); }
-    DWORD ReadSco(DWORD dwHandle, CHciSco** ppSco) override { return ReadData("IHci::ReadSco", dwHandle, &HciService::User::sco, ppSco); }
+    DWORD ReadAcl(DWORD dwHandle, CHciAcl** ppAcl) override {
+        return ReadData("IHci::ReadAcl", dwHandle, &HciService::User::acl, ppAcl);
+    }
+    DWORD ReadSco(DWORD dwHandle, CHciSco** ppSco) override {
+        return ReadData("IHci::ReadSco", dwHandle, &HciService::User::sco, ppSco);
+    }
 
     DWORD ReadAclAll(DWORD dwHandle, CHciAcl*** pppAcl, DWORD* pdwCount) override {
         Call call("IHci::ReadAclAll", {dwHandle});

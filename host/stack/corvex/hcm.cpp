@@ -209,10 +209,18 @@ DWORD FireHcmCompletionLocked(DWORD slot, DWORD status) {
         if (!link.registered) continue;
         static_cast<HcmLinkObject*>(owner)->PostToSink([slot, status](HcmEventSink* sink) {
             switch (slot) {
-            case 15: sink->OnWriteScanEnableComplete(status); break;
-            case 19: sink->OnWriteAuthenticationEnableComplete(status); break;
-            case 22: sink->OnInquiryCancelComplete(status); break;
-            case 24: sink->OnPeriodicInquiryComplete(status); break;
+                case 15:
+                    sink->OnWriteScanEnableComplete(status);
+                    break;
+                case 19:
+                    sink->OnWriteAuthenticationEnableComplete(status);
+                    break;
+                case 22:
+                    sink->OnInquiryCancelComplete(status);
+                    break;
+                case 24:
+                    sink->OnPeriodicInquiryComplete(status);
+                    break;
             }
         });
     }

@@ -46,7 +46,8 @@ DWORD L2cService::QueueDataLocked(DWORD handle, WORD cid, std::vector<BYTE> data
 DWORD L2cService::FireLocked(DWORD handle, const stack_control::L2cIndication& indication) {
     auto it = users.find(handle);
     if (it == users.end()) return CORVEX_ERR_INVALID_HANDLE;
-    if (indication.kind < L2C_IND_CONNECT || indication.kind > L2C_IND_QOS_VIOLATION) return CORVEX_ERR_INVALID_PARAMETER;
+    if (indication.kind < L2C_IND_CONNECT || indication.kind > L2C_IND_QOS_VIOLATION)
+        return CORVEX_ERR_INVALID_PARAMETER;
     if (it->second->callbacks[indication.kind].function == nullptr) return CORVEX_ERR_NO_LINK;
     stack_control::L2cIndication copy = indication;
     it->second->owner->Callbacks().Post([handle, copy] {
@@ -63,20 +64,20 @@ DWORD L2cService::FireLocked(DWORD handle, const stack_control::L2cIndication& i
         L2C_FLOW_SPEC flow;
         memcpy(flow.Bytes, copy.flow, sizeof(flow.Bytes));
         switch (copy.kind) {
-        case L2C_IND_CONNECT:
-            reinterpret_cast<PFN_L2C_CONNECT_IND>(callback.function)(callback.context, copy.cid, copy.psm,
-                                                                     copy.identifier, &address);
-            break;
-        case L2C_IND_CONFIGURE:
-            reinterpret_cast<PFN_L2C_CONFIG_IND>(callback.function)(callback.context, copy.cid, copy.mtu,
-                                                                    copy.flushTimeout, copy.hasFlow ? &flow : nullptr);
-            break;
-        case L2C_IND_DISCONNECT:
-            reinterpret_cast<PFN_L2C_DISCONNECT_IND>(callback.function)(callback.context, copy.cid);
-            break;
-        case L2C_IND_QOS_VIOLATION:
-            reinterpret_cast<PFN_L2C_QOS_VIOLATION_IND>(callback.function)(callback.context, &address);
-            break;
+            case L2C_IND_CONNECT:
+                reinterpret_cast<PFN_L2C_CONNECT_IND>(callback.function)(callback.context, copy.cid, copy.psm,
+                                                                         copy.identifier, &address);
+                break;
+            case L2C_IND_CONFIGURE:
+                reinterpret_cast<PFN_L2C_CONFIG_IND>(callback.function)(
+                    callback.context, copy.cid, copy.mtu, copy.flushTimeout, copy.hasFlow ? &flow : nullptr);
+                break;
+            case L2C_IND_DISCONNECT:
+                reinterpret_cast<PFN_L2C_DISCONNECT_IND>(callback.function)(callback.context, copy.cid);
+                break;
+            case L2C_IND_QOS_VIOLATION:
+                reinterpret_cast<PFN_L2C_QOS_VIOLATION_IND>(callback.function)(callback.context, &address);
+                break;
         }
     });
     return 0;
@@ -146,8 +147,8 @@ public:
         return call.Return(0);
     }
 
-    DWORD ConnectRsp(DWORD dwHandle, const BD_ADDR* pAddress, BYTE bIdentifier, WORD wCid, WORD wResponse,
-                     WORD wStatus, WORD* pwResult) override {
+    DWORD ConnectRsp(DWORD dwHandle, const BD_ADDR* pAddress, BYTE bIdentifier, WORD wCid, WORD wResponse, WORD wStatus,
+                     WORD* pwResult) override {
         Call call("IL2c::ConnectRsp", {dwHandle, bIdentifier, wCid, wResponse, wStatus});
         AddAddress(call, pAddress);
         return Simple(call, dwHandle, pwResult);
@@ -228,7 +229,8 @@ public:
 
     DWORD GroupClose(DWORD dwHandle, WORD wCid, WORD* pwResult) override {
         Call call("IL2c::GroupClose", {dwHandle, wCid});
-        return Group(call, dwHandle, wCid, pwResult, [](std::vector<CBdAddress>*) { return true; }, true);
+        return Group(
+            call, dwHandle, wCid, pwResult, [](std::vector<CBdAddress>*) { return true; }, true);
     }
 
     DWORD GroupAdd(DWORD dwHandle, WORD wCid, const BD_ADDR* pAddress, WORD* pwResult) override {
@@ -267,13 +269,14 @@ public:
         });
     }
 
-    DWORD Ping(DWORD dwHandle, const BD_ADDR* pAddress, const BYTE* pbEcho, WORD wLength, WORD* pwResult,
-               BYTE* pbReply, WORD* pwReplyLength) override {
+    DWORD Ping(DWORD dwHandle, const BD_ADDR* pAddress, const BYTE* pbEcho, WORD wLength, WORD* pwResult, BYTE* pbReply,
+               WORD* pwReplyLength) override {
         Call call("IL2c::Ping", {dwHandle, wLength});
         AddAddress(call, pAddress);
         if (pbEcho != nullptr) call.Bytes(pbEcho, wLength);
         if (call.Failure()) return call.Return(call.Failure());
-        if (pAddress == nullptr || (pbEcho == nullptr && wLength != 0)) return call.Return(CORVEX_ERR_INVALID_PARAMETER);
+        if (pAddress == nullptr || (pbEcho == nullptr && wLength != 0))
+            return call.Return(CORVEX_ERR_INVALID_PARAMETER);
         bool fReached = Stack::Get().TheAir().Reachable(CBdAddress(*pAddress));
         std::lock_guard<std::mutex> lock(Stack::Get().Mutex());
         if (DWORD result = Check(dwHandle)) return call.Return(result);

@@ -20,7 +20,7 @@ public:
         DWORD handle;
         InterfaceObject* owner;
         WORD psm;
-        Callback callbacks[5];  // by kind 1-4
+        Callback callbacks[5];                               // by kind 1-4
         std::map<WORD, std::deque<std::vector<BYTE>>> data;  // by CID
     };
 

@@ -87,8 +87,10 @@ private:
 // anything sent on the link arrives; refusing it drops the link.
 void Accept(AirHost* host, const CBdAddress& from, const std::shared_ptr<RfcLinkEnd>& hostEnd) {
     std::shared_ptr<RfcLinkListener> accepted = host->AcceptRfcLink(from, hostEnd);
-    if (accepted) static_cast<LoopbackEnd&>(*hostEnd).Listen(accepted);
-    else hostEnd->Drop();
+    if (accepted)
+        static_cast<LoopbackEnd&>(*hostEnd).Listen(accepted);
+    else
+        hostEnd->Drop();
 }
 
 }  // namespace
@@ -112,7 +114,8 @@ public:
     std::shared_ptr<RfcLinkListener> listener;  // what arrives on that link
 
     bool Accepts(BYTE channel) const {
-        return std::find(script.rfcommChannels.begin(), script.rfcommChannels.end(), channel) != script.rfcommChannels.end();
+        return std::find(script.rfcommChannels.begin(), script.rfcommChannels.end(), channel) !=
+               script.rfcommChannels.end();
     }
 
     AirDevice Info() const {
@@ -140,27 +143,30 @@ public:
             return;
         }
         switch (service) {
-        case RFC_SERVICE_DATA: {
-            auto& data = static_cast<const CRfcData&>(raw);
-            auto& bytes = received[channel];
-            bytes.insert(bytes.end(), data.GetData(), data.GetData() + data.GetLength());
-            return;
-        }
-        case RFC_SERVICE_RELEASE: open.erase(channel); return;
-        case RFC_SERVICE_CLOSE:
-            open.clear();
-            end.reset();
-            listener.reset();
-            return;
-        case RFC_SERVICE_CONTROL_PARAMETER:
-            linesSeen[channel].push_back({static_cast<BYTE>(raw.GetDtr() != 0), static_cast<BYTE>(raw.GetDsr() != 0),
-                                          static_cast<BYTE>(raw.GetRts() != 0), static_cast<BYTE>(raw.GetCts() != 0),
-                                          static_cast<BYTE>(raw.GetRi() != 0), static_cast<BYTE>(raw.GetDcd() != 0)});
-            break;  // and answered below
-        case RFC_SERVICE_PORT_EMULATION:
-            settingsSeen[channel].push_back(
-                {raw.GetPortSpeed(), raw.GetDataBits(), raw.GetParity(), raw.GetStopBits()});
-            break;
+            case RFC_SERVICE_DATA: {
+                auto& data = static_cast<const CRfcData&>(raw);
+                auto& bytes = received[channel];
+                bytes.insert(bytes.end(), data.GetData(), data.GetData() + data.GetLength());
+                return;
+            }
+            case RFC_SERVICE_RELEASE:
+                open.erase(channel);
+                return;
+            case RFC_SERVICE_CLOSE:
+                open.clear();
+                end.reset();
+                listener.reset();
+                return;
+            case RFC_SERVICE_CONTROL_PARAMETER:
+                linesSeen[channel].push_back(
+                    {static_cast<BYTE>(raw.GetDtr() != 0), static_cast<BYTE>(raw.GetDsr() != 0),
+                     static_cast<BYTE>(raw.GetRts() != 0), static_cast<BYTE>(raw.GetCts() != 0),
+                     static_cast<BYTE>(raw.GetRi() != 0), static_cast<BYTE>(raw.GetDcd() != 0)});
+                break;  // and answered below
+            case RFC_SERVICE_PORT_EMULATION:
+                settingsSeen[channel].push_back(
+                    {raw.GetPortSpeed(), raw.GetDataBits(), raw.GetParity(), raw.GetStopBits()});
+                break;
         }
         std::unique_ptr<CRfcCommand> response(CRfcCommand::Create(service, RFC_PRIMITIVE_RESPONSE));
         if (!response || !end) return;
@@ -257,8 +263,10 @@ void LoopbackAir::QuerySdp(const CBdAddress& address, const CSdpService& request
         std::lock_guard<std::mutex> lock(mutex_);
         if (address != local_.address) {
             auto device = Find(address);
-            if (device) device->records.Answer(request, answer);
-            else answer->result = CORVEX_ERR_SDP_CONNECT;
+            if (device)
+                device->records.Answer(request, answer);
+            else
+                answer->result = CORVEX_ERR_SDP_CONNECT;
             return;
         }
     }

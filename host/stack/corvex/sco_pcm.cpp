@@ -49,9 +49,12 @@ void PostSinkCall(InterfaceObject* owner, ScoPcmSink* sink, ULONGLONG token, DWO
             std::lock_guard<std::mutex> lock(Stack::Get().Mutex());
             if (ScoPcm().live.count(token) == 0) return;
         }
-        if (operation == 1) sink->Op1();
-        else if (operation == 2) sink->Op2();
-        else sink->Op3();
+        if (operation == 1)
+            sink->Op1();
+        else if (operation == 2)
+            sink->Op2();
+        else
+            sink->Op3();
     });
 }
 
@@ -93,8 +96,10 @@ public:
         // The sink hears what was pending and the close, and nothing after:
         // the call waits for them (or makes the close itself when it runs on
         // the path's thread, inside a sink call).
-        if (Callbacks().IsCurrent()) sink->Op3();
-        else Callbacks().Fence();
+        if (Callbacks().IsCurrent())
+            sink->Op3();
+        else
+            Callbacks().Fence();
         std::lock_guard<std::mutex> lock(Stack::Get().Mutex());
         ScoPcm().live.erase(token);
         return call.Return(0);

@@ -95,23 +95,23 @@ void SdpDatabase::Answer(const CSdpService& request, SdpAnswer* answer) const {
     answer->errorCode = 0;
     answer->services.clear();
     switch (request.GetSearchType()) {
-    case SDP_SEARCH_SERVICE:
-        for (DWORD handle : Search(request, answer)) {
-            auto found = std::make_unique<CSdpService>();
-            found->SetSearchType(SDP_SEARCH_SERVICE);
-            found->SetRecordHandle(handle);
-            answer->services.push_back(std::move(found));
-        }
-        return;
-    case SDP_SEARCH_ATTRIBUTES:
-        if (records_.count(request.GetRecordHandle()) == 0) return Fail(answer, SDP_ERROR_INVALID_RECORD_HANDLE);
-        answer->services.push_back(Attributes(request.GetRecordHandle(), request));
-        break;
-    case SDP_SEARCH_SERVICE_ATTRIBUTES:
-        for (DWORD handle : Search(request, answer)) answer->services.push_back(Attributes(handle, request));
-        break;
-    default:
-        return Fail(answer, SDP_ERROR_INVALID_SYNTAX);
+        case SDP_SEARCH_SERVICE:
+            for (DWORD handle : Search(request, answer)) {
+                auto found = std::make_unique<CSdpService>();
+                found->SetSearchType(SDP_SEARCH_SERVICE);
+                found->SetRecordHandle(handle);
+                answer->services.push_back(std::move(found));
+            }
+            return;
+        case SDP_SEARCH_ATTRIBUTES:
+            if (records_.count(request.GetRecordHandle()) == 0) return Fail(answer, SDP_ERROR_INVALID_RECORD_HANDLE);
+            answer->services.push_back(Attributes(request.GetRecordHandle(), request));
+            break;
+        case SDP_SEARCH_SERVICE_ATTRIBUTES:
+            for (DWORD handle : Search(request, answer)) answer->services.push_back(Attributes(handle, request));
+            break;
+        default:
+            return Fail(answer, SDP_ERROR_INVALID_SYNTAX);
     }
     if (std::any_of(answer->services.begin(), answer->services.end(), [](auto& s) { return !s; }))
         Fail(answer, SDP_ERROR_INSUFFICIENT_RESOURCES);

@@ -39,8 +39,14 @@ Stack::Stack() : local_(DefaultLocalDevice()) {
     Loopback()->SetLocal(local_);
     // A handheld whose settings put it on the air between handhelds runs there.
     if (std::unique_ptr<Air> air = host::air::CreateConfiguredAir(this, &local_)) air_ = std::move(air);
-    services_ = {&BtvServiceInstance(), &HciServiceInstance(), &L2cServiceInstance(), &ScoPcmServiceInstance(),
-                 &HcmServiceInstance(), &StatusServiceInstance(), &Rfc(), &Sdp()};
+    services_ = {&BtvServiceInstance(),
+                 &HciServiceInstance(),
+                 &L2cServiceInstance(),
+                 &ScoPcmServiceInstance(),
+                 &HcmServiceInstance(),
+                 &StatusServiceInstance(),
+                 &Rfc(),
+                 &Sdp()};
     std::lock_guard<std::mutex> lock(mutex_);
     StartLocked();
 }
@@ -189,10 +195,14 @@ DWORD Stack::WaitLocked(std::unique_lock<std::mutex>& lock, HANDLE ready, HANDLE
     for (DWORD i = 0; i < count; ++i) CloseHandle(handles[i]);
     lock.lock();
     switch (wait) {
-    case WAIT_OBJECT_0: return running_ ? 0 : CORVEX_ERR_STACK_DOWN;
-    case WAIT_OBJECT_0 + 1: return CORVEX_ERR_STACK_DOWN;
-    case WAIT_OBJECT_0 + 2: return CORVEX_ERR_CANCELLED;
-    case WAIT_TIMEOUT: return timeoutResult;
+        case WAIT_OBJECT_0:
+            return running_ ? 0 : CORVEX_ERR_STACK_DOWN;
+        case WAIT_OBJECT_0 + 1:
+            return CORVEX_ERR_STACK_DOWN;
+        case WAIT_OBJECT_0 + 2:
+            return CORVEX_ERR_CANCELLED;
+        case WAIT_TIMEOUT:
+            return timeoutResult;
     }
     return CORVEX_ERR_INVALID_PARAMETER;
 }

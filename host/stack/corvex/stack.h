@@ -46,7 +46,7 @@ private:
 class Service {
 public:
     virtual void DropOwner(InterfaceObject* owner) = 0;  // its registrations
-    virtual void DropAll() = 0;                           // everything (stop, reset)
+    virtual void DropAll() = 0;                          // everything (stop, reset)
 
 protected:
     ~Service() = default;
@@ -146,8 +146,7 @@ public:
     // ---- AirHost.
     AirDevice LocalDevice() override;
     void AnswerSdp(const CSdpService& request, SdpAnswer* answer) override;
-    std::shared_ptr<RfcLinkListener> AcceptRfcLink(const CBdAddress& from,
-                                                   std::shared_ptr<RfcLinkEnd> toPeer) override;
+    std::shared_ptr<RfcLinkListener> AcceptRfcLink(const CBdAddress& from, std::shared_ptr<RfcLinkEnd> toPeer) override;
 
 private:
     Stack();

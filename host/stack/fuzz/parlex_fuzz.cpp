@@ -50,52 +50,62 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BYTE service = data[1], primitive = data[2];
     std::vector<BYTE> bytes(data + 3, data + size);
     switch (kind) {
-    case 0:
-        RoundTrip<CHciCommand>([](SArchive& ar) {
-            CHciCommand* p = nullptr;
-            CHciCommand::CreateCommandFromArchive(ar, &p);
-            return std::unique_ptr<CHciCommand>(p);
-        }, bytes);
-        break;
-    case 1:
-        RoundTrip<CHciEvent>([](SArchive& ar) {
-            CHciEvent* p = nullptr;
-            CHciEvent::CreateEventFromArchive(ar, &p);
-            return std::unique_ptr<CHciEvent>(p);
-        }, bytes);
-        break;
-    case 2:
-        RoundTrip<CHciAcl>([](SArchive& ar) { return ReadInto(std::make_unique<CHciAcl>(), ar); }, bytes);
-        break;
-    case 3:
-        RoundTrip<CHciSco>([](SArchive& ar) { return ReadInto(std::make_unique<CHciSco>(), ar); }, bytes);
-        break;
-    case 4:
-        RoundTrip<CRfcCommand>([service, primitive](SArchive& ar) {
-            return ReadInto(std::unique_ptr<CRfcCommand>(CRfcCommand::Create(service % 20, primitive % 6)), ar);
-        }, bytes);
-        break;
-    case 5:
-        RoundTrip<CSdpDataElement>([](SArchive& ar) {
-            CSdpDataElement* p = nullptr;
-            CSdpDataElement::CreateFromArchive(ar, &p);
-            return std::unique_ptr<CSdpDataElement>(p);
-        }, bytes);
-        break;
-    case 6:
-        RoundTrip<CSdpService>([](SArchive& ar) { return ReadInto(std::make_unique<CSdpService>(), ar); }, bytes);
-        break;
-    case 7:
-        RoundTrip<CSdpServiceAttribute>([](SArchive& ar) {
-            CSdpServiceAttribute* p = nullptr;
-            CSdpServiceAttribute::CreateFromArchive(ar, &p);
-            return std::unique_ptr<CSdpServiceAttribute>(p);
-        }, bytes);
-        break;
-    case 8:
-        RoundTrip<CSdpErrorFromRemoteDevice>(
-            [](SArchive& ar) { return ReadInto(std::make_unique<CSdpErrorFromRemoteDevice>(), ar); }, bytes);
-        break;
+        case 0:
+            RoundTrip<CHciCommand>(
+                [](SArchive& ar) {
+                    CHciCommand* p = nullptr;
+                    CHciCommand::CreateCommandFromArchive(ar, &p);
+                    return std::unique_ptr<CHciCommand>(p);
+                },
+                bytes);
+            break;
+        case 1:
+            RoundTrip<CHciEvent>(
+                [](SArchive& ar) {
+                    CHciEvent* p = nullptr;
+                    CHciEvent::CreateEventFromArchive(ar, &p);
+                    return std::unique_ptr<CHciEvent>(p);
+                },
+                bytes);
+            break;
+        case 2:
+            RoundTrip<CHciAcl>([](SArchive& ar) { return ReadInto(std::make_unique<CHciAcl>(), ar); }, bytes);
+            break;
+        case 3:
+            RoundTrip<CHciSco>([](SArchive& ar) { return ReadInto(std::make_unique<CHciSco>(), ar); }, bytes);
+            break;
+        case 4:
+            RoundTrip<CRfcCommand>(
+                [service, primitive](SArchive& ar) {
+                    return ReadInto(std::unique_ptr<CRfcCommand>(CRfcCommand::Create(service % 20, primitive % 6)), ar);
+                },
+                bytes);
+            break;
+        case 5:
+            RoundTrip<CSdpDataElement>(
+                [](SArchive& ar) {
+                    CSdpDataElement* p = nullptr;
+                    CSdpDataElement::CreateFromArchive(ar, &p);
+                    return std::unique_ptr<CSdpDataElement>(p);
+                },
+                bytes);
+            break;
+        case 6:
+            RoundTrip<CSdpService>([](SArchive& ar) { return ReadInto(std::make_unique<CSdpService>(), ar); }, bytes);
+            break;
+        case 7:
+            RoundTrip<CSdpServiceAttribute>(
+                [](SArchive& ar) {
+                    CSdpServiceAttribute* p = nullptr;
+                    CSdpServiceAttribute::CreateFromArchive(ar, &p);
+                    return std::unique_ptr<CSdpServiceAttribute>(p);
+                },
+                bytes);
+            break;
+        case 8:
+            RoundTrip<CSdpErrorFromRemoteDevice>(
+                [](SArchive& ar) { return ReadInto(std::make_unique<CSdpErrorFromRemoteDevice>(), ar); }, bytes);
+            break;
     }
     return 0;
 }

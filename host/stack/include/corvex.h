@@ -31,22 +31,22 @@
 #define CORVEX_STACK_GONE_EVENT u"QuorlStackGone"
 
 // The stack's own results.
-#define CORVEX_ERR_STACK_DOWN 3401        // the stack is not running
-#define CORVEX_ERR_INVALID_HANDLE 3402    // not a handle of this interface
-#define CORVEX_ERR_INVALID_PARAMETER 3403 // a missing or malformed argument
+#define CORVEX_ERR_STACK_DOWN 3401         // the stack is not running
+#define CORVEX_ERR_INVALID_HANDLE 3402     // not a handle of this interface
+#define CORVEX_ERR_INVALID_PARAMETER 3403  // a missing or malformed argument
 #define CORVEX_ERR_NO_MEMORY 3404
-#define CORVEX_ERR_NO_MESSAGE 3405        // nothing queued for a read
-#define CORVEX_ERR_CANCELLED 3406         // a wait ended by the caller's event
-#define CORVEX_ERR_TIMEOUT 3407           // a wait ran out of time
-#define CORVEX_ERR_NO_LINK 3408           // no link to the remote device
-#define CORVEX_ERR_BUSY 3409              // one already runs
-#define CORVEX_ERR_UNSUPPORTED 3410       // a primitive or call the stack does not serve
-#define CORVEX_ERR_SDP_CONNECT 3411       // the remote SDP server cannot be reached
-#define CORVEX_ERR_SDP_TIMEOUT 3412       // the remote SDP server did not answer
-#define CORVEX_ERR_SDP_REMOTE 3413        // the remote SDP server answered with an error
-#define CORVEX_ERR_SDP_NOT_CONNECTED 3414 // no SDP connection on this handle
-#define CORVEX_ERR_SDP_PENDING 3415       // a request is still running
-#define CORVEX_ERR_SDP_BAD_REQUEST 3416   // the request is not a valid search
+#define CORVEX_ERR_NO_MESSAGE 3405         // nothing queued for a read
+#define CORVEX_ERR_CANCELLED 3406          // a wait ended by the caller's event
+#define CORVEX_ERR_TIMEOUT 3407            // a wait ran out of time
+#define CORVEX_ERR_NO_LINK 3408            // no link to the remote device
+#define CORVEX_ERR_BUSY 3409               // one already runs
+#define CORVEX_ERR_UNSUPPORTED 3410        // a primitive or call the stack does not serve
+#define CORVEX_ERR_SDP_CONNECT 3411        // the remote SDP server cannot be reached
+#define CORVEX_ERR_SDP_TIMEOUT 3412        // the remote SDP server did not answer
+#define CORVEX_ERR_SDP_REMOTE 3413         // the remote SDP server answered with an error
+#define CORVEX_ERR_SDP_NOT_CONNECTED 3414  // no SDP connection on this handle
+#define CORVEX_ERR_SDP_PENDING 3415        // a request is still running
+#define CORVEX_ERR_SDP_BAD_REQUEST 3416    // the request is not a valid search
 
 // Interface types, as the stack access driver numbers them.
 #define CORVEX_INTERFACE_BTV 1
@@ -79,14 +79,14 @@ class BtvMessage;
 class IBtv {
 public:
     virtual ~IBtv() {}
-    virtual DWORD Open(DWORD* pdwHandle) = 0;                                              // 1
-    virtual DWORD Close(DWORD dwHandle) = 0;                                               // 2
-    virtual DWORD Send(DWORD dwHandle, BtvMessage* pMessage) = 0;                          // 3
+    virtual DWORD Open(DWORD* pdwHandle) = 0;                      // 1
+    virtual DWORD Close(DWORD dwHandle) = 0;                       // 2
+    virtual DWORD Send(DWORD dwHandle, BtvMessage* pMessage) = 0;  // 3
     // Takes the next message; 0 with *ppMessage null when none is queued.
-    virtual DWORD Receive(DWORD dwHandle, DWORD* pdwType, BtvMessage** ppMessage) = 0;     // 4
+    virtual DWORD Receive(DWORD dwHandle, DWORD* pdwType, BtvMessage** ppMessage) = 0;  // 4
     // 0 once a message is queued; CORVEX_ERR_CANCELLED when hEvent is set
     // first, CORVEX_ERR_STACK_DOWN when the stack stops, CORVEX_ERR_TIMEOUT.
-    virtual DWORD Wait(DWORD dwHandle, HANDLE hEvent, DWORD dwTimeout) = 0;                // 5
+    virtual DWORD Wait(DWORD dwHandle, HANDLE hEvent, DWORD dwTimeout) = 0;  // 5
 };
 
 // HCI. Commands sent get the answers of a simple controller (Command
@@ -97,19 +97,19 @@ public:
 class IHci {
 public:
     virtual ~IHci() {}
-    virtual DWORD Register(DWORD dwParameter, DWORD* pdwHandle) = 0;                       // 1
-    virtual DWORD Unregister(DWORD dwHandle) = 0;                                          // 2
-    virtual DWORD GetLocalAddress(DWORD dwHandle, BD_ADDR* pAddress) = 0;                  // 3
-    virtual DWORD Send(DWORD dwHandle, CHciBase* pPacket) = 0;                             // 4
-    virtual DWORD Op5(DWORD dwHandle, DWORD dwParam1, DWORD dwParam2) = 0;                 // 5
-    virtual DWORD Op6(DWORD dwHandle, DWORD dwParam1, DWORD dwParam2) = 0;                 // 6
-    virtual DWORD Op7(DWORD dwHandle, DWORD dwParam1, DWORD dwParam2) = 0;                 // 7
+    virtual DWORD Register(DWORD dwParameter, DWORD* pdwHandle) = 0;                                       // 1
+    virtual DWORD Unregister(DWORD dwHandle) = 0;                                                          // 2
+    virtual DWORD GetLocalAddress(DWORD dwHandle, BD_ADDR* pAddress) = 0;                                  // 3
+    virtual DWORD Send(DWORD dwHandle, CHciBase* pPacket) = 0;                                             // 4
+    virtual DWORD Op5(DWORD dwHandle, DWORD dwParam1, DWORD dwParam2) = 0;                                 // 5
+    virtual DWORD Op6(DWORD dwHandle, DWORD dwParam1, DWORD dwParam2) = 0;                                 // 6
+    virtual DWORD Op7(DWORD dwHandle, DWORD dwParam1, DWORD dwParam2) = 0;                                 // 7
     virtual DWORD Op8(DWORD dwHandle, DWORD dwParam1, DWORD* pdwOut, DWORD dwParam2, DWORD dwParam3) = 0;  // 8
-    virtual DWORD ReadEvent(DWORD dwHandle, DWORD* pdwWord, CHciEvent** ppEvent) = 0;      // 9
-    virtual DWORD ReadAcl(DWORD dwHandle, CHciAcl** ppAcl) = 0;                            // 10
-    virtual DWORD ReadSco(DWORD dwHandle, CHciSco** ppSco) = 0;                            // 11
+    virtual DWORD ReadEvent(DWORD dwHandle, DWORD* pdwWord, CHciEvent** ppEvent) = 0;                      // 9
+    virtual DWORD ReadAcl(DWORD dwHandle, CHciAcl** ppAcl) = 0;                                            // 10
+    virtual DWORD ReadSco(DWORD dwHandle, CHciSco** ppSco) = 0;                                            // 11
     // Every queued ACL packet: an array from LocalAlloc (null when none).
-    virtual DWORD ReadAclAll(DWORD dwHandle, CHciAcl*** pppAcl, DWORD* pdwCount) = 0;      // 12
+    virtual DWORD ReadAclAll(DWORD dwHandle, CHciAcl*** pppAcl, DWORD* pdwCount) = 0;  // 12
 };
 
 // L2CAP (the L2CA service primitives). Indications reach the callbacks
@@ -125,8 +125,7 @@ static_assert(sizeof(L2C_FLOW_SPEC) == 28);
 #define L2C_IND_QOS_VIOLATION 4
 
 typedef void (*PFN_L2C_CALLBACK)(void);  // cast to the kind's type below
-typedef void (*PFN_L2C_CONNECT_IND)(LPVOID pvContext, WORD wCid, WORD wPsm, BYTE bIdentifier,
-                                    const BD_ADDR* pAddress);
+typedef void (*PFN_L2C_CONNECT_IND)(LPVOID pvContext, WORD wCid, WORD wPsm, BYTE bIdentifier, const BD_ADDR* pAddress);
 // pFlow is null when the peer gave no flow specification.
 typedef void (*PFN_L2C_CONFIG_IND)(LPVOID pvContext, WORD wCid, WORD wMtu, WORD wFlushTimeout,
                                    const L2C_FLOW_SPEC* pFlow);
@@ -136,38 +135,38 @@ typedef void (*PFN_L2C_QOS_VIOLATION_IND)(LPVOID pvContext, const BD_ADDR* pAddr
 class IL2c {
 public:
     virtual ~IL2c() {}
-    virtual DWORD Register(WORD wPsm, DWORD* pdwHandle, DWORD dwReserved) = 0;                             // 1
-    virtual DWORD Unregister(DWORD dwHandle) = 0;                                                         // 2
+    virtual DWORD Register(WORD wPsm, DWORD* pdwHandle, DWORD dwReserved) = 0;  // 1
+    virtual DWORD Unregister(DWORD dwHandle) = 0;                               // 2
     virtual DWORD InstallCallback(DWORD dwHandle, WORD wKind, PFN_L2C_CALLBACK pfnCallback, LPVOID pvContext,
-                                  WORD* pwResult) = 0;                                                    // 3
+                                  WORD* pwResult) = 0;  // 3
     virtual DWORD ConnectReq(DWORD dwHandle, WORD wPsm, const BD_ADDR* pAddress, WORD* pwCid, WORD* pwResult,
-                             WORD* pwStatus) = 0;                                                         // 4
+                             WORD* pwStatus) = 0;  // 4
     virtual DWORD ConnectRsp(DWORD dwHandle, const BD_ADDR* pAddress, BYTE bIdentifier, WORD wCid, WORD wResponse,
-                             WORD wStatus, WORD* pwResult) = 0;                                           // 5
+                             WORD wStatus, WORD* pwResult) = 0;  // 5
     virtual DWORD ConfigReq(DWORD dwHandle, WORD wCid, WORD wMtu, const L2C_FLOW_SPEC* pFlow, WORD wFlushTimeout,
                             WORD wLinkTimeout, WORD* pwResult, WORD* pwMtu, WORD* pwLinkTimeout,
-                            WORD* pwFlushTimeout) = 0;                                                    // 6
+                            WORD* pwFlushTimeout) = 0;  // 6
     virtual DWORD ConfigRsp(DWORD dwHandle, WORD wCid, WORD wResponse, const L2C_FLOW_SPEC* pFlow,
-                            WORD* pwResult) = 0;                                                          // 7
-    virtual DWORD DisconnectReq(DWORD dwHandle, WORD wCid, WORD* pwResult) = 0;                           // 8
+                            WORD* pwResult) = 0;                                 // 7
+    virtual DWORD DisconnectReq(DWORD dwHandle, WORD wCid, WORD* pwResult) = 0;  // 8
     virtual DWORD DataWrite(DWORD dwHandle, WORD wCid, WORD wLength, const BYTE* pbData, WORD* pwCount,
-                            WORD* pwResult) = 0;                                                          // 9
+                            WORD* pwResult) = 0;  // 9
     virtual DWORD DataRead(DWORD dwHandle, WORD wCid, WORD wLength, BYTE* pbBuffer, WORD* pwResult,
-                           WORD* pwCount) = 0;                                                            // 10
-    virtual DWORD GroupCreate(DWORD dwHandle, WORD wPsm, WORD* pwCid) = 0;                                // 11
-    virtual DWORD GroupClose(DWORD dwHandle, WORD wCid, WORD* pwResult) = 0;                              // 12
-    virtual DWORD GroupAdd(DWORD dwHandle, WORD wCid, const BD_ADDR* pAddress, WORD* pwResult) = 0;       // 13
-    virtual DWORD GroupRemove(DWORD dwHandle, WORD wCid, const BD_ADDR* pAddress, WORD* pwResult) = 0;    // 14
+                           WORD* pwCount) = 0;                                                          // 10
+    virtual DWORD GroupCreate(DWORD dwHandle, WORD wPsm, WORD* pwCid) = 0;                              // 11
+    virtual DWORD GroupClose(DWORD dwHandle, WORD wCid, WORD* pwResult) = 0;                            // 12
+    virtual DWORD GroupAdd(DWORD dwHandle, WORD wCid, const BD_ADDR* pAddress, WORD* pwResult) = 0;     // 13
+    virtual DWORD GroupRemove(DWORD dwHandle, WORD wCid, const BD_ADDR* pAddress, WORD* pwResult) = 0;  // 14
     // Writes at most wMaxAddresses addresses; *pwCount is the group's size.
     virtual DWORD GroupMembership(DWORD dwHandle, WORD wCid, WORD* pwResult, WORD* pwCount, BD_ADDR* pAddresses,
-                                  WORD wMaxAddresses) = 0;                                                // 15
+                                  WORD wMaxAddresses) = 0;  // 15
     // *pwReplyLength: in, the reply buffer's size; out, the bytes written.
     virtual DWORD Ping(DWORD dwHandle, const BD_ADDR* pAddress, const BYTE* pbEcho, WORD wLength, WORD* pwResult,
-                       BYTE* pbReply, WORD* pwReplyLength) = 0;                                           // 16
+                       BYTE* pbReply, WORD* pwReplyLength) = 0;  // 16
     virtual DWORD InfoReq(DWORD dwHandle, const BD_ADDR* pAddress, WORD wInfoType, WORD* pwResult, BYTE* pbInfo,
-                          WORD* pwInfoLength) = 0;                                                        // 17
-    virtual DWORD DisableCLT(DWORD dwHandle, WORD wPsm, WORD* pwResult) = 0;                              // 18
-    virtual DWORD EnableCLT(DWORD dwHandle, WORD wPsm, WORD* pwResult) = 0;                               // 19
+                          WORD* pwInfoLength) = 0;                            // 17
+    virtual DWORD DisableCLT(DWORD dwHandle, WORD wPsm, WORD* pwResult) = 0;  // 18
+    virtual DWORD EnableCLT(DWORD dwHandle, WORD wPsm, WORD* pwResult) = 0;   // 19
 };
 
 // RFCOMM service primitives. A registration listens on its server channel
@@ -210,14 +209,14 @@ public:
     virtual ~IRfc() {}
     // Registers a user listening on server channel bChannel (0: none); the
     // handle's value on entry is not used.
-    virtual DWORD Register(DWORD* pdwHandle, BYTE bChannel) = 0;                          // 1
-    virtual DWORD Unregister(DWORD dwHandle) = 0;                                         // 2
-    virtual DWORD Send(DWORD dwHandle, CRfcCommand* pMessage) = 0;                        // 3
+    virtual DWORD Register(DWORD* pdwHandle, BYTE bChannel) = 0;    // 1
+    virtual DWORD Unregister(DWORD dwHandle) = 0;                   // 2
+    virtual DWORD Send(DWORD dwHandle, CRfcCommand* pMessage) = 0;  // 3
     virtual DWORD Receive(DWORD dwHandle, DWORD* pdwPrimitive, DWORD* pdwServiceType,
-                          CRfcCommand** ppMessage) = 0;                                   // 4
+                          CRfcCommand** ppMessage) = 0;  // 4
     // 0 once a primitive is queued; CORVEX_ERR_CANCELLED when hEvent is set
     // first; CORVEX_ERR_STACK_DOWN; CORVEX_ERR_TIMEOUT.
-    virtual DWORD Wait(DWORD dwHandle, HANDLE hEvent, DWORD dwTimeout) = 0;               // 5
+    virtual DWORD Wait(DWORD dwHandle, HANDLE hEvent, DWORD dwTimeout) = 0;  // 5
 
     // The names that programs use for the same slots.
     DWORD Open(DWORD* pdwHandle, BYTE bChannel) { return Register(pdwHandle, bChannel); }
@@ -233,17 +232,17 @@ public:
 class ISdpClient {
 public:
     virtual ~ISdpClient() {}
-    virtual DWORD Connect(const BD_ADDR* pAddress, DWORD* pdwHandle) = 0;                          // 1
-    virtual DWORD Disconnect(DWORD dwHandle) = 0;                                                  // 2
-    virtual DWORD Request(DWORD dwHandle, CSdpService* pService) = 0;                              // 3
+    virtual DWORD Connect(const BD_ADDR* pAddress, DWORD* pdwHandle) = 0;  // 1
+    virtual DWORD Disconnect(DWORD dwHandle) = 0;                          // 2
+    virtual DWORD Request(DWORD dwHandle, CSdpService* pService) = 0;      // 3
     // 0 once the answer is in; CORVEX_ERR_CANCELLED, CORVEX_ERR_STACK_DOWN,
     // CORVEX_ERR_SDP_TIMEOUT when dwTimeout runs out first.
-    virtual DWORD Wait(DWORD dwHandle, HANDLE hEvent, DWORD dwTimeout) = 0;                        // 4
+    virtual DWORD Wait(DWORD dwHandle, HANDLE hEvent, DWORD dwTimeout) = 0;  // 4
     // The answer's services (an array from LocalAlloc, null when none); the
     // caller frees the services and the array. CORVEX_ERR_SDP_REMOTE when
     // the remote server answered with an error (see GetError).
-    virtual DWORD GetResults(DWORD dwHandle, DWORD* pdwCount, CSdpService*** pppServices) = 0;     // 5
-    virtual DWORD GetError(DWORD dwHandle, CSdpErrorFromRemoteDevice* pError) = 0;                 // 6
+    virtual DWORD GetResults(DWORD dwHandle, DWORD* pdwCount, CSdpService*** pppServices) = 0;  // 5
+    virtual DWORD GetError(DWORD dwHandle, CSdpErrorFromRemoteDevice* pError) = 0;              // 6
 
     DWORD Op4(DWORD dwHandle, DWORD dwEvent, DWORD dwTimeout) {
         return Wait(dwHandle, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(dwEvent)), dwTimeout);
@@ -254,11 +253,11 @@ public:
 class ISdpServer {
 public:
     virtual ~ISdpServer() {}
-    virtual DWORD Register(DWORD* pdwHandle) = 0;                                                  // 1
+    virtual DWORD Register(DWORD* pdwHandle) = 0;  // 1
     // Removes the handle's records too.
-    virtual DWORD Unregister(DWORD dwHandle) = 0;                                                  // 2
-    virtual DWORD AddRecord(DWORD dwHandle, CSdpService* pService, DWORD* pdwRecordHandle) = 0;    // 3
-    virtual DWORD RemoveRecord(DWORD dwHandle, DWORD dwRecordHandle) = 0;                          // 4
+    virtual DWORD Unregister(DWORD dwHandle) = 0;                                                // 2
+    virtual DWORD AddRecord(DWORD dwHandle, CSdpService* pService, DWORD* pdwRecordHandle) = 0;  // 3
+    virtual DWORD RemoveRecord(DWORD dwHandle, DWORD dwRecordHandle) = 0;                        // 4
 
     DWORD Open(DWORD* pdwHandle) { return Register(pdwHandle); }
     DWORD Close(DWORD dwHandle) { return Unregister(dwHandle); }
@@ -280,11 +279,11 @@ public:
     virtual ~IScoPcm() {}
     virtual DWORD Open(DWORD dwParameter, ScoPcmSink* pSink) = 0;  // 1
     // Op3 reaches the sink before Close returns; nothing after.
-    virtual DWORD Close() = 0;                                      // 2
-    virtual DWORD Op3(DWORD dwParameter) = 0;                       // 3
-    virtual DWORD Op4() = 0;                                        // 4
-    virtual DWORD Op5(DWORD dwParameter) = 0;                       // 5
-    virtual DWORD Op6() = 0;                                        // 6
+    virtual DWORD Close() = 0;                 // 2
+    virtual DWORD Op3(DWORD dwParameter) = 0;  // 3
+    virtual DWORD Op4() = 0;                   // 4
+    virtual DWORD Op5(DWORD dwParameter) = 0;  // 5
+    virtual DWORD Op6() = 0;                   // 6
 };
 
 extern "C" {

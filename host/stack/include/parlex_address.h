@@ -65,7 +65,7 @@ public:
 
     void SetUuid16(WORD wValue);
     void SetUuid32(DWORD dwValue);
-    void SetUuid128(const BYTE abValue[16]);  // most significant byte first
+    void SetUuid128(const BYTE abValue[16]);    // most significant byte first
     DWORD GetSize() const { return m_dwSize; }  // 2, 4 or 16 bytes
     WORD GetUuid16() const { return static_cast<WORD>(m_dwShort); }
     DWORD GetUuid32() const { return m_dwShort; }

@@ -121,7 +121,7 @@ public:
     // Typed fields at byte offsets; reads beyond the parameters give 0, and
     // writes extend the parameters with zeros.
     BYTE GetParameterByte(DWORD dwOffset) const;
-    WORD GetParameterWord(DWORD dwOffset) const;      // u16 LE
+    WORD GetParameterWord(DWORD dwOffset) const;              // u16 LE
     DWORD GetParameterDword(DWORD dwOffset, DWORD cb) const;  // cb bytes LE
     void SetParameterByte(DWORD dwOffset, BYTE bValue);
     void SetParameterWord(DWORD dwOffset, WORD wValue);
@@ -234,65 +234,67 @@ private:
 // Each table row: class, opcode or event code, fixed parameter length (the
 // minimum for variable-length events). The factories and the classes'
 // constructors come from these tables.
-#define PARLEX_HCI_COMMANDS(X)                                \
-    X(CHciInquiryCommand, 0x0401, 5)                          \
-    X(CHciInquiryCancelCommand, 0x0402, 0)                    \
-    X(CHciCreateConnectionCommand, 0x0405, 13)                \
-    X(CHciDisconnectCommand, 0x0406, 3)                       \
-    X(CHciAcceptConnectionRequestCommand, 0x0409, 7)          \
-    X(CHciRejectConnectionRequestCommand, 0x040A, 7)          \
-    X(CHciLinkKeyRequestReplyCommand, 0x040B, 22)             \
-    X(CHciLinkKeyRequestNegativeReplyCommand, 0x040C, 6)      \
-    X(CHciPinCodeRequestReplyCommand, 0x040D, 23)             \
-    X(CHciPinCodeRequestNegativeReplyCommand, 0x040E, 6)      \
-    X(CHciAuthenticationRequestedCommand, 0x0411, 2)          \
-    X(CHciRemoteNameRequestCommand, 0x0419, 10)               \
-    X(CHciResetCommand, 0x0C03, 0)                            \
-    X(CHciWriteLocalNameCommand, 0x0C13, HCI_MAX_NAME)        \
-    X(CHciReadLocalNameCommand, 0x0C14, 0)                    \
-    X(CHciWriteScanEnableCommand, 0x0C1A, 1)                  \
-    X(CHciWriteAuthenticationEnableCommand, 0x0C20, 1)        \
-    X(CHciWriteClassOfDeviceCommand, 0x0C24, 3)               \
-    X(CHciReadLocalVersionInformationCommand, 0x1001, 0)      \
+// clang-format off
+#define PARLEX_HCI_COMMANDS(X) \
+    X(CHciInquiryCommand, 0x0401, 5) \
+    X(CHciInquiryCancelCommand, 0x0402, 0) \
+    X(CHciCreateConnectionCommand, 0x0405, 13) \
+    X(CHciDisconnectCommand, 0x0406, 3) \
+    X(CHciAcceptConnectionRequestCommand, 0x0409, 7) \
+    X(CHciRejectConnectionRequestCommand, 0x040A, 7) \
+    X(CHciLinkKeyRequestReplyCommand, 0x040B, 22) \
+    X(CHciLinkKeyRequestNegativeReplyCommand, 0x040C, 6) \
+    X(CHciPinCodeRequestReplyCommand, 0x040D, 23) \
+    X(CHciPinCodeRequestNegativeReplyCommand, 0x040E, 6) \
+    X(CHciAuthenticationRequestedCommand, 0x0411, 2) \
+    X(CHciRemoteNameRequestCommand, 0x0419, 10) \
+    X(CHciResetCommand, 0x0C03, 0) \
+    X(CHciWriteLocalNameCommand, 0x0C13, HCI_MAX_NAME) \
+    X(CHciReadLocalNameCommand, 0x0C14, 0) \
+    X(CHciWriteScanEnableCommand, 0x0C1A, 1) \
+    X(CHciWriteAuthenticationEnableCommand, 0x0C20, 1) \
+    X(CHciWriteClassOfDeviceCommand, 0x0C24, 3) \
+    X(CHciReadLocalVersionInformationCommand, 0x1001, 0) \
     X(CHciReadBdAddrCommand, 0x1009, 0)
+// clang-format on
 
-#define PARLEX_HCI_EVENTS(X)                                  \
-    X(CHciInquiryCompleteEvent, 0x01, 1)                      \
-    X(CHciInquiryResultEvent, 0x02, 1)                        \
-    X(CHciConnectionCompleteEvent, 0x03, 11)                  \
-    X(CHciConnectionRequestEvent, 0x04, 10)                   \
-    X(CHciDisconnectionCompleteEvent, 0x05, 4)                \
-    X(CHciAuthenticationCompleteEvent, 0x06, 3)               \
+// clang-format off
+#define PARLEX_HCI_EVENTS(X) \
+    X(CHciInquiryCompleteEvent, 0x01, 1) \
+    X(CHciInquiryResultEvent, 0x02, 1) \
+    X(CHciConnectionCompleteEvent, 0x03, 11) \
+    X(CHciConnectionRequestEvent, 0x04, 10) \
+    X(CHciDisconnectionCompleteEvent, 0x05, 4) \
+    X(CHciAuthenticationCompleteEvent, 0x06, 3) \
     X(CHciRemoteNameRequestCompleteEvent, 0x07, 7 + HCI_MAX_NAME) \
-    X(CHciEncryptionChangeEvent, 0x08, 4)                     \
-    X(CHciCommandCompleteEvent, 0x0E, 3)                      \
-    X(CHciCommandStatusEvent, 0x0F, 4)                        \
-    X(CHciHardwareErrorEvent, 0x10, 1)                        \
-    X(CHciNumberOfCompletedPacketsEvent, 0x13, 1)             \
-    X(CHciPinCodeRequestEvent, 0x16, 6)                       \
-    X(CHciLinkKeyRequestEvent, 0x17, 6)                       \
+    X(CHciEncryptionChangeEvent, 0x08, 4) \
+    X(CHciCommandCompleteEvent, 0x0E, 3) \
+    X(CHciCommandStatusEvent, 0x0F, 4) \
+    X(CHciHardwareErrorEvent, 0x10, 1) \
+    X(CHciNumberOfCompletedPacketsEvent, 0x13, 1) \
+    X(CHciPinCodeRequestEvent, 0x16, 6) \
+    X(CHciLinkKeyRequestEvent, 0x17, 6) \
     X(CHciLinkKeyNotificationEvent, 0x18, 22)
+// clang-format on
 
 // Field accessors over the parameter bytes.
-#define PARLEX_HCI_BYTE(Name, Offset)                                      \
-    BYTE Get##Name() const { return GetParameterByte(Offset); }            \
+#define PARLEX_HCI_BYTE(Name, Offset)                           \
+    BYTE Get##Name() const { return GetParameterByte(Offset); } \
     void Set##Name(BYTE bValue) { SetParameterByte(Offset, bValue); }
-#define PARLEX_HCI_WORD(Name, Offset)                                      \
-    WORD Get##Name() const { return GetParameterWord(Offset); }            \
+#define PARLEX_HCI_WORD(Name, Offset)                           \
+    WORD Get##Name() const { return GetParameterWord(Offset); } \
     void Set##Name(WORD wValue) { SetParameterWord(Offset, wValue); }
-#define PARLEX_HCI_ADDRESS(Name, Offset)                                   \
-    CBdAddress Get##Name() const { return GetParameterAddress(Offset); }   \
+#define PARLEX_HCI_ADDRESS(Name, Offset)                                 \
+    CBdAddress Get##Name() const { return GetParameterAddress(Offset); } \
     void Set##Name(const CBdAddress& a) { SetParameterAddress(Offset, a); }
-#define PARLEX_HCI_CLASS_OF_DEVICE(Name, Offset)                                               \
+#define PARLEX_HCI_CLASS_OF_DEVICE(Name, Offset)                                                    \
     CHciClassOfDevice Get##Name() const { return CHciClassOfDevice(GetParameterDword(Offset, 3)); } \
     void Set##Name(const CHciClassOfDevice& c) { SetParameterDword(Offset, c.GetValue(), 3); }
-#define PARLEX_HCI_BYTES(Name, Offset, Length)                                     \
-    const BYTE* Get##Name() const { return GetParameters() + (Offset); }           \
+#define PARLEX_HCI_BYTES(Name, Offset, Length)                           \
+    const BYTE* Get##Name() const { return GetParameters() + (Offset); } \
     void Set##Name(const BYTE* pb) { SetParameterBytes(Offset, pb, Length); }
-#define PARLEX_HCI_TEXT(Name, Offset)                                                      \
-    DWORD Get##Name(LPWSTR psz, DWORD cch) const {                                         \
-        return GetParameterText(Offset, HCI_MAX_NAME, psz, cch);                           \
-    }                                                                                      \
+#define PARLEX_HCI_TEXT(Name, Offset)                                                                         \
+    DWORD Get##Name(LPWSTR psz, DWORD cch) const { return GetParameterText(Offset, HCI_MAX_NAME, psz, cch); } \
     void Set##Name(LPCWSTR psz) { SetParameterText(Offset, HCI_MAX_NAME, psz); }
 
 #define PARLEX_HCI_COMMAND_CLASS(Class) \

@@ -37,7 +37,7 @@ protected:
 
 // Declares GetName for a class of the library that names itself.
 #define PARLEX_DECLARE_NAME() DWORD GetName(LPWSTR pszBuffer, DWORD cchBuffer) const override
-#define PARLEX_DEFINE_NAME(Class)                                              \
-    DWORD Class::GetName(LPWSTR pszBuffer, DWORD cchBuffer) const {            \
-        return CopyClassName(u"" #Class, pszBuffer, cchBuffer);               \
+#define PARLEX_DEFINE_NAME(Class)                                   \
+    DWORD Class::GetName(LPWSTR pszBuffer, DWORD cchBuffer) const { \
+        return CopyClassName(u"" #Class, pszBuffer, cchBuffer);     \
     }

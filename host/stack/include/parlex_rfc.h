@@ -103,11 +103,11 @@ enum {
 #define PARLEX_RFC_PARAMS_SN_ACCEPT \
     (BYTE bChannel = 0, BYTE bServiceList = 0, BYTE bVoiceCodecList = 0, BOOL fAccept = FALSE)
 #define PARLEX_RFC_ARGS_SN_ACCEPT (bChannel, bServiceList, bVoiceCodecList, fAccept)
-#define PARLEX_RFC_PARAMS_PE                                                                   \
+#define PARLEX_RFC_PARAMS_PE                                                                             \
     (BYTE bChannel = 0, DWORD dwPortSpeed = 0, BYTE bDataBits = 0, BYTE bStopBits = 0, BYTE bParity = 0, \
      BYTE bParityType = 0)
 #define PARLEX_RFC_ARGS_PE (bChannel, dwPortSpeed, bDataBits, bStopBits, bParity, bParityType)
-#define PARLEX_RFC_PARAMS_PE_ACCEPT                                                            \
+#define PARLEX_RFC_PARAMS_PE_ACCEPT                                                                      \
     (BYTE bChannel = 0, DWORD dwPortSpeed = 0, BYTE bDataBits = 0, BYTE bStopBits = 0, BYTE bParity = 0, \
      BYTE bParityType = 0, BOOL fAccept = FALSE)
 #define PARLEX_RFC_ARGS_PE_ACCEPT (bChannel, dwPortSpeed, bDataBits, bStopBits, bParity, bParityType, fAccept)
@@ -115,13 +115,13 @@ enum {
 #define PARLEX_RFC_ARGS_FLOW (fFlow)
 #define PARLEX_RFC_PARAMS_FLOW_ACCEPT (BOOL fFlow = FALSE, BOOL fAccept = FALSE)
 #define PARLEX_RFC_ARGS_FLOW_ACCEPT (fFlow, fAccept)
-#define PARLEX_RFC_PARAMS_CP                                                                   \
-    (BYTE bChannel = 0, BOOL fDtr = FALSE, BOOL fDsr = FALSE, BOOL fRts = FALSE, BOOL fCts = FALSE, \
-     BOOL fRi = FALSE, BOOL fDcd = FALSE)
+#define PARLEX_RFC_PARAMS_CP                                                                                          \
+    (BYTE bChannel = 0, BOOL fDtr = FALSE, BOOL fDsr = FALSE, BOOL fRts = FALSE, BOOL fCts = FALSE, BOOL fRi = FALSE, \
+     BOOL fDcd = FALSE)
 #define PARLEX_RFC_ARGS_CP (bChannel, fDtr, fDsr, fRts, fCts, fRi, fDcd)
-#define PARLEX_RFC_PARAMS_CP_ACCEPT                                                            \
-    (BYTE bChannel = 0, BOOL fDtr = FALSE, BOOL fDsr = FALSE, BOOL fRts = FALSE, BOOL fCts = FALSE, \
-     BOOL fRi = FALSE, BOOL fDcd = FALSE, BOOL fAccept = FALSE)
+#define PARLEX_RFC_PARAMS_CP_ACCEPT                                                                                   \
+    (BYTE bChannel = 0, BOOL fDtr = FALSE, BOOL fDsr = FALSE, BOOL fRts = FALSE, BOOL fCts = FALSE, BOOL fRi = FALSE, \
+     BOOL fDcd = FALSE, BOOL fAccept = FALSE)
 #define PARLEX_RFC_ARGS_CP_ACCEPT (bChannel, fDtr, fDsr, fRts, fCts, fRi, fDcd, fAccept)
 #define PARLEX_RFC_PARAMS_LS (BYTE bChannel = 0, BYTE bLineStatus = 0)
 #define PARLEX_RFC_ARGS_LS (bChannel, bLineStatus)
@@ -137,72 +137,97 @@ enum {
 #define PARLEX_RFC_ARGS_CH_REASON (bChannel, bReason)
 
 // The layouts as numbers (the field list of each is in the library).
-#define PARLEX_RFC_LAYOUTS(X)                                                                     \
-    X(NONE) X(ADDR) X(ACCEPT) X(ADDR_ACCEPT) X(CH) X(CH_ACCEPT) X(CH_DATA) X(DATA) X(PN)       \
-    X(PN_ACCEPT) X(SN) X(SN_ACCEPT) X(PE) X(PE_ACCEPT) X(FLOW) X(FLOW_ACCEPT) X(CP) X(CP_ACCEPT) \
-    X(LS) X(LS_ACCEPT) X(TYPE) X(ADDR_REASON) X(TIMEOUT) X(CH_REASON)
+// clang-format off
+#define PARLEX_RFC_LAYOUTS(X) \
+    X(NONE) \
+    X(ADDR) \
+    X(ACCEPT) \
+    X(ADDR_ACCEPT) \
+    X(CH) \
+    X(CH_ACCEPT) \
+    X(CH_DATA) \
+    X(DATA) \
+    X(PN) \
+    X(PN_ACCEPT) \
+    X(SN) \
+    X(SN_ACCEPT) \
+    X(PE) \
+    X(PE_ACCEPT) \
+    X(FLOW) \
+    X(FLOW_ACCEPT) \
+    X(CP) \
+    X(CP_ACCEPT) \
+    X(LS) \
+    X(LS_ACCEPT) \
+    X(TYPE) \
+    X(ADDR_REASON) \
+    X(TIMEOUT) \
+    X(CH_REASON)
+// clang-format on
 enum ERfcLayout {
 #define PARLEX_RFC_LAYOUT_ENUM(L) RFC_LAYOUT_##L,
     PARLEX_RFC_LAYOUTS(PARLEX_RFC_LAYOUT_ENUM)
 #undef PARLEX_RFC_LAYOUT_ENUM
-    RFC_LAYOUT_COUNT
+        RFC_LAYOUT_COUNT
 };
 
 // The message table: class, service type, primitive, layout, base.
-#define PARLEX_RFC_PRIMITIVES(X)                                                              \
-    X(CRfcStartRequest, 1, 2, ADDR, CRfcCommand)                                              \
-    X(CRfcStartResponse, 1, 3, ACCEPT, CRfcCommand)                                           \
-    X(CRfcStartConfirm, 1, 4, ADDR_ACCEPT, CRfcCommand)                                       \
-    X(CRfcStartIndication, 1, 5, ADDR, CRfcCommand)                                           \
-    X(CRfcCloseRequest, 2, 2, NONE, CRfcCommand)                                              \
-    X(CRfcCloseIndication, 2, 5, NONE, CRfcCommand)                                           \
-    X(CRfcEstablishmentRequest, 3, 2, CH, CRfcCommand)                                        \
-    X(CRfcEstablishmentResponse, 3, 3, CH_ACCEPT, CRfcCommand)                                \
-    X(CRfcEstablishmentConfirm, 3, 4, CH_ACCEPT, CRfcCommand)                                 \
-    X(CRfcEstablishmentIndication, 3, 5, CH, CRfcCommand)                                     \
-    X(CRfcReleaseRequest, 4, 2, CH, CRfcCommand)                                              \
-    X(CRfcReleaseIndication, 4, 5, CH, CRfcCommand)                                           \
-    X(CRfcSleepRequest, 5, 2, NONE, CRfcCommand)                                              \
-    X(CRfcSleepConfirm, 5, 4, ACCEPT, CRfcCommand)                                            \
-    X(CRfcSleepIndication, 5, 5, NONE, CRfcCommand)                                           \
-    X(CRfcWakeUpResponse, 6, 3, NONE, CRfcCommand)                                            \
-    X(CRfcWakeUpIndication, 6, 5, NONE, CRfcCommand)                                          \
-    X(CRfcDataRequest, 7, 2, CH_DATA, CRfcData)                                               \
-    X(CRfcDataIndication, 7, 5, CH_DATA, CRfcData)                                            \
-    X(CRfcTestRequest, 8, 2, DATA, CRfcData)                                                  \
-    X(CRfcTestResponse, 8, 3, DATA, CRfcData)                                                 \
-    X(CRfcTestConfirm, 8, 4, DATA, CRfcData)                                                  \
-    X(CRfcTestIndication, 8, 5, DATA, CRfcData)                                               \
-    X(CRfcParameterNegotiationRequest, 9, 2, PN, CRfcCommand)                                 \
-    X(CRfcParameterNegotiationResponse, 9, 3, PN_ACCEPT, CRfcCommand)                         \
-    X(CRfcParameterNegotiationConfirm, 9, 4, PN_ACCEPT, CRfcCommand)                          \
-    X(CRfcParameterNegotiationIndication, 9, 5, PN, CRfcCommand)                              \
-    X(CRfcServiceNegotiationRequest, 10, 2, SN, CRfcCommand)                                  \
-    X(CRfcServiceNegotiationResponse, 10, 3, SN_ACCEPT, CRfcCommand)                          \
-    X(CRfcServiceNegotiationConfirm, 10, 4, SN_ACCEPT, CRfcCommand)                           \
-    X(CRfcServiceNegotiationIndication, 10, 5, SN, CRfcCommand)                               \
-    X(CRfcPortEmulationRequest, 11, 2, PE, CRfcCommand)                                       \
-    X(CRfcPortEmulationResponse, 11, 3, PE_ACCEPT, CRfcCommand)                               \
-    X(CRfcPortEmulationConfirm, 11, 4, PE_ACCEPT, CRfcCommand)                                \
-    X(CRfcPortEmulationIndication, 11, 5, PE, CRfcCommand)                                    \
-    X(CRfcFlowRequest, 12, 2, FLOW, CRfcCommand)                                              \
-    X(CRfcFlowResponse, 12, 3, FLOW_ACCEPT, CRfcCommand)                                      \
-    X(CRfcFlowConfirm, 12, 4, FLOW_ACCEPT, CRfcCommand)                                       \
-    X(CRfcFlowIndication, 12, 5, FLOW, CRfcCommand)                                           \
-    X(CRfcControlParameterRequest, 13, 2, CP, CRfcCommand)                                    \
-    X(CRfcControlParameterResponse, 13, 3, CP_ACCEPT, CRfcCommand)                            \
-    X(CRfcControlParameterConfirm, 13, 4, CP_ACCEPT, CRfcCommand)                             \
-    X(CRfcControlParameterIndication, 13, 5, CP, CRfcCommand)                                 \
-    X(CRfcLineStatusRequest, 14, 2, LS, CRfcCommand)                                          \
-    X(CRfcLineStatusResponse, 14, 3, LS_ACCEPT, CRfcCommand)                                  \
-    X(CRfcLineStatusConfirm, 14, 4, LS_ACCEPT, CRfcCommand)                                   \
-    X(CRfcLineStatusIndication, 14, 5, LS, CRfcCommand)                                       \
-    X(CRfcNonSupportedResponse, 15, 3, TYPE, CRfcCommand)                                     \
-    X(CRfcNonSupportedIndication, 15, 5, TYPE, CRfcCommand)                                   \
-    X(CRfcLostLinkIndication, 16, 5, ADDR_REASON, CRfcCommand)                                \
-    X(CRfcChangeTimeOutRequest, 17, 2, TIMEOUT, CRfcCommand)                                  \
-    X(CRfcReleaseExRequest, 18, 2, CH_REASON, CRfcCommand)                                    \
+// clang-format off
+#define PARLEX_RFC_PRIMITIVES(X) \
+    X(CRfcStartRequest, 1, 2, ADDR, CRfcCommand) \
+    X(CRfcStartResponse, 1, 3, ACCEPT, CRfcCommand) \
+    X(CRfcStartConfirm, 1, 4, ADDR_ACCEPT, CRfcCommand) \
+    X(CRfcStartIndication, 1, 5, ADDR, CRfcCommand) \
+    X(CRfcCloseRequest, 2, 2, NONE, CRfcCommand) \
+    X(CRfcCloseIndication, 2, 5, NONE, CRfcCommand) \
+    X(CRfcEstablishmentRequest, 3, 2, CH, CRfcCommand) \
+    X(CRfcEstablishmentResponse, 3, 3, CH_ACCEPT, CRfcCommand) \
+    X(CRfcEstablishmentConfirm, 3, 4, CH_ACCEPT, CRfcCommand) \
+    X(CRfcEstablishmentIndication, 3, 5, CH, CRfcCommand) \
+    X(CRfcReleaseRequest, 4, 2, CH, CRfcCommand) \
+    X(CRfcReleaseIndication, 4, 5, CH, CRfcCommand) \
+    X(CRfcSleepRequest, 5, 2, NONE, CRfcCommand) \
+    X(CRfcSleepConfirm, 5, 4, ACCEPT, CRfcCommand) \
+    X(CRfcSleepIndication, 5, 5, NONE, CRfcCommand) \
+    X(CRfcWakeUpResponse, 6, 3, NONE, CRfcCommand) \
+    X(CRfcWakeUpIndication, 6, 5, NONE, CRfcCommand) \
+    X(CRfcDataRequest, 7, 2, CH_DATA, CRfcData) \
+    X(CRfcDataIndication, 7, 5, CH_DATA, CRfcData) \
+    X(CRfcTestRequest, 8, 2, DATA, CRfcData) \
+    X(CRfcTestResponse, 8, 3, DATA, CRfcData) \
+    X(CRfcTestConfirm, 8, 4, DATA, CRfcData) \
+    X(CRfcTestIndication, 8, 5, DATA, CRfcData) \
+    X(CRfcParameterNegotiationRequest, 9, 2, PN, CRfcCommand) \
+    X(CRfcParameterNegotiationResponse, 9, 3, PN_ACCEPT, CRfcCommand) \
+    X(CRfcParameterNegotiationConfirm, 9, 4, PN_ACCEPT, CRfcCommand) \
+    X(CRfcParameterNegotiationIndication, 9, 5, PN, CRfcCommand) \
+    X(CRfcServiceNegotiationRequest, 10, 2, SN, CRfcCommand) \
+    X(CRfcServiceNegotiationResponse, 10, 3, SN_ACCEPT, CRfcCommand) \
+    X(CRfcServiceNegotiationConfirm, 10, 4, SN_ACCEPT, CRfcCommand) \
+    X(CRfcServiceNegotiationIndication, 10, 5, SN, CRfcCommand) \
+    X(CRfcPortEmulationRequest, 11, 2, PE, CRfcCommand) \
+    X(CRfcPortEmulationResponse, 11, 3, PE_ACCEPT, CRfcCommand) \
+    X(CRfcPortEmulationConfirm, 11, 4, PE_ACCEPT, CRfcCommand) \
+    X(CRfcPortEmulationIndication, 11, 5, PE, CRfcCommand) \
+    X(CRfcFlowRequest, 12, 2, FLOW, CRfcCommand) \
+    X(CRfcFlowResponse, 12, 3, FLOW_ACCEPT, CRfcCommand) \
+    X(CRfcFlowConfirm, 12, 4, FLOW_ACCEPT, CRfcCommand) \
+    X(CRfcFlowIndication, 12, 5, FLOW, CRfcCommand) \
+    X(CRfcControlParameterRequest, 13, 2, CP, CRfcCommand) \
+    X(CRfcControlParameterResponse, 13, 3, CP_ACCEPT, CRfcCommand) \
+    X(CRfcControlParameterConfirm, 13, 4, CP_ACCEPT, CRfcCommand) \
+    X(CRfcControlParameterIndication, 13, 5, CP, CRfcCommand) \
+    X(CRfcLineStatusRequest, 14, 2, LS, CRfcCommand) \
+    X(CRfcLineStatusResponse, 14, 3, LS_ACCEPT, CRfcCommand) \
+    X(CRfcLineStatusConfirm, 14, 4, LS_ACCEPT, CRfcCommand) \
+    X(CRfcLineStatusIndication, 14, 5, LS, CRfcCommand) \
+    X(CRfcNonSupportedResponse, 15, 3, TYPE, CRfcCommand) \
+    X(CRfcNonSupportedIndication, 15, 5, TYPE, CRfcCommand) \
+    X(CRfcLostLinkIndication, 16, 5, ADDR_REASON, CRfcCommand) \
+    X(CRfcChangeTimeOutRequest, 17, 2, TIMEOUT, CRfcCommand) \
+    X(CRfcReleaseExRequest, 18, 2, CH_REASON, CRfcCommand) \
     X(CRfcCloseExRequest, 19, 2, ADDR, CRfcCommand)
+// clang-format on
 
 #define RFC_SIGNAL_COUNT 6  // DTR, DSR, RTS, CTS, RI, DCD
 
@@ -282,15 +307,13 @@ protected:
     void Assign_PN_ACCEPT(BYTE bChannel, WORD wFrameSize, BOOL fAccept, BOOL fFlag, BYTE bPriority);
     void Assign_SN(BYTE bChannel, BYTE bServiceList, BYTE bVoiceCodecList);
     void Assign_SN_ACCEPT(BYTE bChannel, BYTE bServiceList, BYTE bVoiceCodecList, BOOL fAccept);
-    void Assign_PE(BYTE bChannel, DWORD dwPortSpeed, BYTE bDataBits, BYTE bStopBits, BYTE bParity,
-                   BYTE bParityType);
+    void Assign_PE(BYTE bChannel, DWORD dwPortSpeed, BYTE bDataBits, BYTE bStopBits, BYTE bParity, BYTE bParityType);
     void Assign_PE_ACCEPT(BYTE bChannel, DWORD dwPortSpeed, BYTE bDataBits, BYTE bStopBits, BYTE bParity,
                           BYTE bParityType, BOOL fAccept);
     void Assign_FLOW(BOOL fFlow) { m_fFlow = fFlow ? TRUE : FALSE; }
     void Assign_FLOW_ACCEPT(BOOL fFlow, BOOL fAccept);
     void Assign_CP(BYTE bChannel, BOOL fDtr, BOOL fDsr, BOOL fRts, BOOL fCts, BOOL fRi, BOOL fDcd);
-    void Assign_CP_ACCEPT(BYTE bChannel, BOOL fDtr, BOOL fDsr, BOOL fRts, BOOL fCts, BOOL fRi, BOOL fDcd,
-                          BOOL fAccept);
+    void Assign_CP_ACCEPT(BYTE bChannel, BOOL fDtr, BOOL fDsr, BOOL fRts, BOOL fCts, BOOL fRi, BOOL fDcd, BOOL fAccept);
     void Assign_LS(BYTE bChannel, BYTE bLineStatus);
     void Assign_LS_ACCEPT(BYTE bChannel, BYTE bLineStatus, BOOL fAccept);
     void Assign_TYPE(BYTE bCommandType) { m_bCommandType = bCommandType; }
@@ -344,14 +367,13 @@ protected:
         : CRfcCommand(dwServiceType, dwPrimitive, dwLayout) {}
 };
 
-#define PARLEX_RFC_DECLARE_CLASS(Class, Service, Primitive, Layout, Base)          \
-    class __declspec(dllexport) Class : public Base {                              \
-    public:                                                                        \
-        explicit Class PARLEX_RFC_PARAMS_##Layout                                  \
-            : Base(Service, Primitive, RFC_LAYOUT_##Layout) {                      \
-            Assign_##Layout PARLEX_RFC_ARGS_##Layout;                              \
-        }                                                                          \
-        PARLEX_DECLARE_NAME();                                                     \
+#define PARLEX_RFC_DECLARE_CLASS(Class, Service, Primitive, Layout, Base)                           \
+    class __declspec(dllexport) Class : public Base {                                               \
+    public:                                                                                         \
+        explicit Class PARLEX_RFC_PARAMS_##Layout : Base(Service, Primitive, RFC_LAYOUT_##Layout) { \
+            Assign_##Layout PARLEX_RFC_ARGS_##Layout;                                               \
+        }                                                                                           \
+        PARLEX_DECLARE_NAME();                                                                      \
     };
 PARLEX_RFC_PRIMITIVES(PARLEX_RFC_DECLARE_CLASS)
 #undef PARLEX_RFC_DECLARE_CLASS

@@ -63,9 +63,9 @@ public:
     // Reads or writes the element by the archive's mode: header, length and
     // value. A header of another type is PARLEX_ERR_INVALID_DATA.
     virtual DWORD Serialize(SArchive& ar);
-    virtual BYTE GetType() const;                 // SDP_TYPE_*
-    virtual DWORD GetDataSize() const;            // bytes of the value
-    virtual CSdpDataElement* Clone() const;       // null on no memory
+    virtual BYTE GetType() const;            // SDP_TYPE_*
+    virtual DWORD GetDataSize() const;       // bytes of the value
+    virtual CSdpDataElement* Clone() const;  // null on no memory
     // The header's size index: 0-4 for 1, 2, 4, 8 and 16 value bytes; 5, 6
     // and 7 for a value whose length follows in 1, 2 or 4 bytes.
     virtual BYTE GetSizeIndex() const;
@@ -115,7 +115,7 @@ public:
     BYTE GetByte() const { return static_cast<BYTE>(GetValue()); }
     WORD GetByte2() const { return static_cast<WORD>(GetValue()); }
     DWORD GetByte4() const { return static_cast<DWORD>(GetValue()); }
-    ULONGLONG GetValue() const;  // the low 64 bits
+    ULONGLONG GetValue() const;                         // the low 64 bits
     const BYTE* GetBytes() const { return m_abValue; }  // GetDataSize() bytes, most significant first
 
 protected:
@@ -134,7 +134,7 @@ public:
     BYTE GetType() const override { return SDP_TYPE_INT; }
     CSdpDataElement* Clone() const override;
     void SetSigned(LONGLONG llValue, BYTE cbSize);  // cbSize 1, 2, 4 or 8
-    LONGLONG GetSignedValue() const;  // sign-extended from the element's size (up to 8 bytes)
+    LONGLONG GetSignedValue() const;                // sign-extended from the element's size (up to 8 bytes)
 };
 
 class __declspec(dllexport) CSdpDataElementUuid : public CSdpDataElement {
@@ -187,8 +187,8 @@ public:
     BYTE GetSizeIndex() const override;
     CSdpDataElement* Clone() const override;
 
-    void SetText(LPCWSTR pszText);               // stored as UTF-8
-    BOOL SetBytes(const BYTE* pb, DWORD cb);     // raw bytes (at most 65535)
+    void SetText(LPCWSTR pszText);                      // stored as UTF-8
+    BOOL SetBytes(const BYTE* pb, DWORD cb);            // raw bytes (at most 65535)
     LPCWSTR GetText() const { return m_wide.c_str(); }  // decoded; never null
     const BYTE* GetBytes() const { return m_bytes.data(); }
 
@@ -275,7 +275,7 @@ public:
     WORD GetAttributeID() const { return m_wId; }
     CSdpDataElement* GetValue() const { return m_pValue; }
     DWORD SetValue(const CSdpDataElement& value);  // a copy; 0 or PARLEX_ERR_NO_MEMORY
-    void TakeValue(CSdpDataElement* pValue);         // takes ownership
+    void TakeValue(CSdpDataElement* pValue);       // takes ownership
     // The value when it is a sequence (or alternative), else null.
     CSdpDataElementSequence* GetSequence() const;
     // The value's text when it is text or a URL, else "".
@@ -296,27 +296,27 @@ protected:
 
 // Attribute classes: class, attribute ID, value kind, getter, setter.
 // Kinds: SEQ (a sequence), TEXT, URL, UINT32, UINT8, UUID.
-#define PARLEX_SDP_ATTRIBUTES(X)                                                                   \
-    X(CSdpServiceRecordHandle, 0x0000, UINT32, GetRecordHandle, SetRecordHandle)                   \
-    X(CSdpServiceClassIDList, 0x0001, SEQ, GetServiceClassIDList, SetServiceClassIDList)           \
-    X(CSdpServiceRecordState, 0x0002, UINT32, GetRecordState, SetRecordState)                      \
-    X(CSdpServiceID, 0x0003, UUID, GetServiceID, SetServiceID)                                     \
+// clang-format off
+#define PARLEX_SDP_ATTRIBUTES(X) \
+    X(CSdpServiceRecordHandle, 0x0000, UINT32, GetRecordHandle, SetRecordHandle) \
+    X(CSdpServiceClassIDList, 0x0001, SEQ, GetServiceClassIDList, SetServiceClassIDList) \
+    X(CSdpServiceRecordState, 0x0002, UINT32, GetRecordState, SetRecordState) \
+    X(CSdpServiceID, 0x0003, UUID, GetServiceID, SetServiceID) \
     X(CSdpProtocolDescriptorList, 0x0004, SEQ, GetSdpProtocolDescriptorList, SetSdpProtocolDescriptorList) \
-    X(CSdpBrowseGroupList, 0x0005, SEQ, GetBrowseGroupList, SetBrowseGroupList)                    \
-    X(CSdpLanguageBaseAttributeIDList, 0x0006, SEQ, GetLanguageBaseAttributeIDList,                \
-      SetLanguageBaseAttributeIDList)                                                              \
-    X(CSdpServiceInfoTimeToLive, 0x0007, UINT32, GetTimeToLive, SetTimeToLive)                     \
-    X(CSdpServiceAvailability, 0x0008, UINT8, GetAvailability, SetAvailability)                    \
+    X(CSdpBrowseGroupList, 0x0005, SEQ, GetBrowseGroupList, SetBrowseGroupList) \
+    X(CSdpLanguageBaseAttributeIDList, 0x0006, SEQ, GetLanguageBaseAttributeIDList, SetLanguageBaseAttributeIDList) \
+    X(CSdpServiceInfoTimeToLive, 0x0007, UINT32, GetTimeToLive, SetTimeToLive) \
+    X(CSdpServiceAvailability, 0x0008, UINT8, GetAvailability, SetAvailability) \
     X(CSdpBTProfileDescriptorList, 0x0009, SEQ, GetProfileDescriptorList, SetProfileDescriptorList) \
-    X(CSdpDocumentationURL, 0x000A, URL, GetDocumentationURL, SetDocumentationURL)                 \
-    X(CSdpClientExecutableURL, 0x000B, URL, GetClientExecutableURL, SetClientExecutableURL)        \
-    X(CSdpIconURL, 0x000C, URL, GetIconURL, SetIconURL)                                            \
-    X(CSdpAdditionalProtocolDescriptorLists, 0x000D, SEQ, GetSdpProtocolDescriptorLists,           \
-      SetSdpProtocolDescriptorLists)                                                               \
-    X(CSdpServiceName, 0x0100, TEXT, GetServiceName, SetServiceName)                               \
-    X(CSdpServiceDescription, 0x0101, TEXT, GetServiceDescription, SetServiceDescription)          \
-    X(CSdpProviderName, 0x0102, TEXT, GetProviderName, SetProviderName)                            \
+    X(CSdpDocumentationURL, 0x000A, URL, GetDocumentationURL, SetDocumentationURL) \
+    X(CSdpClientExecutableURL, 0x000B, URL, GetClientExecutableURL, SetClientExecutableURL) \
+    X(CSdpIconURL, 0x000C, URL, GetIconURL, SetIconURL) \
+    X(CSdpAdditionalProtocolDescriptorLists, 0x000D, SEQ, GetSdpProtocolDescriptorLists,                                   SetSdpProtocolDescriptorLists) \
+    X(CSdpServiceName, 0x0100, TEXT, GetServiceName, SetServiceName) \
+    X(CSdpServiceDescription, 0x0101, TEXT, GetServiceDescription, SetServiceDescription) \
+    X(CSdpProviderName, 0x0102, TEXT, GetProviderName, SetProviderName) \
     X(CSdpOPSupportedFormatsList, 0x0303, SEQ, GetSupportedFormatsList, SetSupportedFormatsList)
+// clang-format on
 
 #define PARLEX_SDP_VALUE_SEQ const CSdpDataElementSequence&
 #define PARLEX_SDP_VALUE_TEXT LPCWSTR
@@ -331,16 +331,14 @@ protected:
 #define PARLEX_SDP_RESULT_UINT8 BYTE
 #define PARLEX_SDP_RESULT_UUID CUuid
 
-#define PARLEX_SDP_DECLARE_ATTRIBUTE(Class, Id, Kind, Getter, Setter)              \
-    class __declspec(dllexport) Class : public CSdpServiceAttribute {              \
-    public:                                                                        \
-        Class() : CSdpServiceAttribute(Id) {}                                      \
-        explicit Class(PARLEX_SDP_VALUE_##Kind value) : CSdpServiceAttribute(Id) { \
-            Setter(value);                                                         \
-        }                                                                          \
-        PARLEX_DECLARE_NAME();                                                     \
-        PARLEX_SDP_RESULT_##Kind Getter() const;                                   \
-        DWORD Setter(PARLEX_SDP_VALUE_##Kind value);                               \
+#define PARLEX_SDP_DECLARE_ATTRIBUTE(Class, Id, Kind, Getter, Setter)                               \
+    class __declspec(dllexport) Class : public CSdpServiceAttribute {                               \
+    public:                                                                                         \
+        Class() : CSdpServiceAttribute(Id) {}                                                       \
+        explicit Class(PARLEX_SDP_VALUE_##Kind value) : CSdpServiceAttribute(Id) { Setter(value); } \
+        PARLEX_DECLARE_NAME();                                                                      \
+        PARLEX_SDP_RESULT_##Kind Getter() const;                                                    \
+        DWORD Setter(PARLEX_SDP_VALUE_##Kind value);                                                \
     };
 PARLEX_SDP_ATTRIBUTES(PARLEX_SDP_DECLARE_ATTRIBUTE)
 #undef PARLEX_SDP_DECLARE_ATTRIBUTE
@@ -382,7 +380,7 @@ public:
     SListToPointer<CSdpServiceAttribute>& GetAttributeList() { return m_attributes; }
     const SListToPointer<CSdpServiceAttribute>& GetAttributeList() const { return m_attributes; }
     CSdpServiceAttribute* FindAttribute(WORD wId) const;  // includes 0x0001
-    void RemoveAllAttributes();  // the class ID list too
+    void RemoveAllAttributes();                           // the class ID list too
 
 private:
     DWORD LoadRecord(SArchive& ar);

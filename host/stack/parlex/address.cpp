@@ -121,8 +121,10 @@ DWORD CUuid::Serialize(SArchive& ar) {
     ULONGLONG value = m_dwShort;
     PARLEX_TRY(parlex::BigEndian(ar, value, bSize));
     if (!ar.IsStoring()) {
-        if (bSize == 2) SetUuid16(static_cast<WORD>(value));
-        else SetUuid32(static_cast<DWORD>(value));
+        if (bSize == 2)
+            SetUuid16(static_cast<WORD>(value));
+        else
+            SetUuid32(static_cast<DWORD>(value));
     }
     return 0;
 }

@@ -6,9 +6,9 @@
 
 #include "sarchive.h"
 
-#define PARLEX_TRY(expr)                     \
-    do {                                     \
-        DWORD parlexResult_ = (expr);        \
+#define PARLEX_TRY(expr)                              \
+    do {                                              \
+        DWORD parlexResult_ = (expr);                 \
         if (parlexResult_ != 0) return parlexResult_; \
     } while (0)
 

@@ -69,24 +69,24 @@ CHciBase* CHciBase::Clone() const {
     CHciBase* pCopy = nullptr;
     DWORD result = 0;
     switch (GetPacketKind()) {
-    case HCI_PACKET_COMMAND: {
-        CHciCommand* p = nullptr;
-        result = CHciCommand::CreateCommandFromArchive(in, &p);
-        pCopy = p;
-        break;
-    }
-    case HCI_PACKET_EVENT: {
-        CHciEvent* p = nullptr;
-        result = CHciEvent::CreateEventFromArchive(in, &p);
-        pCopy = p;
-        break;
-    }
-    case HCI_PACKET_ACL:
-        pCopy = new (std::nothrow) CHciAcl;
-        break;
-    case HCI_PACKET_SCO:
-        pCopy = new (std::nothrow) CHciSco;
-        break;
+        case HCI_PACKET_COMMAND: {
+            CHciCommand* p = nullptr;
+            result = CHciCommand::CreateCommandFromArchive(in, &p);
+            pCopy = p;
+            break;
+        }
+        case HCI_PACKET_EVENT: {
+            CHciEvent* p = nullptr;
+            result = CHciEvent::CreateEventFromArchive(in, &p);
+            pCopy = p;
+            break;
+        }
+        case HCI_PACKET_ACL:
+            pCopy = new (std::nothrow) CHciAcl;
+            break;
+        case HCI_PACKET_SCO:
+            pCopy = new (std::nothrow) CHciSco;
+            break;
     }
     if (pCopy != nullptr && result == 0 && GetPacketKind() >= HCI_PACKET_ACL) result = pCopy->Serialize(in);
     if (result != 0) {

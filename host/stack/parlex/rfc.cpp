@@ -150,38 +150,51 @@ DWORD CRfcCommand::Serialize(SArchive& ar) {
 DWORD CRfcCommand::SerializeField(SArchive& ar, DWORD dwField) {
     using namespace parlex;
     switch (dwField) {
-    case RFC_FIELD_CHANNEL: return Byte(ar, m_bChannel);
-    case RFC_FIELD_ADDRESS: return m_address.Serialize(ar);
-    case RFC_FIELD_ACCEPT: return Flag(ar, m_fAccept);
-    case RFC_FIELD_FRAME_SIZE: return Word(ar, m_wFrameSize);
-    case RFC_FIELD_FLAG: return Flag(ar, m_fFlag);
-    case RFC_FIELD_PRIORITY: return Byte(ar, m_bPriority);
-    case RFC_FIELD_SERVICES: return Byte(ar, m_bServiceList);
-    case RFC_FIELD_VOICE_CODECS: return Byte(ar, m_bVoiceCodecList);
-    case RFC_FIELD_PORT:
-        PARLEX_TRY(Dword(ar, m_dwPortSpeed));
-        PARLEX_TRY(Byte(ar, m_bDataBits));
-        PARLEX_TRY(Byte(ar, m_bStopBits));
-        PARLEX_TRY(Byte(ar, m_bParity));
-        return Byte(ar, m_bParityType);
-    case RFC_FIELD_SIGNALS:
-        for (BOOL& f : m_afSignals) PARLEX_TRY(Flag(ar, f));
-        return 0;
-    case RFC_FIELD_LINE_STATUS: return Byte(ar, m_bLineStatus);
-    case RFC_FIELD_FLOW: return Flag(ar, m_fFlow);
-    case RFC_FIELD_TIME_OUT: return Dword(ar, m_dwTimeOut);
-    case RFC_FIELD_REASON: return Byte(ar, m_bReason);
-    case RFC_FIELD_COMMAND_TYPE: return Byte(ar, m_bCommandType);
-    case RFC_FIELD_DATA: {
-        WORD cb = static_cast<WORD>(m_data.size());
-        PARLEX_TRY(Word(ar, cb));
-        if (ar.IsStoring()) return Bytes(ar, m_data.data(), cb);
-        PARLEX_TRY(Available(ar, cb));
-        std::vector<BYTE> data(cb);
-        PARLEX_TRY(Bytes(ar, data.data(), cb));
-        m_data.swap(data);
-        return 0;
-    }
+        case RFC_FIELD_CHANNEL:
+            return Byte(ar, m_bChannel);
+        case RFC_FIELD_ADDRESS:
+            return m_address.Serialize(ar);
+        case RFC_FIELD_ACCEPT:
+            return Flag(ar, m_fAccept);
+        case RFC_FIELD_FRAME_SIZE:
+            return Word(ar, m_wFrameSize);
+        case RFC_FIELD_FLAG:
+            return Flag(ar, m_fFlag);
+        case RFC_FIELD_PRIORITY:
+            return Byte(ar, m_bPriority);
+        case RFC_FIELD_SERVICES:
+            return Byte(ar, m_bServiceList);
+        case RFC_FIELD_VOICE_CODECS:
+            return Byte(ar, m_bVoiceCodecList);
+        case RFC_FIELD_PORT:
+            PARLEX_TRY(Dword(ar, m_dwPortSpeed));
+            PARLEX_TRY(Byte(ar, m_bDataBits));
+            PARLEX_TRY(Byte(ar, m_bStopBits));
+            PARLEX_TRY(Byte(ar, m_bParity));
+            return Byte(ar, m_bParityType);
+        case RFC_FIELD_SIGNALS:
+            for (BOOL& f : m_afSignals) PARLEX_TRY(Flag(ar, f));
+            return 0;
+        case RFC_FIELD_LINE_STATUS:
+            return Byte(ar, m_bLineStatus);
+        case RFC_FIELD_FLOW:
+            return Flag(ar, m_fFlow);
+        case RFC_FIELD_TIME_OUT:
+            return Dword(ar, m_dwTimeOut);
+        case RFC_FIELD_REASON:
+            return Byte(ar, m_bReason);
+        case RFC_FIELD_COMMAND_TYPE:
+            return Byte(ar, m_bCommandType);
+        case RFC_FIELD_DATA: {
+            WORD cb = static_cast<WORD>(m_data.size());
+            PARLEX_TRY(Word(ar, cb));
+            if (ar.IsStoring()) return Bytes(ar, m_data.data(), cb);
+            PARLEX_TRY(Available(ar, cb));
+            std::vector<BYTE> data(cb);
+            PARLEX_TRY(Bytes(ar, data.data(), cb));
+            m_data.swap(data);
+            return 0;
+        }
     }
     return PARLEX_ERR_INVALID_DATA;
 }

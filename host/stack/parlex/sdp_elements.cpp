@@ -35,15 +35,19 @@ BYTE VariableSizeIndex(DWORD cbValue, BYTE bPreferred) {
 // Which size indexes a type may use.
 bool SizeIndexAllowed(BYTE bType, BYTE bSizeIndex) {
     switch (bType) {
-    case SDP_TYPE_NIL:
-    case SDP_TYPE_BOOLEAN: return bSizeIndex == 0;
-    case SDP_TYPE_UINT:
-    case SDP_TYPE_INT: return bSizeIndex <= 4;
-    case SDP_TYPE_UUID: return bSizeIndex == 1 || bSizeIndex == 2 || bSizeIndex == 4;
-    case SDP_TYPE_TEXT:
-    case SDP_TYPE_SEQUENCE:
-    case SDP_TYPE_ALTERNATIVE:
-    case SDP_TYPE_URL: return bSizeIndex >= 5;
+        case SDP_TYPE_NIL:
+        case SDP_TYPE_BOOLEAN:
+            return bSizeIndex == 0;
+        case SDP_TYPE_UINT:
+        case SDP_TYPE_INT:
+            return bSizeIndex <= 4;
+        case SDP_TYPE_UUID:
+            return bSizeIndex == 1 || bSizeIndex == 2 || bSizeIndex == 4;
+        case SDP_TYPE_TEXT:
+        case SDP_TYPE_SEQUENCE:
+        case SDP_TYPE_ALTERNATIVE:
+        case SDP_TYPE_URL:
+            return bSizeIndex >= 5;
     }
     return false;
 }
@@ -99,15 +103,24 @@ DWORD CSdpDataElement::StoreValue(SArchive&) const { return 0; }
 
 CSdpDataElement* CSdpDataElement::CreateForType(BYTE bType) {
     switch (bType) {
-    case SDP_TYPE_NIL: return new (std::nothrow) CSdpDataElementNil;
-    case SDP_TYPE_UINT: return new (std::nothrow) CSdpDataElementUnsignedInteger;
-    case SDP_TYPE_INT: return new (std::nothrow) CSdpDataElementSignedInteger;
-    case SDP_TYPE_UUID: return new (std::nothrow) CSdpDataElementUuid;
-    case SDP_TYPE_TEXT: return new (std::nothrow) CSdpDataElementText;
-    case SDP_TYPE_BOOLEAN: return new (std::nothrow) CSdpDataElementBoolean;
-    case SDP_TYPE_SEQUENCE: return new (std::nothrow) CSdpDataElementSequence;
-    case SDP_TYPE_ALTERNATIVE: return new (std::nothrow) CSdpDataElementAlternative;
-    case SDP_TYPE_URL: return new (std::nothrow) CSdpDataElementUrl;
+        case SDP_TYPE_NIL:
+            return new (std::nothrow) CSdpDataElementNil;
+        case SDP_TYPE_UINT:
+            return new (std::nothrow) CSdpDataElementUnsignedInteger;
+        case SDP_TYPE_INT:
+            return new (std::nothrow) CSdpDataElementSignedInteger;
+        case SDP_TYPE_UUID:
+            return new (std::nothrow) CSdpDataElementUuid;
+        case SDP_TYPE_TEXT:
+            return new (std::nothrow) CSdpDataElementText;
+        case SDP_TYPE_BOOLEAN:
+            return new (std::nothrow) CSdpDataElementBoolean;
+        case SDP_TYPE_SEQUENCE:
+            return new (std::nothrow) CSdpDataElementSequence;
+        case SDP_TYPE_ALTERNATIVE:
+            return new (std::nothrow) CSdpDataElementAlternative;
+        case SDP_TYPE_URL:
+            return new (std::nothrow) CSdpDataElementUrl;
     }
     return nullptr;
 }
@@ -205,9 +218,12 @@ CSdpDataElement* CSdpDataElementUuid::Clone() const { return CloneOf(*this); }
 DWORD CSdpDataElementUuid::LoadValue(SArchive& ar, BYTE, DWORD cbValue, DWORD) {
     BYTE ab[16];
     PARLEX_TRY(parlex::Bytes(ar, ab, cbValue));
-    if (cbValue == 16) m_uuid.SetUuid128(ab);
-    else if (cbValue == 4) m_uuid.SetUuid32((ab[0] << 24) | (ab[1] << 16) | (ab[2] << 8) | ab[3]);
-    else m_uuid.SetUuid16(static_cast<WORD>((ab[0] << 8) | ab[1]));
+    if (cbValue == 16)
+        m_uuid.SetUuid128(ab);
+    else if (cbValue == 4)
+        m_uuid.SetUuid32((ab[0] << 24) | (ab[1] << 16) | (ab[2] << 8) | ab[3]);
+    else
+        m_uuid.SetUuid16(static_cast<WORD>((ab[0] << 8) | ab[1]));
     return 0;
 }
 
@@ -300,7 +316,8 @@ DWORD CSdpDataElementSequence::CopyFrom(const CSdpDataElementSequence& other) {
 
 DWORD CSdpDataElementSequence::GetDataSize() const {
     DWORD cb = 0;
-    for (auto* pNode = m_elements.GetHead(); pNode != nullptr; pNode = pNode->next) cb += pNode->value->GetEncodedSize();
+    for (auto* pNode = m_elements.GetHead(); pNode != nullptr; pNode = pNode->next)
+        cb += pNode->value->GetEncodedSize();
     return cb;
 }
 
@@ -308,7 +325,8 @@ BYTE CSdpDataElementSequence::GetSizeIndex() const { return VariableSizeIndex(Ge
 
 DWORD CSdpDataElementSequence::SetSequence(SListToPointer<CSdpDataElement>& elements) {
     RemoveAll();
-    for (auto* pNode = elements.GetHead(); pNode != nullptr; pNode = pNode->next) PARLEX_TRY(AppendElement(pNode->value));
+    for (auto* pNode = elements.GetHead(); pNode != nullptr; pNode = pNode->next)
+        PARLEX_TRY(AppendElement(pNode->value));
     return 0;
 }
 

@@ -44,7 +44,8 @@ CSdpDataElementSequence* CSdpServiceAttribute::GetSequence() const {
 LPCWSTR CSdpServiceAttribute::GetTextValue() const {
     if (m_pValue == nullptr) return u"";
     BYTE bType = m_pValue->GetType();
-    return bType == SDP_TYPE_TEXT || bType == SDP_TYPE_URL ? static_cast<CSdpDataElementText*>(m_pValue)->GetText() : u"";
+    return bType == SDP_TYPE_TEXT || bType == SDP_TYPE_URL ? static_cast<CSdpDataElementText*>(m_pValue)->GetText()
+                                                           : u"";
 }
 
 DWORD CSdpServiceAttribute::GetNumberValue() const {
@@ -85,7 +86,8 @@ DWORD CSdpServiceAttribute::Serialize(SArchive& ar) {
 CSdpServiceAttribute* CSdpServiceAttribute::CreateForID(WORD wId) {
     switch (wId) {
 #define PARLEX_SDP_ATTRIBUTE_CASE(Class, Id, Kind, Getter, Setter) \
-    case Id: return new (std::nothrow) Class;
+    case Id:                                                       \
+        return new (std::nothrow) Class;
         PARLEX_SDP_ATTRIBUTES(PARLEX_SDP_ATTRIBUTE_CASE)
 #undef PARLEX_SDP_ATTRIBUTE_CASE
     }
@@ -126,8 +128,10 @@ DWORD NewValue(CSdpServiceAttribute* pAttribute, CSdpDataElement* pValue) {
 CSdpDataElement* NewUnsigned(DWORD dwValue, BYTE cb) {
     auto* p = new (std::nothrow) CSdpDataElementUnsignedInteger;
     if (p != nullptr) {
-        if (cb == 1) p->SetByte(static_cast<BYTE>(dwValue));
-        else p->SetByte4(dwValue);
+        if (cb == 1)
+            p->SetByte(static_cast<BYTE>(dwValue));
+        else
+            p->SetByte4(dwValue);
     }
     return p;
 }
@@ -153,16 +157,16 @@ CSdpDataElement* NewUnsigned(DWORD dwValue, BYTE cb) {
     BYTE Class::Getter() const { return static_cast<BYTE>(GetNumberValue()); }
 #define PARLEX_SDP_SET_UINT8(Class, Setter) \
     DWORD Class::Setter(BYTE value) { return NewValue(this, NewUnsigned(value, 1)); }
-#define PARLEX_SDP_GET_UUID(Class, Getter)                                                 \
-    CUuid Class::Getter() const {                                                          \
-        if (m_pValue == nullptr || m_pValue->GetType() != SDP_TYPE_UUID) return CUuid();   \
-        return static_cast<CSdpDataElementUuid*>(m_pValue)->GetUuid();                     \
+#define PARLEX_SDP_GET_UUID(Class, Getter)                                               \
+    CUuid Class::Getter() const {                                                        \
+        if (m_pValue == nullptr || m_pValue->GetType() != SDP_TYPE_UUID) return CUuid(); \
+        return static_cast<CSdpDataElementUuid*>(m_pValue)->GetUuid();                   \
     }
 #define PARLEX_SDP_SET_UUID(Class, Setter) \
     DWORD Class::Setter(const CUuid& value) { return NewValue(this, new (std::nothrow) CSdpDataElementUuid(value)); }
 
 #define PARLEX_SDP_DEFINE_ATTRIBUTE(Class, Id, Kind, Getter, Setter) \
-    PARLEX_DEFINE_NAME(Class)                                       \
+    PARLEX_DEFINE_NAME(Class)                                        \
     PARLEX_SDP_GET_##Kind(Class, Getter) PARLEX_SDP_SET_##Kind(Class, Setter)
 PARLEX_SDP_ATTRIBUTES(PARLEX_SDP_DEFINE_ATTRIBUTE)
 #undef PARLEX_SDP_DEFINE_ATTRIBUTE
@@ -190,8 +194,7 @@ BOOL CSdpService::WantsAttribute(WORD wId) const {
         if (pNode->value->GetType() != SDP_TYPE_UINT) continue;
         auto* pId = static_cast<CSdpDataElementUnsignedInteger*>(pNode->value);
         if (pId->GetDataSize() == 2 && pId->GetByte2() == wId) return TRUE;
-        if (pId->GetDataSize() == 4 && (pId->GetByte4() >> 16) <= wId && wId <= (pId->GetByte4() & 0xFFFF))
-            return TRUE;
+        if (pId->GetDataSize() == 4 && (pId->GetByte4() >> 16) <= wId && wId <= (pId->GetByte4() & 0xFFFF)) return TRUE;
     }
     return FALSE;
 }
@@ -259,9 +262,12 @@ DWORD CSdpService::StoreRecord(SArchive& ar) const {
     for (auto* pNode = m_attributes.GetHead(); pNode != nullptr; pNode = pNode->next) cbPairs += PairSize(pNode->value);
     BYTE bHeader = SDP_TYPE_SEQUENCE << 3;
     DWORD cbLength = 0;
-    if (cbPairs <= 0xFF) bHeader |= 5, cbLength = 1;
-    else if (cbPairs <= 0xFFFF) bHeader |= 6, cbLength = 2;
-    else bHeader |= 7, cbLength = 4;
+    if (cbPairs <= 0xFF)
+        bHeader |= 5, cbLength = 1;
+    else if (cbPairs <= 0xFFFF)
+        bHeader |= 6, cbLength = 2;
+    else
+        bHeader |= 7, cbLength = 4;
     PARLEX_TRY(parlex::Byte(ar, bHeader));
     ULONGLONG length = cbPairs;
     PARLEX_TRY(parlex::BigEndian(ar, length, cbLength));

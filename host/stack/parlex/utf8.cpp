@@ -21,7 +21,8 @@ std::string WideToUtf8(LPCWSTR psz, size_t cch) {
     while (n < cch && psz[n] != 0) ++n;
     if (n == 0) return {};
     const int units = static_cast<int>(n);
-    std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, psz, units, nullptr, 0, nullptr, nullptr)), '\0');
+    std::string out(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, psz, units, nullptr, 0, nullptr, nullptr)),
+                    '\0');
     if (!out.empty())
         WideCharToMultiByte(CP_UTF8, 0, psz, units, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
     return out;

@@ -33,9 +33,13 @@ DWORD ReleaseL2cInterface(IL2c* p) { return CorvexReleaseInterface(kClient, CORV
 DWORD GetHciInterface(IHci** pp, DWORD) { return Get(CORVEX_INTERFACE_HCI, pp); }
 DWORD ReleaseHciInterface(IHci* p) { return CorvexReleaseInterface(kClient, CORVEX_INTERFACE_HCI, p); }
 DWORD GetSdpClientInterface(ISdpClient** pp, DWORD) { return Get(CORVEX_INTERFACE_SDP_CLIENT, pp); }
-DWORD ReleaseSdpClientInterface(ISdpClient* p) { return CorvexReleaseInterface(kClient, CORVEX_INTERFACE_SDP_CLIENT, p); }
+DWORD ReleaseSdpClientInterface(ISdpClient* p) {
+    return CorvexReleaseInterface(kClient, CORVEX_INTERFACE_SDP_CLIENT, p);
+}
 DWORD GetSdpServerInterface(ISdpServer** pp, DWORD) { return Get(CORVEX_INTERFACE_SDP_SERVER, pp); }
-DWORD ReleaseSdpServerInterface(ISdpServer* p) { return CorvexReleaseInterface(kClient, CORVEX_INTERFACE_SDP_SERVER, p); }
+DWORD ReleaseSdpServerInterface(ISdpServer* p) {
+    return CorvexReleaseInterface(kClient, CORVEX_INTERFACE_SDP_SERVER, p);
+}
 DWORD GetScoPcmInterface(IScoPcm** pp, DWORD) { return Get(CORVEX_INTERFACE_SCO_PCM, pp); }
 DWORD ReleaseScoPcmInterface(IScoPcm** pp, DWORD) {
     if (pp == nullptr) return CORVEX_ERR_INVALID_PARAMETER;

@@ -25,7 +25,9 @@ struct Endpoint {
     DWORD handle = 0;
     explicit Endpoint(BYTE channel) { EXPECT_EQ(rfc->Register(&handle, channel), 0u); }
     DWORD Send(const CRfcCommand& message) { return rfc->Send(handle, const_cast<CRfcCommand*>(&message)); }
-    std::unique_ptr<CRfcCommand> Expect(const char16_t* className) { return stack_test::Expect(rfc.get(), handle, className); }
+    std::unique_ptr<CRfcCommand> Expect(const char16_t* className) {
+        return stack_test::Expect(rfc.get(), handle, className);
+    }
 };
 
 TEST(StackCorvexRfc, AClientAndAServerOfOneHandheldTalkThroughTheLoopback) {
@@ -177,7 +179,8 @@ TEST(StackCorvexRfc, ScriptedPrimitivesArriveInOrderAndEmptyReadsAnswerAtOnce) {
     Endpoint user(1);
     DWORD primitive = 0, service = 0;
     CRfcCommand* message = nullptr;
-    EXPECT_EQ(user.rfc->Receive(user.handle, &primitive, &service, &message), static_cast<DWORD>(CORVEX_ERR_NO_MESSAGE));
+    EXPECT_EQ(user.rfc->Receive(user.handle, &primitive, &service, &message),
+              static_cast<DWORD>(CORVEX_ERR_NO_MESSAGE));
     EXPECT_EQ(message, nullptr);
     EXPECT_EQ(user.rfc->Wait(user.handle, nullptr, 0), static_cast<DWORD>(CORVEX_ERR_TIMEOUT));
     ASSERT_EQ(stack->RfcHandleForChannel(1), user.handle);

@@ -132,9 +132,9 @@ TEST(StackCorvexL2c, IndicationsReachTheInstalledCallbackOnAStackThread) {
     ASSERT_EQ(l2c->Register(0x1001, &handle, 0), 0u);
     ConnectSeen seen;
     WORD result = 9;
-    ASSERT_EQ(l2c->InstallCallback(handle, L2C_IND_CONNECT, reinterpret_cast<PFN_L2C_CALLBACK>(OnConnect), &seen,
-                                   &result),
-              0u);
+    ASSERT_EQ(
+        l2c->InstallCallback(handle, L2C_IND_CONNECT, reinterpret_cast<PFN_L2C_CALLBACK>(OnConnect), &seen, &result),
+        0u);
     EXPECT_EQ(result, 0);
     stack_control::L2cIndication indication;
     indication.kind = L2C_IND_CONNECT;
@@ -194,7 +194,8 @@ TEST(StackCorvexL2c, RequestsAnswerAndDataComesFromTheScript) {
     BYTE reply[8];
     WORD replyLength = sizeof(reply);
     BD_ADDR nobody = CBdAddress(9, 9, 9).GetAddress();
-    EXPECT_EQ(l2c->Ping(handle, &nobody, echo, 3, &result, reply, &replyLength), static_cast<DWORD>(CORVEX_ERR_NO_LINK));
+    EXPECT_EQ(l2c->Ping(handle, &nobody, echo, 3, &result, reply, &replyLength),
+              static_cast<DWORD>(CORVEX_ERR_NO_LINK));
     auto writes = stack.CallsTo("IL2c::ConnectReq");
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].args, (std::vector<ULONG_PTR>{handle, 0x1001, 1, 2, 3, cid}));
@@ -305,7 +306,8 @@ constexpr BYTE kModemChannel = 2;
 void AddModemAndClientPort(host_testing::StackScript& stack) {
     stack.AddDevice(kModemLap, kModemUap, kModemNap, u"Modem", 0x020204, {kModemChannel});
     HKEY active = nullptr, port = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\07", 0, nullptr, 0, 0, nullptr, &active, nullptr), 0);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\07", 0, nullptr, 0, 0, nullptr, &active, nullptr),
+              0);
     SetString(active, u"Key", u"Software\\Norvane Labs\\Bluetooth\\Norvane BT Phone");
     RegCloseKey(active);
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Norvane Labs\\Bluetooth\\Norvane BT Phone", 0, nullptr, 0,
@@ -424,9 +426,9 @@ TEST(StackCorvexBtv, TheRemoteDevicesLinesAndSettingsReachThePort) {
         EXPECT_EQ(got, row.port);
     }
 
-    ASSERT_EQ(stack->RemoteSendSettings(kModemLap, kModemUap, kModemNap, kModemChannel,
-                                        {19200, 7, EVENPARITY, TWOSTOPBITS}),
-              0u);
+    ASSERT_EQ(
+        stack->RemoteSendSettings(kModemLap, kModemUap, kModemNap, kModemChannel, {19200, 7, EVENPARITY, TWOSTOPBITS}),
+        0u);
     auto settings = NextBtv(btv.get(), handle);
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->m_dwType, 9u);

@@ -149,8 +149,8 @@ TEST(StackParlexHci, TypedFieldsSitAtTheirOffsets) {
     EXPECT_EQ(Store(request),
               (std::vector<BYTE>{0x04, 0x0A, 0x45, 0x23, 0x01, 0x5B, 0x02, 0x00, 0x0C, 0x02, 0x5A, 0x01}));
     EXPECT_EQ(request.GetClassOfDevice().GetClass()[0], 0x5A);  // most significant first
-    EXPECT_EQ(request.GetClassOfDevice().GetMajorClass(), 2u);   // phone
-    EXPECT_EQ(request.GetClassOfDevice().GetMinorClass(), 3u);   // smartphone
+    EXPECT_EQ(request.GetClassOfDevice().GetMajorClass(), 2u);  // phone
+    EXPECT_EQ(request.GetClassOfDevice().GetMinorClass(), 3u);  // smartphone
 }
 
 TEST(StackParlexHci, InquiryResultsAreGroupedByParameter) {
@@ -167,10 +167,10 @@ TEST(StackParlexHci, InquiryResultsAreGroupedByParameter) {
     ASSERT_TRUE(event.SetResponses(results, 2));
     std::vector<BYTE> bytes = Store(event);
     ASSERT_EQ(bytes.size(), 2u + 1 + 2 * 14);
-    EXPECT_EQ(bytes[2], 2);                                          // responses
+    EXPECT_EQ(bytes[2], 2);  // responses
     EXPECT_EQ(std::vector<BYTE>(bytes.begin() + 3, bytes.begin() + 9),
               (std::vector<BYTE>{0x01, 0x00, 0x00, 0x02, 0x03, 0x00}));  // first address
-    EXPECT_EQ(bytes[15], 1);                                         // repetition modes after both addresses
+    EXPECT_EQ(bytes[15], 1);                                             // repetition modes after both addresses
     EXPECT_EQ(bytes[16], 2);
     HcmInquiryResult back{};
     ASSERT_TRUE(event.GetResponse(1, &back));
@@ -249,10 +249,9 @@ TEST(StackParlexHci, SmallValuesRoundTripInWireOrder) {
 
 TEST(StackParlexHci, ClonesKeepKindAndBytes) {
     const BYTE data[] = {5, 6};
-    std::unique_ptr<CHciBase> packets[] = {std::make_unique<CHciResetCommand>(),
-                                           std::make_unique<CHciInquiryCompleteEvent>(),
-                                           std::make_unique<CHciAcl>(1, 2, 0, data, 2),
-                                           std::make_unique<CHciSco>(3, data, 2)};
+    std::unique_ptr<CHciBase> packets[] = {
+        std::make_unique<CHciResetCommand>(), std::make_unique<CHciInquiryCompleteEvent>(),
+        std::make_unique<CHciAcl>(1, 2, 0, data, 2), std::make_unique<CHciSco>(3, data, 2)};
     for (auto& packet : packets) {
         std::unique_ptr<CHciBase> copy(packet->Clone());
         ASSERT_TRUE(copy);

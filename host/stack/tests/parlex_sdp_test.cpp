@@ -39,30 +39,38 @@ TEST(StackParlexSdp, ElementsUseTheStandardEncoding) {
              e->SetByte4(0x00010000);
              return e;
          },
-         {0x0A, 0x00, 0x01, 0x00, 0x00}, u"CSdpDataElementUnsignedInteger"},
+         {0x0A, 0x00, 0x01, 0x00, 0x00},
+         u"CSdpDataElementUnsignedInteger"},
         {"int8",
          [] {
              auto* e = new CSdpDataElementSignedInteger;
              e->SetSigned(-1, 1);
              return e;
          },
-         {0x10, 0xFF}, u"CSdpDataElementSignedInteger"},
+         {0x10, 0xFF},
+         u"CSdpDataElementSignedInteger"},
         {"uuid16", [] { return Uuid16(0x1105); }, {0x19, 0x11, 0x05}, u"CSdpDataElementUuid"},
-        {"uuid32", [] { return new CSdpDataElementUuid(CUuid::FromUuid32(0x00011105)); },
-         {0x1A, 0x00, 0x01, 0x11, 0x05}, u"CSdpDataElementUuid"},
+        {"uuid32",
+         [] { return new CSdpDataElementUuid(CUuid::FromUuid32(0x00011105)); },
+         {0x1A, 0x00, 0x01, 0x11, 0x05},
+         u"CSdpDataElementUuid"},
         {"uuid128",
          [&custom] {
              CUuid uuid;
              uuid.SetUuid128(custom);
              return new CSdpDataElementUuid(uuid);
          },
-         {0x1C, 0x12, 0x34, 0x56, 0x78, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x9A}, u"CSdpDataElementUuid"},
-        {"text", [] { return new CSdpDataElementText(u"OBEX"); }, {0x25, 0x04, 'O', 'B', 'E', 'X'},
+         {0x1C, 0x12, 0x34, 0x56, 0x78, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x9A},
+         u"CSdpDataElementUuid"},
+        {"text",
+         [] { return new CSdpDataElementText(u"OBEX"); },
+         {0x25, 0x04, 'O', 'B', 'E', 'X'},
          u"CSdpDataElementText"},
         {"boolean", [] { return new CSdpDataElementBoolean(TRUE); }, {0x28, 0x01}, u"CSdpDataElementBoolean"},
         {"sequence",
          [] { return Sequence({Uuid16(0x1106)}).Clone(); },
-         {0x35, 0x03, 0x19, 0x11, 0x06}, u"CSdpDataElementSequence"},
+         {0x35, 0x03, 0x19, 0x11, 0x06},
+         u"CSdpDataElementSequence"},
         {"alternative",
          [] {
              auto* e = new CSdpDataElementAlternative;
@@ -70,8 +78,11 @@ TEST(StackParlexSdp, ElementsUseTheStandardEncoding) {
              e->AppendElement(&uuid);
              return e;
          },
-         {0x3D, 0x03, 0x19, 0x01, 0x00}, u"CSdpDataElementAlternative"},
-        {"url", [] { return new CSdpDataElementUrl(u"http://x"); }, {0x45, 0x08, 'h', 't', 't', 'p', ':', '/', '/', 'x'},
+         {0x3D, 0x03, 0x19, 0x01, 0x00},
+         u"CSdpDataElementAlternative"},
+        {"url",
+         [] { return new CSdpDataElementUrl(u"http://x"); },
+         {0x45, 0x08, 'h', 't', 't', 'p', ':', '/', '/', 'x'},
          u"CSdpDataElementUrl"},
     };
     for (const ElementCase& c : cases) {
@@ -164,15 +175,15 @@ TEST(StackParlexSdp, AnObexRecordIsAStandardAttributeList) {
     ASSERT_GT(bytes.size(), head.size() + 2);
     EXPECT_EQ(std::vector<BYTE>(bytes.begin(), bytes.begin() + 9), head);
     const std::vector<BYTE> record = {
-        0x35, 0x48,                                                   // the record
-        0x09, 0x00, 0x01, 0x35, 0x03, 0x19, 0x11, 0x06,               // service class ID list
-        0x09, 0x00, 0x04, 0x35, 0x11,                                 // protocol descriptor list
-        0x35, 0x03, 0x19, 0x01, 0x00,                                 //   L2CAP
-        0x35, 0x05, 0x19, 0x00, 0x03, 0x08, 0x02,                     //   RFCOMM channel 2
-        0x35, 0x03, 0x19, 0x00, 0x08,                                 //   OBEX
-        0x09, 0x01, 0x00, 0x25, 0x10, 'O', 'b', 'e', 'x', 'F', 'i', 'l', 'e', 'T', 'r', 'a', 'n', 's', 'f', 'e', 'r',
-        0x09, 0x00, 0x05, 0x35, 0x03, 0x19, 0x10, 0x02,               // browse group list
-        0x09, 0x00, 0x09, 0x35, 0x08, 0x35, 0x06, 0x19, 0x11, 0x06, 0x09, 0x00, 0x64,  // profile
+        0x35, 0x48,                                      // the record
+        0x09, 0x00, 0x01, 0x35, 0x03, 0x19, 0x11, 0x06,  // service class ID list
+        0x09, 0x00, 0x04, 0x35, 0x11,                    // protocol descriptor list
+        0x35, 0x03, 0x19, 0x01, 0x00,                    //   L2CAP
+        0x35, 0x05, 0x19, 0x00, 0x03, 0x08, 0x02,        //   RFCOMM channel 2
+        0x35, 0x03, 0x19, 0x00, 0x08,                    //   OBEX
+        0x09, 0x01, 0x00, 0x25, 0x10, 'O',  'b',  'e',  'x',  'F',  'i',  'l',  'e',  'T',  'r',
+        'a',  'n',  's',  'f',  'e',  'r',  0x09, 0x00, 0x05, 0x35, 0x03, 0x19, 0x10, 0x02,  // browse group list
+        0x09, 0x00, 0x09, 0x35, 0x08, 0x35, 0x06, 0x19, 0x11, 0x06, 0x09, 0x00, 0x64,        // profile
     };
     EXPECT_EQ(std::vector<BYTE>(bytes.begin() + 9, bytes.end()), record);
 
@@ -226,11 +237,11 @@ TEST(StackParlexSdp, RequestsCarryTheirSearch) {
 }
 
 TEST(StackParlexSdp, AttributesTakeTheClassOfTheirId) {
-#define CHECK_CLASS(Class, Id, ...)                                                 \
-    {                                                                               \
+#define CHECK_CLASS(Class, Id, ...)                                                             \
+    {                                                                                           \
         std::unique_ptr<CSdpServiceAttribute> attribute(CSdpServiceAttribute::CreateForID(Id)); \
-        EXPECT_TRUE(attribute->IsA(u"" #Class));                                    \
-        EXPECT_EQ(attribute->GetAttributeID(), Id);                                 \
+        EXPECT_TRUE(attribute->IsA(u"" #Class));                                                \
+        EXPECT_EQ(attribute->GetAttributeID(), Id);                                             \
     }
     PARLEX_SDP_ATTRIBUTES(CHECK_CLASS)
 #undef CHECK_CLASS
@@ -247,24 +258,24 @@ TEST(StackParlexSdp, AttributesTakeTheClassOfTheirId) {
     EXPECT_EQ(Store(handle), (std::vector<BYTE>{0x09, 0x00, 0x00, 0x0A, 0x00, 0x01, 0x00, 0x03}));
 }
 
-TEST(StackParlexSdp, EveryAttributeClassRoundTrips) {
-#define ROUND_TRIP(Class, Id, ...)                                                       \
-    {                                                                                    \
-        SCOPED_TRACE(#Class);                                                            \
-        Class attribute;                                                                 \
+TEST(StackParlexSdp, EveryAttributeClassRoundTrips){
+#define ROUND_TRIP(Class, Id, ...)                                                                \
+    {                                                                                             \
+        SCOPED_TRACE(#Class);                                                                     \
+        Class attribute;                                                                          \
         ASSERT_EQ(attribute.SetValue(Sequence({Uuid16(Id), new CSdpDataElementText(u"v")})), 0u); \
-        std::vector<BYTE> bytes = Store(attribute);                                      \
-        EXPECT_EQ(bytes[1] << 8 | bytes[2], Id);                                         \
-        std::vector<BYTE> copy = bytes;                                                  \
-        SArchive in(copy.data(), ARC_MODE_LOAD, static_cast<DWORD>(copy.size()));        \
-        CSdpServiceAttribute* read = nullptr;                                            \
-        ASSERT_EQ(CSdpServiceAttribute::CreateFromArchive(in, &read), 0u);               \
-        std::unique_ptr<CSdpServiceAttribute> owned(read);                               \
-        EXPECT_TRUE(read->IsA(u"" #Class));                                              \
-        EXPECT_EQ(Store(*read), bytes);                                                  \
-        std::unique_ptr<CSdpServiceAttribute> clone(attribute.Clone());                  \
-        EXPECT_TRUE(clone->IsA(u"" #Class));                                             \
-        EXPECT_EQ(Store(*clone), bytes);                                                 \
+        std::vector<BYTE> bytes = Store(attribute);                                               \
+        EXPECT_EQ(bytes[1] << 8 | bytes[2], Id);                                                  \
+        std::vector<BYTE> copy = bytes;                                                           \
+        SArchive in(copy.data(), ARC_MODE_LOAD, static_cast<DWORD>(copy.size()));                 \
+        CSdpServiceAttribute* read = nullptr;                                                     \
+        ASSERT_EQ(CSdpServiceAttribute::CreateFromArchive(in, &read), 0u);                        \
+        std::unique_ptr<CSdpServiceAttribute> owned(read);                                        \
+        EXPECT_TRUE(read->IsA(u"" #Class));                                                       \
+        EXPECT_EQ(Store(*read), bytes);                                                           \
+        std::unique_ptr<CSdpServiceAttribute> clone(attribute.Clone());                           \
+        EXPECT_TRUE(clone->IsA(u"" #Class));                                                      \
+        EXPECT_EQ(Store(*clone), bytes);                                                          \
     }
     PARLEX_SDP_ATTRIBUTES(ROUND_TRIP)
 #undef ROUND_TRIP

@@ -11,7 +11,8 @@ using namespace stack_test;
 
 TEST(StackTandrel, GivesTheCoreVersion) {
     DWORD major = 0, minor = 0;
-    EXPECT_EQ(GetCorvexVersion(&major, &minor), static_cast<DWORD>(MAKELONG(CORVEX_VERSION_MINOR, CORVEX_VERSION_MAJOR)));
+    EXPECT_EQ(GetCorvexVersion(&major, &minor),
+              static_cast<DWORD>(MAKELONG(CORVEX_VERSION_MINOR, CORVEX_VERSION_MAJOR)));
     EXPECT_EQ(major, static_cast<DWORD>(CORVEX_VERSION_MAJOR));
     EXPECT_EQ(minor, static_cast<DWORD>(CORVEX_VERSION_MINOR));
     EXPECT_NE(GetCorvexVersion(nullptr, nullptr), 0u);

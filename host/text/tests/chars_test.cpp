@@ -19,28 +19,28 @@ struct ClassRow {
 TEST(HostTextChars, ClassTable) {
     constexpr ClassRow kRows[] = {
         // c       upper  lower  digit  xdigit space  punct  cntrl  alpha  print
-        {u'A',     true,  false, false, true,  false, false, false, true,  true},
-        {u'g',     false, true,  false, false, false, false, false, true,  true},
-        {u'7',     false, false, true,  true,  false, false, false, false, true},
-        {u'f',     false, true,  false, true,  false, false, false, true,  true},
-        {u' ',     false, false, false, false, true,  false, false, false, true},
-        {u'\t',    false, false, false, false, true,  false, true,  false, false},
-        {u'\n',    false, false, false, false, true,  false, true,  false, false},
-        {u'\0',    false, false, false, false, false, false, true,  false, false},
-        {u'\x7F',  false, false, false, false, false, false, true,  false, false},
-        {u'_',     false, false, false, false, false, true,  false, false, true},
-        {u'~',     false, false, false, false, false, true,  false, false, true},
-        {0x00A0,   false, false, false, false, true,  false, false, false, true},   // no-break space
-        {0x00C9,   true,  false, false, false, false, false, false, true,  true},   // E acute
-        {0x00E9,   false, true,  false, false, false, false, false, true,  true},   // e acute
-        {0x00DF,   false, true,  false, false, false, false, false, true,  true},   // sharp s
-        {0x00D7,   false, false, false, false, false, true,  false, false, true},   // multiplication sign
-        {0x0085,   false, false, false, false, true,  false, true,  false, false},  // next line
-        {0x0416,   true,  false, false, false, false, false, false, true,  true},   // Cyrillic ZHE
-        {0x03C9,   false, true,  false, false, false, false, false, true,  true},   // Greek omega
-        {0x20AC,   false, false, false, false, false, true,  false, false, true},   // euro sign
-        {0x3000,   false, false, false, false, true,  false, false, false, true},   // ideographic space
-        {0x4E2D,   false, false, false, false, false, false, false, true,  true},   // CJK
+        {u'A', true, false, false, true, false, false, false, true, true},
+        {u'g', false, true, false, false, false, false, false, true, true},
+        {u'7', false, false, true, true, false, false, false, false, true},
+        {u'f', false, true, false, true, false, false, false, true, true},
+        {u' ', false, false, false, false, true, false, false, false, true},
+        {u'\t', false, false, false, false, true, false, true, false, false},
+        {u'\n', false, false, false, false, true, false, true, false, false},
+        {u'\0', false, false, false, false, false, false, true, false, false},
+        {u'\x7F', false, false, false, false, false, false, true, false, false},
+        {u'_', false, false, false, false, false, true, false, false, true},
+        {u'~', false, false, false, false, false, true, false, false, true},
+        {0x00A0, false, false, false, false, true, false, false, false, true},  // no-break space
+        {0x00C9, true, false, false, false, false, false, false, true, true},   // E acute
+        {0x00E9, false, true, false, false, false, false, false, true, true},   // e acute
+        {0x00DF, false, true, false, false, false, false, false, true, true},   // sharp s
+        {0x00D7, false, false, false, false, false, true, false, false, true},  // multiplication sign
+        {0x0085, false, false, false, false, true, false, true, false, false},  // next line
+        {0x0416, true, false, false, false, false, false, false, true, true},   // Cyrillic ZHE
+        {0x03C9, false, true, false, false, false, false, false, true, true},   // Greek omega
+        {0x20AC, false, false, false, false, false, true, false, false, true},  // euro sign
+        {0x3000, false, false, false, false, true, false, false, false, true},  // ideographic space
+        {0x4E2D, false, false, false, false, false, false, false, true, true},  // CJK
     };
     for (const ClassRow& r : kRows) {
         SCOPED_TRACE(static_cast<unsigned>(r.c));
@@ -59,7 +59,7 @@ TEST(HostTextChars, ClassTable) {
 
 TEST(HostTextChars, CasePairs) {
     constexpr char16_t kPairs[][2] = {
-        {u'A', u'a'}, {u'Z', u'z'}, {0x00C0, 0x00E0}, {0x00DE, 0x00FE}, {0x0178, 0x00FF},
+        {u'A', u'a'},     {u'Z', u'z'},     {0x00C0, 0x00E0}, {0x00DE, 0x00FE}, {0x0178, 0x00FF},
         {0x0100, 0x0101}, {0x0141, 0x0142}, {0x017D, 0x017E}, {0x0152, 0x0153}, {0x0391, 0x03B1},
         {0x03A3, 0x03C3}, {0x0386, 0x03AC}, {0x0401, 0x0451}, {0x0410, 0x0430}, {0x042F, 0x044F},
     };

@@ -34,7 +34,8 @@ void Encode(UINT cp, const uint8_t* data, size_t size) {
     const int units = static_cast<int>(size / 2);
     if (units == 0) return;
     std::vector<WCHAR> wide(static_cast<size_t>(units));
-    for (int i = 0; i < units; ++i) wide[static_cast<size_t>(i)] = static_cast<WCHAR>(data[2 * i] | (data[2 * i + 1] << 8));
+    for (int i = 0; i < units; ++i)
+        wide[static_cast<size_t>(i)] = static_cast<WCHAR>(data[2 * i] | (data[2 * i + 1] << 8));
     const DWORD flags = cp == CP_UTF8 && (size & 1) ? WC_ERR_INVALID_CHARS : 0;
     const int need = WideCharToMultiByte(cp, flags, wide.data(), units, nullptr, 0, nullptr, nullptr);
     if (need == 0) return;

@@ -100,8 +100,8 @@ TEST(HostTextUtf8, DecodesAndReplacesInvalidSequences) {
         EXPECT_EQ(c.text, ToWide(CP_UTF8, 0, c.bytes));
         SetLastError(kSentinelError);
         WCHAR out[16];
-        const int n =
-            MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes.data(), static_cast<int>(c.bytes.size()), out, 16);
+        const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes.data(),
+                                          static_cast<int>(c.bytes.size()), out, 16);
         if (c.valid) {
             EXPECT_EQ(static_cast<int>(c.text.size()), n);
             EXPECT_EQ(kSentinelError, GetLastError());
@@ -205,7 +205,8 @@ TEST(HostTextConvert, InvalidArguments) {
          Run(WideCharToMultiByte(CP_UTF8, WC_NO_BEST_FIT_CHARS, u"a", 1, bytes, 4, nullptr, nullptr)),
          ERROR_INVALID_FLAGS},
         {"wide: WC_ERR_INVALID_CHARS with 1252",
-         Run(WideCharToMultiByte(CP_ACP, WC_ERR_INVALID_CHARS, u"a", 1, bytes, 4, nullptr, nullptr)), ERROR_INVALID_FLAGS},
+         Run(WideCharToMultiByte(CP_ACP, WC_ERR_INVALID_CHARS, u"a", 1, bytes, 4, nullptr, nullptr)),
+         ERROR_INVALID_FLAGS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +243,10 @@ TEST(HostTextCrt, WcstombsRefusesUnitsOutside1252) {
     char out[8];
     std::memset(out, '#', 8);
     EXPECT_EQ(3u, wcstombs(out, u"\u20ACab", 8));
-    EXPECT_STREQ("\x80" "ab", out);
+    EXPECT_STREQ(
+        "\x80"
+        "ab",
+        out);
 
     std::memset(out, '#', 8);
     EXPECT_EQ(1u, wcstombs(out, u"\u00E9", 1));  // one unit, one byte, no room for the NUL

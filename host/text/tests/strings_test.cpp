@@ -115,10 +115,10 @@ TEST(HostTextStrings, Comparisons) {
         {u"text/x-vCard", u"TEXT/X-VCARD", kAll, 1, 0},
         {u"x-obex/folder-listing", u"X-OBEX/FOLDER-LISTING", kAll, 1, 0},
         {u"\u00C4\u00D6\u00DC\u00C9", u"\u00E4\u00F6\u00FC\u00E9", kAll, -1, 0},  // Latin-1
-        {u"\u0178", u"\u00FF", kAll, 1, 0},                                          // Y with diaeresis
-        {u"\u0416\u0410", u"\u0436\u0430", kAll, -1, 0},                            // Cyrillic
+        {u"\u0178", u"\u00FF", kAll, 1, 0},                                       // Y with diaeresis
+        {u"\u0416\u0410", u"\u0436\u0430", kAll, -1, 0},                          // Cyrillic
         {u"\u00D7", u"\u00F7", kAll, -1, -1},  // multiplication and division signs have no case
-        {u"_", u"a", kAll, -1, -1},  // folded to lower case: '_' (0x5F) sorts before 'a'
+        {u"_", u"a", kAll, -1, -1},            // folded to lower case: '_' (0x5F) sorts before 'a'
         {u"abcX", u"abcY", 3, 0, 0},
         {u"ABcX", u"abcY", 3, -1, 0},
         {u"a", u"b", 0, 0, 0},

@@ -167,7 +167,7 @@ TEST(HostWindowInput, KeysBecomeCharactersAndTapsArrive) {
     }
     EXPECT_EQ(chars, (std::vector<WPARAM>{u'q', u'Q', u'o', u'k'}));
     EXPECT_EQ(log.Messages(w), (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_KEYDOWN, WM_KEYUP, WM_CHAR,
-                                                   WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CHAR, WM_CHAR}));
+                                                  WM_LBUTTONDOWN, WM_LBUTTONUP, WM_CHAR, WM_CHAR}));
 }
 
 TEST(HostWindowDriver, PumpUntilWaitsForAConditionSetByAnotherThread) {

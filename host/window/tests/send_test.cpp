@@ -256,8 +256,8 @@ TEST(HostWindowFind, FindWindowSeesTopLevelWindowsOfEveryProcess) {
         wc.lpfnWndProc = DefWindowProcW;
         wc.lpszClassName = u"Device Manager";
         RegisterClassW(&wc);
-        HWND top = CreateWindowExW(0, u"Device Manager", u"Device Manager", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
-                                   nullptr, nullptr, nullptr);
+        HWND top = CreateWindowExW(0, u"Device Manager", u"Device Manager", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
+                                   nullptr, nullptr);
         CreateWindowExW(0, u"Device Manager", u"Inner", WS_CHILD, 0, 0, 0, 0, top, nullptr, nullptr, nullptr);
         return top;
     });
@@ -268,9 +268,12 @@ TEST(HostWindowFind, FindWindowSeesTopLevelWindowsOfEveryProcess) {
         bool found;
     };
     constexpr Case kCases[] = {
-        {u"Device Manager", u"Device Manager", true}, {u"device manager", u"DEVICE MANAGER", true},
-        {u"Device Manager", nullptr, true},          {nullptr, u"Device Manager", true},
-        {u"Device Manager", u"Inner", false},        {u"Device Manager", u"", false},
+        {u"Device Manager", u"Device Manager", true},
+        {u"device manager", u"DEVICE MANAGER", true},
+        {u"Device Manager", nullptr, true},
+        {nullptr, u"Device Manager", true},
+        {u"Device Manager", u"Inner", false},
+        {u"Device Manager", u"", false},
         {u"ListviewWClass", u"Device Manager", false},
     };
     for (const Case& c : kCases) {

@@ -35,12 +35,11 @@ inline void EnsureTestClass(int extra_bytes = 0) {
     RegisterClassW(&wc);  // fails harmlessly when already registered
 }
 
-inline HWND MakeWindow(Handler* handler = nullptr, DWORD style = WS_OVERLAPPED, HWND parent = nullptr,
-                       int id = 0, const WCHAR* title = u"test", RECT rect = {10, 20, 110, 220}) {
+inline HWND MakeWindow(Handler* handler = nullptr, DWORD style = WS_OVERLAPPED, HWND parent = nullptr, int id = 0,
+                       const WCHAR* title = u"test", RECT rect = {10, 20, 110, 220}) {
     EnsureTestClass();
-    return CreateWindowExW(0, kClass, title, style, rect.left, rect.top, rect.right - rect.left,
-                           rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr,
-                           handler);
+    return CreateWindowExW(0, kClass, title, style, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                           parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, handler);
 }
 
 // Destroys its window (when it still exists) at the end of the scope.

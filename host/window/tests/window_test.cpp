@@ -95,7 +95,8 @@ TEST(HostWindowCreate, CreationSendsCreateSizeMoveThenShowsAVisibleWindow) {
     EXPECT_EQ(seen.cy, 80);
     EXPECT_EQ(seen.dwExStyle, static_cast<DWORD>(WS_EX_NOANIMATION));
     EXPECT_EQ(std::u16string(seen.lpszName), u"Title");
-    EXPECT_EQ(log.Messages(w), (std::vector<UINT>{WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_ACTIVATE, WM_SETFOCUS}));
+    EXPECT_EQ(log.Messages(w),
+              (std::vector<UINT>{WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_ACTIVATE, WM_SETFOCUS}));
     EXPECT_TRUE(IsWindowVisible(w));
     EXPECT_EQ(GetActiveWindow(), w.get());
     EXPECT_EQ(GetFocus(), w.get());
@@ -142,9 +143,9 @@ TEST(HostWindowCreate, CreateAnsweringMinusOneFailsAndDestroysTheWindow) {
 TEST(HostWindowCreate, ArgumentsAreChecked) {
     host_window_test::EnsureTestClass();
     SetLastError(0);
-    EXPECT_EQ(CreateWindowExW(0, host_window_test::kClass, u"", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                              nullptr),
-              nullptr);
+    EXPECT_EQ(
+        CreateWindowExW(0, host_window_test::kClass, u"", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TLW_WITH_WSCHILD));
     SetLastError(0);
     EXPECT_EQ(CreateWindowExW(0, host_window_test::kClass, u"", WS_CHILD, 0, 0, 1, 1,
@@ -178,9 +179,8 @@ TEST(HostWindowDestroy, DestroySendsDestroyDownAndNcDestroyUpAndOwnedWindowsGoFi
     log.Clear();
     EXPECT_TRUE(DestroyWindow(top));
     std::vector<std::pair<HWND, UINT>> expected{
-        {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {top, WM_DESTROY},   {a, WM_DESTROY},
-        {a1, WM_DESTROY},    {b, WM_DESTROY},       {b, WM_NCDESTROY},   {a1, WM_NCDESTROY},
-        {a, WM_NCDESTROY},   {top, WM_NCDESTROY},
+        {owned, WM_DESTROY}, {owned, WM_NCDESTROY}, {top, WM_DESTROY},  {a, WM_DESTROY},   {a1, WM_DESTROY},
+        {b, WM_DESTROY},     {b, WM_NCDESTROY},     {a1, WM_NCDESTROY}, {a, WM_NCDESTROY}, {top, WM_NCDESTROY},
     };
     EXPECT_EQ(log.Calls(), expected);
     for (HWND h : {top, a, a1, b, owned}) EXPECT_FALSE(IsWindow(h));
@@ -298,9 +298,15 @@ TEST(HostWindowTree, DialogItemTextAndNumbers) {
         UINT value;
     };
     constexpr Case kCases[] = {
-        {u"42", FALSE, TRUE, 42},          {u"  42  ", FALSE, TRUE, 42},      {u"-42", TRUE, TRUE, static_cast<UINT>(-42)},
-        {u"-42", FALSE, FALSE, 0},         {u"4x", FALSE, FALSE, 0},          {u"", FALSE, FALSE, 0},
-        {u"4294967295", FALSE, TRUE, 0xFFFFFFFFu}, {u"4294967296", FALSE, FALSE, 0}, {u"2147483648", TRUE, FALSE, 0},
+        {u"42", FALSE, TRUE, 42},
+        {u"  42  ", FALSE, TRUE, 42},
+        {u"-42", TRUE, TRUE, static_cast<UINT>(-42)},
+        {u"-42", FALSE, FALSE, 0},
+        {u"4x", FALSE, FALSE, 0},
+        {u"", FALSE, FALSE, 0},
+        {u"4294967295", FALSE, TRUE, 0xFFFFFFFFu},
+        {u"4294967296", FALSE, FALSE, 0},
+        {u"2147483648", TRUE, FALSE, 0},
         {u"-2147483648", TRUE, TRUE, 0x80000000u},
     };
     for (const Case& c : kCases) {

@@ -52,19 +52,19 @@ typedef struct ObstoreLinks {
 // with OBSTORE_FinishEntry or OBSTORE_EraseEntry; afterwards their name,
 // type, folder and flags stay readable until the entry is taken again.
 typedef struct ObjectStoreEntry {
-    ObstoreLinks links;                 // place in the pool (null links: taken)
-    FILE* file;                         // the open stream, null when closed
-    const WCHAR* tempName;              // one of the store's temporary names, or null
-    WORD nameCursor;                    // where the next OBSTORE_CopyName starts
-    WCHAR name[OBSTORE_NAME_UNITS];     // UTF-16, NUL-terminated
-    WCHAR type[OBSTORE_TYPE_UNITS];     // UTF-16, NUL-terminated
-    WCHAR folder[OBSTORE_FOLDER_UNITS]; // folder of a file not in the current folder
+    ObstoreLinks links;                  // place in the pool (null links: taken)
+    FILE* file;                          // the open stream, null when closed
+    const WCHAR* tempName;               // one of the store's temporary names, or null
+    WORD nameCursor;                     // where the next OBSTORE_CopyName starts
+    WCHAR name[OBSTORE_NAME_UNITS];      // UTF-16, NUL-terminated
+    WCHAR type[OBSTORE_TYPE_UNITS];      // UTF-16, NUL-terminated
+    WCHAR folder[OBSTORE_FOLDER_UNITS];  // folder of a file not in the current folder
     DWORD bytesDone;
-    DWORD progressId;                   // set by the program's hooks; kept by TakeEntry
+    DWORD progressId;  // set by the program's hooks; kept by TakeEntry
     DWORD objectLength;
-    WORD nameLength;                    // characters
-    BYTE typeLength;                    // characters
-    BYTE flags;                         // OBSTORE_IN_CURRENT_FOLDER | ...
+    WORD nameLength;  // characters
+    BYTE typeLength;  // characters
+    BYTE flags;       // OBSTORE_IN_CURRENT_FOLDER | ...
 } ObjectStoreEntry;
 static_assert(offsetof(ObjectStoreEntry, links) == 0, "the pool walks entries by their links");
 

@@ -90,10 +90,10 @@ bool FormatListingLine(const WIN32_FIND_DATAW& found, WCHAR (&line)[kListingLine
     WCHAR modified[32];
     if (!EscapeListingName(found.cFileName, wcsnlen(found.cFileName, MAX_PATH), name, kEscapedNameUnits)) return false;
     FormatModified(found.ftLastWriteTime, modified);
-    int count = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                    ? _snwprintf(line, kListingLineUnits, kFolderLine, name, modified)
-                    : _snwprintf(line, kListingLineUnits, kFileLine, name, static_cast<int>(found.nFileSizeLow),
-                                 modified);
+    int count =
+        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+            ? _snwprintf(line, kListingLineUnits, kFolderLine, name, modified)
+            : _snwprintf(line, kListingLineUnits, kFileLine, name, static_cast<int>(found.nFileSizeLow), modified);
     return count >= 0 && static_cast<size_t>(count) < kListingLineUnits;
 }
 

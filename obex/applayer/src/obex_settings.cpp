@@ -30,8 +30,7 @@ bool ReadObexSetting(const WCHAR* valueName, WCHAR (&out)[kSettingUnits]) {
     WCHAR data[kSettingUnits] = {};
     DWORD type = 0;
     DWORD size = kSettingReadBytes;
-    if (RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) !=
-            ERROR_SUCCESS ||
+    if (RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS ||
         type != REG_SZ) {
         return false;
     }

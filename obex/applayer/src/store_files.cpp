@@ -185,14 +185,16 @@ extern "C" BYTE OBSTORE_Open(ObjectStoreEntry* entry, BOOL inCurrentFolder) {
 extern "C" BYTE OBSTORE_StoreBlock(ObexObjectRef ref, const BYTE* bytes, WORD count) {
     ObjectStoreEntry* entry = AsEntry(ref);
     if (entry == nullptr) return OBRSP_UNAUTHORIZED;
-    bool done = entry->file != nullptr && (count == 0 || (bytes != nullptr && fwrite(bytes, 1, count, entry->file) == count));
+    bool done =
+        entry->file != nullptr && (count == 0 || (bytes != nullptr && fwrite(bytes, 1, count, entry->file) == count));
     return CountBlock(entry, done, count);
 }
 
 extern "C" BYTE OBSTORE_FetchBlock(ObexObjectRef ref, BYTE* buffer, WORD count) {
     ObjectStoreEntry* entry = AsEntry(ref);
     if (entry == nullptr) return OBRSP_UNAUTHORIZED;
-    bool done = entry->file != nullptr && (count == 0 || (buffer != nullptr && fread(buffer, 1, count, entry->file) == count));
+    bool done =
+        entry->file != nullptr && (count == 0 || (buffer != nullptr && fread(buffer, 1, count, entry->file) == count));
     return CountBlock(entry, done, count);
 }
 

@@ -31,8 +31,7 @@ extern "C" BOOL OBSTORE_SetupInbox(void) {
     WCHAR configured[obstore::kSettingUnits];
     // An empty or over-long setting counts as missing: the root must be a
     // folder path the current folder can hold.
-    if (!obstore::ReadObexSetting(u"ObexInbox", configured) || configured[0] == 0 ||
-        !store.root.Assign(configured)) {
+    if (!obstore::ReadObexSetting(u"ObexInbox", configured) || configured[0] == 0 || !store.root.Assign(configured)) {
         store.root.Assign(kDefaultInbox);
     }
     store.root.DropTrailingSeparator();

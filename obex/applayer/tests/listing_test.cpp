@@ -93,9 +93,9 @@ TEST_F(ObexListing, ExactLinesOfTheRootFolder) {
     SetWriteTime(file, TimeOf(2007, 3, 8, 10, 30, 16));
     ASSERT_TRUE(CreateDirectoryW(Join(kInbox, u"sub").c_str(), nullptr));
     const std::string listing = Listing();
-    const std::string expected_start =
-        std::string(kHead) + "   <file name=\"a.txt\" size=\"3\" modified=\"20070308T103016Z\"/>\n" +
-        "   <folder name=\"sub\" modified=\"";
+    const std::string expected_start = std::string(kHead) +
+                                       "   <file name=\"a.txt\" size=\"3\" modified=\"20070308T103016Z\"/>\n" +
+                                       "   <folder name=\"sub\" modified=\"";
     ASSERT_EQ(listing.substr(0, expected_start.size()), expected_start);
     const std::string rest = listing.substr(expected_start.size());
     // The folder's own time: yyyyMMddTHHmmssZ.
@@ -113,7 +113,8 @@ TEST_F(ObexListing, EmptyFolderAtTheRootAndOneLevelDown) {
     WriteFile(Join(OBSTORE_CurrentFolder(), u"f"), "");
     const std::string listing = Listing();
     EXPECT_EQ(listing.substr(0, strlen(kHead) + strlen(kParent) + 22),
-              std::string(kHead) + kParent + "   <file name=\"f\" size") << "the parent line comes first";
+              std::string(kHead) + kParent + "   <file name=\"f\" size")
+        << "the parent line comes first";
 }
 
 TEST_F(ObexListing, NonAsciiNameIsWrittenAsUtf8) {
@@ -143,8 +144,9 @@ TEST_F(ObexListing, EntryLifecycleAndTheListingFile) {
 
 TEST_F(ObexListing, RealFolderWithNamesXmlMustEscapeIsValid) {
     if (!CanCheckListings()) GTEST_SKIP() << "no XML parser in this build";
-    const std::u16string names[] = {u"Tom & Jerry.txt", u"it's.txt", u"\u00c4rger \u00fcber \u00df.txt",
-                                    u"\u041f\u0440\u0438\u0432\u0435\u0442", u"\u20ac 5.txt", u"a&amp;b"};
+    const std::u16string names[] = {
+        u"Tom & Jerry.txt", u"it's.txt", u"\u00c4rger \u00fcber \u00df.txt", u"\u041f\u0440\u0438\u0432\u0435\u0442",
+        u"\u20ac 5.txt",    u"a&amp;b"};
     for (const std::u16string& name : names) WriteFile(Join(kInbox, name), "x");
     ASSERT_TRUE(CreateDirectoryW(Join(kInbox, u"R&D").c_str(), nullptr));
     ASSERT_EQ(OBSTORE_ChangeFolder(u"R&D", 6, TRUE, FALSE), OBRSP_SUCCESS);
@@ -236,17 +238,21 @@ TEST(ObexListingDocument, EntryLines) {
     };
     const std::u16string longest(MAX_PATH - 1, u'"');
     const Case cases[] = {
-        {"a file", Found(u"a.txt", false, 1500), "   <file name=\"a.txt\" size=\"1500\" modified=\"20050102T030405Z\"/>\n"},
+        {"a file", Found(u"a.txt", false, 1500),
+         "   <file name=\"a.txt\" size=\"1500\" modified=\"20050102T030405Z\"/>\n"},
         {"a folder", Found(u"docs", true), "   <folder name=\"docs\" modified=\"20050102T030405Z\"/>\n"},
         {"size as a signed 32-bit number", Found(u"big", false, 0xFFFFFFFF),
          "   <file name=\"big\" size=\"-1\" modified=\"20050102T030405Z\"/>\n"},
-        {"escaped", Found(u"<&>", false, 0), "   <file name=\"&lt;&amp;&gt;\" size=\"0\" modified=\"20050102T030405Z\"/>\n"},
+        {"escaped", Found(u"<&>", false, 0),
+         "   <file name=\"&lt;&amp;&gt;\" size=\"0\" modified=\"20050102T030405Z\"/>\n"},
         {"the longest name, every unit escaped", Found(longest, false, 0),
-         "   <file name=\"" + [] {
-             std::string s;
-             for (int i = 0; i < MAX_PATH - 1; ++i) s += "&quot;";
-             return s;
-         }() + "\" size=\"0\" modified=\"20050102T030405Z\"/>\n"},
+         "   <file name=\"" +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < MAX_PATH - 1; ++i) s += "&quot;";
+                 return s;
+             }() +
+             "\" size=\"0\" modified=\"20050102T030405Z\"/>\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

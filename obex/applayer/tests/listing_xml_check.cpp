@@ -61,9 +61,8 @@ ListingCheck CheckListing(const std::string& document) {
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (doc == nullptr) return out;
     out.wellFormed = true;
-    xmlParserInputBufferPtr input =
-        xmlParserInputBufferCreateMem(kFolderListingDtd, static_cast<int>(strlen(kFolderListingDtd)),
-                                      XML_CHAR_ENCODING_UTF8);
+    xmlParserInputBufferPtr input = xmlParserInputBufferCreateMem(
+        kFolderListingDtd, static_cast<int>(strlen(kFolderListingDtd)), XML_CHAR_ENCODING_UTF8);
     xmlDtdPtr dtd = xmlIOParseDTD(nullptr, input, XML_CHAR_ENCODING_UTF8);  // takes the input
     xmlValidCtxtPtr context = xmlNewValidCtxt();
     if (context != nullptr) {

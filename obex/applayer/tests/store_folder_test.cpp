@@ -50,12 +50,9 @@ TEST_F(ObexStoreInbox, ChooseRootRefusals) {
         BOOL accepted;
     };
     const Case cases[] = {
-        {"an existing folder", u"\\Data", TRUE},
-        {"the file-system root, unchecked", u"\\", TRUE},
-        {"no leading backslash", u"Data", FALSE},
-        {"a missing folder", u"\\Missing", FALSE},
-        {"a file", u"\\file.txt", FALSE},
-        {"over 127 characters", too_long, FALSE},
+        {"an existing folder", u"\\Data", TRUE},  {"the file-system root, unchecked", u"\\", TRUE},
+        {"no leading backslash", u"Data", FALSE}, {"a missing folder", u"\\Missing", FALSE},
+        {"a file", u"\\file.txt", FALSE},         {"over 127 characters", too_long, FALSE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,8 +165,8 @@ TEST_F(ObexStoreSetPath, NameOfOnlyItsTerminatorStaysInTheFolder) {
 TEST_F(ObexStoreSetPath, TraversalAndUnfitNamesAreRefusedWithNothingCreated) {
     const Snapshot before = TakeSnapshot();
     const std::u16string_view names[] = {
-        u"..", u".", u"a\\..\\..\\b", u"\\Windows", u"a/b", u"../x", u"c:", u"a:b", u"tab\there", u"nl\nx",
-        u"a*", u"q?", u"<x>", u"pipe|", u"quo\"te",
+        u"..",        u".",     u"a\\..\\..\\b", u"\\Windows", u"a/b", u"../x",  u"c:",      u"a:b",
+        u"tab\there", u"nl\nx", u"a*",           u"q?",        u"<x>", u"pipe|", u"quo\"te",
     };
     for (std::u16string_view name : names) {
         SCOPED_TRACE(Utf8(name));

@@ -58,12 +58,18 @@ TEST(ObexUtf8, DecoderAnswersAndTerminator) {
         {"three-byte sequence", "\xE2\x82\xAC", 0, 4, u"\u20ac", 2, true},
         {"two-byte sequence", "\xC3\x84", 0, 4, u"\u00c4", 2, true},
         {"four-byte lead stops at once", "\xF0\x9F\x98\x80", 0, 8, u"", 1, true},
-        {"stray continuation keeps the units before", "ab\x80" "cd", 0, 8, u"ab", 3, true},
+        {"stray continuation keeps the units before",
+         "ab\x80"
+         "cd",
+         0, 8, u"ab", 3, true},
         {"bad second byte", "a\xC3(b", 0, 8, u"a", 2, true},
         {"bad third byte", "a\xE2\x82(b", 0, 8, u"a", 2, true},
         {"sequence cut by the end", "a\xE2\x82", 0, 8, u"a", 2, true},
         {"sequence cut by the count", "ab\xE2\x82\xAC", 4, 8, u"ab", 3, true},
-        {"lead bytes F8 and FF", "a\xF8" "b\xFF", 0, 8, u"a", 2, true},
+        {"lead bytes F8 and FF",
+         "a\xF8"
+         "b\xFF",
+         0, 8, u"a", 2, true},
         {"capacity 0", "abc", 0, 0, u"", 0, false},
     };
     for (const Case& c : cases) {

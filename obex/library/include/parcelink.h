@@ -220,8 +220,8 @@ typedef struct ObexTpTarget {
 // The one target a server serves directed operations for (OBEX_ServerRegisterTarget).
 typedef struct ObexTargetEntry {
     const BYTE* target;
-    BYTE length;         // at most 16
-    LONG connectionId;   // -1, or 0 while a request selected this target
+    BYTE length;        // at most 16
+    LONG connectionId;  // -1, or 0 while a request selected this target
 } ObexTargetEntry;
 
 #define OBEX_MAX_TARGET_LENGTH 16

@@ -126,8 +126,8 @@ void WritePhase(ObexAppRecord* record, BYTE* dest, WORD count) {
             WriteServerHeaders(record, dest, count);
             break;
         case kPhaseServerBody:
-            WriteBody(record, dest, count, s.responseCode == (OBRSP_SUCCESS | OBOP_FINAL) ? OBHI_END_OF_BODY : OBHI_BODY,
-                      false);
+            WriteBody(record, dest, count,
+                      s.responseCode == (OBRSP_SUCCESS | OBOP_FINAL) ? OBHI_END_OF_BODY : OBHI_BODY, false);
             break;
         default:
             memset(dest, 0, count);
@@ -252,8 +252,7 @@ WORD BodyPhaseLength(DWORD remaining, WORD room) {
 void ServerEndOfResponseCheck(ObexAppRecord* record) {
     ObexParserState& s = record->parser;
     // Only a server that answered a completed request and has nothing more to send.
-    if (!IsServer(s) || s.sendPhase != kPhaseNone || (s.flags & kFlagWaitingForBuffer) ||
-        s.stage != kStageLaterPacket)
+    if (!IsServer(s) || s.sendPhase != kPhaseNone || (s.flags & kFlagWaitingForBuffer) || s.stage != kStageLaterPacket)
         return;
     s.stage = kStageLaterPacketSent;
     if (s.responseCode != (OBRSP_CONTINUE | OBOP_FINAL)) {

@@ -10,12 +10,12 @@ namespace obex {
 
 // Parser notifications to the record's notification routine.
 enum Notification : BYTE {
-    kNotifyHeaderStart = 1,    // header id known; 1- and 4-byte values complete in the staging bytes
-    kNotifyHeaderChunk = 2,    // a piece of a length-prefixed header's value at the input cursor
-    kNotifyPacketStart = 3,    // server: every first packet (and an ABORT); client: first response only
+    kNotifyHeaderStart = 1,  // header id known; 1- and 4-byte values complete in the staging bytes
+    kNotifyHeaderChunk = 2,  // a piece of a length-prefixed header's value at the input cursor
+    kNotifyPacketStart = 3,  // server: every first packet (and an ABORT); client: first response only
     kNotifyPacketComplete = 4,
     kNotifyTransportDown = 5,
-    kNotifyServerOpEnd = 6,    // a final server response went out
+    kNotifyServerOpEnd = 6,  // a final server response went out
 };
 
 // Parser stages.
@@ -25,7 +25,7 @@ enum Stage : BYTE {
     kStageLaterPacket = 2,      // a packet completed; our answer to it is still going out
     kStageLaterPacketSent = 3,  // a later packet of the operation may arrive
     kStageHeaderId = 4,
-    kStageHeaderLength = 5,     // length field or 1-/4-byte value
+    kStageHeaderLength = 5,  // length field or 1-/4-byte value
     kStageHeaderValue = 6,
     kStageSetPathFields = 7,
     kStageConnectFields = 8,

@@ -12,13 +12,14 @@ BYTE g_multiplier = 0;  // 0 until read
 
 BYTE ReadPacketMultiplier() {
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, TEXT("\\Software\\Norvane Labs\\Nodeward\\1.0"), 0, KEY_QUERY_VALUE,
-                     &key) != ERROR_SUCCESS)
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, TEXT("\\Software\\Norvane Labs\\Nodeward\\1.0"), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS)
         return 4;
     DWORD value = 0;
     DWORD type = 0;
     DWORD size = sizeof(value);
-    const LONG result = RegQueryValueEx(key, TEXT("HciProtocol"), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    const LONG result =
+        RegQueryValueEx(key, TEXT("HciProtocol"), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     RegCloseKey(key);
     return (result == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(value) && value == 2) ? 2 : 4;
 }

@@ -67,8 +67,7 @@ Step OnPacketPrefix(ObexAppRecord* record) {
         const BYTE op = WithoutFinal(s.opcode);
         // Peers may refuse a CONNECT with a bare three-byte response: its
         // code still ends our request.
-        const bool bareRefusal =
-            !IsServer(s) && length == kPacketPrefix && code != (OBRSP_SUCCESS | OBOP_FINAL);
+        const bool bareRefusal = !IsServer(s) && length == kPacketPrefix && code != (OBRSP_SUCCESS | OBOP_FINAL);
         if (op == OBOP_CONNECT && !bareRefusal) {
             if (length < kConnectPrefix) return Fail(s);
             s.needed = kConnectFields;

@@ -14,15 +14,37 @@ namespace {
 constexpr LPCWSTR kStateNames[] = {u"StartState", u"EstablishState", u"ParmNegotState", u"DataXferState",
                                    u"ReleaseState"};
 
-constexpr LPCWSTR kEventNames[] = {
-    u"StartRequestEvt",      u"EstablishRequestEvt",  u"ParmNegotRequestEvt",     u"DataXferRequestEvt",
-    u"ReleaseRequestEvt",    u"CloseRequestEvt",      u"StartConfirmEvt",         u"StartIndicatEvt",
-    u"CloseIndicatEvt",      u"EstablishConfirmEvt",  u"EstablishConfirmNegEvt",  u"EstablishIndicatEvt",
-    u"ReleaseIndicatEvt",    u"SleepConfirmEvt",      u"SleepIndicatEvt",         u"DataIndicatEvt",
-    u"ParmNegotConfirmEvt",  u"ParmNegotConfirmNegEvt", u"ParmNegotIndicatEvt",   u"SrvNegotConfirmEvt",
-    u"SrvNegotIndicatEvt",   u"PortEmulConfirmEvt",   u"PortEmulIndicatEvt",      u"FlowCtrlIndicatEvt",
-    u"CtrlParmConfirmEvt",   u"CtrlParmIndicatEvt",   u"LineStatIndicatEvt",      u"ModemStatusRequestEvt",
-    u"ModemStatusConfirmEvt", u"ModemStatusIndicationEvt", u"TimeoutEvt"};
+constexpr LPCWSTR kEventNames[] = {u"StartRequestEvt",
+                                   u"EstablishRequestEvt",
+                                   u"ParmNegotRequestEvt",
+                                   u"DataXferRequestEvt",
+                                   u"ReleaseRequestEvt",
+                                   u"CloseRequestEvt",
+                                   u"StartConfirmEvt",
+                                   u"StartIndicatEvt",
+                                   u"CloseIndicatEvt",
+                                   u"EstablishConfirmEvt",
+                                   u"EstablishConfirmNegEvt",
+                                   u"EstablishIndicatEvt",
+                                   u"ReleaseIndicatEvt",
+                                   u"SleepConfirmEvt",
+                                   u"SleepIndicatEvt",
+                                   u"DataIndicatEvt",
+                                   u"ParmNegotConfirmEvt",
+                                   u"ParmNegotConfirmNegEvt",
+                                   u"ParmNegotIndicatEvt",
+                                   u"SrvNegotConfirmEvt",
+                                   u"SrvNegotIndicatEvt",
+                                   u"PortEmulConfirmEvt",
+                                   u"PortEmulIndicatEvt",
+                                   u"FlowCtrlIndicatEvt",
+                                   u"CtrlParmConfirmEvt",
+                                   u"CtrlParmIndicatEvt",
+                                   u"LineStatIndicatEvt",
+                                   u"ModemStatusRequestEvt",
+                                   u"ModemStatusConfirmEvt",
+                                   u"ModemStatusIndicationEvt",
+                                   u"TimeoutEvt"};
 static_assert(std::size(kEventNames) == kTimeoutEvt);
 
 // The parameter-negotiation priority we ask for and answer with.
@@ -298,8 +320,8 @@ DWORD OBEX_FSM::ParmNegotIndication(FSMEvent& event, Outcome& outcome) {
 DWORD OBEX_FSM::SrvNegotIndication(FSMEvent& event, Outcome&) {
     const auto indication = TakeMessage<CRfcCommand>(event);
     if (!indication) return 0;
-    CRfcServiceNegotiationResponse response(m_channel, indication->GetServiceList(),
-                                            indication->GetVoiceCodecList(), TRUE);
+    CRfcServiceNegotiationResponse response(m_channel, indication->GetServiceList(), indication->GetVoiceCodecList(),
+                                            TRUE);
     return m_link.Send(response);
 }
 

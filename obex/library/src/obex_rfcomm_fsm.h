@@ -129,9 +129,9 @@ public:
 
     // What an action asks of its transition besides its result.
     struct Outcome {
-        LONG next = kFsmNoEvent;   // follow-up event
+        LONG next = kFsmNoEvent;  // follow-up event
         SObject* nextData = nullptr;
-        DWORD state = 0;           // non-zero: the state to go to, whatever the table and the result say
+        DWORD state = 0;  // non-zero: the state to go to, whatever the table and the result say
     };
     typedef DWORD (OBEX_FSM::*Action)(FSMEvent& event, Outcome& outcome);
     struct Transition {

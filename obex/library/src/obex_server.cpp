@@ -26,7 +26,8 @@ constexpr LONG kNoConnection = -1;
 constexpr BYTE kWhoPrefix = kHeaderPrefix;
 constexpr BYTE kConnectionIdHeader = 5;
 
-static_assert(sizeof(ObexAppRecord{}.role.server.extraArea) >= kWhoPrefix + OBEX_MAX_TARGET_LENGTH + kConnectionIdHeader,
+static_assert(sizeof(ObexAppRecord{}.role.server.extraArea) >=
+                  kWhoPrefix + OBEX_MAX_TARGET_LENGTH + kConnectionIdHeader,
               "room for Who with the longest target and a Connection Id");
 
 auto& Server(ObexAppRecord* record) { return record->role.server; }
@@ -309,8 +310,7 @@ void OnOperationEnd(ObexAppRecord* record) {
     if (server.started) {
         server.started = 0;
         record->headersBuilt = 0;
-        const bool complete =
-            server.responseCode == kSuccess && WithoutFinal(record->parser.opcode) != OBOP_ABORT;
+        const bool complete = server.responseCode == kSuccess && WithoutFinal(record->parser.opcode) != OBOP_ABORT;
         RaiseEvent(record, complete ? OBSE_OP_COMPLETE : OBSE_OP_ABORTED);
     }
     server.connIndex = kNoConnection;

@@ -42,7 +42,7 @@ constexpr WORD kTxBufferSize = 2048;
 // that offers less cannot carry OBEX and is dropped.
 constexpr WORD kMinFrameSize = 23;
 
-BYTE* TxTake();                  // null when the buffer is out
+BYTE* TxTake();                      // null when the buffer is out
 void TxRelease(const BYTE* buffer);  // ignores anything but the one buffer
 bool TxIsFree();
 

@@ -116,7 +116,8 @@ TEST(ObexBuilder, FailedReadSendsZerosNeverStaleBufferBytes) {
     const std::vector<Bytes> packets = link.Packets(link.client);
     ASSERT_EQ(packets.size(), 1u);
     ASSERT_EQ(packets[0].size(), 606u);  // the announced length is kept
-    EXPECT_EQ(Bytes(packets[0].begin() + 6, packets[0].begin() + 127), Bytes(object.data.begin(), object.data.begin() + 121));
+    EXPECT_EQ(Bytes(packets[0].begin() + 6, packets[0].begin() + 127),
+              Bytes(object.data.begin(), object.data.begin() + 121));
     EXPECT_EQ(Bytes(packets[0].begin() + 127, packets[0].end()), Bytes(606 - 127, 0));
     EXPECT_EQ(OBEX_ClientGetAbortReason(client.get()), OBREASON_INTERNAL_RW_ERROR);
 

@@ -50,8 +50,9 @@ TEST_F(ObexClient, DisconnectAndSetPath) {
     Answer("a0 00 03");
 
     ASSERT_TRUE(BuildUnicode(OBHI_NAME, "docs"));
-    EXPECT_EQ(OBEX_ClientSendRequest(client.get(), OBOP_SETPATH, reinterpret_cast<ObexObjectRef>(OBSETPATH_NO_CREATE), 0),
-              OBRES_PENDING);
+    EXPECT_EQ(
+        OBEX_ClientSendRequest(client.get(), OBOP_SETPATH, reinterpret_cast<ObexObjectRef>(OBSETPATH_NO_CREATE), 0),
+        OBRES_PENDING);
     ExpectSent({"85 00 12 | 02 00 | 01 00 0d 00 64 00 6f 00 63 00 73 00 00"});
     Answer("a0 00 03");
 
@@ -177,8 +178,8 @@ TEST_F(ObexClient, PutOfAnObjectNear4GiBKeepsEachBodyWhole) {
 
 TEST_F(ObexClient, GetCollectsTheBodyOverContinues) {
     TestObject object;
-    const Bytes type = {'x', '-', 'o', 'b', 'e', 'x', '/', 'f', 'o', 'l', 'd', 'e', 'r', '-',
-                        'l', 'i', 's', 't', 'i', 'n', 'g', 0};
+    const Bytes type = {'x', '-', 'o', 'b', 'e', 'x', '/', 'f', 'o', 'l', 'd',
+                        'e', 'r', '-', 'l', 'i', 's', 't', 'i', 'n', 'g', 0};
     ASSERT_TRUE(OBEXH_BuildByteSeq(client.get(), OBHI_TYPE, type.data(), static_cast<WORD>(type.size())));
     EXPECT_EQ(OBEX_ClientSendRequest(client.get(), OBOP_GET, &object, 0), OBRES_PENDING);
     ExpectSent({"83 00 1c | 42 00 19 78 2d 6f 62 65 78 2f 66 6f 6c 64 65 72 2d 6c 69 73 74 69 6e 67 00"});

@@ -27,7 +27,8 @@ BYTE Build(ObexAppRecord* record, const BuildCase& c) {
         case Call::kOneByte:
             return OBEXH_Build1Byte(record, c.id, value.at(0));
         case Call::kFourByte:
-            return OBEXH_Build4Byte(record, c.id, (DWORD{value.at(0)} << 24) | (value.at(1) << 16) | (value.at(2) << 8) | value.at(3));
+            return OBEXH_Build4Byte(
+                record, c.id, (DWORD{value.at(0)} << 24) | (value.at(1) << 16) | (value.at(2) << 8) | value.at(3));
         case Call::kByteSeq:
             return OBEXH_BuildByteSeq(record, c.id, bytes, length);
         default:
@@ -127,8 +128,9 @@ TEST(ObexHeaders, LengthPrefixedHeaderArrivesAsStartThenChunks) {
         if (event != OBCE_HEADER_IN) return;
         seen.emplace_back(OBEXH_GetHeaderAvailLen(r.get()), OBEXH_GetTotalHeaderLen(r.get()));
         const BYTE* chunk = OBEXH_GetHeaderBuff(r.get());
-        insideReceived.push_back(seen.back().first == 0 ||
-                                 (chunk >= received.data() && chunk + seen.back().first <= received.data() + received.size()));
+        insideReceived.push_back(
+            seen.back().first == 0 ||
+            (chunk >= received.data() && chunk + seen.back().first <= received.data() + received.size()));
     };
     ASSERT_EQ(OBEX_ClientSendRequest(client.get(), OBOP_DISCONNECT, nullptr, 0), OBRES_PENDING);
     link.Packets(link.client);

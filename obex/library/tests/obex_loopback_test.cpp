@@ -72,7 +72,8 @@ TEST_P(ObexLoopback, SessionMovesEveryObjectSizeIntact) {
     const Bytes name = Utf16Be("folder");
     ASSERT_TRUE(OBEXH_Build4Byte(client.get(), OBHI_CONNECTION_ID, 0));
     ASSERT_TRUE(OBEXH_BuildUnicode(client.get(), OBHI_NAME, name.data(), static_cast<WORD>(name.size())));
-    ASSERT_EQ(Run(OBEX_ClientSendRequest(client.get(), OBOP_SETPATH, reinterpret_cast<ObexObjectRef>(OBSETPATH_NO_CREATE), 0)),
+    ASSERT_EQ(Run(OBEX_ClientSendRequest(client.get(), OBOP_SETPATH,
+                                         reinterpret_cast<ObexObjectRef>(OBSETPATH_NO_CREATE), 0)),
               OBCE_COMPLETE);
     EXPECT_EQ(pathFlags, OBSETPATH_NO_CREATE);
 

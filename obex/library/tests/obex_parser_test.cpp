@@ -21,7 +21,7 @@ struct Trace {
     std::vector<std::string> lines;
     const BYTE* feedBegin = nullptr;  // the piece being parsed
     const BYTE* feedEnd = nullptr;
-    const BYTE* stream = nullptr;        // the whole stream and where its packets end
+    const BYTE* stream = nullptr;  // the whole stream and where its packets end
     std::vector<size_t> packetEnds;
     bool newOperationEachPacket = true;
     bool chunkOutsidePacket = false;
@@ -59,7 +59,8 @@ void Recorder(ObexAppRecord* record, BYTE code) {
         }
         case obex::kNotifyPacketStart:
             Add("start %02x/%02x", s.opcode, s.responseCode);
-            if (obex::WithoutFinal(s.opcode) == OBOP_CONNECT) Add("connect %02x max %u", s.peerVersion, s.peerMaxPacket);
+            if (obex::WithoutFinal(s.opcode) == OBOP_CONNECT)
+                Add("connect %02x max %u", s.peerVersion, s.peerMaxPacket);
             if (obex::WithoutFinal(s.opcode) == OBOP_SETPATH) Add("setpath flags %02x", s.setPathFlags);
             break;
         case obex::kNotifyPacketComplete:
@@ -172,8 +173,8 @@ TEST_F(ObexParser, ChunkingClientResponsesAnySplit) {
     });
     const std::vector<std::string> whole = FeedPieces(stream, {});
     const std::vector<std::string> expected = {
-        "start 80/a0", "connect 10 max 8000", "header cb value 00000007", "header 4a total 16",
-        "data " + ToHex(Pattern(16)), "complete 80/a0"};
+        "start 80/a0",        "connect 10 max 8000",        "header cb value 00000007",
+        "header 4a total 16", "data " + ToHex(Pattern(16)), "complete 80/a0"};
     EXPECT_EQ(whole, expected);
     for (size_t cut = 1; cut < stream.size(); ++cut) {
         record->parser.opcode = 0x80;
@@ -301,10 +302,14 @@ TEST_F(ObexParser, HeaderRoomFollowsThePeerMaximum) {
         WORD room;
     };
     const Row rows[] = {
-        {"put, maximum unknown", true, 0, OBOP_PUT, 252},       {"connect, maximum unknown", true, 0, OBOP_CONNECT, 248},
-        {"client setpath, unknown", true, 0, OBOP_SETPATH, 250}, {"server setpath, unknown", false, 0, OBOP_SETPATH, 252},
-        {"get, 1000", true, 1000, OBOP_GET | OBOP_FINAL, 997},   {"connect, 1000", true, 1000, OBOP_CONNECT, 993},
-        {"client setpath, 1000", true, 1000, OBOP_SETPATH, 995}, {"put, 255", true, 255, OBOP_PUT, 252},
+        {"put, maximum unknown", true, 0, OBOP_PUT, 252},
+        {"connect, maximum unknown", true, 0, OBOP_CONNECT, 248},
+        {"client setpath, unknown", true, 0, OBOP_SETPATH, 250},
+        {"server setpath, unknown", false, 0, OBOP_SETPATH, 252},
+        {"get, 1000", true, 1000, OBOP_GET | OBOP_FINAL, 997},
+        {"connect, 1000", true, 1000, OBOP_CONNECT, 993},
+        {"client setpath, 1000", true, 1000, OBOP_SETPATH, 995},
+        {"put, 255", true, 255, OBOP_PUT, 252},
         {"put, 65535", true, 65535, OBOP_PUT, 65532},
     };
     for (const Row& row : rows) {

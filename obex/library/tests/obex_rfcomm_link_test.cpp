@@ -172,8 +172,8 @@ TEST_F(ObexRfcommLink, ClientSessionWithAPeer) {
     EXPECT_EQ(client->transport.state, kSideIdle);
     EXPECT_EQ(OBEX_ClientTpDisconnect(client.get()), OBRES_NO_CONNECTION);
     // The peer hears the release on the air's own thread.
-    EXPECT_TRUE(host_testing::WaitUntil(
-        [&] { return !stack->RemoteChannelOpen(kPeerLap, kPeerUap, kPeerNap, kPeerChannel); }));
+    EXPECT_TRUE(
+        host_testing::WaitUntil([&] { return !stack->RemoteChannelOpen(kPeerLap, kPeerUap, kPeerNap, kPeerChannel); }));
 }
 
 TEST_F(ObexRfcommLink, UnreachablePeerEndsTheConnectWithTransportDown) {
@@ -427,9 +427,11 @@ TEST_F(ObexRfcommLink, DataArrivingWhileNoWindowExistsIsFreed) {
 
     const BYTE channel = obex::ListeningChannel();
     ASSERT_EQ(stack->RemoteConnect(kPeerLap, kPeerUap, kPeerNap, channel), 0u);
-    ASSERT_TRUE(host_testing::WaitUntil([&] { return stack->RemoteChannelOpen(kPeerLap, kPeerUap, kPeerNap, channel); }));
+    ASSERT_TRUE(
+        host_testing::WaitUntil([&] { return stack->RemoteChannelOpen(kPeerLap, kPeerUap, kPeerNap, channel); }));
     std::atomic<bool> freed{false};
-    ASSERT_EQ(stack->QueueRfc(stack->RfcHandleForChannel(channel), new WatchedData(channel, Hex("81 00 03"), freed)), 0u);
+    ASSERT_EQ(stack->QueueRfc(stack->RfcHandleForChannel(channel), new WatchedData(channel, Hex("81 00 03"), freed)),
+              0u);
     EXPECT_TRUE(host_testing::WaitUntil([&] { return freed.load(); }));
 
     // With the class free again the next Init completes the transport.
@@ -470,7 +472,8 @@ TEST_F(ObexRfcommLink, ServerDeinitDuringATransferReleasesTheLink) {
     EXPECT_EQ(OBEX_ServerDeinit(server.get()), OBRES_SUCCESS);
     EXPECT_EQ(obex::TransportWindow(), nullptr);
     EXPECT_TRUE(obex::TxIsFree());
-    ASSERT_TRUE(host_testing::WaitUntil([&] { return !stack->RemoteChannelOpen(kPeerLap, kPeerUap, kPeerNap, channel); }));
+    ASSERT_TRUE(
+        host_testing::WaitUntil([&] { return !stack->RemoteChannelOpen(kPeerLap, kPeerUap, kPeerNap, channel); }));
 }
 
 TEST_F(ObexRfcommLink, EmptyDataIndicationIsDropped) {

@@ -26,25 +26,25 @@ Bytes RecordBytes(CSdpService& service) {
 }
 
 const char* const kFileTransferRecord =
-    "35 48"                                            // the record: 72 bytes of pairs
-    "09 0001  35 03 19 1106"                           // service class IDs: OBEX File Transfer
-    "09 0004  35 11  35 03 19 0100"                    // protocols: L2CAP,
-    "                35 05 19 0003 08 02"              //   RFCOMM channel 2,
-    "                35 03 19 0008"                    //   OBEX
+    "35 48"                                                           // the record: 72 bytes of pairs
+    "09 0001  35 03 19 1106"                                          // service class IDs: OBEX File Transfer
+    "09 0004  35 11  35 03 19 0100"                                   // protocols: L2CAP,
+    "                35 05 19 0003 08 02"                             //   RFCOMM channel 2,
+    "                35 03 19 0008"                                   //   OBEX
     "09 0100  25 10 4F 62 65 78 46 69 6C 65 54 72 61 6E 73 66 65 72"  // name "ObexFileTransfer"
-    "09 0005  35 03 19 1002"                           // browse group: public
-    "09 0009  35 08 35 06 19 1106 09 0064";            // profile: File Transfer, version 0x0064
+    "09 0005  35 03 19 1002"                                          // browse group: public
+    "09 0009  35 08 35 06 19 1106 09 0064";                           // profile: File Transfer, version 0x0064
 
 const char* const kObjectPushRecord =
-    "35 55"                                            // the record: 85 bytes of pairs
-    "09 0001  35 03 19 1105"                           // service class IDs: OBEX Object Push
-    "09 0004  35 11  35 03 19 0100"                    // protocols: L2CAP,
-    "                35 05 19 0003 08 01"              //   RFCOMM channel 1,
-    "                35 03 19 0008"                    //   OBEX
+    "35 55"                                                     // the record: 85 bytes of pairs
+    "09 0001  35 03 19 1105"                                    // service class IDs: OBEX Object Push
+    "09 0004  35 11  35 03 19 0100"                             // protocols: L2CAP,
+    "                35 05 19 0003 08 01"                       //   RFCOMM channel 1,
+    "                35 03 19 0008"                             //   OBEX
     "09 0100  25 0E 4F 62 65 78 4F 62 6A 65 63 74 50 75 73 68"  // name "ObexObjectPush"
-    "09 0005  35 03 19 1002"                           // browse group: public
-    "09 0009  35 08 35 06 19 1105 09 0064"             // profile: Object Push, version 0x0064
-    "09 0303  35 0A 08 01 08 03 08 05 08 06 08 FF";    // formats: vCard, vCal, vNote, vMessage, any
+    "09 0005  35 03 19 1002"                                    // browse group: public
+    "09 0009  35 08 35 06 19 1105 09 0064"                      // profile: Object Push, version 0x0064
+    "09 0303  35 0A 08 01 08 03 08 05 08 06 08 FF";             // formats: vCard, vCal, vNote, vMessage, any
 
 struct Service {
     const char* name;
@@ -56,8 +56,8 @@ struct Service {
 const Service kServices[] = {
     {"file transfer", OBEX_RegisterFileTransferServiceWithSDP, OBEX_UnRegisterFileTransferServiceWithSDP,
      kFileTransferRecord, 2},
-    {"object push", OBEX_RegisterObjectPushServiceWithSDP, OBEX_UnRegisterObjectPushServiceWithSDP,
-     kObjectPushRecord, 1},
+    {"object push", OBEX_RegisterObjectPushServiceWithSDP, OBEX_UnRegisterObjectPushServiceWithSDP, kObjectPushRecord,
+     1},
 };
 const Service& kFileTransfer = kServices[0];
 const Service& kObjectPush = kServices[1];

@@ -46,7 +46,8 @@ TEST_F(ObexServer, ConnectWithTheRegisteredTargetAnswersWhoAndConnectionId) {
     };
     // In pieces of five: the target arrives in four chunks.
     Request("80 00 1a | 10 00 20 00 | 46 00 13 f9 ec 7b c4 95 3c 11 d2 98 4e 52 54 00 dc 9e 09", 5);
-    ExpectAnswers({"a0 00 1f | 10 00 20 00 | 4a 00 13 f9 ec 7b c4 95 3c 11 d2 98 4e 52 54 00 dc 9e 09 | cb 00 00 00 00"});
+    ExpectAnswers(
+        {"a0 00 1f | 10 00 20 00 | 4a 00 13 f9 ec 7b c4 95 3c 11 d2 98 4e 52 54 00 dc 9e 09 | cb 00 00 00 00"});
     ExpectEvents({OBSE_CONNECT_REQUEST, OBSE_HEADER_IN, OBSE_HEADER_IN, OBSE_HEADER_IN, OBSE_HEADER_IN, OBSE_HEADER_IN,
                   OBSE_OP_COMPLETE});
     EXPECT_EQ(during, &entry);
@@ -121,16 +122,40 @@ TEST_F(ObexServer, PutEndingsAsTheirTableSays) {
         std::vector<BYTE> events;
     };
     const Row rows[] = {
-        {"delete: final packet without body", true, SIZE_MAX, 0, "82 00 12 | 01 00 0f 00 61 00 2e 00 74 00 78 00 74 00 00",
+        {"delete: final packet without body",
+         true,
+         SIZE_MAX,
+         0,
+         "82 00 12 | 01 00 0f 00 61 00 2e 00 74 00 78 00 74 00 00",
          "a0 00 03",
          {OBSE_PUT_REQUEST, OBSE_HEADER_IN, OBSE_HEADER_IN, OBSE_PUT_DELETE, OBSE_FINAL_RESPONSE, OBSE_OP_COMPLETE}},
-        {"body and nobody takes it", false, SIZE_MAX, 0, "02 00 08 | 48 00 05 68 69", "c4 00 03",
+        {"body and nobody takes it",
+         false,
+         SIZE_MAX,
+         0,
+         "02 00 08 | 48 00 05 68 69",
+         "c4 00 03",
          {OBSE_PUT_REQUEST, OBSE_OBJECT_NEEDED, OBSE_OP_ABORTED}},
-        {"object refuses the write", true, 0, 0, "82 00 08 | 49 00 05 68 69", "c3 00 03",
+        {"object refuses the write",
+         true,
+         0,
+         0,
+         "82 00 08 | 49 00 05 68 69",
+         "c3 00 03",
          {OBSE_PUT_REQUEST, OBSE_OBJECT_NEEDED, OBSE_OP_ABORTED}},
-        {"program refuses the final response", true, SIZE_MAX, OBSE_FINAL_RESPONSE, "82 00 06 | 49 00 03", "c3 00 03",
+        {"program refuses the final response",
+         true,
+         SIZE_MAX,
+         OBSE_FINAL_RESPONSE,
+         "82 00 06 | 49 00 03",
+         "c3 00 03",
          {OBSE_PUT_REQUEST, OBSE_OBJECT_NEEDED, OBSE_FINAL_RESPONSE, OBSE_OP_ABORTED}},
-        {"program refuses the delete", true, SIZE_MAX, OBSE_PUT_DELETE, "82 00 03", "c3 00 03",
+        {"program refuses the delete",
+         true,
+         SIZE_MAX,
+         OBSE_PUT_DELETE,
+         "82 00 03",
+         "c3 00 03",
          {OBSE_PUT_REQUEST, OBSE_PUT_DELETE, OBSE_OP_ABORTED}},
     };
     for (const Row& row : rows) {
@@ -178,7 +203,8 @@ TEST_F(ObexServer, GetSendsLengthFirstThenBodyInPacketsThePeerCanTake) {
     EXPECT_EQ(ToHex(Bytes(answers[0].begin(), answers[0].begin() + 6)), "90 00 39 48 00 36");
     link.Feed(link.server, Hex("83 00 03"));
     EXPECT_EQ(link.Packets(link.server), std::vector<Bytes>{Hex("a0 00 06 49 00 03")});
-    EXPECT_EQ(small.events, (std::vector<BYTE>{OBSE_GET_REQUEST, OBSE_OBJECT_NEEDED, OBSE_FINAL_RESPONSE, OBSE_OP_COMPLETE}));
+    EXPECT_EQ(small.events,
+              (std::vector<BYTE>{OBSE_GET_REQUEST, OBSE_OBJECT_NEEDED, OBSE_FINAL_RESPONSE, OBSE_OP_COMPLETE}));
 }
 
 // An accepted object reporting a length near 4 GiB: the Body header of each

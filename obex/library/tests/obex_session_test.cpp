@@ -25,15 +25,34 @@ using obex_test::Pattern;
 using obex_test::Utf16Be;
 
 // The library's exports, found by name in one loaded copy.
-#define OBEX_SESSION_EXPORTS(X)                                                                            \
-    X(OBEX_ClientInit) X(OBEX_ClientDeinit) X(OBEX_ClientTpConnect) X(OBEX_ClientTpDisconnect)             \
-    X(OBEX_ClientSendRequest) X(OBEX_ClientPut) X(OBEX_ClientAbort) X(OBEX_ClientGetAbortReason)          \
-    X(OBEX_ServerInit) X(OBEX_ServerDeinit) X(OBEX_ServerAccept) X(OBEX_ServerAbort)                      \
-    X(OBEX_ServerGetPathFlags) X(OBEX_ServerRegisterTarget) X(OBEX_ServerDeregisterTarget)                \
-    X(OBEXH_BuildUnicode) X(OBEXH_BuildByteSeq) X(OBEXH_GetHeaderType)          \
-    X(OBEXH_GetHeaderBuff) X(OBEXH_GetHeaderAvailLen) X(OBEX_RegisterObjectPushServiceWithSDP)            \
-    X(OBEX_UnRegisterObjectPushServiceWithSDP) X(OBEX_RegisterFileTransferServiceWithSDP)                 \
-    X(OBEX_UnRegisterFileTransferServiceWithSDP) X(OBEX_EnumTransports)
+// clang-format off
+#define OBEX_SESSION_EXPORTS(X) \
+    X(OBEX_ClientInit) \
+    X(OBEX_ClientDeinit) \
+    X(OBEX_ClientTpConnect) \
+    X(OBEX_ClientTpDisconnect) \
+    X(OBEX_ClientSendRequest) \
+    X(OBEX_ClientPut) \
+    X(OBEX_ClientAbort) \
+    X(OBEX_ClientGetAbortReason) \
+    X(OBEX_ServerInit) \
+    X(OBEX_ServerDeinit) \
+    X(OBEX_ServerAccept) \
+    X(OBEX_ServerAbort) \
+    X(OBEX_ServerGetPathFlags) \
+    X(OBEX_ServerRegisterTarget) \
+    X(OBEX_ServerDeregisterTarget) \
+    X(OBEXH_BuildUnicode) \
+    X(OBEXH_BuildByteSeq) \
+    X(OBEXH_GetHeaderType) \
+    X(OBEXH_GetHeaderBuff) \
+    X(OBEXH_GetHeaderAvailLen) \
+    X(OBEX_RegisterObjectPushServiceWithSDP) \
+    X(OBEX_UnRegisterObjectPushServiceWithSDP) \
+    X(OBEX_RegisterFileTransferServiceWithSDP) \
+    X(OBEX_UnRegisterFileTransferServiceWithSDP) \
+    X(OBEX_EnumTransports)
+// clang-format on
 
 struct ObexApi {
 #define OBEX_SESSION_FIELD(name) decltype(&::name) name = nullptr;
@@ -132,8 +151,8 @@ public:
     bool WaitForNext(BYTE event, size_t* from) {
         const bool seen = host_testing::WaitUntil([&] {
             const auto events = Events();
-            return std::find(events.begin() + static_cast<std::ptrdiff_t>(std::min(*from, events.size())),
-                             events.end(), event) != events.end();
+            return std::find(events.begin() + static_cast<std::ptrdiff_t>(std::min(*from, events.size())), events.end(),
+                             event) != events.end();
         });
         *from = Events().size();
         return seen;
@@ -294,9 +313,10 @@ TEST_F(ObexSession, ConnectPutGetSetPathAbortDisconnect) {
 
     // CONNECT directed at the server's target: Who and Connection Id come back.
     EXPECT_EQ(Run([&] {
-        client.api.OBEXH_BuildByteSeq(&client.record, OBHI_TARGET, kTarget.data(), static_cast<WORD>(kTarget.size()));
-        return client.api.OBEX_ClientSendRequest(&client.record, OBOP_CONNECT, nullptr, 0);
-    }),
+                  client.api.OBEXH_BuildByteSeq(&client.record, OBHI_TARGET, kTarget.data(),
+                                                static_cast<WORD>(kTarget.size()));
+                  return client.api.OBEX_ClientSendRequest(&client.record, OBOP_CONNECT, nullptr, 0);
+              }),
               OBCE_COMPLETE);
     EXPECT_EQ(entry.connectionId, 0);
     ASSERT_EQ(client.headersIn.size(), 2u);
@@ -307,9 +327,9 @@ TEST_F(ObexSession, ConnectPutGetSetPathAbortDisconnect) {
     // PUT of an object many packets long, with its name.
     Object sent{Pattern(70001, 3)};
     EXPECT_EQ(Run([&] {
-        BuildName("card.vcf");
-        return client.api.OBEX_ClientPut(&client.record, &sent);
-    }),
+                  BuildName("card.vcf");
+                  return client.api.OBEX_ClientPut(&client.record, &sent);
+              }),
               OBCE_COMPLETE);
     EXPECT_EQ(received.data, sent.data);
 
@@ -317,18 +337,18 @@ TEST_F(ObexSession, ConnectPutGetSetPathAbortDisconnect) {
     served.data = Pattern(20000, 9);
     Object fetched;
     EXPECT_EQ(Run([&] {
-        BuildName("listing");
-        return client.api.OBEX_ClientSendRequest(&client.record, OBOP_GET, &fetched, 0);
-    }),
+                  BuildName("listing");
+                  return client.api.OBEX_ClientSendRequest(&client.record, OBOP_GET, &fetched, 0);
+              }),
               OBCE_COMPLETE);
     EXPECT_EQ(fetched.data, served.data);
 
     // SETPATH with its flags.
     EXPECT_EQ(Run([&] {
-        BuildName("folder");
-        return client.api.OBEX_ClientSendRequest(&client.record, OBOP_SETPATH,
-                                                 reinterpret_cast<ObexObjectRef>(OBSETPATH_NO_CREATE), 0);
-    }),
+                  BuildName("folder");
+                  return client.api.OBEX_ClientSendRequest(&client.record, OBOP_SETPATH,
+                                                           reinterpret_cast<ObexObjectRef>(OBSETPATH_NO_CREATE), 0);
+              }),
               OBCE_COMPLETE);
     EXPECT_EQ(pathFlags, OBSETPATH_NO_CREATE);
 
@@ -338,11 +358,11 @@ TEST_F(ObexSession, ConnectPutGetSetPathAbortDisconnect) {
     Object partial;
     size_t serverFrom = server.Events().size();
     EXPECT_EQ(Run([&] {
-        BuildName("big");
-        const ObexStatus started = client.api.OBEX_ClientSendRequest(&client.record, OBOP_GET, &partial, 0);
-        client.api.OBEX_ClientAbort(&client.record);
-        return started;
-    }),
+                  BuildName("big");
+                  const ObexStatus started = client.api.OBEX_ClientSendRequest(&client.record, OBOP_GET, &partial, 0);
+                  client.api.OBEX_ClientAbort(&client.record);
+                  return started;
+              }),
               OBCE_COMPLETE);
     EXPECT_EQ(client.Call([&] { return client.api.OBEX_ClientGetAbortReason(&client.record); }), OBREASON_USER_ABORTED);
     EXPECT_LT(partial.data.size(), served.data.size());

@@ -18,7 +18,6 @@
 
 namespace obex_test {
 
-
 // Packet and header builders for streams whose exact bytes a test does not
 // spell out (golden tests write their bytes by hand instead).
 Bytes Packet(BYTE code, const Bytes& fields, std::initializer_list<Bytes> headers = {});

@@ -96,8 +96,8 @@ VOBJECT_API void setVObjectStringZValue(VObject* node, const WCHAR* value);
 VOBJECT_API void setVObjectStringZValue_(VObject* node, WCHAR* value);  // takes ownership
 VOBJECT_API void setVObjectIntegerValue(VObject* node, UINT value);
 VOBJECT_API void setVObjectLongValue(VObject* node, ULONG value);
-VOBJECT_API void setVObjectAnyValue(VObject* node, void* value);  // takes ownership (free())
-VOBJECT_API void setVObjectVObjectValue(VObject* node, VObject* value);  // takes ownership
+VOBJECT_API void setVObjectAnyValue(VObject* node, void* value);           // takes ownership (free())
+VOBJECT_API void setVObjectVObjectValue(VObject* node, VObject* value);    // takes ownership
 VOBJECT_API void setValueWithSize_(VObject* node, void* data, UINT size);  // takes ownership
 VOBJECT_API void setValueWithSize(VObject* node, const void* data, UINT size);
 
@@ -120,8 +120,8 @@ VOBJECT_API void cleanVObject(VObject* node);
 VOBJECT_API void cleanVObjects(VObject* list);
 
 // ---- Strings and the string table ---------------------------------------------
-VOBJECT_API WCHAR* dupStr(const WCHAR* s, UINT count);       // count 0: up to the NUL
-VOBJECT_API WCHAR* dupStrAscii(const char* s, UINT count);   // bytes as code page 1252
+VOBJECT_API WCHAR* dupStr(const WCHAR* s, UINT count);      // count 0: up to the NUL
+VOBJECT_API WCHAR* dupStrAscii(const char* s, UINT count);  // bytes as code page 1252
 VOBJECT_API void deleteStr(const WCHAR* s);
 VOBJECT_API const WCHAR* lookupStr(const WCHAR* s);
 VOBJECT_API void unUseStr(const WCHAR* s);

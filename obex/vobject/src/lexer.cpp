@@ -7,9 +7,9 @@ namespace vobject {
 
 namespace {
 
-constexpr int kNoByte = -2;                // pending_raw_ holds nothing
+constexpr int kNoByte = -2;  // pending_raw_ holds nothing
 constexpr size_t kFirstTokenCapacity = 256;
-constexpr size_t kMaxLookWord = 31;        // bytes of the word after BEGIN: / END:
+constexpr size_t kMaxLookWord = 31;  // bytes of the word after BEGIN: / END:
 constexpr size_t kFirstBase64Capacity = 1024;
 
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }

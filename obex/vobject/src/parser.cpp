@@ -14,10 +14,10 @@ namespace {
 
 enum class RuleAction {
     kNone,
-    kPassOn,              // $$ = $1
-    kObjectDone,          // an object is complete (A)
-    kBeginVCard,          // B
-    kBeginVCalendar,      // F
+    kPassOn,          // $$ = $1
+    kObjectDone,      // an object is complete (A)
+    kBeginVCard,      // B
+    kBeginVCalendar,  // F
     kBeginVEvent,
     kBeginVTodo,
     kEndObject,           // END: of any object
@@ -28,8 +28,8 @@ enum class RuleAction {
     kStartPropertyBelow,  // D as a mid-rule action, name on the stack top
     kParameter,
     kParameterWithValue,
-    kStoreValue,          // E, value in $1
-    kStoreValueBelow,     // E as a mid-rule action, value below the SEMICOLON
+    kStoreValue,       // E, value in $1
+    kStoreValueBelow,  // E as a mid-rule action, value below the SEMICOLON
 };
 
 struct RuleInfo {
@@ -172,9 +172,7 @@ void Builder::AddParameter(char* name, char* value) {
     } else {
         unUseStr(canonical_name);
     }
-    auto names = [&](const WCHAR* word) {
-        return SameName(canonical_name, word) || SameName(canonical_value, word);
-    };
+    auto names = [&](const WCHAR* word) { return SameName(canonical_name, word) || SameName(canonical_value, word); };
     if (names(VCBase64Prop))
         lexer_->PushContext(LexContext::kBase64);
     else if (names(VCQuotedPrintableProp))
@@ -272,23 +270,48 @@ bool Parser::Push(int state, char* text) {
 bool Parser::Act(const RuleInfo& rule, char** result) {
     const size_t first = top_ + 1 - rule.length;  // $1
     switch (rule.action) {
-        case RuleAction::kPassOn: *result = Take(first); break;
-        case RuleAction::kBeginVCard: return builder_.PushObject(VCCardProp, LexContext::kVCard);
-        case RuleAction::kBeginVCalendar: return builder_.PushObject(VCCalProp, LexContext::kNormal);
-        case RuleAction::kBeginVEvent: return builder_.PushObject(VCEventProp, LexContext::kVEvent);
-        case RuleAction::kBeginVTodo: return builder_.PushObject(VCTodoProp, LexContext::kVTodo);
-        case RuleAction::kEndObject: builder_.PopObject(); break;
-        case RuleAction::kBeginValues: lexer_.PushContext(LexContext::kValues); break;
+        case RuleAction::kPassOn:
+            *result = Take(first);
+            break;
+        case RuleAction::kBeginVCard:
+            return builder_.PushObject(VCCardProp, LexContext::kVCard);
+        case RuleAction::kBeginVCalendar:
+            return builder_.PushObject(VCCalProp, LexContext::kNormal);
+        case RuleAction::kBeginVEvent:
+            return builder_.PushObject(VCEventProp, LexContext::kVEvent);
+        case RuleAction::kBeginVTodo:
+            return builder_.PushObject(VCTodoProp, LexContext::kVTodo);
+        case RuleAction::kEndObject:
+            builder_.PopObject();
+            break;
+        case RuleAction::kBeginValues:
+            lexer_.PushContext(LexContext::kValues);
+            break;
         case RuleAction::kEndItem:
-        case RuleAction::kItemError: builder_.EndItem(); break;
-        case RuleAction::kStartProperty: builder_.StartProperty(Take(first)); break;
-        case RuleAction::kStartPropertyBelow: builder_.StartProperty(Take(top_)); break;
-        case RuleAction::kParameter: builder_.AddParameter(Take(first), nullptr); break;
-        case RuleAction::kParameterWithValue: builder_.AddParameter(Take(first), Take(first + 2)); break;
-        case RuleAction::kStoreValue: builder_.StoreValue(Take(first)); break;
-        case RuleAction::kStoreValueBelow: builder_.StoreValue(Take(top_ - 1)); break;
+        case RuleAction::kItemError:
+            builder_.EndItem();
+            break;
+        case RuleAction::kStartProperty:
+            builder_.StartProperty(Take(first));
+            break;
+        case RuleAction::kStartPropertyBelow:
+            builder_.StartProperty(Take(top_));
+            break;
+        case RuleAction::kParameter:
+            builder_.AddParameter(Take(first), nullptr);
+            break;
+        case RuleAction::kParameterWithValue:
+            builder_.AddParameter(Take(first), Take(first + 2));
+            break;
+        case RuleAction::kStoreValue:
+            builder_.StoreValue(Take(first));
+            break;
+        case RuleAction::kStoreValueBelow:
+            builder_.StoreValue(Take(top_ - 1));
+            break;
         case RuleAction::kObjectDone:
-        case RuleAction::kNone: break;
+        case RuleAction::kNone:
+            break;
     }
     return true;
 }

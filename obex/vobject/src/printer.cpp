@@ -26,11 +26,21 @@ void AppendValue(std::u16string& line, VObject* node, size_t level) {
             }
             line += u'"';
             break;
-        case VOBJ_INTEGER: line += Decimal(static_cast<int>(node->val.integer)); break;
-        case VOBJ_LONG: line += Decimal(static_cast<LONG>(node->val.lng)); break;
-        case VOBJ_ANY: line += u"[raw data]"; break;
-        case VOBJ_VOBJECT: line += u"[vobject]\n"; break;
-        default: line += u"[unknown]"; break;
+        case VOBJ_INTEGER:
+            line += Decimal(static_cast<int>(node->val.integer));
+            break;
+        case VOBJ_LONG:
+            line += Decimal(static_cast<LONG>(node->val.lng));
+            break;
+        case VOBJ_ANY:
+            line += u"[raw data]";
+            break;
+        case VOBJ_VOBJECT:
+            line += u"[vobject]\n";
+            break;
+        default:
+            line += u"[unknown]";
+            break;
     }
 }
 

@@ -11,10 +11,17 @@ namespace {
 // Frees the value a node owns and leaves it without one.
 void ReleaseValue(VObject* node) {
     switch (node->valType) {
-        case VOBJ_STRINGZ: deleteStr(node->val.str); break;
-        case VOBJ_ANY: free(node->val.any); break;
-        case VOBJ_VOBJECT: cleanVObject(node->val.vobj); break;
-        default: break;
+        case VOBJ_STRINGZ:
+            deleteStr(node->val.str);
+            break;
+        case VOBJ_ANY:
+            free(node->val.any);
+            break;
+        case VOBJ_VOBJECT:
+            cleanVObject(node->val.vobj);
+            break;
+        default:
+            break;
     }
     node->valType = VOBJ_NO_VALUE;
     node->val.any = nullptr;
@@ -133,9 +140,7 @@ VOBJECT_API VObject* addVObjectProp(VObject* object, VObject* property) {
     return property;
 }
 
-VOBJECT_API VObject* addProp(VObject* object, const WCHAR* name) {
-    return addVObjectProp(object, newVObject(name));
-}
+VOBJECT_API VObject* addProp(VObject* object, const WCHAR* name) { return addVObjectProp(object, newVObject(name)); }
 
 VOBJECT_API VObject* addProp_(VObject* object, const WCHAR* interned_name) {
     return addVObjectProp(object, newVObject_(interned_name));

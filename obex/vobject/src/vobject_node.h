@@ -5,10 +5,10 @@
 #include "vobject.h"
 
 struct VObject {
-    VObject* next;       // next object of a list, or next property in the owner's ring
-    const WCHAR* name;   // a string-table string; the node holds one use of it
-    VObject* prop;       // the property added last; prop->next is the first
-    WORD valType;        // VOBJ_*
+    VObject* next;      // next object of a list, or next property in the owner's ring
+    const WCHAR* name;  // a string-table string; the node holds one use of it
+    VObject* prop;      // the property added last; prop->next is the first
+    WORD valType;       // VOBJ_*
     union {
         const WCHAR* str;
         UINT integer;

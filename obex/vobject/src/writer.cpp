@@ -108,9 +108,15 @@ void WriteObject(OutputSink& out, VObject* object);
 
 void WriteValue(OutputSink& out, VObject* node, bool escape_equals) {
     switch (node->valType) {
-        case VOBJ_STRINGZ: PutEncodedString(out, node->val.str, escape_equals); break;
-        case VOBJ_INTEGER: PutDecimal(out, node->val.integer); break;
-        case VOBJ_LONG: PutDecimal(out, node->val.lng); break;
+        case VOBJ_STRINGZ:
+            PutEncodedString(out, node->val.str, escape_equals);
+            break;
+        case VOBJ_INTEGER:
+            PutDecimal(out, node->val.integer);
+            break;
+        case VOBJ_LONG:
+            PutDecimal(out, node->val.lng);
+            break;
         case VOBJ_ANY: {
             VObject* size = isAPropertyOf(node, VCDataSizeProp);
             out.PutLineEnd();
@@ -121,7 +127,8 @@ void WriteValue(OutputSink& out, VObject* node, bool escape_equals) {
             out.PutLineEnd();
             WriteObject(out, node->val.vobj);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

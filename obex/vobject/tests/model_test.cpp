@@ -98,7 +98,7 @@ TEST_F(VObjectPropNamesTest, LookupPropGivesCanonicalSpellingsAndAliases) {
         const char* interned;
     };
     constexpr Case kCases[] = {
-        {TEXT("qp"), "QUOTED-PRINTABLE"}, {TEXT("cid"), "CONTENT-ID"}, {TEXT("tel"), "TEL"},
+        {TEXT("qp"), "QUOTED-PRINTABLE"}, {TEXT("cid"), "CONTENT-ID"},    {TEXT("tel"), "TEL"},
         {TEXT("X-FOO"), "X-FOO"},         {TEXT("grouping"), "Grouping"}, {TEXT("ibmmail"), "IBMMail"},
     };
     for (const Case& c : kCases) {

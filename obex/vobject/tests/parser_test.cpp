@@ -30,8 +30,7 @@ class VObjectParserTest : public VObjectReportingTest {};
 
 TEST_F(VObjectParserTest, RealWorldCardShapes) {
     RunCases({
-        {"two cards come back in file order", Card("FN:A\r\n") + Card("FN:B\r\n"),
-         R"(VCARD{FN="A"} | VCARD{FN="B"})"},
+        {"two cards come back in file order", Card("FN:A\r\n") + Card("FN:B\r\n"), R"(VCARD{FN="A"} | VCARD{FN="B"})"},
         {"TYPE=cell takes the table's spelling; a bare CELL has no value",
          Card("TEL;TYPE=cell:123\r\nTEL;CELL:456\r\n"), R"(VCARD{TEL="123"{TYPE="CELL"},TEL="456"{CELL}})"},
         {"parameters without names", Card("TEL;HOME;VOICE:1\r\nTEL;WORK;FAX:2\r\n"),
@@ -50,14 +49,11 @@ TEST_F(VObjectParserTest, RealWorldCardShapes) {
          R"(VCARD{NOTE="This is a long notewith breaks"{QUOTED-PRINTABLE}})"},
         {"ENCODING=QP through the alias", Card("NOTE;ENCODING=QP:caf=E9\r\n"),
          "VCARD{NOTE=\"caf\xC3\xA9\"{ENCODING=\"QUOTED-PRINTABLE\"}}"},
-        {"UTF-8 applies to its own property only",
-         Card("N;CHARSET=UTF-8:M\xC3\xBCller;Hans\r\nFN:M\xFCller\r\n"),
+        {"UTF-8 applies to its own property only", Card("N;CHARSET=UTF-8:M\xC3\xBCller;Hans\r\nFN:M\xFCller\r\n"),
          "VCARD{N{CHARSET=\"UTF-8\",F=\"M\xC3\xBCller\",G=\"Hans\"},FN=\"M\xC3\xBCller\"}"},
-        {"UTF-8 inside quoted-printable",
-         Card("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=B6rg\r\n"),
+        {"UTF-8 inside quoted-printable", Card("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=B6rg\r\n"),
          "VCARD{N{CHARSET=\"UTF-8\",ENCODING=\"QUOTED-PRINTABLE\",F=\"M\xC3\xBCller\",G=\"J\xC3\xB6rg\"}}"},
-        {"UTF-8 on a plain ASCII value", Card("FN;CHARSET=UTF-8:Plain\r\n"),
-         R"(VCARD{FN="Plain"{CHARSET="UTF-8"}})"},
+        {"UTF-8 on a plain ASCII value", Card("FN;CHARSET=UTF-8:Plain\r\n"), R"(VCARD{FN="Plain"{CHARSET="UTF-8"}})"},
         {"bad UTF-8 keeps the units before it", Card("FN;CHARSET=UTF-8:ab\xE9xy\r\n"),
          R"(VCARD{FN="ab"{CHARSET="UTF-8"}})"},
         {"folded value", Card("NOTE:first\r\n second\r\n\tthird\r\n"), R"(VCARD{NOTE="first second third"})"},
@@ -68,8 +64,9 @@ TEST_F(VObjectParserTest, RealWorldCardShapes) {
          R"(VCARD{NOTE="Call;then;;write;",TEL="1;2"{HOME},TITLE=";Boss"})"},
         {"semicolons in a quoted-printable value", Card("NOTE;ENCODING=QUOTED-PRINTABLE:a=3Db;c=0D=0A=\r\nd\r\n"),
          "VCARD{NOTE=\"a=b;c\r\nd\"{ENCODING=\"QUOTED-PRINTABLE\"}}"},
-        {"a vCalendar list value", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nCATEGORIES:MEETING;PERSONAL\r\n"
-                                   "EXDATE:20240102T090000Z;20240109T090000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        {"a vCalendar list value",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nCATEGORIES:MEETING;PERSONAL\r\n"
+         "EXDATE:20240102T090000Z;20240109T090000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
          R"(VCALENDAR{VEVENT{CATEGORIES="MEETING;PERSONAL",EXDATE="20240102T090000Z;20240109T090000Z"}})"},
         {"values beyond the last field", Card("N:a;b;c;d;e;f;g\r\n"),
          R"(VCARD{N="f;g"{F="a",G="b",ADDN="c",NPRE="d",NSUF="e"}})"},
@@ -84,8 +81,7 @@ TEST_F(VObjectParserTest, RealWorldCardShapes) {
          R"(VCARD{KEY=<2 bytes>{ENCODING="BASE64"},X-A="1"})"},
         {"unknown encoding reads the value as it is", Card("NOTE;ENCODING=X-UNKNOWN:a=41\r\n"),
          R"(VCARD{NOTE="a=41"{ENCODING="X-UNKNOWN"}})"},
-        {"BEGIN with another word is a property", Card("BEGIN:FOO\r\nEND:BAR\r\n"),
-         R"(VCARD{BEGIN="FOO",END="BAR"})"},
+        {"BEGIN with another word is a property", Card("BEGIN:FOO\r\nEND:BAR\r\n"), R"(VCARD{BEGIN="FOO",END="BAR"})"},
         {"begin and end in any case", "begin : vcard\r\nfn:a\r\nEnd:VCard\r\n", R"(VCARD{FN="a"})"},
         {"lone CR line ends", "BEGIN:VCARD\rFN:A\rTEL:1\rEND:VCARD\r", R"(VCARD{FN="A",TEL="1"})"},
         {"LF line ends", "BEGIN:VCARD\nFN:A\nEND:VCARD\n", R"(VCARD{FN="A"})"},
@@ -94,15 +90,17 @@ TEST_F(VObjectParserTest, RealWorldCardShapes) {
          R"(VCARD{FN="A"})"},
         {"a 0xFF byte is data", Card("NOTE:\xFF\xFF\r\n"), "VCARD{NOTE=\"\xC3\xBF\xC3\xBF\"}"},
         {"a card without properties", Card(""), "VCARD"},
-        {"calendar with an event", "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Meet\r\n"
-                                   "END:VEVENT\r\nEND:VCALENDAR\r\n",
+        {"calendar with an event",
+         "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Meet\r\n"
+         "END:VEVENT\r\nEND:VCALENDAR\r\n",
          R"(VCALENDAR{VERSION="1.0",VEVENT{SUMMARY="Meet"}})"},
         {"calendar with events, tasks and properties between them",
          "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:a\r\nEND:VEVENT\r\nPRODID:x\r\nBEGIN:VTODO\r\nEND:VTODO\r\n"
          "BEGIN:VEVENT\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
          R"(VCALENDAR{VEVENT{SUMMARY="a"},PRODID="x",VTODO,VEVENT})"},
-        {"alarm fields", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDALARM:19960415T235000;PT5M;2;Wake up\r\n"
-                         "END:VEVENT\r\nEND:VCALENDAR\r\n",
+        {"alarm fields",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDALARM:19960415T235000;PT5M;2;Wake up\r\n"
+         "END:VEVENT\r\nEND:VCALENDAR\r\n",
          R"(VCALENDAR{VEVENT{DALARM{RUNTIME="19960415T235000",SNOOZETIME="PT5M",REPEATCOUNT="2",)"
          R"(DISPLAYSTRING="Wake up"}}})"},
         {"a card and a calendar", Card("FN:A\r\n") + "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n",
@@ -117,7 +115,7 @@ TEST_F(VObjectParserTest, QuotedPrintableEdgeForms) {
          R"(VCARD{NOTE="a=4Gb"{QUOTED-PRINTABLE}})"},
         {"lower-case hex is no escape", Card("NOTE;QUOTED-PRINTABLE:a=4a\r\n"),
          R"(VCARD{NOTE="a=4a"{QUOTED-PRINTABLE}})"},
-        {"= before the end of input", Card("NOTE;QUOTED-PRINTABLE:a=") ,"(null)"},
+        {"= before the end of input", Card("NOTE;QUOTED-PRINTABLE:a="), "(null)"},
         // "=" and another byte ends the value and drops the line; the card
         // goes on with the next property.
         {"= and a byte that is no hex digit", Card("NOTE;QUOTED-PRINTABLE:ab=zcd\r\nFN:A\r\n"),
@@ -139,13 +137,12 @@ TEST_F(VObjectParserTest, DamagedInputYieldsWhatCouldBeParsed) {
         {"nested BEGIN without END", Card("FN:A\r\nBEGIN:VCARD\r\nFN:B\r\n"), R"(VCARD{FN="A",FN="B"})"},
         {"nested BEGIN, input ends", "BEGIN:VCARD\r\nFN:A\r\nBEGIN:VCARD\r\nFN:B\r\n", "(null)"},
         {"an event without END", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:a\r\nEND:VCALENDAR\r\n", "(null)"},
-        {"bad BASE64 skips to the empty line",
-         Card("PHOTO;ENCODING=BASE64:\r\n    R0l!G\r\n    xx\r\n\r\nFN:A\r\n"),
+        {"bad BASE64 skips to the empty line", Card("PHOTO;ENCODING=BASE64:\r\n    R0l!G\r\n    xx\r\n\r\nFN:A\r\n"),
          R"(VCARD{PHOTO{ENCODING="BASE64"},FN="A"})"},
         {"BASE64 cut by the end of input", "BEGIN:VCARD\r\nPHOTO;ENCODING=BASE64:R0lG", "(null)"},
         {"garbage after the last card", Card("FN:A\r\n") + "X-STRAY:1\r\n", R"(VCARD{FN="A"})"},
-        {"a long word after BEGIN: ends the input",
-         Card("FN:A\r\n") + "BEGIN:" + std::string(40, 'x') + "\r\n", R"(VCARD{FN="A"})"},
+        {"a long word after BEGIN: ends the input", Card("FN:A\r\n") + "BEGIN:" + std::string(40, 'x') + "\r\n",
+         R"(VCARD{FN="A"})"},
         {"empty input", "", "(null)"},
         {"only line ends", "\r\n\r\n", "(null)"},
         {"no object", "FN:A\r\n", "(null)"},
@@ -171,9 +168,10 @@ TEST_F(VObjectParserTest, LongLinesAndTokens) {
 }
 
 TEST_F(VObjectParserTest, Base64BytesAreDecoded) {
-    const std::string input = Card("PHOTO;ENCODING=BASE64:\r\n    AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4v\r\n"
-                                   "    MDEyMzQ1Njc4OTo7PD0+P0BBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5f\r\n"
-                                   "    YGFiY2Q=\r\n\r\n");
+    const std::string input = Card(
+        "PHOTO;ENCODING=BASE64:\r\n    AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4v\r\n"
+        "    MDEyMzQ1Njc4OTo7PD0+P0BBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5f\r\n"
+        "    YGFiY2Q=\r\n\r\n");
     VObject* list = Parse_MIME(input.data(), static_cast<ULONG>(input.size()));
     ASSERT_NE(list, nullptr);
     VObject* photo = isAPropertyOf(list, VCPhotoProp);
@@ -248,8 +246,9 @@ TEST_F(VObjectParserTest, ErrorsGoNowhereWithoutAHandler) {
 }
 
 TEST_F(VObjectParserTest, LineNumbersCountEveryLineEnd) {
-    const std::string input = "BEGIN:VCARD\r\nFN:A\r\n\r\nNOTE;QUOTED-PRINTABLE:a=\r\nb\r\n"
-                              "NOTE;QP;QP;QP;QP;QP;QP;QP;QP;QP:x\r\nEND:VCARD\r\n";
+    const std::string input =
+        "BEGIN:VCARD\r\nFN:A\r\n\r\nNOTE;QUOTED-PRINTABLE:a=\r\nb\r\n"
+        "NOTE;QP;QP;QP;QP;QP;QP;QP;QP;QP:x\r\nEND:VCARD\r\n";
     cleanVObjects(Parse_MIME(input.data(), static_cast<ULONG>(input.size())));
     ASSERT_FALSE(reports().empty());
     EXPECT_EQ(reports()[0], "lexical context stack overflow at line 6");

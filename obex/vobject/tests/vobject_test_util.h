@@ -58,16 +58,25 @@ inline std::string TreeText(VObject* node) {
     if (!node) return "(null)";
     std::string out = Narrow(vObjectName(node));
     switch (vObjectValueType(node)) {
-        case VOBJ_STRINGZ: out += "=\"" + Narrow(vObjectStringZValue(node)) + "\""; break;
-        case VOBJ_INTEGER: out += "=#" + std::to_string(vObjectIntegerValue(node)); break;
-        case VOBJ_LONG: out += "=#" + std::to_string(vObjectLongValue(node)); break;
+        case VOBJ_STRINGZ:
+            out += "=\"" + Narrow(vObjectStringZValue(node)) + "\"";
+            break;
+        case VOBJ_INTEGER:
+            out += "=#" + std::to_string(vObjectIntegerValue(node));
+            break;
+        case VOBJ_LONG:
+            out += "=#" + std::to_string(vObjectLongValue(node));
+            break;
         case VOBJ_ANY: {
             VObject* size = isAPropertyOf(node, VCDataSizeProp);
             out += "=<" + std::to_string(size ? vObjectLongValue(size) : 0) + " bytes>";
             break;
         }
-        case VOBJ_VOBJECT: out += "=[" + TreeText(vObjectVObjectValue(node)) + "]"; break;
-        default: break;
+        case VOBJ_VOBJECT:
+            out += "=[" + TreeText(vObjectVObjectValue(node)) + "]";
+            break;
+        default:
+            break;
     }
     VObjectIterator it;
     initPropIterator(&it, node);

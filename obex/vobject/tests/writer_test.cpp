@@ -48,8 +48,8 @@ TEST_F(VObjectWriterTest, PropertyLines) {
     static const Case kCases[] = {
         {"separators follow the last present field",
          [](VObject* c) { addPropValue(addProp(c, VCNameProp), VCGivenNameProp, TEXT("John")); }, "N:;John\r\n"},
-        {"a structured property without fields still has its colon",
-         [](VObject* c) { addProp(c, VCNameProp); }, "N:\r\n"},
+        {"a structured property without fields still has its colon", [](VObject* c) { addProp(c, VCNameProp); },
+         "N:\r\n"},
         {"fields in list order whatever the order added",
          [](VObject* c) {
              VObject* adr = addProp(c, VCAdrProp);
@@ -60,8 +60,7 @@ TEST_F(VObjectWriterTest, PropertyLines) {
          "ADR;WORK:;;Main St 1;;;;Land\r\n"},
         {"a line break ends the output line with a soft break",
          [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("a\nb")); }, "NOTE:a=0A=\r\nb\r\n"},
-        {"CR LF in a value", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("a\r\nb")); },
-         "NOTE:a=0D=0A=\r\nb\r\n"},
+        {"CR LF in a value", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("a\r\nb")); }, "NOTE:a=0D=0A=\r\nb\r\n"},
         {"a final line break has no soft break", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("a\n")); },
          "NOTE:a=0A\r\n"},
         {"equals sign and control unit", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("x=y\x07")); },
@@ -92,19 +91,21 @@ TEST_F(VObjectWriterTest, PropertyLines) {
              addPropValue(n, VCFamilyNameProp, TEXT("A=B"));
          },
          "N;ENCODING=QUOTED-PRINTABLE:A=3DB\r\n"},
-        {"CHARSET parameter", [](VObject* c) {
+        {"CHARSET parameter",
+         [](VObject* c) {
              VObject* fn = addPropValue(c, VCFullNameProp, TEXT("Jos\u00E9"));
              addPropValue(fn, VCCharSetProp, TEXT("ISO-8859-1"));
          },
          "FN;CHARSET=ISO-8859-1:Jos=E9\r\n"},
-        {"groups come first, outermost first", [](VObject* c) { addGroup(c, TEXT("a.b.TEL")); },
-         "a.b.TEL\r\n"},
-        {"numbers", [](VObject* c) {
+        {"groups come first, outermost first", [](VObject* c) { addGroup(c, TEXT("a.b.TEL")); }, "a.b.TEL\r\n"},
+        {"numbers",
+         [](VObject* c) {
              setVObjectIntegerValue(addProp(c, TEXT("X-INT")), 7);
              setVObjectLongValue(addProp(c, TEXT("X-LONG")), 4000000000u);
          },
          "X-INT:7\r\nX-LONG:4000000000\r\n"},
-        {"a property with neither fields nor value", [](VObject* c) {
+        {"a property with neither fields nor value",
+         [](VObject* c) {
              VObject* tel = addProp(c, VCTelephoneProp);
              addProp(tel, VCHomeProp);
              addPropValue(tel, TEXT("TYPE"), TEXT("x;y"));
@@ -171,8 +172,7 @@ TEST_F(VObjectWriterTest, HiddenAndStructuralPropertiesAreNotParameters) {
     addProp(x, VCPreferredProp);
     VObject* grouped = addGroup(card, TEXT("item1.EMAIL"));
     setVObjectStringZValue(grouped, TEXT("a@b.c"));
-    EXPECT_EQ(Written(card),
-              "BEGIN:VCARD\r\nX-DATA;PREF:\r\n    YWJj\r\n\r\n\r\nitem1.EMAIL:a@b.c\r\nEND:VCARD\r\n");
+    EXPECT_EQ(Written(card), "BEGIN:VCARD\r\nX-DATA;PREF:\r\n    YWJj\r\n\r\n\r\nitem1.EMAIL:a@b.c\r\nEND:VCARD\r\n");
     cleanVObject(card);
 }
 

@@ -53,8 +53,7 @@ private:
 
 // Polls `condition` (every millisecond of real time) until it holds or
 // `timeout` of real time passes. Returns whether it held.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Threads blocked now waiting on the kernel object `object` (0 for a handle
 // that is not waitable), e.g. to know every waiter is in before a pulse.

@@ -28,8 +28,7 @@ int PumpUntilIdle(int max_messages = 100000);
 
 // Pumps the calling thread's messages, waiting for more, until `condition`
 // holds or `timeout` of real time passes. Returns whether it held.
-bool PumpUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // A thread running a standard message loop (GetMessage, TranslateMessage,
 // DispatchMessage), in a simulated process of its own unless one is given.
