@@ -131,11 +131,14 @@ void SlipSender(_Uartlink& u) {
 
 namespace {
 
-enum class ReadResult { kDone, kWait, kBroken };
+// kRestart: a C0 ended the packet early. Senders abandon a frame by starting
+// the next one, so that C0 opens a frame rather than being hunted past.
+enum class ReadResult { kDone, kWait, kBroken, kRestart };
 
 // Reads the decoder's remaining `left` bytes, unescaping, into its
 // destination. A byte is consumed only when it is complete, so a wait resumes
-// cleanly; a bare C0 or a bad escape breaks the packet.
+// cleanly; a bad escape breaks the packet, a C0 (bare or right after the
+// escape byte) restarts it.
 ReadResult ReadUnescaped(_Uartlink& u, bool updateCrc) {
     Decoder& d = u.decoder;
     ByteRing& ring = u.rx;
@@ -154,7 +157,7 @@ ReadResult ReadUnescaped(_Uartlink& u, bool updateCrc) {
         if (b == wire::kSlipEnd) {
             r = (r + 1) & kIndexMask;
             --count;
-            result = ReadResult::kBroken;
+            result = ReadResult::kRestart;
             break;
         }
         if (b == wire::kSlipEsc) {
@@ -170,7 +173,7 @@ ReadResult ReadUnescaped(_Uartlink& u, bool updateCrc) {
             } else if (n == wire::kSlipEscEsc) {
                 b = wire::kSlipEsc;
             } else {
-                result = ReadResult::kBroken;
+                result = n == wire::kSlipEnd ? ReadResult::kRestart : ReadResult::kBroken;
                 break;
             }
         } else {
@@ -190,18 +193,44 @@ ReadResult ReadUnescaped(_Uartlink& u, bool updateCrc) {
     return result;
 }
 
-void Discard(_Uartlink& u) {
+void DropPacket(_Uartlink& u) {
     Decoder& d = u.decoder;
     if (d.packet != nullptr) {
         ReleasePacket(u, d.packet, kReceive);
         d.packet = nullptr;
     }
-    d.step = 0;
+}
+
+void Discard(_Uartlink& u) {
+    DropPacket(u);
+    u.decoder.step = 0;
+}
+
+// Step 1 from its first byte: a frame's C0 has just been taken.
+void BeginFrame(Decoder& d) {
+    d.destination = d.header;
+    d.left = 4;
+    d.crc = wire::kCrcInit;
+    d.step = 1;
+}
+
+// A C0 ended the current frame before its end: drop what was read and read
+// the bytes after that C0 as the next frame (an empty frame costs nothing).
+void Restart(_Uartlink& u) {
+    DropPacket(u);
+    BeginFrame(u.decoder);
+}
+
+// Acts on a read that stopped early: a broken packet is discarded, a
+// restarted one begins again. Returns the read's result.
+ReadResult Settle(_Uartlink& u, ReadResult r) {
+    if (r == ReadResult::kBroken) Discard(u);
+    if (r == ReadResult::kRestart) Restart(u);
+    return r;
 }
 
 // Step 0: drops bytes up to a C0 (a doubled C0 counts as one start).
 bool Hunt(_Uartlink& u) {
-    Decoder& d = u.decoder;
     while (WaitRxBytes(u, 2)) {
         const uint8_t b = RingPeek(u.rx, 0);
         const uint8_t next = RingPeek(u.rx, 1);
@@ -210,10 +239,7 @@ bool Hunt(_Uartlink& u) {
             continue;
         }
         RingRead(u, u.rx, nullptr, next == wire::kSlipEnd ? 2 : 1);
-        d.destination = d.header;
-        d.left = 4;
-        d.crc = wire::kCrcInit;
-        d.step = 1;
+        BeginFrame(u.decoder);
         return true;
     }
     return false;
@@ -229,9 +255,9 @@ void SlipReceiver(_Uartlink& u) {
                 if (!Hunt(u)) return;
                 break;
             case 1: {
-                const ReadResult r = ReadUnescaped(u, true);
-                if (r == ReadResult::kWait) return;
-                if (r == ReadResult::kBroken) return Discard(u);
+                const ReadResult r = Settle(u, ReadUnescaped(u, true));
+                if (r == ReadResult::kRestart) break;
+                if (r != ReadResult::kDone) return;
                 const uint32_t header = wire::FromBytes(d.header);
                 if (!wire::ChecksumOk(header)) return Discard(u);
                 bool allocFailed = false;
@@ -248,9 +274,9 @@ void SlipReceiver(_Uartlink& u) {
                 break;
             }
             case 2: {
-                const ReadResult r = ReadUnescaped(u, true);
-                if (r == ReadResult::kWait) return;
-                if (r == ReadResult::kBroken) return Discard(u);
+                const ReadResult r = Settle(u, ReadUnescaped(u, true));
+                if (r == ReadResult::kRestart) break;
+                if (r != ReadResult::kDone) return;
                 if (wire::HasCrc(d.packet->header)) {
                     d.destination = d.crcBytes;
                     d.left = 2;
@@ -261,9 +287,9 @@ void SlipReceiver(_Uartlink& u) {
                 break;
             }
             case 3: {
-                const ReadResult r = ReadUnescaped(u, false);
-                if (r == ReadResult::kWait) return;
-                if (r == ReadResult::kBroken) return Discard(u);
+                const ReadResult r = Settle(u, ReadUnescaped(u, false));
+                if (r == ReadResult::kRestart) break;
+                if (r != ReadResult::kDone) return;
                 const uint16_t crc = wire::BitReverse16(d.crc);
                 if (d.crcBytes[0] != (crc >> 8) || d.crcBytes[1] != (crc & 0xFF)) return Discard(u);
                 d.step = 4;
@@ -278,9 +304,11 @@ void SlipReceiver(_Uartlink& u) {
                 break;
             }
             default:
+                // The closing C0 also opens the next frame, for senders that
+                // share one C0 between frames or leave a frame without its end.
                 Append(u, u.received, d.packet);
                 d.packet = nullptr;
-                d.step = 0;
+                BeginFrame(d);
                 break;
         }
     }

@@ -61,8 +61,11 @@ TEST(BcspDecoder, MalformedInputTable) {
         {"bad escape", Patched(Good(1), 7, 0x00), {}, 1},
         {"wrong CRC", Flipped(Good(1, true), 11), {}, 1},
         {"CRC bit without CRC bytes", CrcBytesRemoved(), {}, 1},
+        {"one C0 between frames", Concat({Without(Good(1), 1), Good(2)}), {1, 2}, 2},
         {"missing closing C0", Concat({Without(Good(1), 1), {0x55}, Good(2)}), {2}, 2},
-        {"frame cut short loses the next too", Concat({Without(Good(1), 4), Good(2), Good(3)}), {3}, 2},
+        {"frame cut short, the next still arrives", Concat({Without(Good(1), 4), Good(2), Good(3)}), {2, 3}, 3},
+        {"escape cut by a C0", Concat({Without(Good(1), 3), Good(2)}), {2}, 2},
+        {"C0 after the escape byte", Concat({Patched(Good(1), 7, 0xC0), Good(2)}), {2}, 2},
         {"length longer than the frame", Patched(Patched(Good(1), 2, 0x57), 4, 0xA8), {}, 1},
         {"empty frames", {0xC0, 0xC0, 0xC0, 0xC0}, {}, 0},
     };
@@ -87,6 +90,82 @@ TEST(BcspDecoder, MalformedInputTable) {
         ASSERT_FALSE(e.traffic().received(7).empty());
         EXPECT_EQ(e.traffic().received(7).back().at(0), 9);
     }
+}
+
+// A sender abandons a frame by starting the next one: its C0 opens that next
+// frame, which arrives whole however much of the abandoned one was written.
+// Sequence 5, acknowledgement 1, CRC, length 13: the header checksum is DB, so
+// the header holds an escape as well as the payload.
+Bytes Abandoned() {
+    return Frame(
+        {.seq = 5, .ack = 1, .crc = true, .channel = 7, .payload = {9, 0xC0, 2, 3, 4, 5, 0xDB, 7, 8, 9, 10, 11, 12}});
+}
+constexpr size_t kAbandonedHeaderEnd = 6;  // C0 4D D7 00 DB DD
+
+// One engine per cut, with a buffer on channel 7.
+struct AbandonedCase {
+    explicit AbandonedCase(size_t cut) : cut(cut) {
+        e.EstablishLink();
+        e.traffic().Post(e.engine().Open(7, false), 64, true);
+        before = e.engine().env().allocations;
+    }
+    Bytes Input() const {
+        const Bytes f = Abandoned();
+        return Concat({Bytes(f.begin(), f.begin() + static_cast<long>(cut)), Good(2)});
+    }
+    // The good frame arrived alone and nothing is held.
+    void ExpectOnlyGoodFrame() {
+        SCOPED_TRACE(::testing::Message() << "abandoned after " << cut << " bytes");
+        const auto& received = e.traffic().received(7);
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].at(0), 2);
+        EXPECT_EQ(e.engine().env().allocations - before, cut >= kAbandonedHeaderEnd ? 2u : 1u);
+        EXPECT_EQ(e.engine().poolFree(), e.engine().poolSize());
+        EXPECT_EQ(e.engine().env().liveAllocations(), 0u);
+    }
+    size_t cut;
+    SingleEngine e;
+    uint64_t before = 0;
+};
+
+TEST(BcspDecoderAbandoned, HeaderChecksumIsEscaped) {
+    const Bytes f = Abandoned();
+    EXPECT_EQ((Bytes(f.begin(), f.begin() + kAbandonedHeaderEnd)), (Bytes{0xC0, 0x4D, 0xD7, 0x00, 0xDB, 0xDD}));
+}
+
+// Cuts from the bare C0 to the last CRC byte but one: inside the header, its
+// escape, the payload and its escapes, and the CRC. (Without only its closing
+// C0 the frame is whole: the next C0 closes it.)
+TEST(BcspDecoderAbandoned, EveryCutArrivingAtOnce) {
+    for (size_t cut = 1; cut + 1 < Abandoned().size(); ++cut) {
+        AbandonedCase c(cut);
+        c.e.Give(c.Input());
+        c.ExpectOnlyGoodFrame();
+    }
+}
+
+// The same byte by byte: every wait inside an escape or a header resumes onto the C0.
+TEST(BcspDecoderAbandoned, EveryCutArrivingByteByByte) {
+    for (size_t cut = 1; cut + 1 < Abandoned().size(); ++cut) {
+        AbandonedCase c(cut);
+        for (uint8_t b : c.Input()) c.e.Give({b});
+        c.ExpectOnlyGoodFrame();
+    }
+}
+
+// A reliable frame after an abandoned one is taken in sequence and acknowledged.
+TEST(BcspDecoderAbandoned, ReliableFrameAfterIsAcknowledged) {
+    SingleEngine e;
+    e.EstablishLink();
+    e.traffic().Post(e.engine().Open(5, true), 64, true);
+    const Bytes reliable = Frame({.seq = 0, .crc = true, .reliable = true, .channel = 5, .payload = {1, 2, 3}});
+    e.Give(Concat({Bytes{0xC0, 0x80, 0x16}, reliable}));
+    ASSERT_EQ(e.traffic().received(5).size(), 1u);
+    EXPECT_EQ(e.traffic().received(5)[0], (Bytes{1, 2, 3}));
+    e.Advance(1000);
+    bool acknowledged = false;
+    for (const Parsed& p : e.TakeFrames()) acknowledged |= p.fields.ack == 1;
+    EXPECT_TRUE(acknowledged);
 }
 
 TEST(BcspDecoder, RandomInputNeverCrashesOrLeaks) {
