@@ -264,6 +264,13 @@ DWORD Fail(DWORD dwError) {
     return kFailed;
 }
 
+// A write that the port or its link ends still ends: EV_TXEMPTY tells a
+// WaitCommEvent on another thread that no output is pending any more.
+DWORD FailWrite(SerialPort* pPort, DWORD dwError) {
+    SerialSignalEvents(pPort, EV_TXEMPTY);
+    return Fail(dwError);
+}
+
 }  // namespace
 
 // ---- Opens ---------------------------------------------------------------------------------
@@ -492,8 +499,8 @@ DWORD SerialRead(SerialOpen* pOpen, BYTE* pbBuffer, DWORD cbBuffer) {
 
 DWORD SerialWrite(SerialOpen* pOpen, const BYTE* pbData, DWORD cbData) {
     SerialPort* pPort = pOpen->pPort;
-    if (pPort->cOpens.load() == 0) return Fail(ERROR_INVALID_HANDLE);
-    if (pPort->LinkDown()) return Fail(ERROR_NOT_READY);
+    if (pPort->cOpens.load() == 0) return FailWrite(pPort, ERROR_INVALID_HANDLE);
+    if (pPort->LinkDown()) return FailWrite(pPort, ERROR_NOT_READY);
     if (!(pOpen->dwAccess & GENERIC_WRITE)) return Fail(ERROR_INVALID_ACCESS);
     if (pbData == nullptr && cbData != 0) return Fail(ERROR_INVALID_PARAMETER);
 
@@ -552,7 +559,7 @@ DWORD SerialWrite(SerialOpen* pOpen, const BYTE* pbData, DWORD cbData) {
         }
         pPort->dwPendingWrite = 0;
     }
-    if (dwResult != kFailed) SerialSignalEvents(pPort, EV_TXEMPTY);
+    SerialSignalEvents(pPort, EV_TXEMPTY);  // failed writes end too
     if (fToggle) pTable->ClearRts(pPort->pLink);
     return dwResult == kFailed ? kFailed : cbWritten;
 }

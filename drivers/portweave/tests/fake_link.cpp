@@ -76,6 +76,7 @@ LONG Send(void* pv, const BYTE* data, DWORD count, DWORD* sent) {
         link->pending |= LINK_WORK_SEND_DONE;
         *sent = n;
     }
+    if (link->lost_on_send) link->port->fConnected = 0;
     SerialReceiveProcessing(link->port);
     return 0;
 }

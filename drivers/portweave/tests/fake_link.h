@@ -25,6 +25,7 @@ struct FakeLink {
     DWORD accept_per_send = MAXDWORD;  // bytes slot 11 takes per call
     bool usable = true;                // connected or usable without a link
     bool open_fails = false;
+    bool lost_on_send = false;  // a send drops the port's live link (as a disconnect mid-write)
     int opens = 0, closes = 0, purges = 0;
     DWORD modem_status = 0;
     COMMTIMEOUTS timeouts{};

@@ -408,6 +408,44 @@ TEST_F(PortweaveSerialTest, WriteGoesOutInWhatTheLinkTakes) {
     EXPECT_EQ(Status(open).ComStat.cbOutQue, 0u);
 }
 
+// A write that fails still ends, and a WaitCommEvent on another open sees it.
+TEST_F(PortweaveSerialTest, FailedWritesRaiseTxEmpty) {
+    const struct {
+        const char* name;
+        bool down_before;   // the live link is gone when the write starts
+        bool lost_on_send;  // the live link goes while the write waits
+        DWORD sent;
+    } cases[] = {
+        {"link down at the start", true, false, 0},
+        {"link lost mid-write", false, true, 4},
+    };
+    SerialOpen* owner = Open(kRW);
+    SerialOpen* watcher = Open(0);
+    SetMask(owner, EV_TXEMPTY);
+    SetMask(watcher, EV_TXEMPTY | EV_RXCHAR);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link_.sent.clear();
+        link_.accept_per_send = 4;
+        link_.lost_on_send = c.lost_on_send;
+        port_->fNeedsLink = 1;
+        port_->fConnected = c.down_before ? 0 : 1;
+        std::vector<BYTE> data = Counting(10);
+        SetLastError(0);
+        EXPECT_EQ(SerialWrite(owner, data.data(), 10), kFailed);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
+        EXPECT_EQ(link_.sent.size(), c.sent);
+        port_->fNeedsLink = 0;
+        for (SerialOpen* open : {owner, watcher}) {
+            ASSERT_NE(open->dwPendingEvents.load() & EV_TXEMPTY, 0u) << "else the wait below never ends";
+            DWORD events = 0;
+            EXPECT_TRUE(Control(open, IOCTL_SERIAL_WAIT_ON_MASK, nullptr, 0, &events, sizeof events));
+            EXPECT_EQ(events, static_cast<DWORD>(EV_TXEMPTY));
+        }
+        EXPECT_EQ(Status(owner).ComStat.cbOutQue, 0u);
+    }
+}
+
 TEST_F(PortweaveSerialTest, WriteTimesOutWhenTheLinkTakesNothing) {
     SerialOpen* open = Open(kRW);
     link_.accept_per_send = 0;
