@@ -7,6 +7,9 @@
 // the actual bytes; the window of 4 never limits here, as acknowledgements
 // return within a frame time) and their ratio.
 //
+// With abandoned frames: the same stream, the sender abandoning a share of
+// its frames part-way and starting them again (see BM_GoodputAbandoned).
+//
 // CPU: the same stream with the line not a limit (rings copied directly),
 // reported as nanoseconds per payload byte for both engines together.
 #include <benchmark/benchmark.h>
@@ -54,37 +57,58 @@ struct Stream {
     uint32_t submitted = 0;
 };
 
+struct GoodputResult {
+    double goodput = 0;  // payload bytes per line byte time
+    double limit = 0;    // the framing's best
+    double lineBytesPerPacket = 0;
+    double abandonedShare = 0;  // of the frames from a to b
+};
+
+// Streams `packets` from a to b over lines with `faults` and measures what b delivers.
+GoodputResult MeasureGoodput(benchmark::State& state, uint32_t baud, Faults faults, uint32_t packets, bool adaptive) {
+    GoodputResult result;
+    EnginePair pair(Options(adaptive), Options(adaptive), baud, faults, 42);
+    const BcspChannel a = pair.a().Open(kAclChannel, true);
+    const BcspChannel b = pair.b().Open(kAclChannel, true);
+    pair.trafficB().keepReceived = false;
+    for (int i = 0; i < 4; ++i) pair.trafficB().Post(b, kPayload, true);
+    if (!pair.RunUntil([&] { return pair.LinkUp(); }, 60000)) state.SkipWithError("no link");
+    const uint64_t start = pair.elapsedNanos();
+    const uint64_t carriedBefore = pair.lineAB().bytesCarried;
+    const uint64_t framesBefore = pair.lineAB().framesCarried;
+    const uint64_t abandonedBefore = pair.lineAB().framesAbandoned;
+    Stream stream(pair, a, packets, 8);
+    const uint64_t goal = uint64_t{packets} * kPayload;
+    if (!pair.RunUntil([&] { return pair.trafficB().bytesReceived >= goal; }, 3'600'000))
+        state.SkipWithError("stalled");
+    const double seconds = static_cast<double>(pair.elapsedNanos() - start) * 1e-9;
+    const double lineBytesPerSecond = baud / 10.0;
+    result.goodput = static_cast<double>(pair.trafficB().bytesReceived) / seconds / lineBytesPerSecond;
+    double frameBytes = 0;
+    for (uint32_t i = 0; i < packets; ++i) frameBytes += FrameBytes(Payload(i, kPayload));
+    result.limit = kPayload / (frameBytes / packets);
+    result.lineBytesPerPacket = static_cast<double>(pair.lineAB().bytesCarried - carriedBefore) / packets;
+    const uint64_t frames = pair.lineAB().framesCarried - framesBefore;
+    result.abandonedShare =
+        frames == 0 ? 0 : static_cast<double>(pair.lineAB().framesAbandoned - abandonedBefore) / frames;
+    return result;
+}
+
+void Report(benchmark::State& state, const GoodputResult& r) {
+    state.counters["goodput"] = r.goodput;
+    state.counters["framing_limit"] = r.limit;
+    state.counters["of_limit"] = r.goodput / r.limit;
+    state.counters["line_bytes_per_packet"] = r.lineBytesPerPacket;
+}
+
 void BM_Goodput(benchmark::State& state) {
     const uint32_t baud = static_cast<uint32_t>(state.range(0));
     const double errorRate = static_cast<double>(state.range(1)) * 1e-5;  // per byte, each direction
     const uint32_t packets = static_cast<uint32_t>(state.range(2));
     const bool adaptive = state.range(3) != 0;
-    double goodput = 0, limit = 0, lineBytesPerPacket = 0;
-    for (auto _ : state) {
-        EnginePair pair(Options(adaptive), Options(adaptive), baud, Faults{.flipBit = errorRate}, 42);
-        const BcspChannel a = pair.a().Open(kAclChannel, true);
-        const BcspChannel b = pair.b().Open(kAclChannel, true);
-        pair.trafficB().keepReceived = false;
-        for (int i = 0; i < 4; ++i) pair.trafficB().Post(b, kPayload, true);
-        if (!pair.RunUntil([&] { return pair.LinkUp(); }, 60000)) state.SkipWithError("no link");
-        const uint64_t start = pair.elapsedNanos();
-        const uint64_t carriedBefore = pair.lineAB().bytesCarried;
-        Stream stream(pair, a, packets, 8);
-        const uint64_t goal = uint64_t{packets} * kPayload;
-        if (!pair.RunUntil([&] { return pair.trafficB().bytesReceived >= goal; }, 3'600'000))
-            state.SkipWithError("stalled");
-        const double seconds = static_cast<double>(pair.elapsedNanos() - start) * 1e-9;
-        const double lineBytesPerSecond = baud / 10.0;
-        goodput = static_cast<double>(pair.trafficB().bytesReceived) / seconds / lineBytesPerSecond;
-        double frameBytes = 0;
-        for (uint32_t i = 0; i < packets; ++i) frameBytes += FrameBytes(Payload(i, kPayload));
-        limit = kPayload / (frameBytes / packets);
-        lineBytesPerPacket = static_cast<double>(pair.lineAB().bytesCarried - carriedBefore) / packets;
-    }
-    state.counters["goodput"] = goodput;
-    state.counters["framing_limit"] = limit;
-    state.counters["of_limit"] = goodput / limit;
-    state.counters["line_bytes_per_packet"] = lineBytesPerPacket;
+    GoodputResult result;
+    for (auto _ : state) result = MeasureGoodput(state, baud, Faults{.flipBit = errorRate}, packets, adaptive);
+    Report(state, result);
 }
 
 // Rates 115200, 921600, 3000000 baud; errors 0 or 10 x 1e-5 = 1 in 10^4
@@ -98,6 +122,30 @@ void GoodputArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Goodput)
     ->ArgNames({"baud", "err_e5", "packets", "adaptive"})
     ->Apply(GoodputArgs)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A sender that abandons frames: some frames go out part-way, then whole
+// after a C0, as a radio does when something more urgent comes first. The
+// receiving engine must take each frame that follows an abandoned one;
+// of_limit stays near 1 less the abandoned bytes (half a frame each, on
+// average). Abandoning applies in both directions, so acknowledgements are
+// abandoned too.
+void BM_GoodputAbandoned(benchmark::State& state) {
+    const uint32_t baud = static_cast<uint32_t>(state.range(0));
+    const double share = static_cast<double>(state.range(1)) * 1e-2;  // of frames, each direction
+    const uint32_t packets = static_cast<uint32_t>(state.range(2));
+    GoodputResult result;
+    for (auto _ : state) result = MeasureGoodput(state, baud, Faults{.abandonFrame = share}, packets, false);
+    Report(state, result);
+    state.counters["abandoned_share"] = result.abandonedShare;
+}
+BENCHMARK(BM_GoodputAbandoned)
+    ->ArgNames({"baud", "abandon_pct", "packets"})
+    ->Args({115200, 2, 300})
+    ->Args({921600, 2, 5000})
+    ->Args({921600, 5, 2000})
+    ->Args({3000000, 2, 4000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -212,10 +212,16 @@ void Line::Write(const uint8_t* data, size_t n, uint64_t now) {
 void Line::EndFrame(uint64_t now) {
     inFrame_ = false;
     if (faults_.dropFrame > 0 && chance_(rng_) < faults_.dropFrame) return;
+    if (faults_.abandonFrame > 0 && frame_.size() > 2 && chance_(rng_) < faults_.abandonFrame) {
+        const size_t written = 1 + rng_() % (frame_.size() - 2);  // the C0 and 0 to all but one byte of the body
+        Transmit(std::vector<uint8_t>(frame_.begin(), frame_.begin() + static_cast<long>(written)), now);
+        ++framesAbandoned;
+    }
     if (faults_.truncateFrame > 0 && frame_.size() > 2 && chance_(rng_) < faults_.truncateFrame) {
         frame_.resize(1 + rng_() % (frame_.size() - 2));
     }
     Transmit(frame_, now);
+    ++framesCarried;
     if (faults_.duplicateFrame > 0 && chance_(rng_) < faults_.duplicateFrame) Transmit(frame_, now);
 }
 

@@ -142,6 +142,9 @@ struct Faults {
     double duplicateFrame = 0;  // deliver a frame twice
     double truncateFrame = 0;   // lose the tail of a frame, its closing C0 included
     double flipBit = 0;         // per byte: flip one bit
+    // The sender abandons a frame part-way and starts it again: a C0 and up
+    // to all but the last byte of the frame go out before the whole frame.
+    double abandonFrame = 0;
 };
 
 // One direction of a serial line: bytes leave one engine's transmit ring and
@@ -159,6 +162,8 @@ public:
     bool Idle() const { return wire_.empty() && frame_.empty(); }
     uint64_t NextArrival() const { return wire_.empty() ? UINT64_MAX : wire_.front().arrival; }
     uint64_t bytesCarried = 0;
+    uint64_t framesCarried = 0;  // whole frames, each counted once
+    uint64_t framesAbandoned = 0;
 
 private:
     struct InFlight {

@@ -70,6 +70,21 @@ TEST(BcspPair, ReliableStreamWrapsSequenceNumbersInOrder) {
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
+// Unreliable data is never sent again, so every frame that a sender abandons
+// and then starts over must arrive whole: none lost, none doubled.
+TEST(BcspPair, FramesAbandonedAndStartedOverAllArrive) {
+    EnginePair pair(WithCrc(), WithCrc(), 921600, Faults{.abandonFrame = 0.1}, 11);
+    const Channels c = OpenBoth(pair, {{7, false, false}});
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.LinkUp(); }, 2000));
+    constexpr uint32_t kCount = 300;
+    for (uint32_t i = 0; i < kCount; ++i) pair.trafficA().Send(c.a[7], Payload(i, 1 + i % 64));
+    ASSERT_TRUE(pair.RunUntil([&] { return pair.trafficA().SendsCompleted(kBcspDone) == kCount; }, 5000));
+    pair.RunFor(100);
+    EXPECT_GT(pair.lineAB().framesAbandoned, kCount / 20);
+    ASSERT_EQ(pair.trafficB().received(7).size(), kCount);
+    for (uint32_t i = 0; i < kCount; ++i) EXPECT_EQ(pair.trafficB().received(7)[i], Payload(i, 1 + i % 64));
+}
+
 TEST(BcspPair, LostFramesAreResentAfterTheResendTimeout) {
     EnginePair pair(WithCrc(), WithCrc(), 0);
     const Channels c = OpenBoth(pair, {{5, true, false}});
