@@ -118,6 +118,13 @@ Engine::~Engine() { Stop(); }
 
 bool Engine::Start(std::string* error) {
     if (!rendezvous_.Prepare(error)) return false;
+    if (auto present = rendezvous_.Find(settings_.local.address);
+        present && present->pid != static_cast<int>(::getpid())) {
+        if (error)
+            *error = FormatAddress(settings_.local.address) + " is on the air already (process " +
+                     std::to_string(present->pid) + ")";
+        return false;
+    }
     airListener_ = ListenLoopback(0, error);
     if (!airListener_.Valid()) return false;
     airPort_ = LocalPort(airListener_.Get());

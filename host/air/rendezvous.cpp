@@ -1,5 +1,6 @@
 #include "air/rendezvous.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,19 @@ bool ParseNumber(const std::string& text, uint32_t max, uint32_t* value) {
     if (v > max) return false;
     *value = static_cast<uint32_t>(v);
     return true;
+}
+
+// Whether the entry's owner still runs: a process that has ended, even one
+// not yet reaped (a zombie), has left the air.
+bool OwnerRuns(int pid) {
+    if (!ProcessAlive(pid)) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return true;  // no /proc to ask: it answered the signal
+    size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= text.size()) return true;
+    char state = text[name_end + 2];
+    return state != 'Z' && state != 'X';
 }
 
 }  // namespace
@@ -99,40 +113,52 @@ std::filesystem::path Rendezvous::DefaultFolder() {
 
 bool Rendezvous::Prepare(std::string* error) const {
     std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
+    if (folder_.has_parent_path()) std::filesystem::create_directories(folder_.parent_path(), ec);
+    (void)::mkdir(folder_.c_str(), 0700);  // the folder itself private from its first moment
     struct stat st {};
     if (::lstat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (error) *error = folder_.string() + ": not a folder";
         return false;
     }
-    // Another user's folder (or one others can write) could feed us entries.
-    if (st.st_uid != ::getuid() || (st.st_mode & 0022) != 0) {
-        if (::chmod(folder_.c_str(), 0700) != 0 || st.st_uid != ::getuid()) {
-            if (error) *error = folder_.string() + ": not this user's private folder";
-            return false;
-        }
+    // Another user's folder could feed us entries; one that others can read
+    // or enter shows who is on the air.
+    if (st.st_uid != ::getuid()) {
+        if (error) *error = folder_.string() + ": not this user's private folder";
+        return false;
+    }
+    if ((st.st_mode & 07777) != 0700 && ::chmod(folder_.c_str(), 0700) != 0) {
+        if (error) *error = folder_.string() + ": cannot make it private (mode 0700)";
+        return false;
     }
     return true;
 }
 
 bool Rendezvous::Publish(const PeerEntry& entry) const {
     std::filesystem::path file = folder_ / (AddressKey(entry.address) + kSuffix);
+    // Another running handheld's entry of this address stays its own.
+    if (auto present = Read(file); present && present->pid != entry.pid) return false;
     std::filesystem::path temp = file;
     temp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << FormatEntry(entry);
-        if (!out.flush()) return false;
-    }
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::string text = FormatEntry(entry);
+    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    bool closed = ::close(fd) == 0;
     std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) std::filesystem::remove(temp, ec);
-    return !ec;
+    if (written && closed) std::filesystem::rename(temp, file, ec);
+    if (!written || !closed || ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
 }
 
 void Rendezvous::Withdraw(const CBdAddress& address) const {
+    // Only this process's own entry: another handheld may have the address.
+    std::filesystem::path file = folder_ / (AddressKey(address) + kSuffix);
+    if (auto present = Read(file); present && present->pid != static_cast<int>(::getpid())) return;
     std::error_code ec;
-    std::filesystem::remove(folder_ / (AddressKey(address) + kSuffix), ec);
+    std::filesystem::remove(file, ec);
 }
 
 std::optional<PeerEntry> Rendezvous::Read(const std::filesystem::path& file) const {
@@ -145,7 +171,7 @@ std::optional<PeerEntry> Rendezvous::Read(const std::filesystem::path& file) con
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
     if (!ParseEntry(text, &entry)) return std::nullopt;
-    if (!ProcessAlive(entry.pid)) {
+    if (!OwnerRuns(entry.pid)) {
         std::error_code ec;
         std::filesystem::remove(file, ec);  // its handheld has stopped
         return std::nullopt;

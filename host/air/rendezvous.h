@@ -1,7 +1,9 @@
 // The rendezvous: how handhelds on one machine find each other without a
-// server. Each running air writes one small file named for its address into
-// a private folder; others list the folder. Files of processes that no longer
-// run are removed by whoever lists them.
+// server. Each running air writes one small file named for its address
+// (mode 0600) into a private folder (mode 0700); others list the folder.
+// Files of processes that no longer run (ended, or zombies not yet reaped)
+// are removed by whoever lists them. An entry belongs to the process it
+// names: another process neither replaces nor withdraws it.
 //
 // An entry is UTF-8 text, one "key value" per line:
 //   handheld-air 1
@@ -51,8 +53,10 @@ public:
     const std::filesystem::path& Folder() const { return folder_; }
     // Creates the folder (mode 0700) and checks that it is this user's own.
     bool Prepare(std::string* error) const;
-    // Writes (atomically replaces) the entry of its address.
+    // Writes (atomically replaces) the entry of its address; false when it
+    // cannot, or when another running process has that address.
     bool Publish(const PeerEntry& entry) const;
+    // Removes the entry of the address if it is this process's own.
     void Withdraw(const CBdAddress& address) const;
     // Entries of running processes, in address order; removes the others.
     std::vector<PeerEntry> List() const;

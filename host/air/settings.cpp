@@ -96,7 +96,7 @@ bool ParseChannel(const std::u16string& text, BYTE* channel) {
 
 }  // namespace
 
-AirSettings ReadAirSettings() {
+AirSettings ReadAirSettings(bool keepAddress) {
     AirSettings settings;
     settings.local.address = RandomAddress();
     settings.local.name = u"Handheld";
@@ -105,7 +105,9 @@ AirSettings ReadAirSettings() {
     settings.enabled = air.Dword(u"Enabled").value_or(0) == 1;
     bool haveAddress = false;
     if (auto text = air.String(u"Address")) haveAddress = ParseAddress(Narrow(*text), &settings.local.address);
-    if (settings.enabled && !haveAddress) WriteAirString(u"Address", FromUtf8(FormatAddress(settings.local.address)));
+    settings.addressKept = haveAddress;
+    if ((settings.enabled || keepAddress) && !haveAddress)
+        settings.addressKept = WriteAirString(u"Address", FromUtf8(FormatAddress(settings.local.address)));
     if (auto name = air.String(u"Name")) settings.local.name = *name;
     if (auto cod = air.Dword(u"ClassOfDevice")) settings.local.classOfDevice = *cod & 0xFFFFFF;
     if (auto folder = air.String(u"Rendezvous"); folder && !folder->empty()) settings.rendezvous = Narrow(*folder);
@@ -155,10 +157,11 @@ bool WriteAirSubValue(const std::u16string& subkey, const std::u16string& name, 
            RegFlushKey(key.Get()) == ERROR_SUCCESS;
 }
 
-bool DeleteAirSubValue(const std::u16string& subkey, const std::u16string& name) {
-    Key key(Sub(subkey), true);
-    return key.Get() != nullptr && RegDeleteValueW(key.Get(), name.c_str()) == ERROR_SUCCESS &&
-           RegFlushKey(key.Get()) == ERROR_SUCCESS;
+LONG DeleteAirSubValue(const std::u16string& subkey, const std::u16string& name) {
+    Key key(Sub(subkey), false);
+    if (key.Get() == nullptr) return ERROR_FILE_NOT_FOUND;
+    LONG result = RegDeleteValueW(key.Get(), name.c_str());
+    return result == ERROR_SUCCESS ? RegFlushKey(key.Get()) : result;
 }
 
 std::optional<LinkKey> RegistryKeyStore::Load(const CBdAddress& peer) {
@@ -177,7 +180,9 @@ void RegistryKeyStore::Save(const CBdAddress& peer, const LinkKey& key) {
     WriteAirSubValue(u"LinkKeys", FromUtf8(AddressKey(peer)), REG_BINARY, key.data(), sizeof(key));
 }
 
-void RegistryKeyStore::Forget(const CBdAddress& peer) { DeleteAirSubValue(u"LinkKeys", FromUtf8(AddressKey(peer))); }
+void RegistryKeyStore::Forget(const CBdAddress& peer) {
+    (void)DeleteAirSubValue(u"LinkKeys", FromUtf8(AddressKey(peer)));
+}
 
 std::optional<LinkKey> MemoryKeyStore::Load(const CBdAddress& peer) {
     std::lock_guard<std::mutex> lock(mutex_);

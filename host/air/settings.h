@@ -34,20 +34,23 @@ inline constexpr char16_t kAirKey[] = u"Software\\Corvex\\Air";
 struct AirSettings {
     bool enabled = false;
     corvex::AirDevice local;
+    bool addressKept = false;                // the address is stored (else chosen for this reading only)
     std::filesystem::path rendezvous;        // empty: Rendezvous::DefaultFolder()
     std::map<BYTE, uint16_t> exposed;        // server channel -> TCP port
     std::map<ULONGLONG, Endpoint> tcpPeers;  // AddressValue -> endpoint
 };
 
-// Reads the settings; with the air enabled and no address yet, picks a
-// random one and stores it so the handheld keeps it.
-AirSettings ReadAirSettings();
+// Reads the settings; with no address stored yet, picks a random one, and
+// with the air enabled (or `keepAddress`) stores it so the handheld keeps it.
+AirSettings ReadAirSettings(bool keepAddress = false);
 // Writes one setting (the handheld tool's "air" commands).
 bool WriteAirString(const std::u16string& name, const std::u16string& value);
 bool WriteAirDword(const std::u16string& name, DWORD value);
 bool WriteAirSubValue(const std::u16string& subkey, const std::u16string& name, DWORD type, const void* data,
                       DWORD size);
-bool DeleteAirSubValue(const std::u16string& subkey, const std::u16string& name);
+// ERROR_SUCCESS, ERROR_FILE_NOT_FOUND when there is no such value, or why
+// the change was not saved.
+LONG DeleteAirSubValue(const std::u16string& subkey, const std::u16string& name);
 
 using LinkKey = std::array<uint8_t, 16>;
 

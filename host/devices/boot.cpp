@@ -7,14 +7,18 @@
 
 namespace host {
 
-BootResult BootDevice() {
-    BootResult result;
+registry::RegStatus BootDeviceRegistry() {
     registry::SetDefaultContent("devices", [] {
         WriteDefaultDeviceRegistry();
         return registry::RegStatus::Ok();
     });
     serial::RegisterSerialDefaultContent();
-    registry::RegStatus status = registry::BootRegistry();
+    return registry::BootRegistry();
+}
+
+BootResult BootDevice() {
+    BootResult result;
+    registry::RegStatus status = BootDeviceRegistry();
     if (!status) {
         result.error = status.message;
         return result;

@@ -5,7 +5,14 @@
 
 #include <string>
 
+#include "registry/registry_store.h"
+
 namespace host {
+
+// Boots only the registry: loads it, or gives a new root the device's
+// default content (what BootDevice does first). For anything that opens a
+// root without booting it.
+registry::RegStatus BootDeviceRegistry();
 
 struct BootResult {
     bool ok = false;

@@ -1,8 +1,6 @@
 #include "registry/registry_store.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -38,6 +36,7 @@ struct State {
     uint32_t next_handle = kFirstKeyHandle;
     uint64_t changes = 0;  // counts changes (never reset); the file holds those up to `saved`
     uint64_t saved = 0;
+    bool read_only = false;  // a snapshot of a root another process holds: never saved
     ReplaceFaultHook fault_hook;
     std::vector<std::pair<std::string, DefaultContentWriter>> defaults;
 
@@ -66,11 +65,10 @@ void MakeEmptyLocked(State& s, const std::filesystem::path& root) {
     s.phase = Phase::kLoaded;
 }
 
-bool ReadWholeFile(const std::filesystem::path& file, std::string* content) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    content->assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
+RegStatus ReadWholeFile(const std::filesystem::path& file, std::string* content) {
+    std::string error;
+    if (!ReadRegularFile(file, content, &error)) return RegStatus::Error(error);
+    return RegStatus::Ok();
 }
 
 RegStatus ParseError(std::string_view source, const RegTextError& error) {
@@ -84,7 +82,8 @@ RegStatus LoadLocked(State& s, const std::filesystem::path& root) {
     MakeEmptyLocked(s, root);
     const std::filesystem::path file = FileIn(root);
     std::error_code ec;
-    std::filesystem::remove(TempPathFor(file), ec);  // left by a save that was cut short
+    // Left by a save that was cut short (a snapshot leaves it: its owner may be writing it now).
+    if (!s.read_only) std::filesystem::remove(TempPathFor(file), ec);
     s.saved = s.changes;
     if (!std::filesystem::exists(file, ec)) return RegStatus::Ok();
 
@@ -92,8 +91,8 @@ RegStatus LoadLocked(State& s, const std::filesystem::path& root) {
     RegDocument doc;
     RegTextError error;
     RegStatus status;
-    if (!ReadWholeFile(file, &content)) {
-        status = RegStatus::Error("cannot read the registry file " + file.string());
+    if (status = ReadWholeFile(file, &content); !status) {
+        status = RegStatus::Error("cannot read the registry file: " + status.message);
     } else if (!ParseRegText(content, &doc, &error)) {
         status = ParseError("registry file " + file.string(), error);
     } else {
@@ -189,13 +188,22 @@ LONG FlushLiveRegistry() { return SaveRegistry() ? ERROR_SUCCESS : ERROR_REGISTR
 
 std::filesystem::path RegistryFilePath() { return FileIn(host::DeviceRoot()); }
 
-RegStatus LoadRegistry() {
+namespace {
+
+RegStatus Load(bool read_only) {
     std::filesystem::path root = host::DeviceRoot();
     State& s = S();
     std::lock_guard<std::mutex> save_lock(s.save_mutex);
     std::lock_guard<std::mutex> lock(s.mutex);
+    s.read_only = read_only;
     return LoadLocked(s, root);
 }
+
+}  // namespace
+
+RegStatus LoadRegistry() { return Load(/*read_only=*/false); }
+
+RegStatus LoadRegistrySnapshot() { return Load(/*read_only=*/true); }
 
 RegStatus BootRegistry() {
     std::error_code ec;
@@ -214,6 +222,8 @@ RegStatus SaveRegistry() {
         LiveRegistry live;
         if (live.status() != ERROR_SUCCESS) return NotLoadedError(s);
         root = s.root;
+        if (s.read_only)
+            return RegStatus::Error("the registry of " + root.string() + " is a read-only snapshot; nothing is saved");
         std::error_code ec;
         if (s.changes == s.saved && std::filesystem::exists(FileIn(root), ec)) return RegStatus::Ok();
         text = WriteRegText(*s.tree);
@@ -245,6 +255,7 @@ RegStatus ResetRegistry() {
     {
         std::lock_guard<std::mutex> save_lock(s.save_mutex);
         std::lock_guard<std::mutex> lock(s.mutex);
+        s.read_only = false;
         MakeEmptyLocked(s, root);
         ++s.changes;
     }
@@ -298,7 +309,7 @@ RegStatus ImportRegText(std::string_view text, std::string_view source) {
 
 RegStatus ImportRegFile(const std::filesystem::path& file) {
     std::string content;
-    if (!ReadWholeFile(file, &content)) return RegStatus::Error("cannot read " + file.string());
+    if (RegStatus status = ReadWholeFile(file, &content); !status) return status;
     return ImportRegText(content, file.string());
 }
 
@@ -322,7 +333,7 @@ RegStatus ExportRegFile(const std::filesystem::path& file, std::u16string_view k
     RegStatus status = ExportRegText(&text, key);
     if (!status) return status;
     std::string error;
-    if (!ReplaceFileAtomically(file, text, nullptr, &error)) return RegStatus::Error(error);
+    if (!ReplaceRegularFile(file, text, &error)) return RegStatus::Error(error);
     return RegStatus::Ok();
 }
 

@@ -48,6 +48,10 @@ RegStatus BootRegistry();
 // (Re)loads the registry from the file, dropping what is in memory. A
 // missing file gives an empty registry.
 RegStatus LoadRegistry();
+// Loads the file as a read-only snapshot (of a root another process holds):
+// the registry can be read and changed in memory, but every save fails and
+// nothing in the root is touched. Load, boot or reset end the snapshot.
+RegStatus LoadRegistrySnapshot();
 // Writes the registry to its file atomically (skipped when nothing changed
 // and the file exists).
 RegStatus SaveRegistry();
@@ -72,12 +76,15 @@ RegStatus WriteDefaultRegistry();
 
 // ---- .reg files -------------------------------------------------------------
 // Imports a .reg file into the live registry: all of it, or on an error
-// (reported with its line) nothing. Not saved until the next save.
+// (reported with its line) nothing. Not saved until the next save. Only a
+// regular file (or what a link leads to) is read.
 RegStatus ImportRegFile(const std::filesystem::path& file);
 // The same for text in memory; `source` names it in error messages.
 RegStatus ImportRegText(std::string_view text, std::string_view source = "imported text");
 // Exports the whole registry, or the key named by `key` (a full name such as
-// u"HKEY_LOCAL_MACHINE\\Software\\X") with its subtree.
+// u"HKEY_LOCAL_MACHINE\\Software\\X") with its subtree. The file is replaced
+// through a temporary file beside it; a target that is not a regular file
+// (a link, FIFO, device or folder) is refused and left as it is.
 RegStatus ExportRegFile(const std::filesystem::path& file, std::u16string_view key = {});
 RegStatus ExportRegText(std::string* text, std::u16string_view key = {});
 

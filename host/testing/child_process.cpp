@@ -36,6 +36,11 @@ ChildProcess::~ChildProcess() { Stop(); }
 int ChildProcess::Stop() {
     if (pid_ <= 0) return -1;
     kill(pid_, SIGTERM);
+    return Wait();
+}
+
+int ChildProcess::Wait() {
+    if (pid_ <= 0) return -1;
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;

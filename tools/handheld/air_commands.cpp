@@ -12,11 +12,13 @@
 #include <string>
 
 #include "air/address_text.h"
+#include "arguments.h"
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air/tcp_air.h"
 #include "corvex.h"
 #include "registry/registry_store.h"
+#include "root_access.h"
 
 namespace handheld {
 
@@ -44,45 +46,69 @@ using host::air::ParseAddress;
 
 using Clock = std::chrono::steady_clock;
 
-bool BootRegistry() {
-    if (auto status = host::registry::BootRegistry(); !status) {
-        std::fprintf(stderr, "handheld: %s\n", status.message.c_str());
-        return false;
-    }
-    return true;
-}
-
 int SaveRegistry() {
-    if (auto status = host::registry::ShutdownRegistry(); !status) {
-        std::fprintf(stderr, "handheld: %s\n", status.message.c_str());
-        return 1;
-    }
+    if (auto status = host::registry::ShutdownRegistry(); !status)
+        return Fail("the change was not saved: " + status.message);
     return 0;
 }
 
-int Usage(const char* line) {
-    std::fprintf(stderr, "usage: handheld %s\n", line);
-    return 2;
+constexpr char kAddressForm[] = "a device address like 00:0A:3B:12:34:56";
+constexpr char kChannelForm[] = "a server channel from 1 to 30";
+constexpr char kSettingsNotSaved[] = "the air settings were not saved";
+
+// The flags after a command's fixed words: each known flag, with its value
+// when it takes one. Anything else is a misuse, named.
+class Flags {
+public:
+    struct Spec {
+        const char* name;
+        bool takesValue;
+    };
+    // False (after saying what is wrong) on an unknown flag or a missing value.
+    bool Parse(const Options& options, size_t first, std::initializer_list<Spec> specs, const char* usage) {
+        for (size_t i = first; i < options.args.size(); ++i) {
+            const std::string& arg = options.args[i];
+            const Spec* spec = nullptr;
+            for (const Spec& s : specs)
+                if (arg == s.name) spec = &s;
+            if (spec == nullptr) {
+                Misuse("unexpected argument '" + arg + "'", usage);
+                return false;
+            }
+            if (spec->takesValue && i + 1 >= options.args.size()) {
+                Misuse(arg + " needs a value", usage);
+                return false;
+            }
+            values_[arg] = spec->takesValue ? options.args[++i] : std::string();
+        }
+        return true;
+    }
+    bool Has(const char* name) const { return values_.count(name) != 0; }
+    const std::string* Value(const char* name) const {
+        auto it = values_.find(name);
+        return it == values_.end() ? nullptr : &it->second;
+    }
+    // A number flag within [min, max]; false (after saying so) when it is not one.
+    bool Number(const char* name, uint64_t min, uint64_t max, uint64_t* value, const char* usage) const {
+        const std::string* text = Value(name);
+        if (text == nullptr || ParseNumber(*text, min, max, value)) return true;
+        BadArgument(name, *text, "a number from " + std::to_string(min) + " to " + std::to_string(max), usage);
+        return false;
+    }
+
+private:
+    std::map<std::string, std::string> values_;
+};
+
+bool ParseChannel(const std::string& text, uint64_t* channel, const char* usage) {
+    if (ParseNumber(text, 1, 30, channel)) return true;
+    BadArgument("channel", text, kChannelForm, usage);
+    return false;
 }
 
-bool ParseNumber(const std::string& text, unsigned long max, unsigned long* value) {
-    char* end = nullptr;
-    unsigned long v = std::strtoul(text.c_str(), &end, 0);
-    if (text.empty() || *end != '\0' || v > max) return false;
-    *value = v;
-    return true;
-}
-
-// The value after a flag ("--pin 1234"), or null.
-const std::string* Flag(const Options& options, const char* name) {
-    for (size_t i = 0; i + 1 < options.args.size(); ++i)
-        if (options.args[i] == name) return &options.args[i + 1];
-    return nullptr;
-}
-
-bool HasFlag(const Options& options, const char* name) {
-    for (const std::string& arg : options.args)
-        if (arg == name) return true;
+bool ParseDevice(const std::string& text, CBdAddress* address, const char* usage) {
+    if (ParseAddress(text, address)) return true;
+    BadArgument("address", text, kAddressForm, usage);
     return false;
 }
 
@@ -112,10 +138,16 @@ std::string Printable(const BYTE* data, size_t size) {
 
 // ---- Settings ----------------------------------------------------------------------
 
-int Show(const Options&) {
-    AirSettings s = host::air::ReadAirSettings();
+int Show(const Options& options) {
+    if (options.args.size() != 2) return Misuse("unexpected argument '" + options.args[2] + "'", "air show");
+    // The address is kept from the first showing, so every showing agrees
+    // (a snapshot of a root another handheld holds cannot keep one).
+    AirSettings s = host::air::ReadAirSettings(/*keepAddress=*/true);
     std::printf("air:       %s\n", s.enabled ? "on" : "off (this handheld is alone)");
-    std::printf("address:   %s\n", FormatAddress(s.local.address).c_str());
+    if (s.addressKept)
+        std::printf("address:   %s\n", FormatAddress(s.local.address).c_str());
+    else
+        std::printf("address:   none yet\n");
     std::printf("name:      %s\n", Narrow(s.local.name).c_str());
     std::printf("class:     0x%06X\n", s.local.classOfDevice);
     std::printf("rendezvous: %s\n",
@@ -144,64 +176,104 @@ int Show(const Options&) {
     return 0;
 }
 
-int On(const Options&) {
-    if (!host::air::WriteAirDword(u"Enabled", 1)) return 1;
+int On(const Options& options) {
+    if (options.args.size() != 2) return Misuse("unexpected argument '" + options.args[2] + "'", "air on");
+    if (!host::air::WriteAirDword(u"Enabled", 1)) return Fail(kSettingsNotSaved);
     AirSettings s = host::air::ReadAirSettings();  // gives the handheld its address
+    if (!s.addressKept) return Fail(kSettingsNotSaved);
     std::printf("on the air as %s \"%s\"\n", FormatAddress(s.local.address).c_str(), Narrow(s.local.name).c_str());
     return 0;
 }
 
-int Off(const Options&) { return host::air::WriteAirDword(u"Enabled", 0) ? 0 : 1; }
+int Off(const Options& options) {
+    if (options.args.size() != 2) return Misuse("unexpected argument '" + options.args[2] + "'", "air off");
+    return host::air::WriteAirDword(u"Enabled", 0) ? 0 : Fail(kSettingsNotSaved);
+}
+
+// Whether the command has exactly `n` words; says what is wrong when not.
+bool Words(const Options& options, size_t n, const char* usage) {
+    if (options.args.size() == n) return true;
+    if (options.args.size() < n)
+        Misuse("missing argument", usage);
+    else
+        Misuse("unexpected argument '" + options.args[n] + "'", usage);
+    return false;
+}
 
 int Set(const Options& options) {
-    if (options.args.size() != 4) return Usage("air set name|class|address VALUE");
+    constexpr char kUsage[] = "air set name NAME | class 0x100114 | address 00:0A:3B:12:34:56";
+    if (!Words(options, 4, kUsage)) return kMisuse;
     const std::string& what = options.args[2];
     const std::string& value = options.args[3];
-    if (what == "name") return host::air::WriteAirString(u"Name", Widen(value)) ? 0 : 1;
-    unsigned long cod = 0;
-    if (what == "class" && ParseNumber(value, 0xFFFFFF, &cod))
-        return host::air::WriteAirDword(u"ClassOfDevice", static_cast<DWORD>(cod)) ? 0 : 1;
-    CBdAddress address;
-    if (what == "address" && ParseAddress(value, &address))
-        return host::air::WriteAirString(u"Address", Widen(FormatAddress(address))) ? 0 : 1;
-    return Usage("air set name NAME | class 0x100114 | address 00:0A:3B:12:34:56");
+    bool saved = false;
+    if (what == "name") {
+        saved = host::air::WriteAirString(u"Name", Widen(value));
+    } else if (what == "class") {
+        uint64_t cod = 0;
+        if (!ParseNumber(value, 0, 0xFFFFFF, &cod, /*hex=*/true))
+            return BadArgument("class", value, "a class of device from 0 to 0xFFFFFF", kUsage);
+        saved = host::air::WriteAirDword(u"ClassOfDevice", static_cast<DWORD>(cod));
+    } else if (what == "address") {
+        CBdAddress address;
+        if (!ParseDevice(value, &address, kUsage)) return kMisuse;
+        saved = host::air::WriteAirString(u"Address", Widen(FormatAddress(address)));
+    } else {
+        return BadArgument("setting", what, "name, class or address", kUsage);
+    }
+    return saved ? 0 : Fail(kSettingsNotSaved);
 }
 
 int Expose(const Options& options) {
-    unsigned long channel = 0, port = 0;
-    if (options.args.size() != 4 || !ParseNumber(options.args[2], 30, &channel) || channel == 0 ||
-        !ParseNumber(options.args[3], 65535, &port) || port == 0)
-        return Usage("air expose CHANNEL(1-30) PORT");
+    constexpr char kUsage[] = "air expose CHANNEL(1-30) PORT(1-65535)";
+    uint64_t channel = 0, port = 0;
+    if (!Words(options, 4, kUsage) || !ParseChannel(options.args[2], &channel, kUsage)) return kMisuse;
+    if (!ParseNumber(options.args[3], 1, 65535, &port))
+        return BadArgument("port", options.args[3], "a TCP port from 1 to 65535", kUsage);
     DWORD value = static_cast<DWORD>(port);
-    return host::air::WriteAirSubValue(u"Expose", Widen(std::to_string(channel)), REG_DWORD, &value, sizeof(value)) ? 0
-                                                                                                                    : 1;
+    if (!host::air::WriteAirSubValue(u"Expose", Widen(std::to_string(channel)), REG_DWORD, &value, sizeof(value)))
+        return Fail(kSettingsNotSaved);
+    return 0;
+}
+
+// Removes a setting that must be there, saying so when it is not.
+int Remove(const char16_t* subkey, const std::string& name, const std::string& absent) {
+    LONG result = host::air::DeleteAirSubValue(subkey, Widen(name));
+    if (result == ERROR_FILE_NOT_FOUND) return Fail(absent + " (see: handheld air show)");
+    if (result != ERROR_SUCCESS) return Fail(std::string(kSettingsNotSaved) + ": " + ErrorWords(result));
+    return 0;
 }
 
 int Unexpose(const Options& options) {
-    if (options.args.size() != 3) return Usage("air unexpose CHANNEL");
-    return host::air::DeleteAirSubValue(u"Expose", Widen(options.args[2])) ? 0 : 1;
+    constexpr char kUsage[] = "air unexpose CHANNEL";
+    uint64_t channel = 0;
+    if (!Words(options, 3, kUsage) || !ParseChannel(options.args[2], &channel, kUsage)) return kMisuse;
+    return Remove(u"Expose", std::to_string(channel), "channel " + std::to_string(channel) + " is not exposed");
 }
 
 int Peer(const Options& options) {
+    constexpr char kUsage[] = "air peer ADDRESS 127.0.0.1:PORT";
     CBdAddress address;
     host::air::Endpoint endpoint;
-    if (options.args.size() != 4 || !ParseAddress(options.args[2], &address) ||
-        !host::air::ParseLoopbackEndpoint(options.args[3], &endpoint))
-        return Usage("air peer ADDRESS 127.0.0.1:PORT");
+    if (!Words(options, 4, kUsage) || !ParseDevice(options.args[2], &address, kUsage)) return kMisuse;
+    if (!host::air::ParseLoopbackEndpoint(options.args[3], &endpoint))
+        return BadArgument("endpoint", options.args[3], "a loopback endpoint like 127.0.0.1:650", kUsage);
     std::u16string text = Widen(host::air::FormatEndpoint(endpoint));
-    return host::air::WriteAirSubValue(u"TcpPeers", Widen(FormatAddress(address)), REG_SZ, text.c_str(),
-                                       static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)))
-               ? 0
-               : 1;
+    if (!host::air::WriteAirSubValue(u"TcpPeers", Widen(FormatAddress(address)), REG_SZ, text.c_str(),
+                                     static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))))
+        return Fail(kSettingsNotSaved);
+    return 0;
 }
 
 int Unpeer(const Options& options) {
+    constexpr char kUsage[] = "air unpeer ADDRESS";
     CBdAddress address;
-    if (options.args.size() != 3 || !ParseAddress(options.args[2], &address)) return Usage("air unpeer ADDRESS");
-    return host::air::DeleteAirSubValue(u"TcpPeers", Widen(FormatAddress(address))) ? 0 : 1;
+    if (!Words(options, 3, kUsage) || !ParseDevice(options.args[2], &address, kUsage)) return kMisuse;
+    std::string text = FormatAddress(address);
+    return Remove(u"TcpPeers", text, text + " is not a TCP peer");
 }
 
-int Scan(const Options&) {
+int Scan(const Options& options) {
+    if (!Words(options, 2, "air scan")) return kMisuse;
     AirSettings s = host::air::ReadAirSettings();
     host::air::Rendezvous rendezvous(s.rendezvous.empty() ? host::air::Rendezvous::DefaultFolder() : s.rendezvous);
     size_t count = 0;
@@ -291,17 +363,21 @@ void AcceptRequest(StackSession& stack, const CRfcCommand& request) {
 }
 
 int Listen(const Options& options) {
-    unsigned long channel = 0, seconds = 0;
-    if (options.args.size() < 3 || !ParseNumber(options.args[2], 30, &channel) || channel == 0)
-        return Usage("air listen CHANNEL [--echo] [--once] [--pin PIN|-] [--seconds N]");
-    if (const std::string* s = Flag(options, "--seconds"); s && !ParseNumber(*s, 86400, &seconds))
-        return Usage("air listen CHANNEL --seconds N");
-    bool echo = HasFlag(options, "--echo"), once = HasFlag(options, "--once");
+    constexpr char kUsage[] = "air listen CHANNEL [--echo] [--once] [--pin PIN|-] [--seconds N]";
+    uint64_t channel = 0, seconds = 0;
+    Flags flags;
+    if (options.args.size() < 3) return Misuse("missing argument", kUsage);
+    if (!ParseChannel(options.args[2], &channel, kUsage) ||
+        !flags.Parse(options, 3, {{"--echo", false}, {"--once", false}, {"--pin", true}, {"--seconds", true}},
+                     kUsage) ||
+        !flags.Number("--seconds", 1, 86400, &seconds, kUsage))
+        return kMisuse;
+    bool echo = flags.Has("--echo"), once = flags.Has("--once");
     StackSession stack;
     if (!stack.Open() || !stack.Register(static_cast<BYTE>(channel))) return 1;
-    if (const std::string* pin = Flag(options, "--pin")) stack.TheAir().SetPairingPin(ReadPin(*pin));
+    if (const std::string* pin = flags.Value("--pin")) stack.TheAir().SetPairingPin(ReadPin(*pin));
     std::printf("%s \"%s\" listening on channel %lu\n", FormatAddress(stack.TheAir().Local().address).c_str(),
-                Narrow(stack.TheAir().Local().name).c_str(), channel);
+                Narrow(stack.TheAir().Local().name).c_str(), static_cast<unsigned long>(channel));
     std::fflush(stdout);
     auto deadline = Clock::now() + std::chrono::seconds(seconds);
     while (seconds == 0 || Clock::now() < deadline) {
@@ -337,15 +413,15 @@ int Listen(const Options& options) {
 }
 
 int Send(const Options& options) {
+    constexpr char kUsage[] = "air send ADDRESS CHANNEL TEXT [--wait MS] [--hold SECONDS]";
     CBdAddress address;
-    unsigned long channel = 0, waitMs = 2000, hold = 0;
-    if (options.args.size() < 5 || !ParseAddress(options.args[2], &address) ||
-        !ParseNumber(options.args[3], 30, &channel) || channel == 0)
-        return Usage("air send ADDRESS CHANNEL TEXT [--wait MS] [--hold SECONDS]");
-    if (const std::string* w = Flag(options, "--wait"); w && !ParseNumber(*w, 600000, &waitMs))
-        return Usage("air send ... --wait MS");
-    if (const std::string* h = Flag(options, "--hold"); h && !ParseNumber(*h, 3600, &hold))
-        return Usage("air send ... --hold SECONDS");
+    uint64_t channel = 0, waitMs = 2000, hold = 0;
+    Flags flags;
+    if (options.args.size() < 5) return Misuse("missing argument", kUsage);
+    if (!ParseDevice(options.args[2], &address, kUsage) || !ParseChannel(options.args[3], &channel, kUsage) ||
+        !flags.Parse(options, 5, {{"--wait", true}, {"--hold", true}}, kUsage) ||
+        !flags.Number("--wait", 0, 600000, &waitMs, kUsage) || !flags.Number("--hold", 0, 3600, &hold, kUsage))
+        return kMisuse;
     const std::string& text = options.args[4];
     BYTE ch = static_cast<BYTE>(channel);
     StackSession stack;
@@ -369,11 +445,11 @@ int Send(const Options& options) {
     }
     bool open = confirm && confirm->GetAccept();
     if (!open) {
-        std::printf("channel %lu on %s refused\n", channel, FormatAddress(address).c_str());
+        std::printf("channel %u on %s refused\n", ch, FormatAddress(address).c_str());
         stack.Send(CRfcCloseRequest());
         return 1;
     }
-    std::printf("channel %lu open\n", channel);
+    std::printf("channel %u open\n", ch);
     for (size_t at = 0; at < text.size(); at += 1000) {
         WORD n = static_cast<WORD>(std::min<size_t>(1000, text.size() - at));
         stack.Send(CRfcDataRequest(ch, n, reinterpret_cast<const BYTE*>(text.data()) + at));
@@ -413,10 +489,11 @@ int Send(const Options& options) {
 }
 
 int Pair(const Options& options) {
+    constexpr char kUsage[] = "air pair ADDRESS PIN|-";
     CBdAddress address;
-    if (options.args.size() != 4 || !ParseAddress(options.args[2], &address)) return Usage("air pair ADDRESS PIN|-");
+    if (!Words(options, 4, kUsage) || !ParseDevice(options.args[2], &address, kUsage)) return kMisuse;
     std::string pin = ReadPin(options.args[3]);
-    if (pin.empty()) return Usage("air pair ADDRESS PIN|-  (the PIN may not be empty)");
+    if (pin.empty()) return Misuse("the PIN may not be empty", kUsage);
     StackSession stack;
     if (!stack.Open()) return 1;
     host::air::PairStatus status = stack.TheAir().Pair(address, pin);
@@ -426,38 +503,57 @@ int Pair(const Options& options) {
 }
 
 int Unpair(const Options& options) {
+    constexpr char kUsage[] = "air unpair ADDRESS";
     CBdAddress address;
-    if (options.args.size() != 3 || !ParseAddress(options.args[2], &address)) return Usage("air unpair ADDRESS");
-    host::air::RegistryKeyStore().Forget(address);
-    return 0;
+    if (!Words(options, 3, kUsage) || !ParseDevice(options.args[2], &address, kUsage)) return kMisuse;
+    return Remove(u"LinkKeys", host::air::AddressKey(address), "not bonded with " + FormatAddress(address));
 }
 
 struct Sub {
     const char* name;
     int (*run)(const Options&);
-    bool saves;  // writes settings: the registry is saved afterwards
+    RootAccess access;  // kWrite: the registry is saved afterwards
 };
 constexpr Sub kSubs[] = {
-    {"show", Show, false},    {"on", On, true},         {"off", Off, true},
-    {"set", Set, true},       {"expose", Expose, true}, {"unexpose", Unexpose, true},
-    {"peer", Peer, true},     {"unpeer", Unpeer, true}, {"scan", Scan, false},
-    {"listen", Listen, true}, {"send", Send, true},     {"pair", Pair, true},
-    {"unpair", Unpair, true},
+    {"show", Show, RootAccess::kRead},      {"on", On, RootAccess::kWrite},
+    {"off", Off, RootAccess::kWrite},       {"set", Set, RootAccess::kWrite},
+    {"expose", Expose, RootAccess::kWrite}, {"unexpose", Unexpose, RootAccess::kWrite},
+    {"peer", Peer, RootAccess::kWrite},     {"unpeer", Unpeer, RootAccess::kWrite},
+    {"scan", Scan, RootAccess::kRead},      {"listen", Listen, RootAccess::kWrite},
+    {"send", Send, RootAccess::kWrite},     {"pair", Pair, RootAccess::kWrite},
+    {"unpair", Unpair, RootAccess::kWrite},
 };
+
+const Sub* FindSub(const Options& options) {
+    for (const Sub& s : kSubs)
+        if (options.args.size() >= 2 && options.args[1] == s.name) return &s;
+    return nullptr;
+}
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
 
 }  // namespace
 
+RootAccess AirRootAccess(const Options& options) {
+    const Sub* sub = FindSub(options);
+    return sub == nullptr ? RootAccess::kNone : sub->access;
+}
+
 int Air(const Options& options) {
-    const Sub* sub = nullptr;
-    for (const Sub& s : kSubs)
-        if (options.args.size() >= 2 && options.args[1] == s.name) sub = &s;
+    const Sub* sub = FindSub(options);
     if (sub == nullptr) {
-        std::fprintf(stderr, "usage:\n%s", kAirUsage);
-        return 2;
+        if (options.args.size() >= 2 && IsHelp(options.args[1])) {
+            std::printf("usage:\n%s", kAirUsage);
+            return 0;
+        }
+        if (options.args.size() < 2)
+            std::fprintf(stderr, "handheld: air needs a command\nusage:\n%s", kAirUsage);
+        else
+            std::fprintf(stderr, "handheld: unknown air command '%s'\nusage:\n%s", options.args[1].c_str(), kAirUsage);
+        return kMisuse;
     }
-    if (!BootRegistry()) return 1;
     int code = sub->run(options);
-    int saved = sub->saves ? SaveRegistry() : 0;
+    int saved = sub->access == RootAccess::kWrite ? SaveRegistry() : 0;
     return code != 0 ? code : saved;
 }
 

@@ -3,10 +3,14 @@
 #pragma once
 
 #include "commands.h"
+#include "root_access.h"
 
 namespace handheld {
 
 int Air(const Options& options);
+// How the air command named in `options` uses the device root (kNone for
+// help and misuse, which never touch it).
+RootAccess AirRootAccess(const Options& options);
 
 extern const char kAirUsage[];
 

@@ -7,6 +7,8 @@ namespace handheld {
 
 const char kAirUsage[] = "  (this build of handheld has no air)\n";
 
+RootAccess AirRootAccess(const Options&) { return RootAccess::kNone; }
+
 int Air(const Options&) {
     std::fprintf(stderr, "handheld: this build has no air between handhelds\n");
     return 1;

@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "arguments.h"
 #include "devices/boot.h"
 #include "files/ce_name.h"
 #include "devices/device_manager.h"
@@ -36,9 +39,12 @@ void PrintDrivers() {
                     Narrow(d.active_key).c_str());
 }
 
-bool NeedArgs(const Options& options, size_t n, const char* usage) {
-    if (options.args.size() >= n) return true;
-    std::fprintf(stderr, "usage: handheld %s\n", usage);
+// Whether the command has from `least` to `most` words (itself included);
+// prints what is wrong when not.
+bool CountArgs(const Options& options, size_t least, size_t most, const char* usage) {
+    size_t n = options.args.size();
+    if (n >= least && n <= most) return true;
+    Misuse(n < least ? "missing argument" : "too many arguments (from '" + options.args[most] + "')", usage);
     return false;
 }
 
@@ -52,7 +58,8 @@ std::u16string Widen(const std::string& utf8) {
 
 std::string Narrow(const std::u16string& utf16) { return host::files::Utf16ToUtf8Lossy(utf16); }
 
-int Boot(const Options&) {
+int Boot(const Options& options) {
+    if (!CountArgs(options, 1, 1, "boot")) return kMisuse;
     host::BootResult boot;
     if (!BootOrReport(&boot)) return 1;
     PrintDrivers();
@@ -60,41 +67,30 @@ int Boot(const Options&) {
 }
 
 int RegExport(const Options& options) {
-    if (!NeedArgs(options, 3, "reg export FILE [KEY]")) return 2;
-    if (auto status = host::registry::BootRegistry(); !status) {
-        std::fprintf(stderr, "handheld: %s\n", status.message.c_str());
-        return 1;
-    }
+    if (!CountArgs(options, 3, 4, "reg export FILE|- [KEY]")) return kMisuse;
+    const std::string& file = options.args[2];
     std::u16string key = options.args.size() > 3 ? Widen(options.args[3]) : u"";
-    auto status = host::registry::ExportRegFile(options.args[2], key);
-    if (!status) {
-        std::fprintf(stderr, "handheld: %s\n", status.message.c_str());
-        return 1;
+    if (file != "-") {
+        if (auto status = host::registry::ExportRegFile(file, key); !status) return Fail(status.message);
+        return 0;
     }
+    std::string text;
+    if (auto status = host::registry::ExportRegText(&text, key); !status) return Fail(status.message);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        return Fail(std::string("cannot write to standard output: ") + std::strerror(errno));
     return 0;
 }
 
 int RegImport(const Options& options) {
-    if (!NeedArgs(options, 3, "reg import FILE")) return 2;
-    if (auto status = host::registry::BootRegistry(); !status) {
-        std::fprintf(stderr, "handheld: %s\n", status.message.c_str());
-        return 1;
-    }
-    auto status = host::registry::ImportRegFile(options.args[2]);
-    if (!status) {
-        std::fprintf(stderr, "handheld: %s\n", status.message.c_str());
-        return 1;
-    }
-    status = host::registry::ShutdownRegistry();
-    if (!status) {
-        std::fprintf(stderr, "handheld: %s\n", status.message.c_str());
-        return 1;
-    }
+    if (!CountArgs(options, 3, 3, "reg import FILE")) return kMisuse;
+    if (auto status = host::registry::ImportRegFile(options.args[2]); !status) return Fail(status.message);
+    if (auto status = host::registry::ShutdownRegistry(); !status)
+        return Fail("the import was not saved: " + status.message);
     return 0;
 }
 
 int List(const Options& options) {
-    if (!NeedArgs(options, 2, "ls PATH")) return 2;
+    if (!CountArgs(options, 2, 2, "ls PATH")) return kMisuse;
     std::u16string pattern = Widen(options.args[1]);
     if (pattern.empty() || pattern.back() != u'\\') pattern += u'\\';
     pattern += u'*';
@@ -103,8 +99,7 @@ int List(const Options& options) {
     if (find == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND) return 0;  // an empty folder
-        std::fprintf(stderr, "handheld: cannot list %s (error %u)\n", options.args[1].c_str(), error);
-        return 1;
+        return Fail("cannot list " + options.args[1] + ": " + ErrorWords(error));
     }
     do {
         bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -116,7 +111,7 @@ int List(const Options& options) {
 }
 
 int Run(const Options& options) {
-    if (!NeedArgs(options, 2, "run PROGRAM [ARGS]")) return 2;
+    if (!CountArgs(options, 2, SIZE_MAX, "run PROGRAM [ARGS]")) return kMisuse;
     std::u16string line;
     for (size_t i = 2; i < options.args.size(); ++i) {
         if (!line.empty()) line += u' ';
@@ -126,11 +121,9 @@ int Run(const Options& options) {
     if (!BootOrReport(&boot)) return 1;
     host::StartedProgram program;
     if (!host::StartProgram(Widen(options.args[1]), line, &program)) {
-        DWORD error = GetLastError();
-        std::fprintf(stderr, "handheld: cannot start %s: %s (error %u)\n", options.args[1].c_str(),
-                     error == ERROR_MOD_NOT_FOUND ? "no such program" : "not a program", error);
+        Fail("cannot start " + options.args[1] + ": " + ErrorWords(GetLastError()));
         Shutdown();
-        return 1;
+        return kFailed;
     }
     WaitForSingleObject(program.process, INFINITE);
     DWORD code = 0;
@@ -143,6 +136,7 @@ int Run(const Options& options) {
 }
 
 int Demo(const Options& options) {
+    if (!CountArgs(options, 1, 1, "demo")) return kMisuse;
     std::printf("== Booting the handheld in %s\n", options.root.c_str());
     host::BootResult boot;
     if (!BootOrReport(&boot)) return 1;

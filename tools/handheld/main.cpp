@@ -3,28 +3,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
-#include <system_error>
 
 #include "air_commands.h"
+#include "arguments.h"
 #include "commands.h"
 #include "radio_command.h"
-#include "core/device_root.h"
+#include "root_access.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: handheld [--root DIR] COMMAND\n"
     "  boot                 boot the device and list the drivers it loaded\n"
-    "  reg export FILE [KEY] write the registry (or KEY and below) as a .reg file\n"
+    "  reg export FILE|- [KEY] write the registry (or KEY and below) as a .reg file (- : standard output)\n"
     "  reg import FILE      merge a .reg file into the registry\n"
     "  ls PATH              list a folder of the device (\"\\My Documents\")\n"
     "  run PROGRAM [ARGS]   boot and run a program, e.g. run Lobcast.exe -f:\\a.txt\n"
     "  demo                 a guided tour of what the device can do\n"
-    "  air ...              this handheld on the air between handhelds (see: handheld air)\n"
+    "  air ...              this handheld on the air between handhelds (see: handheld air --help)\n"
     "  radio --tty PATH     run the radio model on a tty (see: handheld radio --help)\n"
-    "The default root is $XDG_DATA_HOME/handheld/device (~/.local/share/handheld/device).\n";
+    "  help                 this text\n"
+    "The default root is $XDG_DATA_HOME/handheld/device (~/.local/share/handheld/device).\n"
+    "One handheld at a time uses a root; reg export, ls, air show and air scan may read a root\n"
+    "that another holds.\n";
 
 std::filesystem::path DefaultRoot() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
@@ -34,50 +36,86 @@ std::filesystem::path DefaultRoot() {
     return std::filesystem::current_path() / "handheld-device";
 }
 
+struct Command {
+    const char* name;
+    const char* sub;  // the second word ("reg export"), or null
+    handheld::RootAccess access;
+    int (*run)(const handheld::Options&);
+};
+
+using handheld::RootAccess;
+constexpr Command kCommands[] = {
+    {"boot", nullptr, RootAccess::kWrite, handheld::Boot},
+    {"reg", "export", RootAccess::kRead, handheld::RegExport},
+    {"reg", "import", RootAccess::kWrite, handheld::RegImport},
+    {"ls", nullptr, RootAccess::kRead, handheld::List},
+    {"run", nullptr, RootAccess::kWrite, handheld::Run},
+    {"demo", nullptr, RootAccess::kWrite, handheld::Demo},
+    {"radio", nullptr, RootAccess::kNone, handheld::Radio},
+    {"air", nullptr, RootAccess::kWrite, handheld::Air},
+};
+
+const char kRegUsage[] = "reg export FILE|- [KEY] | reg import FILE";
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
+
+// The command the arguments name; prints why when none.
+const Command* FindCommand(const std::vector<std::string>& args, int* code) {
+    const std::string& name = args[0];
+    bool known = false;
+    for (const Command& c : kCommands) {
+        if (name != c.name) continue;
+        known = true;
+        if (c.sub == nullptr || (args.size() >= 2 && args[1] == c.sub)) return &c;
+    }
+    if (!known) {
+        std::fprintf(stderr, "handheld: unknown command '%s'\n%s", name.c_str(), kUsage);
+        *code = handheld::kMisuse;
+    } else if (args.size() < 2) {
+        *code = handheld::Misuse(name + " needs a command", kRegUsage);
+    } else if (IsHelp(args[1])) {
+        std::printf("usage: handheld %s\n", kRegUsage);
+        *code = 0;
+    } else {
+        *code = handheld::Misuse("unknown " + name + " command '" + args[1] + "'", kRegUsage);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     handheld::Options options;
     options.root = DefaultRoot();
     int i = 1;
-    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
-        if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
+    for (; i < argc && std::strncmp(argv[i], "-", 1) == 0 && argv[i][1] != '\0'; ++i) {
+        if (std::strcmp(argv[i], "--root") == 0) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                std::fprintf(stderr, "handheld: --root needs a folder\n%s", kUsage);
+                return handheld::kMisuse;
+            }
             options.root = argv[++i];
-        } else if (std::strcmp(argv[i], "--help") == 0) {
+        } else if (IsHelp(argv[i])) {
             std::fputs(kUsage, stdout);
             return 0;
         } else {
             std::fprintf(stderr, "handheld: unknown option %s\n%s", argv[i], kUsage);
-            return 2;
+            return handheld::kMisuse;
         }
     }
     for (; i < argc; ++i) options.args.emplace_back(argv[i]);
     if (options.args.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
+        std::fprintf(stderr, "handheld: no command given\n%s", kUsage);
+        return handheld::kMisuse;
     }
-
-    std::error_code ec;
-    std::filesystem::create_directories(options.root, ec);
-    if (ec || !std::filesystem::is_directory(options.root)) {
-        std::fprintf(stderr, "handheld: cannot use %s as a device root: %s\n", options.root.c_str(),
-                     ec ? ec.message().c_str() : "not a folder");
-        return 2;
+    if (IsHelp(options.args[0])) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
-    host::SetDeviceRoot(options.root);
-
-    static const std::map<std::string, int (*)(const handheld::Options&)> kCommands = {
-        {"boot", handheld::Boot}, {"ls", handheld::List},     {"run", handheld::Run},
-        {"demo", handheld::Demo}, {"radio", handheld::Radio}, {"air", handheld::Air}};
-    const std::string& command = options.args[0];
-    if (command == "reg" && options.args.size() >= 2) {
-        if (options.args[1] == "export") return handheld::RegExport(options);
-        if (options.args[1] == "import") return handheld::RegImport(options);
-    }
-    auto it = kCommands.find(command);
-    if (it == kCommands.end()) {
-        std::fprintf(stderr, "handheld: unknown command '%s'\n%s", command.c_str(), kUsage);
-        return 2;
-    }
-    return it->second(options);
+    int code = 0;
+    const Command* command = FindCommand(options.args, &code);
+    if (command == nullptr) return code;
+    RootAccess access = command->run == handheld::Air ? handheld::AirRootAccess(options) : command->access;
+    if (int opened = handheld::OpenDeviceRoot(options.root, access); opened != 0) return opened;
+    return command->run(options);
 }

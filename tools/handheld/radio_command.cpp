@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "arguments.h"
 #include "btd_interface.h"
 #include "devices/device_manager.h"
 #include "devices/registry_values.h"
@@ -22,6 +23,7 @@ std::atomic<bool> g_interrupted{false};
 
 void OnSignal(int) { g_interrupted = true; }
 
+constexpr char kRadioLine[] = "radio --tty PATH [--pace] [--crc] [--silent] [--loss N] [--seconds N]";
 const char kRadioUsage[] =
     "handheld radio --tty PATH [--pace] [--crc] [--silent] [--loss N] [--seconds N]\n"
     "  runs the radio model (a BCSP HCI controller) on the tty PATH, e.g. the\n"
@@ -84,18 +86,55 @@ bool PortLoaded(const std::u16string& name) {
     return false;
 }
 
+constexpr char16_t kRadioPort[] = u"Drivers\\BuiltIn\\Serial1";
+
+std::string Setting(const std::u16string& key, const char16_t* name, const char16_t* otherwise) {
+    return Narrow(host::RegistryString(HKEY_LOCAL_MACHINE, key, name).value_or(otherwise));
+}
+
+// Puts the radio model on COM1's line when that line is an in-process pipe
+// (null otherwise), telling truly what is on the far end of COM1.
+std::unique_ptr<radio::RadioModel> FarEndOfCom1() {
+    std::string backend = Setting(kRadioPort, u"Backend", u"pipe");
+    if (backend == "pipe") {
+        std::string pipe = Setting(kRadioPort, u"Pipe", u"COM1");
+        auto model = radio::RadioModel::OnPipe(pipe);
+        if (model)
+            std::printf("  radio model on the far end of COM1 (in-process line \"%s\")\n", pipe.c_str());
+        else
+            std::printf("  COM1's in-process line \"%s\" already has a far end; it answers instead\n", pipe.c_str());
+        return model;
+    }
+    std::string tty;
+    for (const auto& d : host::ListActiveDevices())
+        if (d.name == u"COM1:") tty = Setting(d.active_key, u"TtyPath", u"");
+    if (backend == "pty")
+        std::printf(
+            "  COM1 is a pseudo-terminal (%s): the radio is whatever runs on it, e.g. handheld radio --tty %s\n",
+            tty.empty() ? "not open" : tty.c_str(), tty.empty() ? "PATH" : tty.c_str());
+    else
+        std::printf("  COM1 is the %s line %s: the radio is whatever is on its far end\n", backend.c_str(),
+                    tty.empty() ? Setting(kRadioPort, u"Path", u"(no path)").c_str() : tty.c_str());
+    return nullptr;
+}
+
 }  // namespace
 
 int Radio(const Options& options) {
     std::string tty;
     radio::RadioSettings settings;
     bool silent = false;
-    unsigned loss = 0;
-    long seconds = 0;
+    uint64_t loss = 0;
+    uint64_t seconds = 0;
     for (size_t i = 1; i < options.args.size(); ++i) {
         const std::string& a = options.args[i];
         bool has_value = i + 1 < options.args.size();
-        if (a == "--tty" && has_value) {
+        if (a == "--help" || a == "-h") {
+            std::printf("usage: %s", kRadioUsage);
+            return 0;
+        } else if ((a == "--tty" || a == "--loss" || a == "--seconds") && !has_value) {
+            return Misuse(a + " needs a value", kRadioLine);
+        } else if (a == "--tty") {
             tty = options.args[++i];
         } else if (a == "--pace") {
             settings.pace = true;
@@ -103,19 +142,17 @@ int Radio(const Options& options) {
             settings.bcsp.send_crc = true;
         } else if (a == "--silent") {
             silent = true;
-        } else if (a == "--loss" && has_value) {
-            loss = static_cast<unsigned>(std::strtoul(options.args[++i].c_str(), nullptr, 10));
-        } else if (a == "--seconds" && has_value) {
-            seconds = std::strtol(options.args[++i].c_str(), nullptr, 10);
+        } else if (a == "--loss") {
+            if (!ParseNumber(options.args[++i], 0, 1000000, &loss))
+                return BadArgument("--loss", options.args[i], "a number from 0 (no loss) to 1000000", kRadioLine);
+        } else if (a == "--seconds") {
+            if (!ParseNumber(options.args[++i], 1, 31536000, &seconds))
+                return BadArgument("--seconds", options.args[i], "a number of seconds from 1 to 31536000", kRadioLine);
         } else {
-            std::fprintf(stderr, "usage: %s", kRadioUsage);
-            return 2;
+            return Misuse("unexpected argument '" + a + "'", kRadioLine);
         }
     }
-    if (tty.empty()) {
-        std::fprintf(stderr, "usage: %s", kRadioUsage);
-        return 2;
-    }
+    if (tty.empty()) return Misuse("--tty PATH is required", kRadioLine);
     std::string error;
     auto model = radio::RadioModel::OnTty(tty, settings, &error);
     if (!model) {
@@ -127,13 +164,13 @@ int Radio(const Options& options) {
         std::fflush(stdout);
     });
     model->SetSilent(silent);
-    model->SetLossEvery(loss);
+    model->SetLossEvery(static_cast<unsigned>(loss));
     std::printf("radio: on %s%s, waiting for the host's SYNC\n", tty.c_str(), silent ? " (silent)" : "");
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!g_interrupted && (seconds <= 0 || std::chrono::steady_clock::now() < end))
+    while (!g_interrupted && (seconds == 0 || std::chrono::steady_clock::now() < end))
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto stats = model->Stats();
     std::printf("radio: %llu commands, %llu ACL packets, %llu SCO packets, %llu vendor requests\n",
@@ -143,17 +180,12 @@ int Radio(const Options& options) {
 }
 
 void DemoBcspTransport() {
-    std::printf("== The BCSP transport: Uartlink and the radio model on COM1\n");
+    std::printf("== The BCSP transport: Uartlink and the radio on COM1\n");
     const std::u16string uartlink_key = u"Drivers\\BuiltIn\\Uartlink";
     if (!host::RegistryKeyExists(HKEY_LOCAL_MACHINE, uartlink_key)) host::serial::WriteSerialDefaultRegistry();
     HANDLE port = nullptr;
     if (!PortLoaded(u"COM1:")) port = ActivateDevice(u"Drivers\\BuiltIn\\Serial1", 0);
-    auto model = radio::RadioModel::OnPipe("radio");
-    if (!model) {
-        std::printf("  the radio's line already has a far end; skipped\n");
-        return;
-    }
-    std::printf("  radio model on the far end of COM1 (in-process line \"radio\")\n");
+    auto model = FarEndOfCom1();
     HANDLE driver = ActivateDevice(uartlink_key.c_str(), 0);
     if (driver == nullptr) {
         std::printf("  Uartlink.dll did not load (error %u); skipped\n", GetLastError());

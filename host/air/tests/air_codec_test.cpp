@@ -1,5 +1,7 @@
 // The air's byte formats: frames, hello, primitives, SDP answers, the
 // rendezvous entries and addresses.
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -229,6 +231,62 @@ TEST(AirRendezvous, EntriesOfStoppedProcessesAreRemoved) {
     EXPECT_TRUE(entries[0].address == alive.address);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / (AddressKey(dead.address) + ".peer")));
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "notes.txt"));  // not ours to remove
+}
+
+PeerEntry EntryOf(int pid, const CBdAddress& address = CBdAddress(1, 2, 3)) {
+    PeerEntry entry;
+    entry.address = address;
+    entry.pid = pid;
+    entry.airPort = 1000;
+    return entry;
+}
+
+TEST(AirRendezvous, FolderAndEntriesArePrivate) {
+    TempFolder parent;
+    const std::filesystem::path made = parent.path() / "new";
+    const std::filesystem::path loose = parent.path() / "loose";
+    std::filesystem::create_directory(loose);
+    ASSERT_EQ(::chmod(loose.c_str(), 0755), 0);
+    for (const auto& path : {made, loose}) {
+        SCOPED_TRACE(path.string());
+        Rendezvous rendezvous(path);
+        std::string error;
+        ASSERT_TRUE(rendezvous.Prepare(&error)) << error;
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        ASSERT_TRUE(rendezvous.Publish(EntryOf(static_cast<int>(::getpid()))));
+        ASSERT_EQ(::stat((path / (AddressKey(CBdAddress(1, 2, 3)) + ".peer")).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+}
+
+TEST(AirRendezvous, AnEndedProcessNotYetReapedIsNotPresent) {
+    TempFolder folder;
+    Rendezvous rendezvous(folder.path());
+    ASSERT_TRUE(rendezvous.Prepare(nullptr));
+    pid_t zombie = ::fork();
+    if (zombie == 0) ::_exit(0);
+    // Waits for its end without reaping it: a zombie that signals still reach.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);
+    ASSERT_TRUE(rendezvous.Publish(EntryOf(zombie)));
+    EXPECT_TRUE(rendezvous.List().empty());
+    EXPECT_FALSE(rendezvous.Find(CBdAddress(1, 2, 3)).has_value());
+    ::waitpid(zombie, nullptr, 0);
+}
+
+TEST(AirRendezvous, AnotherRunningProcessKeepsItsEntry) {
+    TempFolder folder;
+    Rendezvous rendezvous(folder.path());
+    ASSERT_TRUE(rendezvous.Prepare(nullptr));
+    const int parent = static_cast<int>(::getppid());  // runs as long as this test
+    ASSERT_TRUE(rendezvous.Publish(EntryOf(parent)));
+    EXPECT_FALSE(rendezvous.Publish(EntryOf(static_cast<int>(::getpid()))));
+    rendezvous.Withdraw(CBdAddress(1, 2, 3));
+    auto entry = rendezvous.Find(CBdAddress(1, 2, 3));
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->pid, parent);
 }
 
 }  // namespace

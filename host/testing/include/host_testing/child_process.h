@@ -23,6 +23,9 @@ public:
     bool started() const { return pid_ > 0; }
     // Asks it to end (SIGTERM) and waits; returns its exit code, or -1.
     int Stop();
+    // Waits for it to end by itself; returns its exit code, or -1 when a
+    // signal ended it.
+    int Wait();
 
 private:
     int pid_ = -1;

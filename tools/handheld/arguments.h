@@ -1,0 +1,29 @@
+// Reading the tool's arguments strictly, and saying what is wrong with them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace handheld {
+
+// Exit codes: a command that failed, and a command line that is wrong.
+constexpr int kFailed = 1;
+constexpr int kMisuse = 2;
+
+// A whole number in [min, max]: decimal digits, or "0x" and hex digits when
+// `hex` is allowed. No sign, spaces or anything after it.
+bool ParseNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t* value, bool hex = false);
+
+// "handheld: MESSAGE" on stderr; returns kFailed.
+int Fail(const std::string& message);
+// "handheld: MESSAGE" and "usage: handheld USAGE" on stderr; returns kMisuse.
+int Misuse(const std::string& message, const char* usage);
+// The same for an argument that is not what it should be:
+// "handheld: WHAT 'TEXT' is not EXPECTED".
+int BadArgument(const char* what, const std::string& text, const std::string& expected, const char* usage);
+
+// A platform error code in words ("the path does not exist (error 3)").
+std::string ErrorWords(unsigned long error);
+
+}  // namespace handheld

@@ -1,0 +1,266 @@
+// The handheld tool as a user meets it: every misuse named with a nonzero
+// exit, one process per device root, a new root given the device's defaults
+// by any command, and exports that never write through links or FIFOs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/device_root.h"
+#include "host_testing/child_process.h"
+#include "host_testing/device.h"
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string output;  // stdout and stderr together
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::string KeyFile(int n) {
+    return "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Tool\\K" + std::to_string(n) + "]\n\"v\"=dword:00000001\n";
+}
+
+class HandheldTool : public ::testing::Test {
+protected:
+    host_testing::TempDeviceRoot folder_;  // a fresh folder; roots and files go below it
+    int outputs_ = 0;
+
+    std::filesystem::path Root(const std::string& name = "device") const { return folder_.path() / name; }
+
+    // Starts the tool; its output goes to a file of its own.
+    std::unique_ptr<host_testing::ChildProcess> Start(const std::vector<std::string>& args,
+                                                      std::filesystem::path* output) {
+        *output = folder_.path() / ("output" + std::to_string(outputs_++));
+        return std::make_unique<host_testing::ChildProcess>(HANDHELD_TOOL, args, *output);
+    }
+
+    Result Run(const std::vector<std::string>& args) {
+        std::filesystem::path output;
+        auto process = Start(args, &output);
+        Result result;
+        result.code = process->Wait();
+        result.output = ReadFile(output);
+        return result;
+    }
+
+    Result RunOn(const std::filesystem::path& root, std::vector<std::string> args) {
+        args.insert(args.begin(), {"--root", root.string()});
+        return Run(args);
+    }
+};
+
+// ---- Misuse -----------------------------------------------------------------------
+
+struct Misuse {
+    std::vector<std::string> args;  // after --root ROOT (unless the first is "-")
+    int code;
+    std::vector<std::string> words;  // each must appear in the output
+};
+
+TEST_F(HandheldTool, EveryMisuseIsNamedAndFails) {
+    const std::filesystem::path folder = folder_.path();
+    const Misuse cases[] = {
+        {{"-", "--root"}, 2, {"--root needs a folder"}},
+        {{"-", "--frob"}, 2, {"unknown option --frob"}},
+        {{"-"}, 2, {"no command given", "usage:"}},
+        {{"frobnicate"}, 2, {"unknown command 'frobnicate'"}},
+        {{"reg"}, 2, {"reg needs a command", "reg export"}},
+        {{"reg", "frob"}, 2, {"unknown reg command 'frob'"}},
+        {{"reg", "import"}, 2, {"missing argument", "reg import FILE"}},
+        {{"reg", "import", folder.string()}, 1, {folder.string(), "is a folder"}},
+        {{"reg", "import", (folder / "absent.reg").string()}, 1, {"absent.reg", "No such file"}},
+        {{"reg", "export", "-", "HKEY_LOCAL_MACHINE\\Nowhere"}, 1, {"no such key"}},
+        {{"ls"}, 2, {"missing argument", "ls PATH"}},
+        {{"ls", "\\nope"}, 1, {"cannot list \\nope", "the path does not exist"}},
+        {{"run", "nope.exe"}, 1, {"cannot start nope.exe", "no such program"}},
+        {{"boot", "now"}, 2, {"too many arguments", "'now'"}},
+        {{"air"}, 2, {"air needs a command"}},
+        {{"air", "frob"}, 2, {"unknown air command 'frob'"}},
+        {{"air", "expose", "99", "7000"}, 2, {"channel '99'", "from 1 to 30"}},
+        {{"air", "expose", "3", "70000"}, 2, {"port '70000'", "from 1 to 65535"}},
+        {{"air", "expose", "3", "+80"}, 2, {"port '+80'"}},
+        {{"air", "peer", "zz", "127.0.0.1:650"}, 2, {"address 'zz'", "device address"}},
+        {{"air", "peer", "00:00:00:00:06:50", "127.0.0.1:x"}, 2, {"endpoint '127.0.0.1:x'"}},
+        {{"air", "send", "00:11", "3", "hi"}, 2, {"address '00:11'"}},
+        {{"air", "send", "00:00:00:00:06:50", "3", "hi", "--wait", "1e3"}, 2, {"--wait '1e3'"}},
+        {{"air", "listen", "3", "--seconds", "abc"}, 2, {"--seconds 'abc'"}},
+        {{"air", "listen", "3", "--loud"}, 2, {"unexpected argument '--loud'"}},
+        {{"air", "set", "class", "0x1000000"}, 2, {"class '0x1000000'"}},
+        {{"air", "set", "colour", "red"}, 2, {"setting 'colour'", "name, class or address"}},
+        {{"air", "unpeer", "00:00:00:00:06:50"}, 1, {"00:00:00:00:06:50 is not a TCP peer"}},
+        {{"air", "unexpose", "4"}, 1, {"channel 4 is not exposed"}},
+        {{"air", "unexpose", "x"}, 2, {"channel 'x'"}},
+        {{"air", "unpair", "00:00:00:00:06:50"}, 1, {"not bonded with 00:00:00:00:06:50"}},
+        {{"radio"}, 2, {"--tty PATH is required"}},
+        {{"radio", "--tty"}, 2, {"--tty needs a value"}},
+        {{"radio", "--tty", "/dev/null", "--seconds", "abc"}, 2, {"--seconds 'abc'"}},
+        {{"radio", "--tty", "/dev/null", "--seconds", "-1"}, 2, {"--seconds '-1'"}},
+        {{"radio", "--tty", "/dev/null", "--loss", "x"}, 2, {"--loss 'x'"}},
+        {{"radio", "--tty", "/dev/null", "--loss", "5x"}, 2, {"--loss '5x'"}},
+    };
+    int n = 0;
+    for (const Misuse& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (!args.empty() && args[0] == "-")
+            args.erase(args.begin());
+        else
+            args.insert(args.begin(), {"--root", Root("misuse" + std::to_string(n++)).string()});
+        Result r = Run(args);
+        std::string shown;
+        for (const std::string& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(r.code, c.code) << r.output;
+        for (const std::string& word : c.words) EXPECT_NE(r.output.find(word), std::string::npos) << r.output;
+    }
+}
+
+TEST_F(HandheldTool, HelpExitsZero) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"}, {"help"}, {"radio", "--help"}, {"air", "--help"}, {"reg", "--help"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        Result r = Run(args);
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Root()));  // help never makes a root
+}
+
+// ---- One process per root ------------------------------------------------------------
+
+TEST_F(HandheldTool, ASecondProcessIsRefusedNamingTheHolder) {
+    ASSERT_EQ(RunOn(Root(), {"boot"}).code, 0);
+    const std::string saved = ReadFile(Root() / "registry.reg");
+    ASSERT_EQ(host::ClaimDeviceRoot(Root()).outcome, host::RootClaim::Outcome::kClaimed);
+    const std::string holder = "process " + std::to_string(::getpid());
+
+    WriteFile(folder_.path() / "k.reg", KeyFile(1));
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"reg", "import", (folder_.path() / "k.reg").string()}, {"boot"}, {"air", "on"}}) {
+        Result r = RunOn(Root(), args);
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_NE(r.output.find(Root().string()), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(holder), std::string::npos) << r.output;
+    }
+    // Commands that only read see the holder's last saved state.
+    Result exported = RunOn(Root(), {"reg", "export", "-", "HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\Serial1"});
+    EXPECT_EQ(exported.code, 0) << exported.output;
+    EXPECT_NE(exported.output.find("\"Backend\"=\"pipe\""), std::string::npos) << exported.output;
+    EXPECT_NE(exported.output.find(holder), std::string::npos) << exported.output;
+    Result shown = RunOn(Root(), {"air", "show"});
+    EXPECT_EQ(shown.code, 0) << shown.output;
+    EXPECT_NE(shown.output.find("address:   none yet"), std::string::npos) << shown.output;
+    EXPECT_EQ(RunOn(Root(), {"ls", "\\"}).code, 0);
+    EXPECT_EQ(ReadFile(Root() / "registry.reg"), saved);  // nobody but the holder wrote
+}
+
+TEST_F(HandheldTool, RacingImportsLoseNothing) {
+    constexpr int kPairs = 12;
+    std::vector<int> imported;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        std::unique_ptr<host_testing::ChildProcess> processes[2];
+        std::filesystem::path outputs[2];
+        for (int i = 0; i < 2; ++i) {
+            int n = pair * 2 + i;
+            std::filesystem::path file = folder_.path() / ("k" + std::to_string(n) + ".reg");
+            WriteFile(file, KeyFile(n));
+            processes[i] = Start({"--root", Root().string(), "reg", "import", file.string()}, &outputs[i]);
+        }
+        int succeeded = 0;
+        for (int i = 0; i < 2; ++i) {
+            int code = processes[i]->Wait();
+            std::string output = ReadFile(outputs[i]);
+            if (code == 0) {
+                imported.push_back(pair * 2 + i);
+                ++succeeded;
+            } else {
+                EXPECT_EQ(code, 1) << output;
+                EXPECT_NE(output.find("is in use by process"), std::string::npos) << output;
+            }
+        }
+        EXPECT_GE(succeeded, 1);  // one of them held the root
+    }
+    Result all = RunOn(Root(), {"reg", "export", "-", "HKEY_LOCAL_MACHINE\\Software\\Tool"});
+    ASSERT_EQ(all.code, 0) << all.output;
+    for (int n : imported)
+        EXPECT_NE(all.output.find("\\Tool\\K" + std::to_string(n) + "]"), std::string::npos) << n << all.output;
+}
+
+// ---- A new root -----------------------------------------------------------------------
+
+TEST_F(HandheldTool, ImportBeforeTheFirstBootKeepsTheDevicesDefaults) {
+    WriteFile(folder_.path() / "k.reg", KeyFile(7));
+    ASSERT_EQ(RunOn(Root(), {"reg", "import", (folder_.path() / "k.reg").string()}).code, 0);
+    Result boot = RunOn(Root(), {"boot"});
+    EXPECT_EQ(boot.code, 0) << boot.output;
+    EXPECT_NE(boot.output.find("COM1:"), std::string::npos) << boot.output;
+    EXPECT_EQ(boot.output.find("0 drivers"), std::string::npos) << boot.output;
+    Result key = RunOn(Root(), {"reg", "export", "-", "HKEY_LOCAL_MACHINE\\Software\\Tool\\K7"});
+    EXPECT_EQ(key.code, 0) << key.output;
+}
+
+TEST_F(HandheldTool, AirShowKeepsOneAddressBeforeTheAirIsOn) {
+    Result first = RunOn(Root(), {"air", "show"});
+    Result second = RunOn(Root(), {"air", "show"});
+    ASSERT_EQ(first.code, 0) << first.output;
+    EXPECT_NE(first.output.find("address:   00:"), std::string::npos) << first.output;
+    EXPECT_EQ(first.output, second.output);
+    Result on = RunOn(Root(), {"air", "on"});
+    size_t at = first.output.find("address:   ") + 11;
+    EXPECT_NE(on.output.find(first.output.substr(at, 17)), std::string::npos) << on.output;
+}
+
+// ---- Exports --------------------------------------------------------------------------
+
+TEST_F(HandheldTool, ExportNeverReplacesALinkFifoOrFolder) {
+    const std::filesystem::path kept = folder_.path() / "kept.txt";
+    WriteFile(kept, "precious");
+    const std::filesystem::path link = folder_.path() / "link.reg";
+    const std::filesystem::path fifo = folder_.path() / "fifo.reg";
+    const std::filesystem::path dir = folder_.path() / "dir.reg";
+    std::filesystem::create_symlink(kept, link);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir);
+    const struct {
+        std::filesystem::path target;
+        const char* words;
+    } cases[] = {{link, "is a symbolic link"}, {fifo, "is a FIFO"}, {dir, "is a folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        Result r = RunOn(Root(), {"reg", "export", c.target.string()});
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_NE(r.output.find(c.target.string() + " " + c.words), std::string::npos) << r.output;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(kept), "precious");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+
+    // A regular file is replaced and keeps its mode; nothing is left beside it.
+    const std::filesystem::path file = folder_.path() / "out" / "registry.reg";
+    std::filesystem::create_directory(file.parent_path());
+    WriteFile(file, "old");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_EQ(RunOn(Root(), {"reg", "export", file.string()}).code, 0);
+    EXPECT_EQ(ReadFile(file).rfind("REGEDIT4\n", 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
+}
+
+}  // namespace
