@@ -304,12 +304,15 @@ class StackSession {
 public:
     bool Open() {
         if (GetRfcInterface(&rfc_, 0) != 0 || rfc_ == nullptr) {
-            std::fprintf(stderr, "handheld: the stack does not start\n");
+            Fail("the stack does not start");
             return false;
         }
         air_ = host::air::CurrentAir();
         if (air_ == nullptr) {
-            std::fprintf(stderr, "handheld: this handheld is not on the air (run 'handheld air on')\n");
+            if (host::air::ReadAirSettings().enabled)
+                Fail("this handheld could not go on the air (the reason is above)");
+            else
+                Fail("this handheld is not on the air (run 'handheld air on')");
             return false;
         }
         return true;

@@ -72,6 +72,30 @@ TEST_F(AirToolTest, TwoHandheldsSeeEachOtherAndCarryData) {
     EXPECT_EQ(scan.find(kB), std::string::npos) << scan;
 }
 
+TEST_F(AirToolTest, ASecondListenerOnOneRootIsRefusedAndTheFirstStays) {
+    auto first = Start("b", {"air", "listen", "3", "--seconds", "30"});
+    ASSERT_TRUE(first->WaitForLine("listening on channel 3")) << first->Output();
+    std::string second;
+    EXPECT_EQ(Run("b", {"air", "listen", "4", "--seconds", "30"}, &second), 1) << second;
+    EXPECT_NE(second.find("is in use by process"), std::string::npos) << second;
+    std::string scan;
+    ASSERT_EQ(Run("a", {"air", "scan"}, &scan), 0);
+    EXPECT_NE(scan.find(std::string(kB) + "  class 0x100114  \"Bravo\"  channels 3\n"), std::string::npos) << scan;
+}
+
+TEST_F(AirToolTest, OneAddressIsOnTheAirOnce) {
+    // A copy of a root (or a chosen address) used twice: the second stays off the air.
+    ASSERT_EQ(Run("a", {"air", "set", "address", kB}), 0);
+    auto b = Start("b", {"air", "listen", "3", "--seconds", "30"});
+    ASSERT_TRUE(b->WaitForLine("listening on channel 3")) << b->Output();
+    std::string out;
+    EXPECT_EQ(Run("a", {"air", "listen", "4", "--seconds", "30"}, &out), 1) << out;
+    EXPECT_NE(out.find(std::string(kB) + " is on the air already"), std::string::npos) << out;
+    std::string scan;
+    ASSERT_EQ(Run("b", {"air", "scan"}, &scan), 0);  // read while b listens
+    EXPECT_NE(scan.find(std::string(kB) + "  class 0x100114  \"Bravo\"  channels 3"), std::string::npos) << scan;
+}
+
 TEST_F(AirToolTest, ChannelNobodyServesIsRefused) {
     auto b = Start("b", {"air", "listen", "3", "--seconds", "30"});
     ASSERT_TRUE(b->WaitForLine("listening on channel 3")) << b->Output();

@@ -224,6 +224,17 @@ TEST_F(HandheldTool, AirShowKeepsOneAddressBeforeTheAirIsOn) {
     EXPECT_NE(on.output.find(first.output.substr(at, 17)), std::string::npos) << on.output;
 }
 
+TEST_F(HandheldTool, TheDemoTellsWhatCom1IsAttachedTo) {
+    WriteFile(folder_.path() / "com1.reg",
+              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\Serial1]\n\"Pipe\"=\"uart0\"\n");
+    ASSERT_EQ(RunOn(Root(), {"reg", "import", (folder_.path() / "com1.reg").string()}).code, 0);
+    Result demo = RunOn(Root(), {"demo"});
+    EXPECT_EQ(demo.code, 0) << demo.output;
+    EXPECT_NE(demo.output.find("radio model on the far end of COM1 (in-process line \"uart0\")"), std::string::npos)
+        << demo.output;
+    EXPECT_NE(demo.output.find("HCI_Reset"), std::string::npos) << demo.output;  // and it answers there
+}
+
 // ---- Exports --------------------------------------------------------------------------
 
 TEST_F(HandheldTool, ExportNeverReplacesALinkFifoOrFolder) {
