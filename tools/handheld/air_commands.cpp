@@ -4,18 +4,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "air/address_text.h"
-#include "arguments.h"
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air/tcp_air.h"
+#include "arguments.h"
 #include "corvex.h"
 #include "registry/registry_store.h"
 #include "root_access.h"
