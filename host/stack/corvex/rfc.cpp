@@ -150,6 +150,8 @@ void RfcService::DropUser(DWORD handle) {
     for (auto& [id, session] : sessions_)
         if (session->user == handle) ended.push_back(id);
     for (DWORD id : ended) EndSession(id, true);
+    for (auto held = endedHeld_.begin(); held != endedHeld_.end();)
+        held = held->second.user == handle ? endedHeld_.erase(held) : std::next(held);
     it->second->inbox.Wake();  // a waiter finds the handle gone
     users_.erase(it);
 }
@@ -164,6 +166,7 @@ void RfcService::DropOwner(InterfaceObject* owner) {
 void RfcService::DropAll() {
     while (!users_.empty()) DropUser(users_.begin()->first);
     while (!sessions_.empty()) EndSession(sessions_.begin()->first, true);
+    endedHeld_.clear();
 }
 
 void RfcService::Deliver(DWORD user, std::unique_ptr<CRfcCommand> message) {
@@ -239,14 +242,52 @@ RfcService::Session* RfcService::NewSessionLocked(DWORD user, const CBdAddress& 
 void RfcService::EndSession(DWORD id, bool drop) {
     auto it = sessions_.find(id);
     if (it == sessions_.end()) return;
-    if (drop && it->second->end) it->second->end->Drop();
+    Session& session = *it->second;
+    if (drop && session.end) session.end->Drop();
+    // A held link the far side ended: the user still answers its start, and
+    // when it accepts, hears the rest, its end included.
+    if (!drop && session.held) endedHeld_[id] = EndedHeld{session.user, std::move(session.heldBack)};
     sessions_.erase(it);
+}
+
+bool RfcService::UserHasOtherLink(const User& user, DWORD session) const {
+    for (auto& [id, other] : sessions_)
+        if (id != session && other->user == user.handle) return true;
+    return false;
+}
+
+void RfcService::DeliverFrom(Session& session, std::unique_ptr<CRfcCommand> message) {
+    if (!message) return;
+    if (session.held) {
+        session.heldBack.push_back(std::move(message));
+    } else {
+        Deliver(session.user, std::move(message));
+    }
+}
+
+// A start response answers the oldest incoming link whose start the user
+// heard: accepted, what it held back follows; refused, the link ends.
+void RfcService::AnswerStart(User& user, BOOL accept) {
+    if (user.startsToAnswer.empty()) return;
+    DWORD id = user.startsToAnswer.front();
+    user.startsToAnswer.pop_front();
+    std::vector<std::unique_ptr<CRfcCommand>> heldBack;
+    if (auto ended = endedHeld_.find(id); ended != endedHeld_.end()) {
+        heldBack = std::move(ended->second.messages);
+        endedHeld_.erase(ended);
+    } else if (auto it = sessions_.find(id); it != sessions_.end()) {
+        if (!accept) return EndSession(id, true);
+        it->second->held = false;
+        heldBack = std::move(it->second->heldBack);
+    }
+    if (!accept) return;
+    for (auto& message : heldBack) Deliver(user.handle, std::move(message));
 }
 
 RfcService::Session* RfcService::SessionFor(DWORD user, const CRfcCommand& message) {
     Session* any = nullptr;
     for (auto& [id, session] : sessions_) {
-        if (session->user != user) continue;
+        if (session->user != user || session->held) continue;
         if (message.HasField(RFC_FIELD_CHANNEL) && session->channels.count(message.GetChannel())) return session.get();
         if (any == nullptr) any = session.get();
     }
@@ -278,11 +319,11 @@ DWORD RfcService::SendLocked(InterfaceObject* owner, DWORD handle, const CRfcCom
     if (primitive != RFC_PRIMITIVE_REQUEST && primitive != RFC_PRIMITIVE_RESPONSE) return CORVEX_ERR_UNSUPPORTED;
     if (service == RFC_SERVICE_START && primitive == RFC_PRIMITIVE_REQUEST) return StartLink(*user, message);
     if (service == RFC_SERVICE_CHANGE_TIME_OUT) return 0;  // the link keeps no time-outs
-    Session* session = SessionFor(handle, message);
-    if (service == RFC_SERVICE_START) {  // a response to the start of an incoming link
-        if (session != nullptr && !message.GetAccept()) EndSession(session->id, true);
+    if (service == RFC_SERVICE_START) {                    // a response to the start of an incoming link
+        AnswerStart(*user, message.GetAccept());
         return 0;
     }
+    Session* session = SessionFor(handle, message);
     if (session == nullptr) return CORVEX_ERR_NO_LINK;
     std::unique_ptr<CRfcCommand> raw;
     if (service == RFC_SERVICE_RELEASE_EX) {
@@ -332,24 +373,29 @@ void RfcService::OnPrimitiveLocked(DWORD id, std::unique_ptr<CRfcCommand> raw) {
             }
             return;
         }
+        // While the user has another link, or a start still to answer, it
+        // hears nothing more of this one before it accepts it.
+        User& listening = *users_[user];
         session.user = user;
+        session.held = UserHasOtherLink(listening, id) || !listening.startsToAnswer.empty();
+        listening.startsToAnswer.push_back(id);
         Deliver(user, std::make_unique<CRfcStartIndication>(session.peer));
     }
     if (raw->HasField(RFC_FIELD_CHANNEL)) session.channels.insert(raw->GetChannel());
-    DWORD user = session.user;
-    if (raw->GetServiceType() == RFC_SERVICE_CLOSE) EndSession(id, false);
-    Deliver(user, ReceivedForm(*raw));
+    bool close = raw->GetServiceType() == RFC_SERVICE_CLOSE;
+    DeliverFrom(session, ReceivedForm(*raw));
+    if (close) EndSession(id, false);
 }
 
 void RfcService::OnLinkLostLocked(DWORD id) {
     auto it = sessions_.find(id);
     if (it == sessions_.end()) return;
-    DWORD user = it->second->user;
-    CBdAddress peer = it->second->peer;
+    Session& session = *it->second;
+    if (session.user != 0) {
+        DeliverFrom(session, std::make_unique<CRfcLostLinkIndication>(session.peer));
+        DeliverFrom(session, std::make_unique<CRfcCloseIndication>());
+    }
     EndSession(id, false);
-    if (user == 0) return;
-    Deliver(user, std::make_unique<CRfcLostLinkIndication>(peer));
-    Deliver(user, std::make_unique<CRfcCloseIndication>());
 }
 
 std::shared_ptr<RfcLinkListener> Stack::AcceptRfcLink(const CBdAddress& from, std::shared_ptr<RfcLinkEnd> toPeer) {

@@ -3,6 +3,7 @@
 // the far end becomes indications and confirms in the user's inbox.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -46,6 +47,9 @@ private:
         InterfaceObject* owner;
         BYTE channel;
         Inbox<CRfcCommand> inbox;
+        // Incoming links whose start the user has still to answer, in the
+        // order it heard of them (a link that ended meanwhile keeps its place).
+        std::deque<DWORD> startsToAnswer;
     };
     struct Session {
         DWORD id;
@@ -55,18 +59,32 @@ private:
         std::shared_ptr<RfcLinkListener> listener;
         bool outgoing;
         std::set<BYTE> channels;  // channels used on the link
+        // A link that arrived while the user had another: the user hears only
+        // its start until it accepts it; refused, the rest is never told.
+        bool held = false;
+        std::vector<std::unique_ptr<CRfcCommand>> heldBack;
     };
 
     User* Find(InterfaceObject* owner, DWORD handle);
     Session* SessionFor(DWORD user, const CRfcCommand& message);
     Session* NewSessionLocked(DWORD user, const CBdAddress& peer, bool outgoing);
     void Deliver(DWORD user, std::unique_ptr<CRfcCommand> message);
+    // To the session's user, or kept back while the session is held.
+    void DeliverFrom(Session& session, std::unique_ptr<CRfcCommand> message);
+    bool UserHasOtherLink(const User& user, DWORD session) const;
+    void AnswerStart(User& user, BOOL accept);
     void EndSession(DWORD id, bool drop);
     void DropUser(DWORD handle);
     DWORD StartLink(User& user, const CRfcCommand& request);
 
     std::map<DWORD, std::unique_ptr<User>> users_;
     std::map<DWORD, std::unique_ptr<Session>> sessions_;
+    // What held links told before they ended, kept for the user's answer.
+    struct EndedHeld {
+        DWORD user;
+        std::vector<std::unique_ptr<CRfcCommand>> messages;
+    };
+    std::map<DWORD, EndedHeld> endedHeld_;
     DWORD nextSession_ = 1;
 };
 

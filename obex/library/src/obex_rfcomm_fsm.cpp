@@ -98,6 +98,7 @@ const OBEX_FSM::Transition OBEX_FSM::kTransitions[] = {
     {kEstablishState, kPortEmulIndicatEvt, &OBEX_FSM::PortEmulIndication, kEstablishState},
     {kEstablishState, kCtrlParmIndicatEvt, &OBEX_FSM::CtrlParmIndication, kEstablishState},
     {kEstablishState, kTimeoutEvt, &OBEX_FSM::TimeoutEstablishing, kStartState},
+    {kEstablishState, kStartIndicatEvt, &OBEX_FSM::RefuseStart, kEstablishState},
     {kEstablishState, kAnyEvent, &OBEX_FSM::FreeMessage, kEstablishState},
 
     {kParmNegotState, kEstablishRequestEvt, &OBEX_FSM::EstablishRequest, kEstablishState},
@@ -112,6 +113,7 @@ const OBEX_FSM::Transition OBEX_FSM::kTransitions[] = {
     {kParmNegotState, kPortEmulIndicatEvt, &OBEX_FSM::PortEmulIndication, kParmNegotState},
     {kParmNegotState, kCtrlParmIndicatEvt, &OBEX_FSM::CtrlParmIndication, kParmNegotState},
     {kParmNegotState, kTimeoutEvt, &OBEX_FSM::TimeoutNegotiating, kStartState},
+    {kParmNegotState, kStartIndicatEvt, &OBEX_FSM::RefuseStart, kParmNegotState},
     {kParmNegotState, kAnyEvent, &OBEX_FSM::FreeMessage, kParmNegotState},
 
     {kDataXferState, kDataXferRequestEvt, &OBEX_FSM::DataRequest, kDataXferState},
@@ -127,10 +129,12 @@ const OBEX_FSM::Transition OBEX_FSM::kTransitions[] = {
     {kDataXferState, kModemStatusRequestEvt, &OBEX_FSM::ModemStatusRequest, kDataXferState},
     {kDataXferState, kModemStatusConfirmEvt, &OBEX_FSM::FreeMessage, kDataXferState},
     {kDataXferState, kModemStatusIndicationEvt, &OBEX_FSM::ModemStatusIndication, kDataXferState},
+    {kDataXferState, kStartIndicatEvt, &OBEX_FSM::RefuseStart, kDataXferState},
     {kDataXferState, kAnyEvent, &OBEX_FSM::FreeMessage, kDataXferState},
 
     {kReleaseState, kCloseRequestEvt, &OBEX_FSM::CloseRequest, kStartState},
     {kReleaseState, kCloseIndicatEvt, &OBEX_FSM::LinkDown, kStartState},
+    {kReleaseState, kStartIndicatEvt, &OBEX_FSM::RefuseStart, kReleaseState},
     {kReleaseState, kAnyEvent, &OBEX_FSM::FreeMessage, kReleaseState},
 };
 
@@ -253,11 +257,25 @@ DWORD OBEX_FSM::StartConfirm(FSMEvent& event, Outcome& outcome) {
 }
 
 DWORD OBEX_FSM::StartIndication(FSMEvent& event, Outcome& outcome) {
+    // The client's own start is under way: the channel is taken.
+    if (m_starting) return RefuseStart(event, outcome);
     TakeMessage<SObject>(event);
     // A peer opening our server channel: this link is the server side's.
     m_role = kRoleServer;
     CRfcStartResponse response(TRUE);
     return SendOrFail(response, outcome);
+}
+
+// Another peer's link while this one is in use: refused at once, so its
+// peer hears so rather than nothing, and the link in use carries on (the
+// stack tells nothing more of a refused link). A refusal the stack did not
+// take changes nothing here either.
+DWORD OBEX_FSM::RefuseStart(FSMEvent& event, Outcome& outcome) {
+    TakeMessage<SObject>(event);
+    CRfcStartResponse refusal(FALSE);
+    m_link.Send(refusal);
+    outcome.state = State();
+    return 0;
 }
 
 DWORD OBEX_FSM::EstablishRequest(FSMEvent&, Outcome& outcome) {

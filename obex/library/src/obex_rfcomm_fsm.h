@@ -152,6 +152,7 @@ private:
     DWORD StartRequest(FSMEvent& event, Outcome& outcome);
     DWORD StartConfirm(FSMEvent& event, Outcome& outcome);
     DWORD StartIndication(FSMEvent& event, Outcome& outcome);
+    DWORD RefuseStart(FSMEvent& event, Outcome& outcome);  // a second link's start
     DWORD EstablishRequest(FSMEvent& event, Outcome& outcome);
     DWORD EstablishConfirm(FSMEvent& event, Outcome& outcome);
     DWORD EstablishIndication(FSMEvent& event, Outcome& outcome);

@@ -297,6 +297,21 @@ const Row kRows[] = {
     {"close request releasing", 5, kRoleClient, kCloseRequestEvt, None, "", 1, {"Close.req"}, {"down:client"}},
     {"peer closes while releasing", 5, kRoleServer, kCloseIndicatEvt, CloseIndication, "", 1, {}, {"down:server"}},
     {"unexpected while releasing", 5, kRoleClient, kDataIndicatEvt, DataIndication, "", 5, {}, {}},
+
+    // Another peer's link while the channel is in use: refused, the link in use kept.
+    {"second link while establishing", 2, kRoleClient, kStartIndicatEvt, StartIndication, "", 2, {"Start.rsp"}, {}},
+    {"second link while negotiating", 3, kRoleServer, kStartIndicatEvt, StartIndication, "", 3, {"Start.rsp"}, {}},
+    {"second link while connected", 4, kRoleServer, kStartIndicatEvt, StartIndication, "", 4, {"Start.rsp"}, {}},
+    {"second link while releasing", 5, kRoleClient, kStartIndicatEvt, StartIndication, "", 5, {"Start.rsp"}, {}},
+    {"refusal the stack does not take",
+     4,
+     kRoleServer,
+     kStartIndicatEvt,
+     StartIndication,
+     "Start.rsp",
+     4,
+     {"Start.rsp"},
+     {}},
 };
 
 class ObexRfcommFsm : public ::testing::Test {
@@ -516,6 +531,27 @@ TEST_F(ObexRfcommFsm, ThreadedMachineRunsOnItsWorker) {
     EXPECT_NE(threadLink.thread, GetCurrentThreadId());
     threaded->Destroy();
     CloseHandle(threadLink.up);
+}
+
+// A peer that opens the server channel while the client's own start is
+// under way, or while a link is up, is refused; the link in use carries on
+// as the side it belongs to.
+TEST_F(ObexRfcommFsm, SecondLinkIsRefusedAndTheFirstCarriesOn) {
+    Begin(kStartState, kRoleClient);
+    Post(kStartRequestEvt, Holder());
+    Post(kStartIndicatEvt, StartIndication());
+    EXPECT_EQ(machine.GetState(), static_cast<DWORD>(kStartState));
+    EXPECT_EQ(machine.GetRole(), kRoleClient);
+    EXPECT_FALSE(link.Sent("Start.rsp").IsAccepted());
+    Post(kStartConfirmEvt, StartConfirmed());
+    Post(kParmNegotConfirmEvt, Pn127());
+    Post(kEstablishConfirmEvt, EstConfirmed());
+    Post(kModemStatusIndicationEvt, CpIndication());
+    EXPECT_EQ(machine.GetState(), static_cast<DWORD>(kDataXferState));
+    Post(kStartIndicatEvt, StartIndication());
+    EXPECT_EQ(machine.GetRole(), kRoleClient);
+    EXPECT_EQ(link.heard, (Strings{"up:client"}));
+    EXPECT_EQ(link.sends, (Strings{"Start.req", "Start.rsp", "PN.req", "Est.req", "CP.req", "CP.rsp", "Start.rsp"}));
 }
 
 }  // namespace

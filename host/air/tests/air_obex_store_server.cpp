@@ -1,0 +1,230 @@
+#include "air_obex_store_server.h"
+
+#include <parcelink.h>
+
+#include <obapp_hooks.h>
+#include <obstore.h>
+
+#include <string>
+
+#include <host_testing/device.h>
+
+#include "air/settings.h"
+#include "air/socket.h"
+#include "air/tcp_air.h"
+
+extern "C" void App_UpdateProgressBar(DWORD, DWORD, DWORD) {}
+
+namespace air_test {
+namespace {
+
+// clang-format off
+#define STORE_SERVER_EXPORTS(X) \
+    X(OBEX_ServerInit) \
+    X(OBEX_ServerDeinit) \
+    X(OBEX_ServerAccept) \
+    X(OBEX_ServerAbort) \
+    X(OBEX_ServerGetPathFlags) \
+    X(OBEXH_Build4Byte) \
+    X(OBEXH_GetHeaderType) \
+    X(OBEXH_GetHeaderBuff) \
+    X(OBEXH_GetHeaderAvailLen) \
+    X(OBEXH_GetTotalHeaderLen) \
+    X(OBEXH_GetHeader4Byte) \
+    X(OBEX_RegisterObjectPushServiceWithSDP) \
+    X(OBEX_UnRegisterObjectPushServiceWithSDP)
+// clang-format on
+
+struct Api {
+#define STORE_SERVER_FIELD(name) decltype(&::name) name = nullptr;
+    STORE_SERVER_EXPORTS(STORE_SERVER_FIELD)
+#undef STORE_SERVER_FIELD
+    bool Load() {
+        HMODULE library = LoadLibraryW(u"Parcelink.dll");
+        if (!library) return false;
+#define STORE_SERVER_FIND(name) name = reinterpret_cast<decltype(name)>(GetProcAddress(library, #name));
+        STORE_SERVER_EXPORTS(STORE_SERVER_FIND)
+#undef STORE_SERVER_FIND
+        return OBEX_ServerInit && OBEX_RegisterObjectPushServiceWithSDP && OBEXH_GetTotalHeaderLen;
+    }
+};
+
+enum class Op { kNone, kPut, kGet, kSetPath, kOther };
+
+// The program's server state; touched only on its window thread.
+struct Server {
+    Api api;
+    ObexAppRecord record{};
+    BYTE headers[8] = {};
+    Op op = Op::kNone;
+    ObjectStoreEntry* entry = nullptr;
+    bool setPathNamed = false;
+    BYTE setPathFlags = 0;
+    std::u16string name;  // the Name header being collected
+    size_t nameBytes = 0;
+};
+Server g_server;
+
+void Refuse(BYTE response) { g_server.api.OBEX_ServerAbort(&g_server.record, response); }
+
+void Begin(Op op) {
+    g_server.op = op;
+    g_server.name.clear();
+    g_server.nameBytes = 0;
+    if (op == Op::kPut || op == Op::kGet) g_server.entry = OBSTORE_TakeEntry();
+    if (op == Op::kSetPath) {
+        g_server.setPathNamed = false;
+        g_server.setPathFlags = g_server.api.OBEX_ServerGetPathFlags(&g_server.record) & 3;
+    }
+}
+
+// A Name whole: the entry's name, or one SETPATH step (empty: the root).
+void NameIn(WORD total) {
+    if (g_server.op == Op::kSetPath) {
+        g_server.setPathNamed = true;
+        if (total == 0) return OBSTORE_BackToRoot();
+        BYTE result = OBSTORE_ChangeFolder(g_server.name.c_str(), static_cast<WORD>(g_server.name.size()), TRUE,
+                                           g_server.setPathFlags & OBSETPATH_BACKUP);
+        g_server.setPathFlags &= static_cast<BYTE>(~OBSETPATH_BACKUP);
+        if (result != OBRSP_SUCCESS) Refuse(result);
+    } else if (g_server.entry) {
+        OBSTORE_ExtendName(g_server.entry, g_server.name.c_str(), 0);
+    }
+}
+
+void HeaderIn() {
+    ObexAppRecord* record = &g_server.record;
+    const BYTE id = g_server.api.OBEXH_GetHeaderType(record);
+    if (id == OBHI_LENGTH && g_server.entry) g_server.entry->objectLength = g_server.api.OBEXH_GetHeader4Byte(record);
+    if (id != OBHI_NAME) return;
+    const BYTE* bytes = g_server.api.OBEXH_GetHeaderBuff(record);
+    const WORD length = g_server.api.OBEXH_GetHeaderAvailLen(record);
+    const WORD total = g_server.api.OBEXH_GetTotalHeaderLen(record);
+    for (WORD i = 0; i < length; ++i, ++g_server.nameBytes) {
+        if (g_server.nameBytes % 2 == 0) {
+            g_server.name.push_back(static_cast<char16_t>(bytes[i] << 8));
+        } else {
+            g_server.name.back() = static_cast<char16_t>(g_server.name.back() | bytes[i]);
+        }
+    }
+    if (g_server.nameBytes < total) return;
+    while (!g_server.name.empty() && g_server.name.back() == 0) g_server.name.pop_back();
+    NameIn(total);
+}
+
+void ProvideObject() {
+    ObjectStoreEntry* entry = g_server.entry;
+    if (!entry) return;
+    BYTE result = g_server.op == Op::kGet ? OBSTORE_Open(entry, TRUE) : OBSTORE_Create(entry, TRUE);
+    if (result != OBRSP_SUCCESS) return;  // the library answers Not Found
+    if (g_server.op == Op::kGet) g_server.api.OBEXH_Build4Byte(&g_server.record, OBHI_LENGTH, entry->objectLength);
+    g_server.api.OBEX_ServerAccept(&g_server.record, entry);
+}
+
+void FinalResponse() {
+    if (g_server.op == Op::kSetPath && (g_server.setPathNamed || g_server.setPathFlags)) {
+        BYTE result = OBSTORE_CommitFolder(g_server.setPathFlags, TRUE);
+        if (result != OBRSP_SUCCESS) Refuse(result);
+    } else if (g_server.op == Op::kPut && g_server.entry) {
+        BYTE result = OBSTORE_FinishEntry(&g_server.entry);
+        if (result != OBRSP_SUCCESS) Refuse(result);
+    }
+}
+
+// The operation ended; a receive that did not complete leaves nothing.
+void End(bool complete) {
+    if (!complete && g_server.op == Op::kSetPath && g_server.setPathNamed) OBSTORE_UndoChangeFolder();
+    if (g_server.entry && complete) OBSTORE_FinishEntry(&g_server.entry);
+    if (g_server.entry) OBSTORE_EraseEntry(&g_server.entry, TRUE);
+    g_server.op = Op::kNone;
+}
+
+void OnServerEvent(ObexAppRecord*, BYTE event) {
+    switch (event) {
+        case OBSE_TRANSPORT_UP:
+            OBSTORE_BackToRoot();
+            break;
+        case OBSE_TRANSPORT_DOWN:
+        case OBSE_OP_ABORTED:
+            End(false);
+            break;
+        case OBSE_OP_COMPLETE:
+            End(true);
+            break;
+        case OBSE_HEADER_IN:
+            HeaderIn();
+            break;
+        case OBSE_PUT_REQUEST:
+            Begin(Op::kPut);
+            break;
+        case OBSE_GET_REQUEST:
+            Begin(Op::kGet);
+            break;
+        case OBSE_SETPATH_REQUEST:
+            Begin(Op::kSetPath);
+            break;
+        case OBSE_CONNECT_REQUEST:
+        case OBSE_DISCONNECT_REQUEST:
+        case OBSE_ABORT_REQUEST:
+            Begin(Op::kOther);
+            break;
+        case OBSE_OBJECT_NEEDED:
+            ProvideObject();
+            break;
+        case OBSE_PUT_DELETE:
+            if (g_server.entry) {
+                BYTE result = OBSTORE_EraseEntry(&g_server.entry, TRUE);
+                if (result != OBRSP_SUCCESS) Refuse(result);
+            }
+            break;
+        case OBSE_FINAL_RESPONSE:
+            FinalResponse();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+uint16_t FreeLoopbackPort() {
+    host::air::Fd fd = host::air::ListenLoopback(0, nullptr);
+    return fd.Valid() ? host::air::LocalPort(fd.Get()) : 0;
+}
+
+StoreServer::StoreServer() = default;
+
+StoreServer::~StoreServer() {
+    if (!started_) return;
+    thread_.Run([] {
+        End(false);
+        g_server.api.OBEX_ServerDeinit(&g_server.record);
+        g_server.api.OBEX_UnRegisterObjectPushServiceWithSDP();
+    });
+    if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
+}
+
+bool StoreServer::Start(uint16_t port) {
+    DWORD value = port;
+    if (port == 0 || !host::air::WriteAirDword(u"Enabled", 1) ||
+        !host::air::WriteAirSubValue(u"Expose", u"1", REG_DWORD, &value, sizeof(value)) || !g_server.api.Load())
+        return false;
+    started_ = thread_.Call([] {
+        OBSTORE_SetupInbox();
+        g_server.record = ObexAppRecord{};
+        g_server.record.objectOps = &OBSTORE_ObjectOps;
+        g_server.record.headerBuffer = g_server.headers;
+        g_server.record.headerBufferSize = sizeof(g_server.headers);
+        return g_server.api.OBEX_RegisterObjectPushServiceWithSDP() == 0 &&
+               g_server.api.OBEX_ServerInit(&g_server.record, OnServerEvent, OBTRANSPORT_BLUETOOTH) == OBRES_SUCCESS;
+    });
+    return started_ && host::air::CurrentAir() && host::air::CurrentAir()->ExposedPorts().count(1) == 1;
+}
+
+bool StoreServer::WaitLinkUp() {
+    constexpr BYTE kConnected = 6;  // the transport state of a record whose link is up
+    return host_testing::WaitUntil(
+        [this] { return thread_.Call([] { return g_server.record.transport.state; }) == kConnected; });
+}
+
+}  // namespace air_test
