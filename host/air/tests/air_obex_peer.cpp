@@ -92,9 +92,8 @@ bool ObexTcpClient::ReadPacket(Bytes* packet) {
 
 BYTE ObexTcpClient::Request(const Bytes& packet, Bytes* response) {
     Bytes answer;
-    if (!fd_.Valid() || !host::air::SendAll(fd_.Get(), packet.data(), packet.size(), kIoTimeoutMs) ||
-        !ReadPacket(&answer))
-        return 0;
+    if (!fd_.Valid()) return 0;
+    if (!host::air::SendAll(fd_.Get(), packet.data(), packet.size(), kIoTimeoutMs) || !ReadPacket(&answer)) return 0;
     if (response) *response = answer;
     return answer[0];
 }

@@ -38,6 +38,18 @@ bool IsFolder(const std::u16string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Whether a file of one of the store's temporary names lies in the inbox.
+bool TemporaryFileLeft() {
+    for (unsigned number = 15300; number <= 15379; ++number) {
+        std::u16string name = u"obp00000.tmp";
+        unsigned digits = number;
+        for (size_t i = 7; digits != 0; --i, digits /= 10) name[i] = static_cast<char16_t>(u'0' + digits % 10);
+        DWORD attributes = GetFileAttributesW(InInbox(name).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return true;
+    }
+    return false;
+}
+
 // A handheld with the server on the air, in a device root and rendezvous of
 // its own.
 class AirObexServerTest : public ::testing::Test {
@@ -66,8 +78,7 @@ protected:
         EXPECT_EQ(fetched, object);
         EXPECT_EQ(client->Disconnect(), kSuccess);
         client->Close();
-        EXPECT_FALSE(Exists(InInbox(u"obp15378.tmp")));
-        EXPECT_FALSE(Exists(InInbox(u"obp15379.tmp")));
+        EXPECT_FALSE(TemporaryFileLeft());
     }
 
     host_testing::TempDeviceRoot device;

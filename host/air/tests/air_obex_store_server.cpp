@@ -1,6 +1,7 @@
 #include "air_obex_store_server.h"
 
 #include <parcelink.h>
+#include <unistd.h>
 
 #include <obapp_hooks.h>
 #include <obstore.h>
@@ -187,9 +188,17 @@ void OnServerEvent(ObexAppRecord*, BYTE event) {
 
 }  // namespace
 
+// Below the range the system hands out to outgoing connections (which other
+// tests running beside this one open all the time), from a start of this
+// process's own.
 uint16_t FreeLoopbackPort() {
-    host::air::Fd fd = host::air::ListenLoopback(0, nullptr);
-    return fd.Valid() ? host::air::LocalPort(fd.Get()) : 0;
+    constexpr unsigned kFirst = 20000, kCount = 10000;
+    const unsigned start = static_cast<unsigned>(::getpid()) % kCount;
+    for (unsigned i = 0; i < kCount; ++i) {
+        const auto port = static_cast<uint16_t>(kFirst + (start + i * 7) % kCount);
+        if (host::air::ListenLoopback(port, nullptr).Valid()) return port;
+    }
+    return 0;
 }
 
 StoreServer::StoreServer() = default;

@@ -1,11 +1,9 @@
-// Entries of the pool, their names and types, and the temporary names.
+// Entries of the pool, their names and types.
 #include "store_state.h"
 
 using obstore::Store;
 
 namespace {
-
-constexpr const WCHAR* kTempNames[] = {u"obp15378.tmp", u"obp15379.tmp"};
 
 // Appends text to a NUL-terminated field of `units` units; false and no
 // change when it would not fit.
@@ -73,28 +71,4 @@ extern "C" WORD OBSTORE_CopyName(ObjectStoreEntry* entry, WCHAR* out, WORD size,
     out[count] = 0;
     entry->nameCursor = entry->nameLength;
     return static_cast<WORD>(entry->nameLength + 1);
-}
-
-extern "C" const WCHAR* OBSTORE_TakeTempName(void) {
-    BYTE& bits = Store().tempNameBits;
-    for (size_t i = 0; i < 2; ++i) {
-        if ((bits & (1u << i)) == 0) {
-            bits = static_cast<BYTE>(bits | (1u << i));
-            return kTempNames[i];
-        }
-    }
-    return nullptr;
-}
-
-bool obstore::IsTempName(const WCHAR* name) {
-    for (const WCHAR* temp : kTempNames) {
-        if (_wcsicmp(name, temp) == 0) return true;
-    }
-    return false;
-}
-
-extern "C" void OBSTORE_ReleaseTempName(const WCHAR* name) {
-    for (size_t i = 0; i < 2; ++i) {
-        if (name == kTempNames[i]) Store().tempNameBits = static_cast<BYTE>(Store().tempNameBits & ~(1u << i));
-    }
 }

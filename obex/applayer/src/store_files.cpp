@@ -46,8 +46,15 @@ void ReturnToPool(ObjectStoreEntry** holder) {
 BYTE OpenReceivingFile(ObjectStoreEntry* entry, const WCHAR* folder) {
     obstore::CloseEntryFile(entry);
     if (obstore::IsTempName(entry->name) || !obstore::JoinedPath(folder, entry->name).ok()) return OBRSP_NOT_FOUND;
-    if (entry->tempName == nullptr) entry->tempName = OBSTORE_TakeTempName();
-    if (entry->tempName == nullptr) return OBRSP_NOT_FOUND;
+    if (entry->tempName == nullptr) {
+        entry->tempName = OBSTORE_TakeTempName();
+    } else {
+        // Created again: the file of the first time goes, so it is not left behind.
+        obstore::JoinedPath earlier(folder, entry->tempName);
+        if (earlier.ok()) DeleteFileW(earlier.c_str());
+    }
+    // Never over, or into, anything that is there already.
+    if (entry->tempName == nullptr || !obstore::ChooseFreeTempName(entry->tempName, folder)) return OBRSP_NOT_FOUND;
     obstore::JoinedPath path(folder, entry->tempName);
     if (path.ok()) entry->file = _wfopen(path.c_str(), u"wb");
     entry->bytesDone = 0;
@@ -176,6 +183,8 @@ extern "C" BYTE OBSTORE_Open(ObjectStoreEntry* entry, BOOL inCurrentFolder) {
     } else if (inCurrentFolder) {
         NameFit fit = obstore::ClassifyName(entry->name);
         if (fit != NameFit::kFit) return obstore::RefusalFor(fit, OBRSP_NOT_FOUND);
+        // A receive in progress, not an object.
+        if (obstore::IsTempName(entry->name)) return OBRSP_NOT_FOUND;
     }
     if (inCurrentFolder) entry->flags |= OBSTORE_IN_CURRENT_FOLDER;
     obstore::JoinedPath path(obstore::EntryFolder(entry, inCurrentFolder), entry->name);
@@ -221,6 +230,8 @@ extern "C" BYTE OBSTORE_EraseEntry(ObjectStoreEntry** holder, BOOL inCurrentFold
         obstore::JoinedPath path(folder, entry->name);
         if (fit != NameFit::kFit) {
             refusal = obstore::RefusalFor(fit, OBRSP_NOT_FOUND);
+        } else if (peer_name && obstore::IsTempName(entry->name)) {
+            refusal = OBRSP_NOT_FOUND;  // neither the store's files nor folders of their names
         } else if (path.ok()) {
             deleted = DeleteFileW(path.c_str()) || RemoveDirectoryW(path.c_str()) || deleted;
         }

@@ -19,6 +19,13 @@ BYTE RefuseFolderChange() {
     return OBRSP_UNAUTHORIZED;
 }
 
+// The last folder name of a path without a trailing "\".
+const WCHAR* LastLevel(const obstore::FolderText& folder) {
+    const WCHAR* name = folder.c_str() + folder.length();
+    while (name > folder.c_str() && name[-1] != u'\\') --name;
+    return name;
+}
+
 bool IsFolder(const WCHAR* path) {
     DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -78,8 +85,7 @@ extern "C" BYTE OBSTORE_ChangeFolder(const WCHAR* chunk, WORD chunkLength, BOOL 
     // The name so far (everything after the last "\") must stay one folder
     // name. An empty one (a Name of only its terminator) leaves the folder
     // where it is.
-    const WCHAR* name = store.current.c_str() + store.current.length();
-    while (name > store.current.c_str() && name[-1] != u'\\') --name;
+    const WCHAR* name = LastLevel(store.current);
     if (name[0] != 0 && obstore::ClassifyName(name) != obstore::NameFit::kFit) return RefuseFolderChange();
     return OBRSP_SUCCESS;
 }
@@ -93,6 +99,8 @@ extern "C" BYTE OBSTORE_CommitFolder(BYTE flags, BOOL check) {
         store.current.CutLastLevel();
     }
     store.current.DropTrailingSeparator();
+    // A folder of a temporary name would be in the way of a later receive.
+    if (!AtRoot() && obstore::IsTempName(LastLevel(store.current))) return RefuseFolderChange();
     if (!check) return OBRSP_SUCCESS;
     DWORD attributes = GetFileAttributesW(store.current.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {

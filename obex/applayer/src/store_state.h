@@ -11,6 +11,7 @@ namespace obstore {
 
 inline constexpr WCHAR kObexKey[] = u"\\Software\\Norvane Labs\\Bluetooth\\OBEX";
 inline constexpr WCHAR kListingPath[] = u"\\$temp.lst";
+inline constexpr size_t kTempNameUnits = 13;  // "obpNNNNN.tmp" and its terminator
 
 // The two entries and the free list they sit in.
 class EntryPool {
@@ -33,16 +34,22 @@ struct StoreState {
     FolderText saved;
     WCHAR defaultName[OBSTORE_NAME_UNITS] = u"$bizcard.vcf";
     EntryPool pool;
-    BYTE tempNameBits = 0;  // bit 0 "obp15378.tmp", bit 1 "obp15379.tmp"
+    BYTE tempNameBits = 0;  // bit 0: the first temporary name is taken, bit 1: the second
+    // The two temporary names as last chosen (see temp_names.cpp).
+    WCHAR tempNames[2][kTempNameUnits] = {u"obp15378.tmp", u"obp15379.tmp"};
 };
 
 StoreState& Store();
 
 bool IsBelowRoot();
 
-// One of the two temporary names (any case). An object never takes such a
-// name: the next receive would write over it.
+// A name of the store's temporary files, "obp15300.tmp" to "obp15379.tmp"
+// (any case). No object or folder of a peer's may have such a name: a
+// receive would write over it or stumble on it.
 bool IsTempName(const WCHAR* name);
+// Makes the temporary name `name` (from OBSTORE_TakeTempName) one that
+// nothing in `folder` has yet; false when there is none left.
+bool ChooseFreeTempName(const WCHAR* name, const WCHAR* folder);
 
 // Closes the entry's file, if open.
 void CloseEntryFile(ObjectStoreEntry* entry);

@@ -13,6 +13,7 @@
 #include <tandrel.h>
 
 #include <atomic>
+#include <deque>
 #include <new>
 
 #include "obex_engine.h"
@@ -47,6 +48,13 @@ Side g_client;
 Side g_server;
 
 std::atomic<HWND> g_window{nullptr};
+
+// Frames the stack took whose WM_OBEX_DATA_SENT the window has not handled
+// yet, and what the peer sent meanwhile. A quick peer answers a frame before
+// that message comes round (the answer can be queued ahead of it); its bytes
+// wait here until the record has finished with what it sent.
+int g_framesInFlight = 0;
+std::deque<CRfcData*> g_deferred;
 bool g_callbackRegistered = false;
 DWORD g_callbackCookie = 0;
 bool g_stackMarked = false;  // the stack went down or is starting: rebuild when it is up
@@ -260,9 +268,17 @@ HWND SetUpTransport(bool createWindow) {
     return g_window;
 }
 
+// Received bytes still waiting belong to a link that is gone.
+void DropDeferredData() {
+    for (CRfcData* message : g_deferred) delete message;
+    g_deferred.clear();
+}
+
 // Messages still queued for the window carry objects and the transmit buffer.
 // `last`: WM_OBEX_CONNECT_FAILED for what the link layer's threads posted only.
 void DrainWindowMessages(HWND window, UINT last = WM_OBEX_STACK_STATUS) {
+    DropDeferredData();
+    g_framesInFlight = 0;
     MSG msg;
     while (PeekMessageW(&msg, window, WM_OBEX_TRANSPORT_UP, last, PM_REMOVE)) {
         if (msg.message == WM_OBEX_DATA_RECEIVED) delete reinterpret_cast<CRfcData*>(msg.lParam);
@@ -289,6 +305,7 @@ void TearDownTransport() {
 
 // The links of both sides are gone (the stack stopped or restarts).
 void DropLinks() {
+    DropDeferredData();
     for (Side* side : {&g_client, &g_server}) {
         if (!LinkInUse(*side)) continue;
         SetSideState(*side, kSideIdle);
@@ -326,6 +343,7 @@ void OnTransportDown(WPARAM param) {
     if (OBEX_FSM* machine = Machine()) machine->SetFrameSize(kObexDefaultFrameSize);
     Side& side = SideOf(param);
     if (!LinkInUse(side)) return;
+    DropDeferredData();
     SetSideState(side, kSideIdle);
     if (ObexAppRecord* record = side.record) TransportDownDelivery(record, param == kClientParam ? 1 : 0);
 }
@@ -348,9 +366,33 @@ void OnConnectFailed(WPARAM param) {
     }
 }
 
-void OnDataReceived(CRfcData* message) {
+void Parse(CRfcData* message) {
     if (ObexAppRecord* record = ActiveRecord()) OBPROT_ParseRx(record, message->GetData(), message->GetLength());
     delete message;
+}
+
+// What waited, in order, for as long as no frame is in flight (parsing may
+// send again).
+void ParseDeferredData() {
+    while (g_framesInFlight == 0 && !g_deferred.empty()) {
+        CRfcData* message = g_deferred.front();
+        g_deferred.pop_front();
+        Parse(message);
+    }
+}
+
+void OnDataReceived(CRfcData* message) {
+    if (g_framesInFlight > 0 || !g_deferred.empty()) {
+        g_deferred.push_back(message);
+        return;
+    }
+    Parse(message);
+}
+
+void OnDataSent(BYTE* buffer) {
+    if (g_framesInFlight > 0) --g_framesInFlight;
+    ObexTransmitComplete(ActiveRecord(), buffer);
+    ParseDeferredData();
 }
 
 // The link layer goes while the window stays. What its threads posted and
@@ -403,7 +445,7 @@ LRESULT CALLBACK ObexWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             OnDataReceived(reinterpret_cast<CRfcData*>(lParam));
             break;
         case WM_OBEX_DATA_SENT:
-            ObexTransmitComplete(ActiveRecord(), reinterpret_cast<BYTE*>(lParam));
+            OnDataSent(reinterpret_cast<BYTE*>(lParam));
             break;
         case WM_OBEX_STACK_STATUS:
             OnStackStatus(window, wParam);
@@ -448,7 +490,11 @@ ObexStatus OpsSend(void* context, const BYTE* bytes, WORD length) {
     }
     // The buffer comes back once the window thread gets to this message.
     const WPARAM param = context == &g_client ? kClientParam : kServerParam;
-    if (!PostMessageW(g_window, WM_OBEX_DATA_SENT, param, reinterpret_cast<LPARAM>(bytes))) TxRelease(bytes);
+    if (PostMessageW(g_window, WM_OBEX_DATA_SENT, param, reinterpret_cast<LPARAM>(bytes))) {
+        ++g_framesInFlight;
+    } else {
+        TxRelease(bytes);
+    }
     return OBRES_PENDING;
 }
 

@@ -487,5 +487,35 @@ TEST_F(ObexRfcommLink, EmptyDataIndicationIsDropped) {
     EXPECT_EQ(client.events, std::vector<BYTE>{OBCE_COMPLETE});
 }
 
+// A quick peer's next request can reach the window ahead of the message
+// that gives back the buffer of the server's answer: it waits until the
+// answer is wholly sent, and is served then.
+TEST_F(ObexRfcommLink, RequestAheadOfTheSentAnswerWaitsForIt) {
+    ConnectServer();
+    const HWND window = obex::TransportWindow();
+    const BYTE channel = obex::ListeningChannel();
+    auto postData = [&](const Bytes& bytes) {
+        return PostMessageW(
+            window, WM_OBEX_DATA_RECEIVED, 0,
+            reinterpret_cast<LPARAM>(new CRfcDataIndication(channel, static_cast<WORD>(bytes.size()), bytes.data())));
+    };
+    ASSERT_TRUE(postData(Hex("80 0007 10 00 0400")));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, window, WM_OBEX_DATA_RECEIVED, WM_OBEX_DATA_RECEIVED, PM_REMOVE));
+    DispatchMessageW(&msg);  // the CONNECT is answered
+    MSG sent;
+    ASSERT_TRUE(PeekMessageW(&sent, window, WM_OBEX_DATA_SENT, WM_OBEX_DATA_SENT, PM_REMOVE));
+    ASSERT_TRUE(postData(Hex("81 0003")));
+    ASSERT_TRUE(PostMessageW(window, sent.message, sent.wParam, sent.lParam));
+    const Bytes answers = PeerReceived(channel, 10);
+    ASSERT_EQ(answers.size(), 10u);
+    EXPECT_EQ(answers[0], 0xA0);
+    EXPECT_EQ(answers[7], 0xA0);
+    ASSERT_TRUE(Pump([&] { return server.events.size() >= 4; }));
+    EXPECT_EQ(server.events,
+              (std::vector<BYTE>{OBSE_CONNECT_REQUEST, OBSE_OP_COMPLETE, OBSE_DISCONNECT_REQUEST, OBSE_OP_COMPLETE}));
+    EXPECT_TRUE(obex::IsConnected(server.get()));
+}
+
 }  // namespace
 }  // namespace obex_test
