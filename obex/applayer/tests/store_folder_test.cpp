@@ -74,17 +74,6 @@ TEST_F(ObexStoreInbox, ChooseRootIsRefusedBelowTheRootAndResetsTheCurrentFolder)
     EXPECT_EQ(Current(), u"\\Data");
 }
 
-// One SETPATH as the server layer runs it: the Name's start (first chunk of
-// length 0), its text, then the commit at the final response.
-BYTE SetPath(std::u16string_view name, BYTE flags) {
-    BYTE result = OBSTORE_ChangeFolder(u"", 0, TRUE, (flags & OBSETPATH_BACKUP) != 0);
-    if (result != OBRSP_SUCCESS) return result;
-    std::u16string text(name);
-    result = OBSTORE_ChangeFolder(text.c_str(), static_cast<WORD>(text.size() * 2 + 2), FALSE, FALSE);
-    if (result != OBRSP_SUCCESS) return result;
-    return OBSTORE_CommitFolder(static_cast<BYTE>(flags & ~OBSETPATH_BACKUP), TRUE);
-}
-
 TEST_F(ObexStoreSetPath, DownUpAndRefusedAtTheRoot) {
     const std::u16string docs = Join(kInbox, u"docs");
     const std::u16string deeper = Join(docs, u"deeper");

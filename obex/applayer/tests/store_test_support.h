@@ -37,6 +37,10 @@ std::vector<std::string> Changes(const Snapshot& before, const Snapshot& after);
 
 void SetObexSetting(const WCHAR* name, std::u16string_view value);
 
+// One SETPATH as the server layer runs it: the Name's start (first chunk of
+// length 0), its text, then the commit at the final response.
+BYTE SetPath(std::u16string_view name, BYTE flags);
+
 // One call of App_UpdateProgressBar.
 struct Progress {
     DWORD id;
