@@ -87,3 +87,56 @@ function(handheld_bench target)
   target_link_libraries(${target} PRIVATE ${B_LIBS} benchmark::benchmark)
   handheld_warnings(${target})
 endfunction()
+
+# Resources. A module's resource script (.rc) is compiled by llvm-rc into
+# "<module>.res" in the bin folder, beside the module's library, where the
+# host's loader reads it. String tables hold terminators (/N), as the
+# resource loader's pointer form needs. Scripts see host/include (windows.h,
+# newres.h) and their own folder.
+find_program(HANDHELD_LLVM_RC NAMES llvm-rc llvm-rc-14 llvm-rc-15 llvm-rc-16 llvm-rc-17 llvm-rc-18 REQUIRED)
+
+# Compiles `rc_file` to ${CMAKE_BINARY_DIR}/bin/<name>.res and returns the
+# path in `out_var`. Files the script names (bitmaps, icons, headers) go in
+# DEPENDS; every file in the script's own folder is a dependency already.
+function(_handheld_compile_resources out_var name rc_file)
+  cmake_parse_arguments(R "" "" "DEPENDS;INCLUDES" ${ARGN})
+  get_filename_component(_rc ${rc_file} ABSOLUTE)
+  get_filename_component(_rc_dir ${_rc} DIRECTORY)
+  file(GLOB _beside CONFIGURE_DEPENDS ${_rc_dir}/*)
+  set(_res ${CMAKE_BINARY_DIR}/bin/${name}.res)
+  set(_includes /I ${PROJECT_SOURCE_DIR}/host/include /I ${_rc_dir})
+  foreach(_dir IN LISTS R_INCLUDES)
+    list(APPEND _includes /I ${_dir})
+  endforeach()
+  add_custom_command(OUTPUT ${_res}
+    COMMAND ${HANDHELD_LLVM_RC} /N ${_includes} /FO ${_res} ${_rc}
+    DEPENDS ${_rc} ${_beside} ${R_DEPENDS}
+    WORKING_DIRECTORY ${_rc_dir}
+    COMMENT "Compiling resources ${name}.res"
+    VERBATIM)
+  set(${out_var} ${_res} PARENT_SCOPE)
+endfunction()
+
+# Gives a module (handheld_module target) its resources from a script.
+#   handheld_add_resources(<target> <file.rc> [DEPENDS files...] [INCLUDES dirs...])
+function(handheld_add_resources target rc_file)
+  get_target_property(_name ${target} OUTPUT_NAME)
+  if(NOT _name)
+    set(_name ${target})
+  endif()
+  _handheld_compile_resources(_res ${_name} ${rc_file} ${ARGN})
+  add_custom_target(${target}_resources DEPENDS ${_res})
+  add_dependencies(${target} ${target}_resources)
+endfunction()
+
+# A resource-only library ("PeerviewRes.dll"): the compiled script alone,
+# loaded by LoadLibrary(Ex)W under the library's device name.
+#   handheld_resource_library(<target> OUTPUT_NAME <PeerviewRes> RC <file.rc> [DEPENDS ...] [INCLUDES ...])
+function(handheld_resource_library target)
+  cmake_parse_arguments(L "" "OUTPUT_NAME;RC" "DEPENDS;INCLUDES" ${ARGN})
+  if(NOT L_OUTPUT_NAME)
+    set(L_OUTPUT_NAME ${target})
+  endif()
+  _handheld_compile_resources(_res ${L_OUTPUT_NAME} ${L_RC} DEPENDS ${L_DEPENDS} INCLUDES ${L_INCLUDES})
+  add_custom_target(${target} ALL DEPENDS ${_res})
+endfunction()

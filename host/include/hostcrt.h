@@ -40,9 +40,11 @@
 
 #include "winbase.h"
 
+#ifndef RC_INVOKED  // a resource script sees the constants only
 #include <cstdarg>
 #include <cstddef>
 #include <type_traits>
+#endif
 
 // ---- Length, copy, concatenation -------------------------------------------
 size_t wcslen(const WCHAR* s);

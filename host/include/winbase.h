@@ -6,7 +6,9 @@
 #include "windef.h"
 #include "winerror.h"
 
+#ifndef RC_INVOKED  // a resource script sees the constants only
 #include <cstring>
+#endif
 
 // ---- Last error ------------------------------------------------------------
 DWORD GetLastError();

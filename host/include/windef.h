@@ -5,6 +5,7 @@
 // handle always fits a 32-bit record field or registry value.
 #pragma once
 
+#ifndef RC_INVOKED  // a resource script sees the constants only
 #include <cstddef>
 #include <cstdint>
 // The C and C++ library headers come first: the host's 16-bit overloads of
@@ -16,6 +17,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <string>
+#endif
 
 // Calling conventions and declaration specifiers as CE sources spell them.
 #define WINAPI

@@ -60,3 +60,6 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
 
 // ---- Window system (window core) -------------------------------------------
 #include "winuser_windows.h"
+
+// ---- Resources -----------------------------------------------------------------
+#include "winuser_resources.h"

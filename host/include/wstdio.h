@@ -6,8 +6,10 @@
 
 #include "winbase.h"
 
+#ifndef RC_INVOKED  // a resource script sees the constants only
 #include <cstdarg>
 #include <cstdio>
+#endif
 
 // Modes: "r", "w", "a", each with optional "+", "b", "t". NULL with errno set
 // (ENOENT, EACCES, EINVAL) and the last error set on failure.

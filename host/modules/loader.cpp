@@ -9,6 +9,7 @@
 #include "core/threads.h"
 #include "core/win_result.h"
 #include "modules/module_table.h"
+#include "resources/resource_files.h"
 
 namespace host {
 namespace {
@@ -20,6 +21,8 @@ struct Module {
     std::u16string device_name;  // as the device names it, e.g. "Stackgate.dll"
     void* library = nullptr;     // dlopen handle; null for a built-in module
     const BuiltinExports* builtin = nullptr;
+    bool data_only = false;  // loaded for its resources: no code, no DllMain
+    std::shared_ptr<const resources::ResourceSet> resources;
     int references = 0;
     HMODULE handle = nullptr;
 };
@@ -89,6 +92,7 @@ HMODULE AddModule(Loader& l, std::unique_ptr<Module> m) {
 }
 
 void* Symbol(const Module& m, const std::string& name) {
+    if (m.data_only) return nullptr;
     if (m.builtin) {
         auto it = m.builtin->find(name);
         return it == m.builtin->end() ? nullptr : it->second;
@@ -131,7 +135,11 @@ std::vector<std::filesystem::path> ModuleSearchPath() {
 }
 
 std::filesystem::path FindModuleFile(const std::u16string& device_name) {
-    std::string wanted = Narrow(Lower(StemOf(ModuleBaseName(device_name)))) + ".so";
+    return FindModuleFileWithExtension(device_name, ".so");
+}
+
+std::filesystem::path FindModuleFileWithExtension(const std::u16string& device_name, const std::string& extension) {
+    std::string wanted = Narrow(Lower(StemOf(ModuleBaseName(device_name)))) + extension;
     for (const auto& dir : ModuleSearchPath()) {
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
@@ -151,6 +159,28 @@ std::u16string ModuleDeviceName(HMODULE module) {
     return m ? m->device_name : std::u16string();
 }
 
+std::shared_ptr<const resources::ResourceSet> ModuleResources(HMODULE module) {
+    Loader& l = TheLoader();
+    std::lock_guard<std::recursive_mutex> guard(l.lock);
+    Module* m = FromHandle(l, module);
+    return m ? m->resources : nullptr;
+}
+
+bool IsLoadedModule(HMODULE module) {
+    Loader& l = TheLoader();
+    std::lock_guard<std::recursive_mutex> guard(l.lock);
+    return FromHandle(l, module) != nullptr;
+}
+
+bool SetModuleResources(HMODULE module, std::shared_ptr<const resources::ResourceSet> resources) {
+    Loader& l = TheLoader();
+    std::lock_guard<std::recursive_mutex> guard(l.lock);
+    Module* m = FromHandle(l, module);
+    if (m == nullptr) return false;
+    m->resources = std::move(resources);
+    return true;
+}
+
 void SetProcessModule(DWORD process_id, HMODULE module) {
     Loader& l = TheLoader();
     std::lock_guard<std::recursive_mutex> guard(l.lock);
@@ -165,43 +195,87 @@ void SetProcessModule(DWORD process_id, HMODULE module) {
 
 using host::Fail;
 
-HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
-    if (lpLibFileName == nullptr || *lpLibFileName == 0) return Fail(ERROR_INVALID_PARAMETER, HMODULE{nullptr});
-    host::Loader& l = host::TheLoader();
+namespace host {
+namespace {
+
+std::shared_ptr<const resources::ResourceSet> ResourcesOf(const std::u16string& base) {
+    std::filesystem::path file = FindModuleFileWithExtension(base, ".res");
+    return file.empty() ? nullptr : resources::ReadResourceFile(file);
+}
+
+// Maps the module's code and runs DllMain. FALSE with the last error set.
+BOOL MapCode(Loader& l, Module* m, const std::filesystem::path& file) {
+    m->library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m->library == nullptr) {
+        OutputDebugStringW((u"LoadLibrary: " + Widen(dlerror()) + u"\n").c_str());
+        return Fail(ERROR_MOD_NOT_FOUND);
+    }
+    m->data_only = false;
+    if (auto dll_main = reinterpret_cast<PDLLMAIN>(Symbol(*m, "DllMain"))) {
+        if (!dll_main(m->handle, DLL_PROCESS_ATTACH, nullptr)) {
+            dlclose(m->library);
+            m->library = nullptr;
+            m->data_only = true;
+            return Fail(ERROR_DLL_INIT_FAILED);
+        }
+    }
+    return TRUE;
+}
+
+HMODULE Load(LPCWSTR file_name, bool as_data) {
+    if (file_name == nullptr || *file_name == 0) return Fail(ERROR_INVALID_PARAMETER, HMODULE{nullptr});
+    Loader& l = TheLoader();
     std::lock_guard<std::recursive_mutex> guard(l.lock);
-    std::u16string base = host::ModuleBaseName(lpLibFileName);
-    if (host::Module* loaded = host::FindLoaded(l, base)) {
+    std::u16string base = ModuleBaseName(file_name);
+    if (Module* loaded = FindLoaded(l, base)) {
+        // A module first loaded for its resources gets its code when loaded to run.
+        if (!as_data && loaded->data_only && !loaded->builtin) {
+            std::filesystem::path code = FindModuleFile(base);
+            if (!code.empty() && !MapCode(l, loaded, code)) return nullptr;
+        }
         ++loaded->references;
         return loaded->handle;
     }
-    auto module = std::make_unique<host::Module>();
+    auto module = std::make_unique<Module>();
     module->device_name = base;
     module->references = 1;
-    auto builtin = l.builtins.find(host::Lower(base));
+    auto builtin = l.builtins.find(Lower(base));
+    std::filesystem::path code;
     if (builtin != l.builtins.end()) {
         module->builtin = &builtin->second;
     } else {
-        std::filesystem::path file = host::FindModuleFile(base);
-        if (file.empty()) return Fail(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
-        module->library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module->library == nullptr) {
-            OutputDebugStringW((u"LoadLibrary: " + host::Widen(dlerror()) + u"\n").c_str());
-            return Fail(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
-        }
+        code = FindModuleFile(base);
+        module->resources = ResourcesOf(base);
+        // A resource-only library ("PeerviewRes.dll") is its resources alone.
+        if (code.empty() && !module->resources) return Fail(ERROR_MOD_NOT_FOUND, HMODULE{nullptr});
+        module->data_only = true;
     }
-    host::Module* m = module.get();
-    HMODULE h = host::AddModule(l, std::move(module));
-    if (auto dll_main = reinterpret_cast<PDLLMAIN>(host::Symbol(*m, "DllMain"))) {
-        if (!dll_main(h, DLL_PROCESS_ATTACH, nullptr)) {
-            if (m->library) dlclose(m->library);
-            host::RemoveModule(l, m);
-            return Fail(ERROR_DLL_INIT_FAILED, HMODULE{nullptr});
+    Module* m = module.get();
+    HMODULE h = AddModule(l, std::move(module));
+    if (m->builtin) {
+        if (auto dll_main = reinterpret_cast<PDLLMAIN>(Symbol(*m, "DllMain"))) {
+            if (!dll_main(h, DLL_PROCESS_ATTACH, nullptr)) {
+                RemoveModule(l, m);
+                return Fail(ERROR_DLL_INIT_FAILED, HMODULE{nullptr});
+            }
         }
+    } else if (!as_data && !code.empty() && !MapCode(l, m, code)) {
+        RemoveModule(l, m);
+        return nullptr;
     }
     return h;
 }
 
-HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) { return LoadLibraryW(lpLibFileName); }
+}  // namespace
+}  // namespace host
+
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName) { return host::Load(lpLibFileName, false); }
+
+// LOAD_LIBRARY_AS_DATAFILE maps the module for its resources only: no code
+// runs and GetProcAddress finds nothing. Other flags are ignored.
+HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD dwFlags) {
+    return host::Load(lpLibFileName, (dwFlags & LOAD_LIBRARY_AS_DATAFILE) != 0);
+}
 
 BOOL FreeLibrary(HMODULE hLibModule) {
     host::Loader& l = host::TheLoader();

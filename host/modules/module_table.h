@@ -13,6 +13,10 @@
 
 namespace host {
 
+namespace resources {
+class ResourceSet;
+}
+
 // Exports of a module the host implements itself, by name.
 using BuiltinExports = std::map<std::string, void*>;
 
@@ -26,6 +30,16 @@ std::vector<std::filesystem::path> ModuleSearchPath();
 
 // The host file for a device module name, when one exists.
 std::filesystem::path FindModuleFile(const std::u16string& device_name);
+// The same for another file of the module ("<base name>.res").
+std::filesystem::path FindModuleFileWithExtension(const std::u16string& device_name, const std::string& extension);
+
+// A loaded module's resources (read from "<base name>.res" beside its
+// library when it was loaded); null when it has none.
+std::shared_ptr<const resources::ResourceSet> ModuleResources(HMODULE module);
+bool IsLoadedModule(HMODULE module);
+// Replaces a loaded module's resources (a test hook). False when the
+// handle names no module.
+bool SetModuleResources(HMODULE module, std::shared_ptr<const resources::ResourceSet> resources);
 
 // The device name of a loaded module ("Stackgate.dll"), or empty.
 std::u16string ModuleDeviceName(HMODULE module);
