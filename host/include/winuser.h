@@ -63,3 +63,6 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
 
 // ---- Resources -----------------------------------------------------------------
 #include "winuser_resources.h"
+
+// ---- Menus and accelerators --------------------------------------------------------
+#include "winuser_menus.h"

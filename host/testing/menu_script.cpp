@@ -1,0 +1,66 @@
+#include "host_testing/menu_script.h"
+
+#include <string>
+
+namespace host_testing {
+namespace {
+
+std::u16string Number(UINT n) {
+    std::string s = std::to_string(n);
+    return std::u16string(s.begin(), s.end());
+}
+
+void Describe(const std::vector<host::menus::MenuSnapshotItem>& items, const std::u16string& indent,
+              std::vector<std::u16string>* out) {
+    for (const auto& s : items) {
+        const auto& item = s.item;
+        std::u16string line = indent;
+        if (item.type & MFT_SEPARATOR) {
+            line += u"-";
+        } else {
+            line += item.text;
+            if (!item.submenu) line += u" [" + Number(item.id) + u"]";
+        }
+        if ((item.state & MF_GRAYED) == MF_GRAYED) line += u" grayed";
+        if ((item.state & (MF_GRAYED | MF_DISABLED)) == MF_DISABLED) line += u" disabled";
+        if (item.state & MF_CHECKED) line += u" checked";
+        if (item.type & MFT_RADIOCHECK) line += u" radio";
+        out->push_back(line);
+        Describe(s.children, indent + u"  ", out);
+    }
+}
+
+}  // namespace
+
+PopupMenuScript::PopupMenuScript() {
+    host::SetPopupMenuHandler([this](const host::PopupMenuRequest& request) {
+        std::lock_guard<std::mutex> guard(lock_);
+        shown_.push_back(request);
+        if (answers_.empty()) return UINT{0};
+        UINT answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    });
+}
+
+PopupMenuScript::~PopupMenuScript() { host::SetPopupMenuHandler(nullptr); }
+
+void PopupMenuScript::Choose(UINT command) {
+    std::lock_guard<std::mutex> guard(lock_);
+    answers_.push_back(command);
+}
+
+void PopupMenuScript::Dismiss() { Choose(0); }
+
+std::vector<host::PopupMenuRequest> PopupMenuScript::shown() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return shown_;
+}
+
+std::vector<std::u16string> DescribeMenu(HMENU menu) {
+    std::vector<std::u16string> out;
+    Describe(host::menus::SnapshotMenu(menu), u"", &out);
+    return out;
+}
+
+}  // namespace host_testing
