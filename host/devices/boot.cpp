@@ -1,9 +1,11 @@
 #include "devices/boot.h"
 
+#include "core/device_root.h"
 #include "devices/device_manager.h"
 #include "devices/lgx_device.h"
 #include "registry/registry_store.h"
 #include "serial/serial_driver.h"
+#include "window/screen.h"
 
 namespace host {
 
@@ -23,6 +25,7 @@ BootResult BootDevice() {
         result.error = status.message;
         return result;
     }
+    LoadScreenProfile(DeviceRoot());
     StartDeviceManager();
     result.drivers_loaded = BootDrivers();
     result.ok = true;

@@ -66,3 +66,6 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
 
 // ---- Menus and accelerators --------------------------------------------------------
 #include "winuser_menus.h"
+
+// ---- Screen rotation and the cursor ---------------------------------------------
+#include "winuser_screen.h"

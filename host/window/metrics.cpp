@@ -1,20 +1,24 @@
-// The screen and the system metrics of a Windows CE handheld at 96 dots per
-// inch: a 240x320 screen whose top bar (26 pixels) is outside the work area.
-#include <atomic>
+// The screen and the system metrics of a Windows CE handheld: the screen's
+// profile (240x320 at 96 dots per inch unless set), a top bar (26 pixels at
+// 96 dots per inch) outside the work area, metrics of frames and controls
+// scaled to the screen's dots per inch, and rotation.
+#include <charconv>
+#include <fstream>
 #include <mutex>
+#include <string>
 
 #include "core/win_result.h"
+#include "window/screen.h"
 #include "window/window_services.h"
 
 namespace host::window {
 namespace {
 
-constexpr int kTopBarHeight = 26;
+constexpr int kTopBarHeight = 26;  // at 96 dots per inch
 
 struct Screen {
     std::mutex lock;
-    int width = 240;
-    int height = 320;
+    ScreenProfile profile;
     RECT work{0, kTopBarHeight, 240, 320};
 };
 
@@ -23,12 +27,18 @@ Screen& TheScreen() {
     return *screen;
 }
 
+int Scale(int pixels, int dpi) { return (pixels * dpi + 48) / 96; }
+
+RECT WorkAreaOf(const ScreenProfile& p) {
+    return RECT{0, std::min(Scale(kTopBarHeight, p.dpi), p.height), p.width, p.height};
+}
+
 struct Metric {
     int index;
-    int value;
+    int value;  // at 96 dots per inch
 };
 
-// Fixed metrics of the frame and controls.
+// Metrics of the frame and controls.
 constexpr Metric kMetrics[] = {
     {SM_CXVSCROLL, 13}, {SM_CYHSCROLL, 13}, {SM_CYCAPTION, 26},  {SM_CXBORDER, 1},    {SM_CYBORDER, 1},
     {SM_CXDLGFRAME, 3}, {SM_CYDLGFRAME, 3}, {SM_CXICON, 32},     {SM_CYICON, 32},     {SM_CYMENU, 26},
@@ -36,30 +46,110 @@ constexpr Metric kMetrics[] = {
     {SM_CYEDGE, 2},     {SM_CXSMICON, 16},  {SM_CYSMICON, 16},
 };
 
+bool InRange(const ScreenProfile& p) {
+    return p.width >= 1 && p.width <= 4096 && p.height >= 1 && p.height <= 4096 && p.dpi >= 48 && p.dpi <= 480;
+}
+
+// Swaps the profile's sides; gives the screen and work area before and after.
+void SwapSides(RECT* old_screen, RECT* old_work, RECT* new_screen, RECT* new_work) {
+    Screen& s = TheScreen();
+    std::lock_guard<std::mutex> guard(s.lock);
+    *old_screen = RECT{0, 0, s.profile.width, s.profile.height};
+    *old_work = s.work;
+    std::swap(s.profile.width, s.profile.height);
+    s.work = WorkAreaOf(s.profile);
+    *new_screen = RECT{0, 0, s.profile.width, s.profile.height};
+    *new_work = s.work;
+}
+
 }  // namespace
 }  // namespace host::window
 
 namespace host {
 
-void SetScreenSize(int width, int height) {
+ScreenProfile CurrentScreen() {
     window::Screen& s = window::TheScreen();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.width = width;
-    s.height = height;
-    s.work = RECT{0, std::min(window::kTopBarHeight, height), width, height};
+    return s.profile;
+}
+
+int ScaleToScreen(int pixels_at_96) { return window::Scale(pixels_at_96, CurrentScreen().dpi); }
+
+bool SetScreenProfile(const ScreenProfile& profile) {
+    if (!window::InRange(profile)) return false;
+    window::Screen& s = window::TheScreen();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.profile = profile;
+    s.work = window::WorkAreaOf(profile);
+    return true;
+}
+
+void SetScreenSize(int width, int height) {
+    ScreenProfile p = CurrentScreen();
+    p.width = width;
+    p.height = height;
+    SetScreenProfile(p);
+}
+
+void RotateScreen() {
+    RECT old_screen{}, old_work{}, new_screen{}, new_work{};
+    window::SwapSides(&old_screen, &old_work, &new_screen, &new_work);
+    std::vector<HWND> top_level;
+    for (const auto& w : SnapshotWindows()) {
+        if (w.parent != nullptr) continue;
+        top_level.push_back(w.hwnd);
+        const RECT* target = nullptr;
+        if (EqualRect(&w.rect, &old_screen)) {
+            target = &new_screen;
+        } else if (EqualRect(&w.rect, &old_work) || (w.style & WS_MAXIMIZE)) {
+            target = &new_work;
+        }
+        if (target != nullptr) {
+            SetWindowPos(w.hwnd, nullptr, target->left, target->top, target->right - target->left,
+                         target->bottom - target->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    for (HWND hwnd : top_level) SendMessageW(hwnd, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
+}
+
+std::optional<ScreenProfile> ParseScreenProfile(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+    ScreenProfile p;
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    auto number = [&](int* out) {
+        auto [next, ec] = std::from_chars(at, end, *out);
+        if (ec != std::errc() || next == at) return false;
+        at = next;
+        return true;
+    };
+    if (!number(&p.width) || at == end || *at++ != 'x' || !number(&p.height)) return std::nullopt;
+    if (at != end && (*at++ != '@' || !number(&p.dpi))) return std::nullopt;
+    if (at != end || !window::InRange(p)) return std::nullopt;
+    return p;
+}
+
+void LoadScreenProfile(const std::filesystem::path& root) {
+    std::ifstream in(root / "screen");
+    if (!in) return;
+    std::string line;
+    std::getline(in, line);
+    auto profile = ParseScreenProfile(line);
+    if (!profile) {
+        OutputDebugStringW(u"Screen: the device root's \"screen\" file is not <width>x<height>[@<dpi>]\n");
+        return;
+    }
+    SetScreenProfile(*profile);
 }
 
 }  // namespace host
 
 int GetSystemMetrics(int nIndex) {
-    host::window::Screen& s = host::window::TheScreen();
-    {
-        std::lock_guard<std::mutex> guard(s.lock);
-        if (nIndex == SM_CXSCREEN) return s.width;
-        if (nIndex == SM_CYSCREEN) return s.height;
-    }
+    host::ScreenProfile p = host::CurrentScreen();
+    if (nIndex == SM_CXSCREEN) return p.width;
+    if (nIndex == SM_CYSCREEN) return p.height;
     for (const auto& m : host::window::kMetrics) {
-        if (m.index == nIndex) return m.value;
+        if (m.index == nIndex) return host::window::Scale(m.value, p.dpi);
     }
     return 0;
 }

@@ -1,0 +1,29 @@
+// Test driving of the screen: a profile for the length of a test, and
+// rotation as the user would turn the handheld.
+#pragma once
+
+#include <windows.h>
+
+#include "window/screen.h"
+
+namespace host_testing {
+
+// Sets the screen's profile (size and dots per inch) while alive, without
+// telling any window; restores the previous profile afterwards.
+class ScopedScreen {
+public:
+    ScopedScreen(int width, int height, int dpi = 96);
+    ScopedScreen(const ScopedScreen&) = delete;
+    ScopedScreen& operator=(const ScopedScreen&) = delete;
+    ~ScopedScreen();
+
+private:
+    host::ScreenProfile previous_;
+};
+
+// Turns the screen a quarter (see host::RotateScreen): full-screen windows
+// get WM_SIZE, every top-level window WM_SETTINGCHANGE. Runs on the
+// calling thread; windows of other threads are served by their loops.
+void RotateScreen();
+
+}  // namespace host_testing
