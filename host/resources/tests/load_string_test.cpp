@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host_testing/resource_driver.h"
 #include "sample_ids.h"
 
 namespace {
@@ -74,6 +75,17 @@ TEST_F(HostResourcesLoadString, PointersOutliveTheLibrary) {
     ASSERT_NE(text, nullptr);
     FreeLibrary(library);
     EXPECT_EQ(std::u16string(text), u"One from the library");
+}
+
+TEST_F(HostResourcesLoadString, ATestCanSwapAModulesResources) {
+    auto folder = host_testing::ModuleFolder();
+    ASSERT_TRUE(host_testing::ReplaceModuleResources(module_, folder / "ResSampleRes.res"));
+    WCHAR buffer[32];
+    EXPECT_EQ(LoadStringW(module_, IDS_ONE, buffer, 32), 20);
+    EXPECT_EQ(std::u16string(buffer), u"One from the library");
+    EXPECT_FALSE(host_testing::ReplaceModuleResources(module_, folder / "NoSuch.res"));
+    ASSERT_TRUE(host_testing::ReplaceModuleResources(module_, folder / "ResSample.res"));
+    EXPECT_EQ(LoadStringW(module_, IDS_ONE, buffer, 32), 3);
 }
 
 TEST_F(HostResourcesLoadString, RefusesANegativeSize) {
