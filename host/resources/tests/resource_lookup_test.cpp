@@ -175,6 +175,18 @@ TEST(HostResourcesLibrary, DataFileLoadRunsNoCodeUntilLoadedToRun) {
     FreeLibrary(data);
 }
 
+TEST(HostResourcesLibrary, AProgramFindsItsOwnResources) {
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(
+        CreateProcessW(u"\\Windows\\ResSample.exe", u"", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 9u);  // "Seventeen"
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+}
+
 TEST(HostResourcesLibrary, FindResourceExChoosesTheLanguage) {
     HMODULE library = LoadLibraryW(u"ResSampleRes.dll");
     ASSERT_NE(library, nullptr);
