@@ -1,0 +1,23 @@
+#include "host_testing/contacts.h"
+
+#include "pim/pim_hooks.h"
+
+namespace host_testing {
+
+ScopedContactFaults::ScopedContactFaults(const ContactFaults& faults) {
+    host::pim::SetPimFaults({faults.create, faults.logon, faults.save, faults.open});
+}
+
+ScopedContactFaults::~ScopedContactFaults() { host::pim::SetPimFaults({}); }
+
+void StopContactSaves(size_t texts, std::function<void()> at_stop) {
+    if (!at_stop) {
+        host::pim::SetSaveProbe(nullptr);
+        return;
+    }
+    host::pim::SetSaveProbe([texts, at_stop = std::move(at_stop)](size_t written) {
+        if (written == texts) at_stop();
+    });
+}
+
+}  // namespace host_testing
