@@ -8,6 +8,7 @@
 #include "air_commands.h"
 #include "arguments.h"
 #include "commands.h"
+#include "contacts_command.h"
 #include "radio_command.h"
 #include "root_access.h"
 
@@ -22,6 +23,8 @@ const char kUsage[] =
     "  run PROGRAM [ARGS]   boot and run a program, e.g. run Lobcast.exe -f:\\a.txt\n"
     "  demo                 a guided tour of what the device can do\n"
     "  air ...              this handheld on the air between handhelds (see: handheld air --help)\n"
+    "  contacts list | import FILE.vcf | export FILE.vcf | delete OID\n"
+    "                       the device's contacts\n"
     "  radio --tty PATH     run the radio model on a tty (see: handheld radio --help)\n"
     "  help                 this text\n"
     "The default root is $XDG_DATA_HOME/handheld/device (~/.local/share/handheld/device).\n"
@@ -53,6 +56,7 @@ constexpr Command kCommands[] = {
     {"demo", nullptr, RootAccess::kWrite, handheld::Demo},
     {"radio", nullptr, RootAccess::kNone, handheld::Radio},
     {"air", nullptr, RootAccess::kWrite, handheld::Air},
+    {"contacts", nullptr, RootAccess::kWrite, handheld::Contacts},
 };
 
 const char kRegUsage[] = "reg export FILE|- [KEY] | reg import FILE";

@@ -1,0 +1,110 @@
+#include "contacts_command.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "arguments.h"
+#include "contact_vcard.h"
+#include "pim/contact_store.h"
+
+namespace handheld {
+namespace {
+
+using host::pim::ContactRecord;
+using host::pim::ContactStore;
+using host::pim::ContactText;
+using host::pim::StoreResult;
+
+const char kContactsUsage[] = "usage: handheld contacts list | import FILE.vcf | export FILE.vcf | delete OID\n";
+
+// A vCard file larger than this is not a contact list.
+constexpr std::streamoff kMaxVcfBytes = 64 << 20;
+
+std::shared_ptr<ContactStore> OpenStore() {
+    auto store = ContactStore::Open();
+    if (store == nullptr) Fail("cannot open the contact store " + ContactStore::PathInRoot().string());
+    return store;
+}
+
+// Every stored record, in identifier order.
+bool LoadAll(ContactStore& store, std::vector<ContactRecord>* records) {
+    auto oids = store.Oids();
+    if (!oids) return Fail("cannot read the contact store") == 0;
+    for (CEOID oid : *oids) {
+        if (auto record = store.Load(oid)) records->push_back(std::move(*record));
+    }
+    return true;
+}
+
+int ListContacts(ContactStore& store) {
+    std::vector<ContactRecord> records;
+    if (!LoadAll(store, &records)) return kFailed;
+    for (const ContactRecord& record : records) {
+        std::string line = Narrow(host::pim::ListText(record));
+        for (ContactText detail : {ContactText::MobileTelephoneNumber, ContactText::HomeTelephoneNumber,
+                                   ContactText::BusinessTelephoneNumber, ContactText::Email1Address}) {
+            if (!record[detail].empty()) line += "  " + Narrow(record[detail]);
+        }
+        std::printf("%u\t%s\n", record.oid, line.c_str());
+    }
+    return 0;
+}
+
+int ImportContacts(ContactStore& store, const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return Fail("cannot read " + path);
+    if (in.tellg() > kMaxVcfBytes) return Fail(path + " is too large for a contact list");
+    in.seekg(0);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t skipped = 0;
+    auto records = ContactsFromVCards(text, &skipped);
+    if (records.empty()) return Fail("no vCard in " + path);
+    for (ContactRecord& record : records) {
+        if (store.Save(record) != StoreResult::kOk) return Fail("the contact store refused a contact");
+        std::printf("%u\t%s\n", record.oid, Narrow(host::pim::ListText(record)).c_str());
+    }
+    if (skipped != 0) std::printf("skipped %zu objects that are not vCards\n", skipped);
+    return 0;
+}
+
+int ExportContacts(ContactStore& store, const std::string& path) {
+    std::vector<ContactRecord> records;
+    if (!LoadAll(store, &records)) return kFailed;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << VCardsFromContacts(records);
+    if (!out.flush()) return Fail("cannot write " + path);
+    std::printf("%zu contacts written to %s\n", records.size(), path.c_str());
+    return 0;
+}
+
+int DeleteContact(ContactStore& store, const std::string& text) {
+    uint64_t oid = 0;
+    if (!ParseNumber(text, 1, 0xFFFFFFFFu, &oid)) return BadArgument("OID", text, "a contact's number", kContactsUsage);
+    switch (store.Delete(static_cast<CEOID>(oid))) {
+        case StoreResult::kOk: return 0;
+        case StoreResult::kNotFound: return Fail("no contact " + text);
+        case StoreResult::kFailed: break;
+    }
+    return Fail("the contact store could not delete contact " + text);
+}
+
+}  // namespace
+
+int Contacts(const Options& options) {
+    const auto& args = options.args;
+    const std::string verb = args.size() > 1 ? args[1] : "";
+    bool with_argument = verb == "import" || verb == "export" || verb == "delete";
+    if (!(verb == "list" && args.size() == 2) && !(with_argument && args.size() == 3)) {
+        return Misuse(verb.empty() ? "contacts needs a command" : "wrong use of contacts " + verb, kContactsUsage);
+    }
+    auto store = OpenStore();
+    if (store == nullptr) return kFailed;
+    if (verb == "list") return ListContacts(*store);
+    if (verb == "import") return ImportContacts(*store, args[2]);
+    if (verb == "export") return ExportContacts(*store, args[2]);
+    return DeleteContact(*store, args[2]);
+}
+
+}  // namespace handheld
