@@ -83,9 +83,12 @@ int DeleteContact(ContactStore& store, const std::string& text) {
     uint64_t oid = 0;
     if (!ParseNumber(text, 1, 0xFFFFFFFFu, &oid)) return BadArgument("OID", text, "a contact's number", kContactsUsage);
     switch (store.Delete(static_cast<CEOID>(oid))) {
-        case StoreResult::kOk: return 0;
-        case StoreResult::kNotFound: return Fail("no contact " + text);
-        case StoreResult::kFailed: break;
+        case StoreResult::kOk:
+            return 0;
+        case StoreResult::kNotFound:
+            return Fail("no contact " + text);
+        case StoreResult::kFailed:
+            break;
     }
     return Fail("the contact store could not delete contact " + text);
 }

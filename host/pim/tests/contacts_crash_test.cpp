@@ -5,7 +5,6 @@
 #include <pimstore.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "host_testing/child_process.h"
@@ -57,16 +56,9 @@ protected:
 const std::string kAda = "Ada Lovelace|+44 20 7946 0000|+44 20 7946 0000";
 
 TEST_F(HostContactsCrash, AContactSavedByOneProcessIsThereAfterItEnds) {
-    {
-        host_testing::ChildProcess child(Child(), {root_.path().string(), "save"}, Output());
-        ASSERT_TRUE(child.started());
-        ASSERT_TRUE(host_testing::WaitUntil([&] {
-            std::ifstream out(Output());
-            std::string line;
-            return std::getline(out, line) && !line.empty();
-        }));
-        child.Stop();
-    }
+    host_testing::ChildProcess child(Child(), {root_.path().string(), "save"}, Output());
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.Wait(), 0);
     EXPECT_EQ(Contacts(), std::vector<std::string>{kAda});
 }
 
