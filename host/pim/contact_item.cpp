@@ -2,20 +2,17 @@
 #include <mutex>
 #include <new>
 
-#include "pim/com_object.h"
+#include "pim/app_child.h"
 #include "pim/outlook_app.h"
 #include "pim/pim_hooks.h"
 
 namespace host::pim {
 namespace {
 
-class Contact final : public ComObject<IContact> {
+class Contact final : public AppChild<IContact> {
 public:
     Contact(std::shared_ptr<ContactStore> store, IPOutlookApp* app, ContactRecord record)
-        : store_(std::move(store)), app_(app), record_(std::move(record)) {
-        app_->AddRef();
-    }
-    ~Contact() override { app_->Release(); }
+        : AppChild(app), store_(std::move(store)), record_(std::move(record)) {}
 
 #define X(name)                                                                            \
     HRESULT get_##name(BSTR* value) override { return GetText(ContactText::name, value); } \
@@ -55,12 +52,6 @@ public:
         record_.oid = 0;
         return S_OK;
     }
-    HRESULT get_Application(IPOutlookApp** ppolApp) override {
-        if (ppolApp == nullptr) return E_POINTER;
-        app_->AddRef();
-        *ppolApp = app_;
-        return S_OK;
-    }
 
 private:
     const IID& OwnIid() const override { return IID_IContact; }
@@ -81,7 +72,6 @@ private:
 
     std::mutex lock_;
     std::shared_ptr<ContactStore> store_;
-    IPOutlookApp* app_;
     ContactRecord record_;
 };
 

@@ -3,19 +3,16 @@
 #include <new>
 #include <vector>
 
-#include "pim/com_object.h"
+#include "pim/app_child.h"
 #include "pim/outlook_app.h"
 
 namespace host::pim {
 namespace {
 
-class ContactItems final : public ComObject<IPOutlookItemCollection> {
+class ContactItems final : public AppChild<IPOutlookItemCollection> {
 public:
     ContactItems(std::shared_ptr<ContactStore> store, IPOutlookApp* app, std::vector<CEOID> oids)
-        : store_(std::move(store)), app_(app), oids_(std::move(oids)) {
-        app_->AddRef();
-    }
-    ~ContactItems() override { app_->Release(); }
+        : AppChild(app), store_(std::move(store)), oids_(std::move(oids)) {}
 
     HRESULT get_Count(int* pnCount) override {
         if (pnCount == nullptr) return E_POINTER;
@@ -28,42 +25,32 @@ public:
         if (iIndex < 1 || static_cast<size_t>(iIndex) > oids_.size()) return E_INVALIDARG;
         auto record = store_->Load(oids_[static_cast<size_t>(iIndex) - 1]);
         if (!record) return E_FAIL;  // deleted since the snapshot
-        *ppolItem = NewContact(store_, app_, std::move(*record));
+        *ppolItem = NewContact(store_, app(), std::move(*record));
         return *ppolItem != nullptr ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT Add(IDispatch** ppolItem) override {
         if (ppolItem == nullptr) return E_POINTER;
-        *ppolItem = NewContact(store_, app_, ContactRecord{});
+        *ppolItem = NewContact(store_, app(), ContactRecord{});
         return *ppolItem != nullptr ? S_OK : E_OUTOFMEMORY;
-    }
-    HRESULT get_Application(IPOutlookApp** ppolApp) override {
-        if (ppolApp == nullptr) return E_POINTER;
-        app_->AddRef();
-        *ppolApp = app_;
-        return S_OK;
     }
 
 private:
     const IID& OwnIid() const override { return IID_IPOutlookItemCollection; }
 
     std::shared_ptr<ContactStore> store_;
-    IPOutlookApp* app_;
     std::vector<CEOID> oids_;
 };
 
-class ContactsFolder final : public ComObject<IFolder> {
+class ContactsFolder final : public AppChild<IFolder> {
 public:
-    ContactsFolder(std::shared_ptr<ContactStore> store, IPOutlookApp* app) : store_(std::move(store)), app_(app) {
-        app_->AddRef();
-    }
-    ~ContactsFolder() override { app_->Release(); }
+    ContactsFolder(std::shared_ptr<ContactStore> store, IPOutlookApp* app) : AppChild(app), store_(std::move(store)) {}
 
     HRESULT get_Items(IPOutlookItemCollection** ppolItems) override {
         if (ppolItems == nullptr) return E_POINTER;
         *ppolItems = nullptr;
         auto oids = store_->Oids();
         if (!oids) return E_FAIL;
-        *ppolItems = new (std::nothrow) ContactItems(store_, app_, std::move(*oids));
+        *ppolItems = new (std::nothrow) ContactItems(store_, app(), std::move(*oids));
         return *ppolItems != nullptr ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT get_DefaultItemType(int* polItem) override {
@@ -71,18 +58,11 @@ public:
         *polItem = olContactItem;
         return S_OK;
     }
-    HRESULT get_Application(IPOutlookApp** ppolApp) override {
-        if (ppolApp == nullptr) return E_POINTER;
-        app_->AddRef();
-        *ppolApp = app_;
-        return S_OK;
-    }
 
 private:
     const IID& OwnIid() const override { return IID_IFolder; }
 
     std::shared_ptr<ContactStore> store_;
-    IPOutlookApp* app_;
 };
 
 }  // namespace
