@@ -96,6 +96,20 @@ private:
     bool open_;
 };
 
+// Switches a new store to WAL. The switch needs the file to itself, and
+// SQLite reports a clash with another connection doing the same at once
+// without waiting, so this waits and retries (the mode then stays with the
+// file, and later opens find it set).
+bool UseWriteAheadLog(sqlite3* db) {
+    constexpr int kPauseMs = 5;
+    for (int waited = 0;; waited += kPauseMs) {
+        int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return true;
+        if ((rc & 0xFF) != SQLITE_BUSY || waited >= kBusyTimeoutMs) return false;
+        sqlite3_sleep(kPauseMs);
+    }
+}
+
 bool Exists(sqlite3* db, CEOID oid) {
     Statement find(db, "SELECT 1 FROM contacts WHERE oid = ?1");
     return find.Bind(1, sqlite3_int64{oid}).Step() == SQLITE_ROW;
@@ -116,8 +130,7 @@ std::shared_ptr<ContactStore> ContactStore::Open() {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // WAL: readers never block the writer, and a transaction cut short by a
     // crash is simply not in the log; FULL: committed means on the disk.
-    if (!Exec(db, "PRAGMA journal_mode=WAL") || !Exec(db, "PRAGMA synchronous=FULL") ||
-        !Exec(db, "PRAGMA foreign_keys=ON")) {
+    if (!UseWriteAheadLog(db) || !Exec(db, "PRAGMA synchronous=FULL") || !Exec(db, "PRAGMA foreign_keys=ON")) {
         return nullptr;
     }
     Transaction schema(db);

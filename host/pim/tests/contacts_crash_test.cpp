@@ -5,6 +5,7 @@
 #include <pimstore.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "host_testing/child_process.h"
@@ -60,6 +61,17 @@ TEST_F(HostContactsCrash, AContactSavedByOneProcessIsThereAfterItEnds) {
     ASSERT_TRUE(child.started());
     ASSERT_EQ(child.Wait(), 0);
     EXPECT_EQ(Contacts(), std::vector<std::string>{kAda});
+}
+
+TEST_F(HostContactsCrash, ProcessesSavingAtOnceAllGetTheirContactsIn) {
+    std::vector<std::unique_ptr<host_testing::ChildProcess>> children;
+    for (int i = 0; i < 4; ++i) {
+        children.push_back(std::make_unique<host_testing::ChildProcess>(
+            Child(), std::vector<std::string>{root_.path().string(), "save"},
+            root_.path() / ("child" + std::to_string(i) + ".out")));
+    }
+    for (auto& child : children) EXPECT_EQ(child->Wait(), 0);
+    EXPECT_EQ(Contacts(), std::vector<std::string>(4, kAda));
 }
 
 TEST_F(HostContactsCrash, AKillInsideAnAddLeavesNoHalfContact) {

@@ -5,6 +5,8 @@
 #include <pimstore.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pim_test_util.h"
 
@@ -157,6 +159,32 @@ TEST_F(HostContactsPoom, DeletedContactsAreGoneForEveryone) {
     // Saving the stale copy does not bring it back under its old identifier.
     EXPECT_EQ(held->Save(), E_FAIL);
     EXPECT_EQ(other->GetItemFromOid(oid, gone.dispatch_out()), E_INVALIDARG);
+}
+
+TEST_F(HostContactsPoom, ThreadsWithTheirOwnApplicationsShareTheStore) {
+    constexpr int kThreads = 4, kEach = 10;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([] {
+            ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+            {
+                auto app = pim_test::LoggedOnApp();
+                ASSERT_TRUE(app);
+                for (int i = 0; i < kEach; ++i) EXPECT_NE(pim_test::AddContact(app.get(), u"A", u"B", u"C"), 0);
+            }
+            CoUninitialize();
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    auto app = pim_test::LoggedOnApp();
+    ASSERT_TRUE(app);
+    Ref<IFolder> folder;
+    Ref<IPOutlookItemCollection> items;
+    ASSERT_EQ(app->GetDefaultFolder(olFolderContacts, folder.out()), S_OK);
+    ASSERT_EQ(folder->get_Items(items.out()), S_OK);
+    int count = 0;
+    items->get_Count(&count);
+    EXPECT_EQ(count, kThreads * kEach);
 }
 
 TEST_F(HostContactsPoom, TheContactsFolderListsEveryStoredContact) {
