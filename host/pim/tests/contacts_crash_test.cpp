@@ -35,12 +35,9 @@ protected:
         std::vector<std::string> out;
         auto app = pim_test::LoggedOnApp();
         if (!app) return out;
-        Ref<IFolder> folder;
-        Ref<IPOutlookItemCollection> items;
-        EXPECT_EQ(app->GetDefaultFolder(olFolderContacts, folder.out()), S_OK);
-        EXPECT_EQ(folder->get_Items(items.out()), S_OK);
+        auto items = pim_test::ContactItems(app.get());
         int count = 0;
-        items->get_Count(&count);
+        if (items) items->get_Count(&count);
         for (int i = 1; i <= count; ++i) {
             Ref<IContact> contact;
             EXPECT_EQ(items->Item(i, contact.dispatch_out()), S_OK);

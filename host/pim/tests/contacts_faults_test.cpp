@@ -49,13 +49,7 @@ TEST_F(HostContactsFaults, AFailedSaveWritesNothing) {
     LONG oid = -1;
     contact->get_Oid(&oid);
     EXPECT_EQ(oid, 0);
-    Ref<IFolder> folder;
-    Ref<IPOutlookItemCollection> items;
-    ASSERT_EQ(app->GetDefaultFolder(olFolderContacts, folder.out()), S_OK);
-    ASSERT_EQ(folder->get_Items(items.out()), S_OK);
-    int count = -1;
-    items->get_Count(&count);
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(pim_test::ContactCount(app.get()), 0);
 }
 
 TEST_F(HostContactsFaults, OpeningTheDatabaseFailsWithTheInjectedError) {

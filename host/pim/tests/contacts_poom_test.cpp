@@ -178,13 +178,7 @@ TEST_F(HostContactsPoom, ThreadsWithTheirOwnApplicationsShareTheStore) {
     for (auto& thread : threads) thread.join();
     auto app = pim_test::LoggedOnApp();
     ASSERT_TRUE(app);
-    Ref<IFolder> folder;
-    Ref<IPOutlookItemCollection> items;
-    ASSERT_EQ(app->GetDefaultFolder(olFolderContacts, folder.out()), S_OK);
-    ASSERT_EQ(folder->get_Items(items.out()), S_OK);
-    int count = 0;
-    items->get_Count(&count);
-    EXPECT_EQ(count, kThreads * kEach);
+    EXPECT_EQ(pim_test::ContactCount(app.get()), kThreads * kEach);
 }
 
 TEST_F(HostContactsPoom, TheContactsFolderListsEveryStoredContact) {
@@ -218,9 +212,7 @@ TEST_F(HostContactsPoom, TheContactsFolderListsEveryStoredContact) {
     ASSERT_EQ(items->Add(added.dispatch_out()), S_OK);
     Write(added.get(), &IContact::put_LastName, u"Hopper");
     ASSERT_EQ(added->Save(), S_OK);
-    ASSERT_EQ(folder->get_Items(items.out()), S_OK);
-    items->get_Count(&count);
-    EXPECT_EQ(count, 3);
+    EXPECT_EQ(pim_test::ContactCount(app.get()), 3);
 }
 
 TEST_F(HostContactsPoom, OnlyContactsAreCarriedAndOnlyWhileLoggedOn) {

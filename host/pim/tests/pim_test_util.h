@@ -90,6 +90,27 @@ inline LONG AddContact(IPOutlookApp* app, const char16_t* first, const char16_t*
     return oid;
 }
 
+// The contacts folder's items as they stand now.
+inline Ref<IPOutlookItemCollection> ContactItems(IPOutlookApp* app) {
+    Ref<IFolder> folder;
+    Ref<IPOutlookItemCollection> items;
+    EXPECT_EQ(app->GetDefaultFolder(olFolderContacts, folder.out()), S_OK);
+    if (folder) {
+        EXPECT_EQ(folder->get_Items(items.out()), S_OK);
+    }
+    return items;
+}
+
+// How many contacts the store holds (-1 when it cannot tell).
+inline int ContactCount(IPOutlookApp* app) {
+    auto items = ContactItems(app);
+    int count = -1;
+    if (items) {
+        EXPECT_EQ(items->get_Count(&count), S_OK);
+    }
+    return count;
+}
+
 // A fresh device with COM initialised on the test's thread.
 class PimTest : public ::testing::Test {
 protected:
