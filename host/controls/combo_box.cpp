@@ -120,7 +120,7 @@ LRESULT ComboBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_SETTEXT:
             // A drop-down list shows only its selection.
-            if ((StyleOf(hwnd) & 3) == CBS_DROPDOWNLIST) return CB_ERR;
+            if ((StyleOf(hwnd) & 3) == CBS_DROPDOWNLIST) return FALSE;
             return DefWindowProcW(hwnd, message, wParam, lParam);
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;

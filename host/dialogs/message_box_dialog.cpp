@@ -64,19 +64,8 @@ std::vector<BYTE> LayOut(const Box& box) {
 
     DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
     DialogTemplateWriter writer(style, (box.type & MB_TOPMOST) ? WS_EX_TOPMOST : 0, 0, 0, cx, cy, box.caption);
-    if (icon) writer.Add({WS_VISIBLE | SS_ICON, 0, kMargin, kMargin, 21, 20, kIconId, {}, 0x0082, {}, 0, 0});
-    writer.Add({WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
-                0,
-                text_x,
-                kMargin,
-                text_cx,
-                text_cy,
-                kTextId,
-                {},
-                0x0082,
-                box.text,
-                0,
-                0});
+    if (icon) writer.Add(kStaticClass, u"", kIconId, WS_VISIBLE | SS_ICON, kMargin, kMargin, 21, 20);
+    writer.Add(kStaticClass, box.text, kTextId, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, text_x, kMargin, text_cx, text_cy);
     const int default_button = DefaultMessageBoxAnswer(box.type);
     short x = static_cast<short>((cx - row) / 2);
     bool first = true;
@@ -84,18 +73,8 @@ std::vector<BYTE> LayOut(const Box& box) {
         DWORD button_style = WS_VISIBLE | WS_TABSTOP | (id == default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         if (first) button_style |= WS_GROUP;
         first = false;
-        writer.Add({button_style,
-                    0,
-                    x,
-                    buttons_y,
-                    kButtonWidth,
-                    kButtonHeight,
-                    static_cast<DWORD>(id),
-                    {},
-                    0x0080,
-                    NameOf(id),
-                    0,
-                    0});
+        writer.Add(kButtonClass, NameOf(id), static_cast<DWORD>(id), button_style, x, buttons_y, kButtonWidth,
+                   kButtonHeight);
         x = static_cast<short>(x + kButtonWidth + 4);
     }
     return writer.Write();

@@ -15,12 +15,12 @@ public:
         for (char16_t c : s) Put<WORD>(c);
         Put<WORD>(0);
     }
-    void Name(const std::u16string& s, WORD ordinal) {
-        if (ordinal != 0) {
+    void Name(const NameOrOrdinal& name) {
+        if (name.ordinal != 0) {
             Put<WORD>(0xFFFF);
-            Put<WORD>(ordinal);
+            Put<WORD>(name.ordinal);
         } else {
-            String(s);
+            String(name.name);
         }
     }
     void Align4() {
@@ -46,6 +46,26 @@ void DialogTemplateWriter::SetFont(WORD point_size, std::u16string face, WORD we
     italic_ = italic;
 }
 
+void DialogTemplateWriter::Add(WORD class_ordinal, std::u16string title, DWORD id, DWORD style, short x, short y,
+                               short cx, short cy) {
+    Item item;
+    item.class_name.ordinal = class_ordinal;
+    item.title.name = std::move(title);
+    item.id = id;
+    item.style = style;
+    item.x = x;
+    item.y = y;
+    item.cx = cx;
+    item.cy = cy;
+    items_.push_back(std::move(item));
+}
+
+void DialogTemplateWriter::Add(std::u16string class_name, std::u16string title, DWORD id, DWORD style, short x, short y,
+                               short cx, short cy) {
+    Add(WORD{0}, std::move(title), id, style, x, y, cx, cy);
+    items_.back().class_name.name = std::move(class_name);
+}
+
 std::vector<BYTE> DialogTemplateWriter::Write(bool extended) const {
     Bytes b;
     const DWORD style = has_font_ ? (style_ | DS_SETFONT) : (style_ & ~DS_SETFONT);
@@ -62,7 +82,7 @@ std::vector<BYTE> DialogTemplateWriter::Write(bool extended) const {
     b.Put<WORD>(static_cast<WORD>(items_.size()));
     for (short v : {x_, y_, cx_, cy_}) b.Put<short>(v);
     b.Put<WORD>(0);  // no menu
-    b.Name(class_name_, 0);
+    b.Name(NameOrOrdinal{class_name_, 0});
     b.String(title_);
     if (has_font_) {
         b.Put<WORD>(point_size_);
@@ -89,9 +109,12 @@ std::vector<BYTE> DialogTemplateWriter::Write(bool extended) const {
         } else {
             b.Put<WORD>(static_cast<WORD>(item.id));
         }
-        b.Name(item.class_name, item.class_name.empty() ? item.class_ordinal : WORD{0});
-        b.Name(item.title, item.title_ordinal);
-        b.Put<WORD>(0);  // no creation data
+        b.Name(item.class_name);
+        b.Name(item.title);
+        // The creation data's count (the classic layout counts its own word).
+        const size_t data = item.creation_data.size();
+        b.Put<WORD>(static_cast<WORD>(data == 0 || extended ? data : data + sizeof(WORD)));
+        for (BYTE byte : item.creation_data) b.Put<BYTE>(byte);
     }
     return b.Take();
 }

@@ -8,24 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_template.h"
+
 namespace host::dialogs {
+
+// The ordinals by which templates name the standard control classes.
+inline constexpr WORD kButtonClass = 0x0080;
+inline constexpr WORD kEditClass = 0x0081;
+inline constexpr WORD kStaticClass = 0x0082;
+inline constexpr WORD kListBoxClass = 0x0083;
+inline constexpr WORD kScrollBarClass = 0x0084;
+inline constexpr WORD kComboBoxClass = 0x0085;
 
 class DialogTemplateWriter {
 public:
-    struct Item {
-        DWORD style = WS_VISIBLE;
-        DWORD ex_style = 0;
-        short x = 0;
-        short y = 0;
-        short cx = 0;
-        short cy = 0;
-        DWORD id = 0;
-        std::u16string class_name;  // or, when empty, the ordinal
-        WORD class_ordinal = 0;     // 0x0080 "BUTTON" ... 0x0085 "COMBOBOX"
-        std::u16string title;
-        WORD title_ordinal = 0;  // nonzero: a resource ordinal instead of text
-        DWORD help_id = 0;
-    };
+    using Item = DialogItemTemplate;
 
     DialogTemplateWriter(DWORD style, DWORD ex_style, short x, short y, short cx, short cy, std::u16string title);
     void SetClass(std::u16string class_name) { class_name_ = std::move(class_name); }
@@ -33,6 +30,10 @@ public:
     void SetFont(WORD point_size, std::u16string face, WORD weight = 400, bool italic = false);
     void SetHelpId(DWORD help_id) { help_id_ = help_id; }
     void Add(Item item) { items_.push_back(std::move(item)); }
+    // A control of a standard class (by ordinal) or of any class (by name).
+    void Add(WORD class_ordinal, std::u16string title, DWORD id, DWORD style, short x, short y, short cx, short cy);
+    void Add(std::u16string class_name, std::u16string title, DWORD id, DWORD style, short x, short y, short cx,
+             short cy);
 
     // The template's bytes; `extended` writes DLGTEMPLATEEX.
     std::vector<BYTE> Write(bool extended = false) const;

@@ -33,6 +33,72 @@ DialogTemplate::DialogTemplate(const DialogTemplateWriter& writer, bool extended
     std::memcpy(words_.data(), bytes.data(), bytes.size());
 }
 
+// ---- DialogRig --------------------------------------------------------------------------
+
+namespace {
+
+BOOL rig_init_answer = TRUE;
+
+bool Recorded(UINT message) {
+    switch (message) {
+        case WM_COMMAND:
+        case WM_DRAWITEM:
+        case WM_VSCROLL:
+        case WM_HSCROLL:
+        case WM_HELP:
+        case WM_NOTIFY:
+            return true;
+        default:
+            return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
+    }
+}
+
+}  // namespace
+
+DialogRig::DialogRig(const DialogTemplateWriter& writer, HWND owner, bool extended) : template_(writer, extended) {
+    dialog_ = CreateDialogIndirectParamW(nullptr, template_.get(), owner, Proc, reinterpret_cast<LPARAM>(this));
+    if (dialog_ == nullptr) return;
+    ShowWindow(dialog_, SW_SHOWNORMAL);
+    PumpUntilIdle();
+    notes_.clear();  // what creation and showing caused
+}
+
+DialogRig::~DialogRig() {
+    if (dialog_ != nullptr && IsWindow(dialog_)) DestroyWindow(dialog_);
+}
+
+std::vector<std::pair<int, int>> DialogRig::Commands() const {
+    std::vector<std::pair<int, int>> out;
+    for (const Note& n : notes_) {
+        if (n.message == WM_COMMAND) out.emplace_back(LOWORD(n.wParam), HIWORD(n.wParam));
+    }
+    return out;
+}
+
+void DialogRig::Answer(UINT message, LONG_PTR result) { answers_.emplace_back(message, result); }
+
+void DialogRig::SetInitAnswer(BOOL answer) { rig_init_answer = answer; }
+
+BOOL CALLBACK DialogRig::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* rig = reinterpret_cast<DialogRig*>(lParam);
+        SetWindowLongW(hwnd, DWL_USER, lParam);
+        rig->dialog_ = hwnd;
+        rig->proposed_focus_ = reinterpret_cast<HWND>(wParam);
+        return rig_init_answer;
+    }
+    auto* rig = reinterpret_cast<DialogRig*>(GetWindowLongW(hwnd, DWL_USER));
+    if (rig == nullptr) return FALSE;
+    if (Recorded(message)) rig->notes_.push_back(Note{message, wParam, lParam});
+    for (const auto& [m, result] : rig->answers_) {
+        if (m != message) continue;
+        if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) return static_cast<BOOL>(result);
+        SetWindowLongW(hwnd, DWL_MSGRESULT, result);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 HWND FindDialog(std::u16string_view title) {
     for (const host::WindowSnapshot& s : host::SnapshotWindows()) {
         if (!host::IsDialogWindow(s.hwnd)) continue;

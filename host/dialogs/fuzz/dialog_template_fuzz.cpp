@@ -18,25 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parsed->has_font)
         writer.SetFont(static_cast<WORD>(parsed->font.point_size), parsed->font.face,
                        static_cast<WORD>(parsed->font.weight), parsed->font.italic);
-    for (const DialogItemTemplate& item : parsed->items) {
-        DialogTemplateWriter::Item out;
-        out.style = item.style;
-        out.ex_style = item.ex_style;
-        out.x = item.x;
-        out.y = item.y;
-        out.cx = item.cx;
-        out.cy = item.cy;
-        out.id = item.id;
-        out.class_name = item.class_name.name;
-        out.class_ordinal = item.class_name.ordinal;
-        out.title = item.title.name;
-        out.title_ordinal = item.title.ordinal;
-        out.help_id = item.help_id;
-        writer.Add(out);
-    }
+    for (const DialogItemTemplate& item : parsed->items) writer.Add(item);
     const std::vector<BYTE> again = writer.Write(parsed->extended);
     auto reparsed = ParseDialogTemplate(again.data(), again.size());
-    if (!reparsed.Ok() || reparsed->items.size() != parsed->items.size() || reparsed->title != parsed->title)
+    if (!reparsed.Ok() || reparsed->items.size() != parsed->items.size() || reparsed->title != parsed->title ||
+        (!parsed->items.empty() && reparsed->items.back().creation_data != parsed->items.back().creation_data))
         std::abort();
     return 0;
 }

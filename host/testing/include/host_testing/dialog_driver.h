@@ -21,6 +21,12 @@ namespace host_testing {
 
 // Dialog templates in the platform's layout (DLGTEMPLATE/DLGTEMPLATEEX).
 using DialogTemplateWriter = host::dialogs::DialogTemplateWriter;
+using host::dialogs::kButtonClass;
+using host::dialogs::kComboBoxClass;
+using host::dialogs::kEditClass;
+using host::dialogs::kListBoxClass;
+using host::dialogs::kScrollBarClass;
+using host::dialogs::kStaticClass;
 // A written template, kept DWORD-aligned for the Indirect calls.
 class DialogTemplate {
 public:
@@ -31,6 +37,51 @@ public:
 private:
     std::vector<DWORD> words_;
     size_t size_ = 0;
+};
+
+// A modeless dialog made from a template on the calling thread and shown
+// (its first notifications cleared), whose
+// procedure records what its controls tell it (WM_COMMAND, WM_DRAWITEM,
+// WM_CTLCOLOR*, WM_VSCROLL/WM_HSCROLL, WM_HELP, WM_NOTIFY) and answers
+// messages as the test sets. Destroyed with the rig.
+class DialogRig {
+public:
+    struct Note {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+
+    explicit DialogRig(const DialogTemplateWriter& writer, HWND owner = nullptr, bool extended = false);
+    DialogRig(const DialogRig&) = delete;
+    DialogRig& operator=(const DialogRig&) = delete;
+    ~DialogRig();
+
+    HWND dialog() const { return dialog_; }
+    HWND item(int id) const { return GetDlgItem(dialog_, id); }
+    // The focus WM_INITDIALOG proposed.
+    HWND proposed_focus() const { return proposed_focus_; }
+
+    std::vector<Note> notes() const { return notes_; }
+    // WM_COMMAND notifications as (id, code) pairs.
+    std::vector<std::pair<int, int>> Commands() const;
+    void Clear() { notes_.clear(); }
+    // The dialog procedure answers `message` with TRUE and DWL_MSGRESULT
+    // `result` (messages answered directly, such as WM_CTLCOLOR*, return
+    // `result` itself).
+    void Answer(UINT message, LONG_PTR result);
+    // The dialog procedure's answer to WM_INITDIALOG (TRUE: take the
+    // proposed focus).
+    static void SetInitAnswer(BOOL answer);
+
+private:
+    static BOOL CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    DialogTemplate template_;
+    HWND dialog_ = nullptr;
+    HWND proposed_focus_ = nullptr;
+    std::vector<Note> notes_;
+    std::vector<std::pair<UINT, LONG_PTR>> answers_;
 };
 
 // ---- Finding ---------------------------------------------------------------------------
