@@ -5,6 +5,15 @@
 
 namespace host::controls {
 
+ControlBase* ControlStateOf(HWND hwnd) {
+    // The window keeps the state alive; only its own thread's procedure uses it.
+    return static_cast<ControlBase*>(WindowStateOf(hwnd, &kControlState).get());
+}
+
+void AttachControlState(HWND hwnd, std::shared_ptr<ControlBase> state) {
+    AttachWindowState(hwnd, &kControlState, std::move(state));
+}
+
 void Notify(HWND control, WORD code) {
     HWND parent = GetParent(control);
     if (parent == nullptr) return;
@@ -23,7 +32,6 @@ ATOM RegisterControlClass(LPCWSTR name, WNDPROC proc, UINT class_style) {
     WNDCLASSW wc{};
     wc.style = class_style | CS_GLOBALCLASS;
     wc.lpfnWndProc = proc;
-    wc.cbWndExtra = kControlExtraBytes;
     wc.lpszClassName = name;
     return RegisterBuiltInClass(wc);
 }

@@ -1,23 +1,29 @@
-// What every standard control shares: its state object, kept in the first
-// slot of the window's extra bytes from WM_CREATE to WM_NCDESTROY, the font
-// it was given, notifications to its parent, and the colour its parent picks.
+// What every standard control shares: its state object, kept with the
+// window from WM_CREATE until the window goes, the font it was given,
+// notifications to its parent, and the colour its parent picks.
 #pragma once
 
 #include <windows.h>
 
-namespace host::controls {
+#include <memory>
 
-// Extra bytes of every control class: one slot for the state pointer.
-inline constexpr int kControlExtraBytes = 4;
+namespace host::controls {
 
 struct ControlBase {
     HFONT font = nullptr;
     virtual ~ControlBase() = default;
 };
 
+// The tag under which controls keep their state with their window.
+inline constexpr char kControlState = 0;
+
+ControlBase* ControlStateOf(HWND hwnd);
+void AttachControlState(HWND hwnd, std::shared_ptr<ControlBase> state);
+
+// The state of a control of this kind; callers know the window's class.
 template <typename State>
 State* StateOf(HWND hwnd) {
-    return static_cast<State*>(reinterpret_cast<ControlBase*>(GetWindowLongW(hwnd, 0)));
+    return static_cast<State*>(ControlStateOf(hwnd));
 }
 
 // WM_COMMAND (id, code, control) to the control's parent.
@@ -41,23 +47,18 @@ void PaintWith(HWND hwnd, State& state, UINT color_message, void (*paint)(HWND, 
 using ControlHandler = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
 // The window procedure of a control with state `State`: creates the state at
-// WM_CREATE, deletes it at WM_NCDESTROY, keeps WM_SETFONT's font, and passes
+// WM_CREATE (it goes with the window), keeps WM_SETFONT's font, and passes
 // every other message to `Handle`.
 template <typename State, ControlHandler Handle>
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     State* state = StateOf<State>(hwnd);
     if (state == nullptr) {
         if (message != WM_CREATE) return DefWindowProcW(hwnd, message, wParam, lParam);
-        state = new State;
-        SetWindowLongW(hwnd, 0, reinterpret_cast<LONG_PTR>(static_cast<ControlBase*>(state)));
+        auto created = std::make_shared<State>();
+        state = created.get();
+        AttachControlState(hwnd, std::move(created));
     }
     switch (message) {
-        case WM_NCDESTROY: {
-            LRESULT result = Handle(hwnd, message, wParam, lParam);
-            SetWindowLongW(hwnd, 0, 0);
-            delete state;
-            return result;
-        }
         case WM_SETFONT:
             state->font = reinterpret_cast<HFONT>(wParam);
             if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);

@@ -1,21 +1,24 @@
 // Dialog records, the font provider and the observer.
 #include "dialogs/dialog_state.h"
 
-#include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 
 namespace host::dialogs {
 namespace {
 
-struct Records {
-    std::mutex lock;
-    std::map<HWND, DialogRecord> dialogs;
-};
+// Records live with their window (released however it goes); one lock
+// guards their fields, which other threads read (EndDialog, the driver).
+constexpr char kDialogState = 0;
 
-Records& AllRecords() {
-    static Records* records = new Records;  // outlives static teardown (threads end late)
-    return *records;
+std::mutex& RecordLock() {
+    static std::mutex* lock = new std::mutex;  // outlives static teardown (threads end late)
+    return *lock;
+}
+
+std::shared_ptr<DialogRecord> RecordOf(HWND hwnd) {
+    return std::static_pointer_cast<DialogRecord>(WindowStateOf(hwnd, &kDialogState));
 }
 
 struct Hooks {
@@ -37,24 +40,19 @@ void SetPendingDialog(const DialogRecord* record) { pending = record; }
 
 void AdoptPendingDialog(HWND hwnd) {
     if (pending == nullptr) return;
-    Records& r = AllRecords();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.dialogs.emplace(hwnd, *pending);
+    EnsureDialogRecord(hwnd, *pending);
     pending = nullptr;
 }
 
 void EnsureDialogRecord(HWND hwnd, const DialogRecord& record) {
-    Records& r = AllRecords();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.dialogs.emplace(hwnd, record);
+    if (!RecordOf(hwnd)) AttachWindowState(hwnd, &kDialogState, std::make_shared<DialogRecord>(record));
 }
 
 bool WithDialog(HWND hwnd, const std::function<void(DialogRecord&)>& work) {
-    Records& r = AllRecords();
-    std::lock_guard<std::mutex> guard(r.lock);
-    auto it = r.dialogs.find(hwnd);
-    if (it == r.dialogs.end()) return false;
-    work(it->second);
+    std::shared_ptr<DialogRecord> record = RecordOf(hwnd);
+    if (!record) return false;
+    std::lock_guard<std::mutex> guard(RecordLock());
+    work(*record);
     return true;
 }
 
@@ -62,11 +60,7 @@ bool ReadDialog(HWND hwnd, DialogRecord* out) {
     return WithDialog(hwnd, [out](DialogRecord& record) { *out = record; });
 }
 
-void ForgetDialog(HWND hwnd) {
-    Records& r = AllRecords();
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.dialogs.erase(hwnd);
-}
+void ForgetDialog(HWND hwnd) { AttachWindowState(hwnd, &kDialogState, nullptr); }
 
 void ReportDialog(HWND hwnd, DialogEvent event) {
     DialogObserver observer;

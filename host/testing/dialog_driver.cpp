@@ -37,8 +37,6 @@ DialogTemplate::DialogTemplate(const DialogTemplateWriter& writer, bool extended
 
 namespace {
 
-BOOL rig_init_answer = TRUE;
-
 bool Recorded(UINT message) {
     switch (message) {
         case WM_COMMAND:
@@ -77,15 +75,13 @@ std::vector<std::pair<int, int>> DialogRig::Commands() const {
 
 void DialogRig::Answer(UINT message, LONG_PTR result) { answers_.emplace_back(message, result); }
 
-void DialogRig::SetInitAnswer(BOOL answer) { rig_init_answer = answer; }
-
 BOOL CALLBACK DialogRig::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         auto* rig = reinterpret_cast<DialogRig*>(lParam);
         SetWindowLongW(hwnd, DWL_USER, lParam);
         rig->dialog_ = hwnd;
         rig->proposed_focus_ = reinterpret_cast<HWND>(wParam);
-        return rig_init_answer;
+        return TRUE;  // take the proposed focus
     }
     auto* rig = reinterpret_cast<DialogRig*>(GetWindowLongW(hwnd, DWL_USER));
     if (rig == nullptr) return FALSE;

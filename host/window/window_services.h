@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,14 @@ bool TakeUpdateRect(HWND hwnd, RECT* rect, bool* erase);
 // calling thread) and waits for it, serving sends meanwhile. False when the
 // window or its thread is gone.
 bool RunOnWindowThread(HWND hwnd, const std::function<void()>& work);
+
+// State another service keeps with a window (a control's, a dialog's), of a
+// kind it names by the address of a tag of its own. It is released with the
+// window however the window goes (DestroyWindow, or its thread's end, which
+// sends no messages). Null state detaches it.
+bool AttachWindowState(HWND hwnd, const void* kind, std::shared_ptr<void> state);
+// The state of that kind, or null.
+std::shared_ptr<void> WindowStateOf(HWND hwnd, const void* kind);
 
 // A snapshot of one window, read without messages.
 struct WindowSnapshot {

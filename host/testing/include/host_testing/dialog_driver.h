@@ -70,9 +70,6 @@ public:
     // `result` (messages answered directly, such as WM_CTLCOLOR*, return
     // `result` itself).
     void Answer(UINT message, LONG_PTR result);
-    // The dialog procedure's answer to WM_INITDIALOG (TRUE: take the
-    // proposed focus).
-    static void SetInitAnswer(BOOL answer);
 
 private:
     static BOOL CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
