@@ -19,18 +19,17 @@ int Scale(int value, int units, int per) {
     return static_cast<int>(v >= 0 ? (v + per / 2) / per : -((-v + per / 2) / per));
 }
 
+// Each edge is mapped on its own, as MapDialogRect maps a rectangle.
 RECT ToPixels(SIZE base, short x, short y, short cx, short cy) {
-    const int left = Scale(x, base.cx, 4);
-    const int top = Scale(y, base.cy, 8);
-    return RECT{left, top, left + Scale(cx, base.cx, 4), top + Scale(cy, base.cy, 8)};
+    return RECT{Scale(x, base.cx, 4), Scale(y, base.cy, 8), Scale(x + cx, base.cx, 4), Scale(y + cy, base.cy, 8)};
 }
 
 // The dialog's window rectangle: the template gives the client size; the
 // position is relative to the owner's client area (a child's: its parent's),
 // or centred in the work area with DS_CENTER.
 RECT WindowRect(const DialogTemplate& t, SIZE base, DWORD ex_style, HWND parent) {
-    RECT r = ToPixels(base, t.x, t.y, t.cx, t.cy);
-    RECT frame{0, 0, r.right - r.left, r.bottom - r.top};
+    const RECT r = ToPixels(base, t.x, t.y, 0, 0);  // the position
+    RECT frame = ToPixels(base, 0, 0, t.cx, t.cy);  // the client area's size
     AdjustWindowRectEx(&frame, t.style, FALSE, ex_style);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
