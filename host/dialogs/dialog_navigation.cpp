@@ -132,7 +132,11 @@ void RestoreFocus(HWND dialog) {
     HWND target = record.saved_focus;
     if (target == nullptr || !IsChild(dialog, target) || !Usable(target))
         target = GetNextDlgTabItem(dialog, nullptr, FALSE);
-    if (target != nullptr && target != GetFocus()) FocusControl(dialog, target);
+    if (target != nullptr && target != GetFocus()) {
+        FocusControl(dialog, target);
+    } else if (target == nullptr && GetFocus() != dialog) {
+        SetFocus(dialog);  // a dialog without controls to focus keeps the focus itself
+    }
 }
 
 int DefaultButtonId(HWND dialog) {

@@ -20,7 +20,9 @@ struct NameOrOrdinal {
     bool empty() const { return ordinal == 0 && name.empty(); }
 };
 
-struct DialogItemTemplate {
+// What a dialog and each of its items have: styles, a help id (extended
+// layout only) and a rectangle in dialog units.
+struct TemplateFrame {
     DWORD style = 0;
     DWORD ex_style = 0;
     DWORD help_id = 0;
@@ -28,21 +30,17 @@ struct DialogItemTemplate {
     short y = 0;
     short cx = 0;
     short cy = 0;
+};
+
+struct DialogItemTemplate : TemplateFrame {
     DWORD id = 0;
     NameOrOrdinal class_name;
     NameOrOrdinal title;
     std::vector<BYTE> creation_data;
 };
 
-struct DialogTemplate {
+struct DialogTemplate : TemplateFrame {
     bool extended = false;
-    DWORD style = 0;
-    DWORD ex_style = 0;
-    DWORD help_id = 0;
-    short x = 0;
-    short y = 0;
-    short cx = 0;
-    short cy = 0;
     NameOrOrdinal menu;
     NameOrOrdinal class_name;
     std::u16string title;

@@ -151,6 +151,30 @@ TEST(HostDialog, HandledMessagesAnswerWithMsgResultAndColoursDirectly) {
     EXPECT_EQ(SendMessageW(rig.dialog(), WM_USER + 6, 0, 0), 0) << "not handled: the default";
 }
 
+TEST(HostDialog, ItemTextsAndNumbersGoThroughTheControls) {
+    DialogRig rig(Form());
+    EXPECT_TRUE(SetDlgItemInt(rig.dialog(), 11, static_cast<UINT>(-42), TRUE));
+    EXPECT_EQ(host_testing::ControlText(rig.item(11)), u"-42");
+    BOOL ok = FALSE;
+    EXPECT_EQ(static_cast<int>(GetDlgItemInt(rig.dialog(), 11, &ok, TRUE)), -42);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(SetDlgItemTextW(rig.dialog(), 11, u"twelve"));
+    GetDlgItemInt(rig.dialog(), 11, &ok, FALSE);
+    EXPECT_FALSE(ok);
+    WCHAR text[4];
+    EXPECT_EQ(GetDlgItemTextW(rig.dialog(), 11, text, 4), 3u) << "cut to the buffer";
+    EXPECT_EQ(std::u16string(text), u"twe");
+    EXPECT_EQ(SendDlgItemMessageW(rig.dialog(), 11, EM_GETLIMITTEXT, 0, 0), 30000);
+    EXPECT_EQ(rig.Commands(),
+              (std::vector<std::pair<int, int>>{{11, EN_UPDATE}, {11, EN_CHANGE}, {11, EN_UPDATE}, {11, EN_CHANGE}}));
+}
+
+TEST(HostDialog, ADialogWithoutControlsKeepsTheFocusItself) {
+    DialogTemplateWriter empty(kPopup, 0, 0, 0, 50, 30, u"Empty");
+    DialogRig rig(empty);
+    EXPECT_EQ(GetFocus(), rig.dialog());
+}
+
 TEST(HostDialog, ClosingIsCancellingUnlessCancelIsDisabled) {
     DialogRig rig(Form());
     SendMessageW(rig.dialog(), WM_CLOSE, 0, 0);

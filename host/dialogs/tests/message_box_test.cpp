@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "host_testing/device.h"
+
 #include "host_testing/dialog_driver.h"
 #include "host_testing/window_driver.h"
 
@@ -86,6 +88,30 @@ TEST(HostDialogMessageBox, ABoxOnAnotherThreadDisablesItsOwnerUntilPressed) {
     EXPECT_EQ(answer.load(), IDYES);
     EXPECT_TRUE(IsWindowEnabled(owner));
     ui.Run([&] { DestroyWindow(owner); });
+}
+
+TEST(HostDialogMessageBox, ABoxATimerBringsUpIsAwaitedOnTheManualClock) {
+    host_testing::ManualClock clock;
+    MessageBoxScript boxes;
+    boxes.LeaveOpen();
+    host_testing::UiThread ui;
+    std::atomic<int> answer{-1};
+    static std::atomic<int>* g_answer = nullptr;
+    g_answer = &answer;
+    ui.Run([] {
+        SetTimer(nullptr, 0, 120000, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            *g_answer = MessageBoxW(nullptr, u"No answer from the device.", u"Timeout", MB_RETRYCANCEL);
+        });
+    });
+    const uint64_t start = clock.NowMs();
+    HWND box = host_testing::AdvanceUntilDialog(clock, u"Timeout", 1000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(clock.NowMs() - start, 120000u) << "the box came with the timer";
+    EXPECT_TRUE(host_testing::Click(FindControl(box, IDCANCEL)));
+    EXPECT_TRUE(host_testing::WaitUntil([&] { return answer != -1; }));
+    EXPECT_EQ(answer.load(), IDCANCEL);
+    g_answer = nullptr;
 }
 
 }  // namespace
