@@ -5,9 +5,13 @@
 
 namespace host::controls {
 
+std::shared_ptr<ControlBase> ControlStateRef(HWND hwnd) {
+    return std::static_pointer_cast<ControlBase>(WindowStateOf(hwnd, &kControlState));
+}
+
 ControlBase* ControlStateOf(HWND hwnd) {
-    // The window keeps the state alive; only its own thread's procedure uses it.
-    return static_cast<ControlBase*>(WindowStateOf(hwnd, &kControlState).get());
+    // Alive while the window or a running ControlProc holds it.
+    return ControlStateRef(hwnd).get();
 }
 
 void AttachControlState(HWND hwnd, std::shared_ptr<ControlBase> state) {

@@ -17,6 +17,9 @@ struct ControlBase {
 // The tag under which controls keep their state with their window.
 inline constexpr char kControlState = 0;
 
+// Shared ownership: whoever runs control code holds it, so the state
+// outlives a window its parent destroys while hearing a notification.
+std::shared_ptr<ControlBase> ControlStateRef(HWND hwnd);
 ControlBase* ControlStateOf(HWND hwnd);
 void AttachControlState(HWND hwnd, std::shared_ptr<ControlBase> state);
 
@@ -51,13 +54,13 @@ using ControlHandler = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 // every other message to `Handle`.
 template <typename State, ControlHandler Handle>
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    State* state = StateOf<State>(hwnd);
-    if (state == nullptr) {
+    std::shared_ptr<ControlBase> keep = ControlStateRef(hwnd);
+    if (!keep) {
         if (message != WM_CREATE) return DefWindowProcW(hwnd, message, wParam, lParam);
-        auto created = std::make_shared<State>();
-        state = created.get();
-        AttachControlState(hwnd, std::move(created));
+        keep = std::make_shared<State>();
+        AttachControlState(hwnd, keep);
     }
+    auto* state = static_cast<State*>(keep.get());
     switch (message) {
         case WM_SETFONT:
             state->font = reinterpret_cast<HFONT>(wParam);

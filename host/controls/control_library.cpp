@@ -53,6 +53,7 @@ LPCWSTR ClassNameOfOrdinal(WORD ordinal) {
 bool ChooseItem(HWND control, int index) {
     bool done = false;
     const bool ran = RunOnWindowThread(control, [&] {
+        const std::shared_ptr<ControlBase> keep = ControlStateRef(control);  // through the notifications
         if (IsClass(control, u"LISTBOX")) {
             ListBoxState* state = StateOf<ListBoxState>(control);
             if (state == nullptr || !state->items.Valid(index)) return;

@@ -144,4 +144,21 @@ TEST(HostControlCombo, TheSelectionIsTheTextOfADropDownList) {
     EXPECT_EQ(rig.Commands(), (Commands{{300, CBN_SELCHANGE}}));
 }
 
+BOOL CALLBACK CloseOnChoice(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELCHANGE) DestroyWindow(hwnd);
+    return message == WM_INITDIALOG;
+}
+
+TEST(HostControlCombo, AParentThatClosesOnAChoiceDoesNotPullTheComboAway) {
+    DialogTemplateWriter w = OneControl(u"COMBOBOX", CBS_DROPDOWNLIST);
+    host_testing::DialogTemplate tmpl(w);
+    HWND dialog = CreateDialogIndirectParamW(nullptr, tmpl.get(), nullptr, CloseOnChoice, 0);
+    ASSERT_NE(dialog, nullptr);
+    HWND combo = GetDlgItem(dialog, 300);
+    Add(combo, CB_ADDSTRING, u"only");
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    EXPECT_TRUE(host_testing::ChooseIndex(combo, 0)) << "the choice finishes after its notification";
+    EXPECT_FALSE(IsWindow(dialog));
+}
+
 }  // namespace
