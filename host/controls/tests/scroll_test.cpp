@@ -53,6 +53,15 @@ TEST(HostControlScroll, AWindowsOwnBarsKeepTheirPositionInRange) {
     EXPECT_EQ(hi, 40);
     EXPECT_EQ(SetScrollPos(rig.dialog(), SB_VERT, 30, FALSE), 5) << "the position the last case left";
     EXPECT_EQ(GetScrollPos(rig.dialog(), SB_VERT), 30);
+    rig.Clear();
+    ASSERT_TRUE(host_testing::Scroll(rig.dialog(), SB_LINEDOWN));
+    ASSERT_TRUE(host_testing::Scroll(rig.dialog(), SB_PAGELEFT, 0, false));
+    const auto notes = rig.notes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].message, static_cast<UINT>(WM_VSCROLL));
+    EXPECT_EQ(notes[0].lParam, 0) << "a window's own bar";
+    EXPECT_EQ(notes[1].message, static_cast<UINT>(WM_HSCROLL));
+    EXPECT_EQ(LOWORD(notes[1].wParam), SB_PAGELEFT);
 }
 
 TEST(HostControlScroll, TheScrollBarControlKeepsItsOwnAndTellsItsParent) {

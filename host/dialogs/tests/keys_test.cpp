@@ -115,6 +115,16 @@ TEST(HostDialogKeys, AMultiLineEditThatWantsReturnKeepsEnter) {
     for (auto command : rig.Commands()) EXPECT_NE(command.second, BN_CLICKED);
 }
 
+TEST(HostDialogKeys, NextDlgCtlMovesTheFocusAsTabDoesOrToAControl) {
+    DialogRig rig(Panel());
+    SendMessageW(rig.dialog(), WM_NEXTDLGCTL, 0, FALSE);
+    EXPECT_EQ(FocusId(), kCheck);
+    SendMessageW(rig.dialog(), WM_NEXTDLGCTL, 1, FALSE);
+    EXPECT_EQ(FocusId(), kEdit);
+    SendMessageW(rig.dialog(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(rig.item(IDCANCEL)), TRUE);
+    EXPECT_EQ(FocusId(), IDCANCEL);
+}
+
 TEST(HostDialogKeys, MessagesForOtherWindowsAreNotTheDialogs) {
     DialogRig rig(Panel());
     DialogRig other(Panel());
