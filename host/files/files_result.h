@@ -3,34 +3,14 @@
 // error through core/win_result.h.
 #pragma once
 
-#include "core/win_result.h"
-
 #include <windows.h>
 
-#include <optional>
-#include <utility>
+#include "core/result.h"
 
 namespace host::files {
 
-struct Error {
-    DWORD code;
-};
-
-template <typename T>
-class [[nodiscard]] Result {
-public:
-    Result(T value) : value_(std::move(value)) {}
-    Result(Error error) : error_(error.code) {}
-
-    bool Ok() const { return value_.has_value(); }
-    DWORD ErrorCode() const { return error_; }
-    T& operator*() { return *value_; }
-    T* operator->() { return &*value_; }
-
-private:
-    std::optional<T> value_;
-    DWORD error_ = ERROR_SUCCESS;
-};
+using ::host::Error;
+using ::host::Result;
 
 // TRUE, or FALSE with the last error set to `error`.
 inline BOOL Report(DWORD error) { return error == ERROR_SUCCESS ? TRUE : Fail(error); }

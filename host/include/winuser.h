@@ -69,3 +69,7 @@ DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWait
 
 // ---- Screen rotation and the cursor ---------------------------------------------
 #include "winuser_screen.h"
+
+// ---- Standard controls and dialogs ---------------------------------------------
+#include "winuser_controls.h"
+#include "winuser_dialogs.h"

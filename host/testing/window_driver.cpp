@@ -101,6 +101,15 @@ void UiThread::Run(const std::function<void()>& work) {
     host::SendAndWait(*queue, message);
 }
 
+void UiThread::Start(std::function<void()> work) {
+    auto queue = host::FindThreadQueue(thread_id_);
+    if (!queue) return;
+    queue->Send(std::make_shared<host::SentMessage>([work = std::move(work)]() -> LRESULT {
+        work();
+        return 0;
+    }));
+}
+
 void UiThread::WaitIdle() {
     Run([] { PumpUntilIdle(); });
 }

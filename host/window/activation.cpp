@@ -3,6 +3,7 @@
 
 #include "core/threads.h"
 #include "core/win_result.h"
+#include "window/window_service.h"
 #include "window/window_state.h"
 
 namespace host::window {
@@ -141,11 +142,7 @@ HWND SetFocusOnThisThread(HWND hwnd) {
     return previous;
 }
 
-}  // namespace host::window
-
-using namespace host::window;
-
-BOOL ShowWindow(HWND hWnd, int nCmdShow) {
+Result<bool> ShowWindowService(HWND hWnd, int nCmdShow) {
     bool was_visible = false;
     bool top_level = false;
     bool own_thread = false;
@@ -154,14 +151,14 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         Manager& m = Windows();
         Guard guard(m.lock);
         Window* w = m.Find(hWnd);
-        if (w == nullptr) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
+        if (w == nullptr) return Error{ERROR_INVALID_WINDOW_HANDLE};
         was_visible = (w->style & WS_VISIBLE) != 0;
         top_level = w->parent == nullptr;
         own_thread = w->thread_id == GetCurrentThreadId();
         no_activate = (w->ex_style & WS_EX_NOACTIVATE) != 0;
     }
     if (nCmdShow == SW_HIDE) {
-        if (!was_visible) return FALSE;
+        if (!was_visible) return false;
         SendMessageW(hWnd, WM_SHOWWINDOW, FALSE, 0);
         {
             Manager& m = Windows();
@@ -169,7 +166,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
             if (Window* w = m.Find(hWnd)) w->style &= ~WS_VISIBLE;
         }
         if (top_level && own_thread) ActivateOther(hWnd);
-        return TRUE;
+        return true;
     }
     const bool minimize = nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED || nCmdShow == SW_SHOWMINNOACTIVE;
     const bool maximize = nCmdShow == SW_SHOWMAXIMIZED;
@@ -212,6 +209,10 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     }
     return was_visible;
 }
+
+}  // namespace host::window
+
+using namespace host::window;
 
 BOOL IsWindowVisible(HWND hWnd) {
     Manager& m = Windows();

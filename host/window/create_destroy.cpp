@@ -3,6 +3,7 @@
 
 #include "core/threads.h"
 #include "core/win_result.h"
+#include "window/window_service.h"
 #include "window/window_state.h"
 
 namespace host::window {
@@ -37,27 +38,30 @@ RECT InitialRect(bool child, int x, int y, int width, int height) {
 }
 
 }  // namespace
-}  // namespace host::window
 
-using namespace host::window;
-
-HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                     int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
-    if (lpClassName == nullptr) return host::Fail(ERROR_CANNOT_FIND_WND_CLASS, HWND{nullptr});
+Result<HWND> CreateWindowService(const CreateRequest& request) {
+    const DWORD dwExStyle = request.ex_style;
+    const LPCWSTR lpClassName = request.class_name;
+    const LPCWSTR lpWindowName = request.title;
+    const DWORD dwStyle = request.style;
+    const HWND hWndParent = request.parent;
+    const HMENU hMenu = request.menu;
+    const HINSTANCE hInstance = request.instance;
+    if (lpClassName == nullptr) return Error{ERROR_CANNOT_FIND_WND_CLASS};
     const bool child = (dwStyle & WS_CHILD) != 0;
-    if (child && hWndParent == nullptr) return host::Fail(ERROR_TLW_WITH_WSCHILD, HWND{nullptr});
+    if (child && hWndParent == nullptr) return Error{ERROR_TLW_WITH_WSCHILD};
     host::ThreadState* self = host::CurrentThread();
-    const RECT rect = InitialRect(child, X, Y, nWidth, nHeight);
+    const RECT rect = InitialRect(child, request.x, request.y, request.width, request.height);
     HWND hwnd = nullptr;
     {
         Manager& m = Windows();
         Guard guard(m.lock);
         auto cls = m.FindClass(lpClassName, GetCurrentProcessId());
-        if (!cls) return host::Fail(ERROR_CANNOT_FIND_WND_CLASS, HWND{nullptr});
+        if (!cls) return Error{ERROR_CANNOT_FIND_WND_CLASS};
         Window* parent = nullptr;
         if (hWndParent != nullptr) {
             parent = m.Find(hWndParent);
-            if (parent == nullptr || parent->destroying) return host::Fail(ERROR_INVALID_WINDOW_HANDLE, HWND{nullptr});
+            if (parent == nullptr || parent->destroying) return Error{ERROR_INVALID_WINDOW_HANDLE};
         }
         auto w = std::make_shared<Window>();
         w->hwnd = hwnd = reinterpret_cast<HWND>(m.NewHandle());
@@ -94,7 +98,7 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
     }
 
     CREATESTRUCTW cs{};
-    cs.lpCreateParams = lpParam;
+    cs.lpCreateParams = request.param;
     cs.hInstance = hInstance;
     cs.hMenu = hMenu;
     cs.hwndParent = hWndParent;
@@ -107,10 +111,10 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
     cs.lpszClass = lpClassName;
     cs.dwExStyle = dwExStyle;
     if (CallProcedure(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-        DestroyWindow(hwnd);
-        return nullptr;
+        (void)DestroyWindowService(hwnd);
+        return Error{ERROR_SUCCESS};
     }
-    if (!IsWindow(hwnd)) return nullptr;  // destroyed while it was being created
+    if (!IsWindow(hwnd)) return Error{ERROR_SUCCESS};  // destroyed while it was being created
 
     RECT client{};
     POINT origin{};
@@ -118,18 +122,19 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
         Manager& m = Windows();
         Guard guard(m.lock);
         Window* w = m.Find(hwnd);
-        if (w == nullptr) return nullptr;
+        if (w == nullptr) return Error{ERROR_SUCCESS};
         client = ClientSize(*w);
         RECT in = NonClientInsets(w->style, w->ex_style);
         origin = POINT{w->rect.left + in.left, w->rect.top + in.top};
     }
     CallProcedure(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     CallProcedure(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
-    if (dwStyle & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
-    return IsWindow(hwnd) ? hwnd : nullptr;
+    if (dwStyle & WS_VISIBLE) (void)ShowWindowService(hwnd, SW_SHOW);
+    if (!IsWindow(hwnd)) return Error{ERROR_SUCCESS};
+    return hwnd;
 }
 
-BOOL DestroyWindow(HWND hWnd) {
+Result<bool> DestroyWindowService(HWND hWnd) {
     const DWORD self = GetCurrentThreadId();
     std::vector<HWND> owned;
     bool active = false;
@@ -138,9 +143,9 @@ BOOL DestroyWindow(HWND hWnd) {
         Manager& m = Windows();
         Guard guard(m.lock);
         Window* w = m.Find(hWnd);
-        if (w == nullptr) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
-        if (w->thread_id != self) return host::Fail(ERROR_ACCESS_DENIED);
-        if (w->destroying) return TRUE;  // already on its way out
+        if (w == nullptr) return Error{ERROR_INVALID_WINDOW_HANDLE};
+        if (w->thread_id != self) return Error{ERROR_ACCESS_DENIED};
+        if (w->destroying) return true;  // already on its way out
         w->destroying = true;
         w->style &= ~WS_VISIBLE;
         for (HWND top : m.top_level) {
@@ -153,7 +158,7 @@ BOOL DestroyWindow(HWND hWnd) {
     }
     // Owned windows go first; one of another thread just loses its owner.
     for (HWND o : owned) {
-        if (!DestroyWindow(o)) {
+        if (!DestroyWindowService(o).Ok()) {
             Manager& m = Windows();
             Guard guard(m.lock);
             if (Window* ow = m.Find(o)) ow->owner = nullptr;
@@ -180,5 +185,7 @@ BOOL DestroyWindow(HWND hWnd) {
         Guard guard(m.lock);
         m.Remove(*it);
     }
-    return TRUE;
+    return true;
 }
+
+}  // namespace host::window

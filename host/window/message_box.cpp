@@ -1,5 +1,5 @@
-// Message boxes and beeps. Nothing is drawn: a box goes to the handler (a
-// test's script or the handheld tool's terminal) and its answer comes back.
+// The message-box and beep handlers: a box (a dialog, see dialogs/) asks the
+// handler (a test's script or the handheld tool's terminal) for its answer.
 #include <cstdio>
 #include <mutex>
 #include <shared_mutex>
@@ -52,6 +52,13 @@ int ShowOnStderr(HWND owner, const std::u16string& text, const std::u16string& c
 
 }  // namespace
 
+std::vector<int> MessageBoxButtons(UINT type) {
+    UINT kind = type & MB_TYPEMASK;
+    if (kind >= std::size(kButtonSets)) return {};
+    const ButtonSet& set = kButtonSets[kind];
+    return std::vector<int>(set.buttons, set.buttons + set.count);
+}
+
 int DefaultMessageBoxAnswer(UINT type) {
     UINT kind = type & MB_TYPEMASK;
     if (kind >= std::size(kButtonSets)) return IDOK;
@@ -66,6 +73,17 @@ void SetMessageBoxHandler(MessageBoxHandler handler) {
     h.box = std::move(handler);
 }
 
+int AnswerMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type) {
+    MessageBoxHandler handler;
+    {
+        BoxHandlers& h = Handlers();
+        std::shared_lock<std::shared_mutex> guard(h.lock);
+        handler = h.box;
+    }
+    if (!handler) return ShowOnStderr(owner, text, caption, type);
+    return handler(owner, text, caption, type);
+}
+
 void SetMessageBeepHandler(MessageBeepHandler handler) {
     BoxHandlers& h = Handlers();
     std::unique_lock<std::shared_mutex> guard(h.lock);
@@ -73,22 +91,6 @@ void SetMessageBeepHandler(MessageBeepHandler handler) {
 }
 
 }  // namespace host
-
-int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
-    if ((uType & MB_TYPEMASK) > MB_RETRYCANCEL) return host::Fail(ERROR_INVALID_MSGBOX_STYLE, 0);
-    if (hWnd != nullptr && !IsWindow(hWnd)) return host::Fail(ERROR_INVALID_WINDOW_HANDLE, 0);
-    std::u16string text = lpText ? lpText : u"";
-    // A box without a caption is titled "Error", as on the platform.
-    std::u16string caption = lpCaption ? lpCaption : u"Error";
-    host::MessageBoxHandler handler;
-    {
-        host::BoxHandlers& h = host::Handlers();
-        std::shared_lock<std::shared_mutex> guard(h.lock);
-        handler = h.box;
-    }
-    if (!handler) return host::ShowOnStderr(hWnd, text, caption, uType);
-    return handler(hWnd, std::move(text), std::move(caption), uType);
-}
 
 BOOL MessageBeep(UINT uType) {
     host::MessageBeepHandler handler;

@@ -346,3 +346,27 @@ LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, 
     HWND item = GetDlgItem(hDlg, nIDDlgItem);
     return item ? SendMessageW(item, Msg, wParam, lParam) : 0;
 }
+
+namespace host {
+
+bool AttachWindowState(HWND hwnd, const void* kind, std::shared_ptr<void> state) {
+    std::shared_ptr<void> old;  // released outside the lock
+    Manager& m = Windows();
+    Guard guard(m.lock);
+    Window* w = m.Find(hwnd);
+    if (w == nullptr) return false;
+    old = std::move(w->attached);
+    w->attached_kind = state ? kind : nullptr;
+    w->attached = std::move(state);
+    return true;
+}
+
+std::shared_ptr<void> WindowStateOf(HWND hwnd, const void* kind) {
+    Manager& m = Windows();
+    Guard guard(m.lock);
+    Window* w = m.Find(hwnd);
+    if (w == nullptr || w->attached_kind != kind) return nullptr;
+    return w->attached;
+}
+
+}  // namespace host

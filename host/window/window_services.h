@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,14 @@ bool TakeUpdateRect(HWND hwnd, RECT* rect, bool* erase);
 // window or its thread is gone.
 bool RunOnWindowThread(HWND hwnd, const std::function<void()>& work);
 
+// State another service keeps with a window (a control's, a dialog's), of a
+// kind it names by the address of a tag of its own. It is released with the
+// window however the window goes (DestroyWindow, or its thread's end, which
+// sends no messages). Null state detaches it.
+bool AttachWindowState(HWND hwnd, const void* kind, std::shared_ptr<void> state);
+// The state of that kind, or null.
+std::shared_ptr<void> WindowStateOf(HWND hwnd, const void* kind);
+
 // A snapshot of one window, read without messages.
 struct WindowSnapshot {
     HWND hwnd = nullptr;
@@ -56,14 +65,20 @@ bool SnapshotWindow(HWND hwnd, WindowSnapshot* out);
 std::vector<WindowSnapshot> SnapshotWindows();
 
 // ---- Message boxes ---------------------------------------------------------------
-// Shows a message box and answers the button chosen (IDOK, IDYES, ...). The
-// handheld tool shows it on the terminal; tests answer from a script.
+// A message box is a dialog; when it appears the handler is asked for the
+// button chosen (IDOK, IDYES, ...), which ends it at once, or 0, which leaves
+// it open for the user (a test's driver) to press a button. The handheld tool
+// answers on the terminal; tests answer from a script.
 using MessageBoxHandler = std::function<int(HWND owner, std::u16string text, std::u16string caption, UINT type)>;
 // Null restores the default: the box is written to stderr and answered with
 // its default button.
 void SetMessageBoxHandler(MessageBoxHandler handler);
+// Asks the handler (or the default) about a box being shown.
+int AnswerMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type);
 // The button a box of this type answers by default (MB_DEFBUTTONn).
 int DefaultMessageBoxAnswer(UINT type);
+// The buttons of a box of this type, left to right (empty for an invalid type).
+std::vector<int> MessageBoxButtons(UINT type);
 
 using MessageBeepHandler = std::function<void(UINT type)>;
 void SetMessageBeepHandler(MessageBeepHandler handler);
@@ -75,5 +90,49 @@ void SetKeyDown(int vk, bool down);
 // ---- Screen ------------------------------------------------------------------------
 // The screen's size in pixels; the work area spans it below the top bar.
 void SetScreenSize(int width, int height);
+
+}  // namespace host
+
+// ---- Dialogs -----------------------------------------------------------------------
+namespace host {
+
+// A dialog's font as its template names it (DS_SETFONT); empty face: the
+// system's dialog font.
+struct DialogFont {
+    std::u16string face;
+    int point_size = 0;
+    int weight = 0;
+    bool italic = false;
+};
+// The dialog base units of a font (average character width and height in
+// pixels) and the font handle dialogs give their controls (WM_SETFONT).
+struct DialogFontMetrics {
+    SIZE base_units{};
+    HFONT font = nullptr;  // owned by the provider; null: none
+};
+// Until text is measured, every font counts as the platform's default dialog
+// font: 6 by 13 pixels, no handle. GDI replaces it with real metrics; null
+// restores the default.
+using DialogFontProvider = std::function<DialogFontMetrics(const DialogFont&)>;
+void SetDialogFontProvider(DialogFontProvider provider);
+DialogFontMetrics MeasureDialogFont(const DialogFont& font);
+
+// Tells tests about dialogs on the dialog's thread: created (after
+// WM_INITDIALOG), its modal loop idle (nothing left to do), ended (EndDialog
+// or destroyed). Null removes it.
+enum class DialogEvent { kCreated, kIdle, kEnded };
+using DialogObserver = std::function<void(HWND dialog, DialogEvent event)>;
+void SetDialogObserver(DialogObserver observer);
+
+// Whether `hwnd` is a dialog the dialog manager created and still runs.
+bool IsDialogWindow(HWND hwnd);
+// Whether it runs (or will run) a modal loop of its own.
+bool IsModalDialog(HWND hwnd);
+
+// A tap on a caption button of a Windows CE window: the OK button
+// (WS_EX_CAPTIONOKBTN) sends WM_COMMAND IDOK, the help button
+// (WS_EX_CONTEXTHELP) sends WM_HELP. False when the window has no such button.
+enum class CaptionButton { kOk, kHelp };
+bool PressCaptionButton(HWND hwnd, CaptionButton button);
 
 }  // namespace host

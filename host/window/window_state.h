@@ -36,6 +36,16 @@ struct WindowClass {
     int windows = 0;              // live windows of the class
 };
 
+// A scroll bar's range, page and position (a window's own bars; the
+// scroll-bar control keeps its own).
+struct ScrollRange {
+    int min = 0;
+    int max = 0;
+    UINT page = 0;
+    int pos = 0;
+    int track = 0;
+};
+
 struct Window {
     HWND hwnd = nullptr;
     std::shared_ptr<WindowClass> cls;
@@ -58,6 +68,12 @@ struct Window {
     bool destroying = false;
     RECT update{};  // invalid area in client coordinates
     bool update_erase = false;
+    ScrollRange vscroll;  // WS_VSCROLL
+    ScrollRange hscroll;  // WS_HSCROLL
+    // State another service keeps with the window (a control's, a dialog's),
+    // released with the window however it goes.
+    const void* attached_kind = nullptr;
+    std::shared_ptr<void> attached;
 };
 
 struct ThreadWindows {

@@ -56,6 +56,9 @@ public:
             return result;
         }
     }
+    // Starts `work` on the thread without waiting for it (work that waits
+    // for the calling thread, such as a send to its windows).
+    void Start(std::function<void()> work);
     // Waits until the thread has nothing left to do now.
     void WaitIdle();
 
@@ -78,7 +81,7 @@ struct RecordedBox {
 
 // While alive, every MessageBoxW is recorded and answered from the script
 // (queued answers in order; the box's default button once they run out), and
-// every MessageBeep is recorded.
+// every MessageBeep is recorded. A box left open is recorded with answer 0.
 class MessageBoxScript {
 public:
     MessageBoxScript();
@@ -87,6 +90,9 @@ public:
     ~MessageBoxScript();
 
     void Answer(int id);
+    // The next box stays open (its handler answers 0) for the test to press
+    // one of its buttons through the dialog driver.
+    void LeaveOpen() { Answer(0); }
     std::vector<RecordedBox> boxes() const;
     std::vector<UINT> beeps() const;
     size_t unused_answers() const;

@@ -1,0 +1,156 @@
+// Combo boxes: the list, the selection and the text it shows, the drop-down
+// state, and choices by keys and from the list.
+#include "controls/combo_box.h"
+
+namespace host::controls {
+namespace {
+
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
+
+std::u16string TextOf(LPARAM lParam) {
+    auto* text = reinterpret_cast<LPCWSTR>(lParam);
+    return text ? std::u16string(text) : std::u16string();
+}
+
+// The selection's text becomes the control's text.
+void ShowSelection(HWND hwnd, const ComboBoxState& state) {
+    const ItemList::Item* item = state.items.At(state.current);
+    DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(item ? item->text.c_str() : u""));
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+LRESULT SetCurrent(HWND hwnd, ComboBoxState& state, int index) {
+    state.current = state.items.Valid(index) ? index : -1;
+    ShowSelection(hwnd, state);
+    return state.current < 0 ? CB_ERR : state.current;
+}
+
+LRESULT Added(HWND hwnd, ComboBoxState& state, int index) {
+    if (index < 0) return CB_ERR;
+    if (state.current >= index) ++state.current;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return index;
+}
+
+LRESULT Remove(HWND hwnd, ComboBoxState& state, int index) {
+    if (!state.items.Remove(index)) return CB_ERR;
+    if (state.current == index) {
+        SetCurrent(hwnd, state, -1);
+    } else if (state.current > index) {
+        --state.current;
+    }
+    return state.items.count();
+}
+
+void Drop(HWND hwnd, ComboBoxState& state, bool dropped) {
+    if (state.dropped == dropped) return;
+    if (dropped) Notify(hwnd, CBN_DROPDOWN);
+    state.dropped = dropped;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    if (!dropped) Notify(hwnd, CBN_CLOSEUP);
+}
+
+}  // namespace
+
+void ChooseComboItem(HWND hwnd, int index) {
+    ComboBoxState* state = StateOf<ComboBoxState>(hwnd);
+    if (state == nullptr || !state->items.Valid(index)) return;
+    const bool changed = state->current != index;
+    SetCurrent(hwnd, *state, index);
+    if (changed) Notify(hwnd, CBN_SELCHANGE);
+    if (state->dropped) {
+        Notify(hwnd, CBN_SELENDOK);
+        Drop(hwnd, *state, false);
+    }
+}
+
+LRESULT ComboBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    ComboBoxState& state = *StateOf<ComboBoxState>(hwnd);
+    const int index = static_cast<int>(wParam);
+    switch (message) {
+        case WM_CREATE:
+            state.items.set_sorted((StyleOf(hwnd) & CBS_SORT) != 0);
+            return 0;
+        case CB_ADDSTRING:
+            return Added(hwnd, state, state.items.Add(TextOf(lParam)));
+        case CB_INSERTSTRING:
+            return Added(hwnd, state, state.items.Insert(index, TextOf(lParam)));
+        case CB_DELETESTRING:
+            return Remove(hwnd, state, index);
+        case CB_RESETCONTENT:
+            state.items.Clear();
+            SetCurrent(hwnd, state, -1);
+            return CB_OKAY;
+        case CB_GETCOUNT:
+            return state.items.count();
+        case CB_GETCURSEL:
+            return state.current;
+        case CB_SETCURSEL:
+            return SetCurrent(hwnd, state, index);
+        case CB_GETLBTEXT:
+            return CopyItemText(state.items, index, lParam);  // CB_ERR when there is no such item
+        case CB_GETLBTEXTLEN: {
+            const ItemList::Item* item = state.items.At(index);
+            return item ? static_cast<LRESULT>(item->text.size()) : CB_ERR;
+        }
+        case CB_GETITEMDATA: {
+            const ItemList::Item* item = state.items.At(index);
+            return item ? static_cast<LRESULT>(item->data) : CB_ERR;
+        }
+        case CB_SETITEMDATA: {
+            ItemList::Item* item = state.items.At(index);
+            if (item == nullptr) return CB_ERR;
+            item->data = static_cast<ULONG_PTR>(lParam);
+            return CB_OKAY;
+        }
+        case CB_FINDSTRING:
+        case CB_FINDSTRINGEXACT:
+            return state.items.Find(index, TextOf(lParam), message == CB_FINDSTRINGEXACT);
+        case CB_SELECTSTRING: {
+            int found = state.items.Find(index, TextOf(lParam), false);
+            return found < 0 ? CB_ERR : SetCurrent(hwnd, state, found);
+        }
+        case CB_SHOWDROPDOWN:
+            if ((StyleOf(hwnd) & 3) != CBS_SIMPLE) Drop(hwnd, state, wParam != 0);
+            return TRUE;
+        case CB_GETDROPPEDSTATE:
+            return state.dropped ? TRUE : FALSE;
+        case CB_LIMITTEXT:
+            state.limit = wParam;
+            return TRUE;
+        case WM_SETTEXT:
+            // A drop-down list shows only its selection.
+            if ((StyleOf(hwnd) & 3) == CBS_DROPDOWNLIST) return FALSE;
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_LBUTTONDOWN:
+            SetFocus(hwnd);
+            Drop(hwnd, state, !state.dropped);
+            return 0;
+        case WM_KEYDOWN: {
+            int to = state.current;
+            if (wParam == VK_DOWN) to = state.current + 1;
+            if (wParam == VK_UP) to = state.current - 1;
+            if (to != state.current && state.items.Valid(to)) ChooseComboItem(hwnd, to);
+            return 0;
+        }
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            state.focused = message == WM_SETFOCUS;
+            Notify(hwnd, state.focused ? CBN_SETFOCUS : CBN_KILLFOCUS);
+            if (!state.focused && state.dropped) {
+                Notify(hwnd, CBN_SELENDCANCEL);
+                Drop(hwnd, state, false);
+            }
+            return 0;
+        case WM_PAINT:
+            PaintWith(hwnd, state, (StyleOf(hwnd) & 3) == CBS_DROPDOWNLIST ? WM_CTLCOLORLISTBOX : WM_CTLCOLOREDIT,
+                      PaintComboBox);
+            return 0;
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+}  // namespace host::controls

@@ -1,0 +1,79 @@
+// What every standard control shares: its state object, kept with the
+// window from WM_CREATE until the window goes, the font it was given,
+// notifications to its parent, and the colour its parent picks.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+namespace host::controls {
+
+struct ControlBase {
+    HFONT font = nullptr;
+    virtual ~ControlBase() = default;
+};
+
+// The tag under which controls keep their state with their window.
+inline constexpr char kControlState = 0;
+
+// Shared ownership: whoever runs control code holds it, so the state
+// outlives a window its parent destroys while hearing a notification.
+std::shared_ptr<ControlBase> ControlStateRef(HWND hwnd);
+ControlBase* ControlStateOf(HWND hwnd);
+void AttachControlState(HWND hwnd, std::shared_ptr<ControlBase> state);
+
+// The state of a control of this kind; callers know the window's class.
+template <typename State>
+State* StateOf(HWND hwnd) {
+    return static_cast<State*>(ControlStateOf(hwnd));
+}
+
+// WM_COMMAND (id, code, control) to the control's parent.
+void Notify(HWND control, WORD code);
+
+// Asks the parent for the control's colours (WM_CTLCOLORBTN, ...) with the
+// device context being painted; answers its brush (null when the parent
+// leaves it to the default).
+HBRUSH ParentColor(HWND control, UINT message, HDC dc);
+
+// The control's client area while it paints: the parent's brush is asked
+// for, the paint entry point runs and the area is validated.
+template <typename State>
+void PaintWith(HWND hwnd, State& state, UINT color_message, void (*paint)(HWND, const State&, HDC, HBRUSH)) {
+    HDC dc = nullptr;  // painting arrives with GDI
+    HBRUSH brush = ParentColor(hwnd, color_message, dc);
+    paint(hwnd, state, dc, brush);
+    ValidateRect(hwnd, nullptr);
+}
+
+using ControlHandler = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+
+// The window procedure of a control with state `State`: creates the state at
+// WM_CREATE (it goes with the window), keeps WM_SETFONT's font, and passes
+// every other message to `Handle`.
+template <typename State, ControlHandler Handle>
+LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<ControlBase> keep = ControlStateRef(hwnd);
+    if (!keep) {
+        if (message != WM_CREATE) return DefWindowProcW(hwnd, message, wParam, lParam);
+        keep = std::make_shared<State>();
+        AttachControlState(hwnd, keep);
+    }
+    auto* state = static_cast<State*>(keep.get());
+    switch (message) {
+        case WM_SETFONT:
+            state->font = reinterpret_cast<HFONT>(wParam);
+            if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(state->font);
+        default:
+            return Handle(hwnd, message, wParam, lParam);
+    }
+}
+
+// A class registered for every process with this procedure.
+ATOM RegisterControlClass(LPCWSTR name, WNDPROC proc, UINT class_style = 0);
+
+}  // namespace host::controls

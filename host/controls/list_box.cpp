@@ -1,0 +1,206 @@
+// List boxes: items, selection, search, and choices by pointer and keys.
+#include "controls/list_box.h"
+
+#include <algorithm>
+
+namespace host::controls {
+namespace {
+
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
+bool Multiple(DWORD style) { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+
+void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+
+void SelChangeNotify(HWND hwnd) {
+    if (StyleOf(hwnd) & LBS_NOTIFY) Notify(hwnd, LBN_SELCHANGE);
+}
+
+LRESULT Added(HWND hwnd, ListBoxState& state, int index) {
+    if (index < 0) return LB_ERR;
+    state.selected.insert(state.selected.begin() + index, false);
+    if (state.current >= index) ++state.current;
+    Changed(hwnd);
+    return index;
+}
+
+LRESULT Remove(HWND hwnd, ListBoxState& state, int index) {
+    if (!state.items.Remove(index)) return LB_ERR;
+    state.selected.erase(state.selected.begin() + index);
+    if (state.current == index) {
+        state.current = -1;
+    } else if (state.current > index) {
+        --state.current;
+    }
+    Changed(hwnd);
+    return state.items.count();
+}
+
+LRESULT SetCurrent(HWND hwnd, ListBoxState& state, int index) {
+    const DWORD style = StyleOf(hwnd);
+    if (Multiple(style) || (style & LBS_NOSEL)) return LB_ERR;
+    if (!state.items.Valid(index)) {
+        state.current = -1;
+        Changed(hwnd);
+        return LB_ERR;  // also for -1, which clears the selection
+    }
+    state.current = state.caret = index;
+    Changed(hwnd);
+    return index;
+}
+
+std::u16string TextOf(LPARAM lParam) {
+    auto* text = reinterpret_cast<LPCWSTR>(lParam);
+    return text ? std::u16string(text) : std::u16string();
+}
+
+LRESULT SelectedItems(const ListBoxState& state, WPARAM capacity, LPARAM buffer) {
+    auto* out = reinterpret_cast<int*>(buffer);
+    LRESULT n = 0;
+    for (size_t i = 0; i < state.selected.size() && static_cast<WPARAM>(n) < capacity; ++i) {
+        if (state.selected[i]) out[n++] = static_cast<int>(i);
+    }
+    return n;
+}
+
+LRESULT SetSel(HWND hwnd, ListBoxState& state, bool on, int index) {
+    if (!Multiple(StyleOf(hwnd))) return LB_ERR;
+    if (index == -1) {
+        std::fill(state.selected.begin(), state.selected.end(), on);
+    } else if (state.items.Valid(index)) {
+        state.selected[static_cast<size_t>(index)] = on;
+    } else {
+        return LB_ERR;
+    }
+    Changed(hwnd);
+    return 0;
+}
+
+int ItemAt(const ListBoxState& state, LPARAM lParam) {
+    int y = static_cast<SHORT>(HIWORD(lParam));
+    if (y < 0) return -1;
+    int index = state.top + y / kListItemHeight;
+    return state.items.Valid(index) ? index : -1;
+}
+
+}  // namespace
+
+void ChooseListItem(HWND hwnd, int index) {
+    ListBoxState* state = StateOf<ListBoxState>(hwnd);
+    if (state == nullptr || !state->items.Valid(index) || (StyleOf(hwnd) & LBS_NOSEL)) return;
+    if (Multiple(StyleOf(hwnd))) {
+        state->selected[static_cast<size_t>(index)] = !state->selected[static_cast<size_t>(index)];
+        state->caret = index;
+    } else {
+        if (state->current == index) return;
+        state->current = state->caret = index;
+    }
+    Changed(hwnd);
+    SelChangeNotify(hwnd);
+}
+
+LRESULT ListBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    ListBoxState& state = *StateOf<ListBoxState>(hwnd);
+    const int index = static_cast<int>(wParam);
+    switch (message) {
+        case WM_CREATE:
+            state.items.set_sorted((StyleOf(hwnd) & LBS_SORT) != 0);
+            return 0;
+        case LB_ADDSTRING:
+            return Added(hwnd, state, state.items.Add(TextOf(lParam)));
+        case LB_INSERTSTRING:
+            return Added(hwnd, state, state.items.Insert(index, TextOf(lParam)));
+        case LB_DELETESTRING:
+            return Remove(hwnd, state, index);
+        case LB_RESETCONTENT:
+            state.items.Clear();
+            state.selected.clear();
+            state.current = -1;
+            state.top = state.caret = 0;
+            Changed(hwnd);
+            return 0;
+        case LB_GETCOUNT:
+            return state.items.count();
+        case LB_GETTEXT:
+            return CopyItemText(state.items, index, lParam);  // LB_ERR when there is no such item
+        case LB_GETTEXTLEN: {
+            const ItemList::Item* item = state.items.At(index);
+            return item ? static_cast<LRESULT>(item->text.size()) : LB_ERR;
+        }
+        case LB_GETITEMDATA: {
+            const ItemList::Item* item = state.items.At(index);
+            return item ? static_cast<LRESULT>(item->data) : LB_ERR;
+        }
+        case LB_SETITEMDATA: {
+            ItemList::Item* item = state.items.At(index);
+            if (item == nullptr) return LB_ERR;
+            item->data = static_cast<ULONG_PTR>(lParam);
+            return 0;
+        }
+        case LB_FINDSTRING:
+        case LB_FINDSTRINGEXACT:
+            return state.items.Find(index, TextOf(lParam), message == LB_FINDSTRINGEXACT);
+        case LB_SELECTSTRING: {
+            int found = state.items.Find(index, TextOf(lParam), false);
+            return found < 0 ? LB_ERR : SetCurrent(hwnd, state, found);
+        }
+        case LB_SETCURSEL:
+            return SetCurrent(hwnd, state, index);
+        case LB_GETCURSEL:
+            return Multiple(StyleOf(hwnd)) ? state.caret : state.current;
+        case LB_SETSEL:
+            return SetSel(hwnd, state, wParam != 0, static_cast<int>(lParam));
+        case LB_GETSEL:
+            if (!state.items.Valid(index)) return LB_ERR;
+            return Multiple(StyleOf(hwnd)) ? (state.selected[static_cast<size_t>(index)] ? 1 : 0)
+                                           : (state.current == index ? 1 : 0);
+        case LB_GETSELCOUNT:
+            if (!Multiple(StyleOf(hwnd))) return LB_ERR;
+            return std::count(state.selected.begin(), state.selected.end(), true);
+        case LB_GETSELITEMS:
+            return Multiple(StyleOf(hwnd)) ? SelectedItems(state, wParam, lParam) : LB_ERR;
+        case LB_GETTOPINDEX:
+            return state.top;
+        case LB_SETTOPINDEX:
+            if (!state.items.Valid(index)) return LB_ERR;
+            state.top = index;
+            Changed(hwnd);
+            return 0;
+        case LB_SETCARETINDEX:
+            if (!state.items.Valid(index)) return LB_ERR;
+            state.caret = index;
+            return 0;
+        case LB_GETCARETINDEX:
+            return state.caret;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_LBUTTONDOWN:
+            SetFocus(hwnd);
+            ChooseListItem(hwnd, ItemAt(state, lParam));
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            if (ItemAt(state, lParam) >= 0 && (StyleOf(hwnd) & LBS_NOTIFY)) Notify(hwnd, LBN_DBLCLK);
+            return 0;
+        case WM_KEYDOWN: {
+            const int from = Multiple(StyleOf(hwnd)) ? state.caret : state.current;
+            int to = from;
+            if (wParam == VK_DOWN) to = from + 1;
+            if (wParam == VK_UP) to = from - 1;
+            if (wParam == VK_HOME) to = 0;
+            if (wParam == VK_END) to = state.items.count() - 1;
+            if (to != from && state.items.Valid(to)) ChooseListItem(hwnd, to);
+            return 0;
+        }
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            state.focused = message == WM_SETFOCUS;
+            if (StyleOf(hwnd) & LBS_NOTIFY) Notify(hwnd, state.focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
+            return 0;
+        case WM_PAINT:
+            PaintWith(hwnd, state, WM_CTLCOLORLISTBOX, PaintListBox);
+            return 0;
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+}  // namespace host::controls
