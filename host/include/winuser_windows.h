@@ -125,6 +125,13 @@ DECLARE_HANDLE(HDWP);
 #define MK_SHIFT 0x0004
 #define MK_CONTROL 0x0008
 
+// The head of every WM_NOTIFY's lParam.
+typedef struct tagNMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+} NMHDR, *LPNMHDR;
+
 typedef struct tagCOPYDATASTRUCT {
     ULONG_PTR dwData;
     DWORD cbData;
@@ -498,6 +505,7 @@ BOOL MessageBeep(UINT uType);
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
+#define VK_F2 0x71
 // Key state: bit 15 set while the key is down (GetKeyState's sign).
 SHORT GetKeyState(int nVirtKey);
 SHORT GetAsyncKeyState(int vKey);

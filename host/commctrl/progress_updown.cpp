@@ -1,0 +1,183 @@
+// Progress bars and up-down controls.
+#include <algorithm>
+
+#include "commctrl/simple_controls.h"
+
+namespace host::commctrl {
+namespace {
+
+void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+
+// Positions stay inside the range; the old position is the answer.
+LRESULT MoveProgress(HWND hwnd, ProgressState& state, int position) {
+    const int old = state.position;
+    state.position = std::clamp(position, std::min(state.low, state.high), std::max(state.low, state.high));
+    Changed(hwnd);
+    return old;
+}
+
+LRESULT SetProgressRange(HWND hwnd, ProgressState& state, int low, int high) {
+    const LRESULT old = MAKELONG(static_cast<WORD>(state.low), static_cast<WORD>(state.high));
+    state.low = low;
+    state.high = high;
+    MoveProgress(hwnd, state, state.position);
+    return old;
+}
+
+void SetBuddyText(const UpDownState& state) {
+    if (state.buddy == nullptr) return;
+    WCHAR text[16];
+    wsprintfW(text, state.base == 16 ? u"0x%04X" : u"%d", state.position);
+    SetWindowTextW(state.buddy, text);
+}
+
+int Clamp(const UpDownState& state, int position) {
+    return std::clamp(position, std::min(state.low, state.high), std::max(state.low, state.high));
+}
+
+}  // namespace
+
+LRESULT ProgressHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    ProgressState& state = *StateOf<ProgressState>(hwnd);
+    switch (message) {
+        case PBM_SETRANGE:
+            return SetProgressRange(hwnd, state, LOWORD(lParam), HIWORD(lParam));
+        case PBM_SETRANGE32:
+            return SetProgressRange(hwnd, state, static_cast<int>(wParam), static_cast<int>(lParam));
+        case PBM_GETRANGE: {
+            if (auto* range = reinterpret_cast<PBRANGE*>(lParam)) *range = PBRANGE{state.low, state.high};
+            return wParam ? state.low : state.high;
+        }
+        case PBM_SETPOS:
+            return MoveProgress(hwnd, state, static_cast<int>(wParam));
+        case PBM_DELTAPOS:
+            return MoveProgress(hwnd, state, state.position + static_cast<int>(wParam));
+        case PBM_GETPOS:
+            return state.position;
+        case PBM_SETSTEP: {
+            const int old = state.step;
+            state.step = static_cast<int>(wParam);
+            return old;
+        }
+        case PBM_STEPIT: {
+            // Stepping past the end starts again from the beginning.
+            int next = state.position + state.step;
+            if (next > state.high) next = state.low + (next - state.high);
+            return MoveProgress(hwnd, state, next);
+        }
+        case PBM_SETBARCOLOR: {
+            const COLORREF old = state.bar;
+            state.bar = static_cast<COLORREF>(lParam);
+            Changed(hwnd);
+            return old;
+        }
+        case PBM_SETBKCOLOR: {
+            const COLORREF old = state.background;
+            state.background = static_cast<COLORREF>(lParam);
+            Changed(hwnd);
+            return old;
+        }
+        case WM_PAINT:
+            PaintProgress(hwnd, state, nullptr);
+            ValidateRect(hwnd, nullptr);
+            return 0;
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+void StepUpDown(HWND hwnd, UpDownState& state, int delta) {
+    if (state.low > state.high) delta = -delta;  // a range running downwards steps the other way
+    NMUPDOWN nm{};
+    nm.iPos = state.position;
+    nm.iDelta = delta;
+    if (NotifyParent(hwnd, UDN_DELTAPOS, &nm.hdr) != 0) return;  // the parent refused
+    const int lo = std::min(state.low, state.high);
+    const int hi = std::max(state.low, state.high);
+    int next = state.position + nm.iDelta;
+    if (StyleOf(hwnd) & UDS_WRAP) {
+        if (next > hi) next = lo;
+        if (next < lo) next = hi;
+    }
+    state.position = std::clamp(next, lo, hi);
+    if (StyleOf(hwnd) & UDS_SETBUDDYINT) SetBuddyText(state);
+    Changed(hwnd);
+    HWND parent = GetParent(hwnd);
+    const UINT scroll = (StyleOf(hwnd) & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL;
+    if (parent) {
+        SendMessageW(parent, scroll, MAKEWPARAM(SB_THUMBPOSITION, state.position), reinterpret_cast<LPARAM>(hwnd));
+        SendMessageW(parent, scroll, MAKEWPARAM(SB_ENDSCROLL, state.position), reinterpret_cast<LPARAM>(hwnd));
+    }
+}
+
+LRESULT UpDownHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    UpDownState& state = *StateOf<UpDownState>(hwnd);
+    switch (message) {
+        case WM_CREATE:
+            if (StyleOf(hwnd) & UDS_AUTOBUDDY) state.buddy = GetWindow(hwnd, GW_HWNDPREV);
+            return 0;
+        case UDM_SETRANGE:
+            state.low = static_cast<SHORT>(HIWORD(lParam));
+            state.high = static_cast<SHORT>(LOWORD(lParam));
+            state.position = Clamp(state, state.position);
+            return 0;
+        case UDM_SETRANGE32:
+            state.low = static_cast<int>(wParam);
+            state.high = static_cast<int>(lParam);
+            state.position = Clamp(state, state.position);
+            return 0;
+        case UDM_GETRANGE:
+            return MAKELONG(static_cast<WORD>(state.high), static_cast<WORD>(state.low));
+        case UDM_GETRANGE32:
+            if (auto* low = reinterpret_cast<int*>(wParam)) *low = state.low;
+            if (auto* high = reinterpret_cast<int*>(lParam)) *high = state.high;
+            return 0;
+        case UDM_SETPOS: {
+            const int old = state.position;
+            state.position = Clamp(state, static_cast<SHORT>(LOWORD(lParam)));
+            if (StyleOf(hwnd) & UDS_SETBUDDYINT) SetBuddyText(state);
+            Changed(hwnd);
+            return old;
+        }
+        case UDM_GETPOS:
+            return MAKELONG(static_cast<WORD>(state.position), 0);
+        case UDM_SETBUDDY: {
+            HWND old = state.buddy;
+            state.buddy = reinterpret_cast<HWND>(wParam);
+            return reinterpret_cast<LRESULT>(old);
+        }
+        case UDM_GETBUDDY:
+            return reinterpret_cast<LRESULT>(state.buddy);
+        case UDM_SETBASE: {
+            if (wParam != 10 && wParam != 16) return 0;
+            const int old = state.base;
+            state.base = static_cast<int>(wParam);
+            return old;
+        }
+        case UDM_GETBASE:
+            return state.base;
+        case WM_LBUTTONDOWN: {
+            // The upper (or left) half steps up.
+            RECT r{};
+            GetClientRect(hwnd, &r);
+            const bool horizontal = (StyleOf(hwnd) & UDS_HORZ) != 0;
+            const int at = horizontal ? static_cast<SHORT>(LOWORD(lParam)) : static_cast<SHORT>(HIWORD(lParam));
+            const bool first_half = at < (horizontal ? r.right : r.bottom) / 2;
+            StepUpDown(hwnd, state, horizontal ? (first_half ? -1 : 1) : (first_half ? 1 : -1));
+            return 0;
+        }
+        case WM_KEYDOWN:
+            if (!(StyleOf(hwnd) & UDS_ARROWKEYS)) return 0;
+            if (wParam == VK_UP || wParam == VK_RIGHT) StepUpDown(hwnd, state, 1);
+            if (wParam == VK_DOWN || wParam == VK_LEFT) StepUpDown(hwnd, state, -1);
+            return 0;
+        case WM_PAINT:
+            PaintUpDown(hwnd, state, nullptr);
+            ValidateRect(hwnd, nullptr);
+            return 0;
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+}  // namespace host::commctrl

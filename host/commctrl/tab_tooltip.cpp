@@ -1,0 +1,190 @@
+// Tab controls and the tool tips the command bar keeps for its buttons.
+#include <algorithm>
+
+#include "commctrl/simple_controls.h"
+#include "window/screen.h"
+
+namespace host::commctrl {
+namespace {
+
+void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+
+constexpr int kTabWidth = 60;  // at 96 dots per inch, until text is measured
+
+void Store(TabItem& item, const TCITEMW& in) {
+    if ((in.mask & TCIF_TEXT) && in.pszText) item.text = in.pszText;
+    if (in.mask & TCIF_IMAGE) item.image = in.iImage;
+    if (in.mask & TCIF_PARAM) item.param = in.lParam;
+    if (in.mask & TCIF_STATE) item.state = (item.state & ~in.dwStateMask) | (in.dwState & in.dwStateMask);
+}
+
+BOOL Fetch(const TabItem& item, TCITEMW& out) {
+    if ((out.mask & TCIF_TEXT) && out.pszText && out.cchTextMax > 0) {
+        const size_t n = std::min(item.text.size(), static_cast<size_t>(out.cchTextMax - 1));
+        std::copy_n(item.text.data(), n, out.pszText);
+        out.pszText[n] = 0;
+    }
+    if (out.mask & TCIF_IMAGE) out.iImage = item.image;
+    if (out.mask & TCIF_PARAM) out.lParam = item.param;
+    if (out.mask & TCIF_STATE) out.dwState = item.state & out.dwStateMask;
+    return TRUE;
+}
+
+bool Valid(const TabState& state, int index) { return index >= 0 && static_cast<size_t>(index) < state.items.size(); }
+
+// Tabs lie in a row along the top (or the bottom with TCS_BOTTOM).
+RECT TabRect(HWND hwnd, int index) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    const int width = ScaleToScreen(kTabWidth);
+    const int top = (StyleOf(hwnd) & TCS_BOTTOM) ? client.bottom - TabHeight() : 0;
+    return RECT{index * width, top, (index + 1) * width, top + TabHeight()};
+}
+
+void AdjustRect(HWND hwnd, BOOL larger, RECT* rect) {
+    const bool bottom = (StyleOf(hwnd) & TCS_BOTTOM) != 0;
+    const int h = TabHeight();
+    if (larger) {
+        (bottom ? rect->bottom : rect->top) += bottom ? h : -h;
+    } else {
+        (bottom ? rect->bottom : rect->top) += bottom ? -h : h;
+    }
+}
+
+}  // namespace
+
+int TabHeight() { return ScaleToScreen(20); }
+
+bool ChooseTab(HWND hwnd, TabState& state, int index) {
+    if (!Valid(state, index) || index == state.current) return false;
+    if (NotifyParent(hwnd, TCN_SELCHANGING) != 0) return false;
+    state.current = index;
+    Changed(hwnd);
+    NotifyParent(hwnd, TCN_SELCHANGE);
+    return true;
+}
+
+LRESULT TabHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    TabState& state = *StateOf<TabState>(hwnd);
+    const int index = static_cast<int>(wParam);
+    switch (message) {
+        case TCM_GETITEMCOUNT:
+            return static_cast<LRESULT>(state.items.size());
+        case TCM_INSERTITEMW: {
+            auto* in = reinterpret_cast<const TCITEMW*>(lParam);
+            if (in == nullptr || index < 0) return -1;
+            TabItem item;
+            Store(item, *in);
+            const size_t at = std::min(static_cast<size_t>(index), state.items.size());
+            state.items.insert(state.items.begin() + static_cast<std::ptrdiff_t>(at), item);
+            if (state.current >= static_cast<int>(at)) ++state.current;
+            if (state.current < 0) state.current = 0;
+            Changed(hwnd);
+            return static_cast<LRESULT>(at);
+        }
+        case TCM_SETITEMW:
+            if (!Valid(state, index) || lParam == 0) return FALSE;
+            Store(state.items[static_cast<size_t>(index)], *reinterpret_cast<const TCITEMW*>(lParam));
+            Changed(hwnd);
+            return TRUE;
+        case TCM_GETITEMW:
+            if (!Valid(state, index) || lParam == 0) return FALSE;
+            return Fetch(state.items[static_cast<size_t>(index)], *reinterpret_cast<TCITEMW*>(lParam));
+        case TCM_DELETEITEM:
+            if (!Valid(state, index)) return FALSE;
+            state.items.erase(state.items.begin() + index);
+            if (state.current == index)
+                state.current = state.items.empty() ? -1 : 0;
+            else if (state.current > index)
+                --state.current;
+            Changed(hwnd);
+            return TRUE;
+        case TCM_DELETEALLITEMS:
+            state.items.clear();
+            state.current = -1;
+            Changed(hwnd);
+            return TRUE;
+        case TCM_GETCURSEL:
+        case TCM_GETCURFOCUS:
+            return state.current;
+        case TCM_SETCURSEL:
+        case TCM_SETCURFOCUS: {
+            // Set by the program: no notifications.
+            const int old = state.current;
+            if (!Valid(state, index)) return -1;
+            state.current = index;
+            Changed(hwnd);
+            return old;
+        }
+        case TCM_GETITEMRECT: {
+            auto* rect = reinterpret_cast<RECT*>(lParam);
+            if (!Valid(state, index) || rect == nullptr) return FALSE;
+            *rect = TabRect(hwnd, index);
+            return TRUE;
+        }
+        case TCM_ADJUSTRECT:
+            if (lParam) AdjustRect(hwnd, static_cast<BOOL>(wParam), reinterpret_cast<RECT*>(lParam));
+            return 0;
+        case TCM_GETIMAGELIST:
+            return reinterpret_cast<LRESULT>(state.images);
+        case TCM_SETIMAGELIST: {
+            HIMAGELIST old = state.images;
+            state.images = reinterpret_cast<HIMAGELIST>(lParam);
+            return reinterpret_cast<LRESULT>(old);
+        }
+        case WM_LBUTTONDOWN: {
+            const POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+            for (int i = 0; i < static_cast<int>(state.items.size()); ++i) {
+                const RECT r = TabRect(hwnd, i);
+                if (PtInRect(&r, at)) ChooseTab(hwnd, state, i);
+            }
+            return 0;
+        }
+        case WM_PAINT:
+            PaintTab(hwnd, state, nullptr);
+            ValidateRect(hwnd, nullptr);
+            return 0;
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+LRESULT ToolTipHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    ToolTipState& state = *StateOf<ToolTipState>(hwnd);
+    auto* info = reinterpret_cast<TOOLINFOW*>(lParam);
+    auto find = [&]() {
+        return std::find_if(state.tools.begin(), state.tools.end(), [&](const ToolTipState::Tool& t) {
+            return info && t.owner == info->hwnd && t.id == info->uId;
+        });
+    };
+    switch (message) {
+        case TTM_ACTIVATE:
+            state.active = wParam != 0;
+            return 0;
+        case TTM_ADDTOOLW:
+            if (info == nullptr) return FALSE;
+            state.tools.push_back({info->hwnd, info->uId, info->lpszText ? info->lpszText : u""});
+            return TRUE;
+        case TTM_DELTOOLW: {
+            auto it = find();
+            if (it != state.tools.end()) state.tools.erase(it);
+            return 0;
+        }
+        case TTM_GETTEXTW: {
+            auto it = find();
+            if (info == nullptr || info->lpszText == nullptr) return 0;
+            // The platform's buffer holds 80 characters.
+            std::u16string text = it == state.tools.end() ? std::u16string() : it->text;
+            text.resize(std::min<size_t>(text.size(), 79));
+            std::copy(text.begin(), text.end(), info->lpszText);
+            info->lpszText[text.size()] = 0;
+            return 0;
+        }
+        case TTM_GETTOOLCOUNT:
+            return static_cast<LRESULT>(state.tools.size());
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+}  // namespace host::commctrl
