@@ -25,6 +25,11 @@
 
 #define SHA_INPUTDIALOG 0x00000001
 
+// WM_SETTINGCHANGE's wParam when the input panel opened or closed.
+#ifndef SPI_SETSIPINFO
+#define SPI_SETSIPINFO 224
+#endif
+
 // The class SHInitExtraControls registers.
 #define WC_SIPPREF u"SIPPREF"
 
@@ -72,6 +77,7 @@ BOOL SHInitExtraControls(void);
 BOOL SHHandleWMActivate(HWND hwnd, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO* psai, DWORD dwFlags);
 BOOL SHHandleWMSettingChange(HWND hwnd, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO* psai);
 
-#define SHGetMenu(hWndMB) (HMENU) SendMessageW((hWndMB), SHCMBM_GETMENU, (WPARAM)0, (LPARAM)0)
-#define SHGetSubMenu(hWndMB, ID_MENU) (HMENU) SendMessageW((hWndMB), SHCMBM_GETSUBMENU, (WPARAM)0, (LPARAM)(ID_MENU))
+#define SHGetMenu(hWndMB) MessageAnswer<HMENU>(SendMessageW((hWndMB), SHCMBM_GETMENU, (WPARAM)0, (LPARAM)0))
+#define SHGetSubMenu(hWndMB, ID_MENU) \
+    MessageAnswer<HMENU>(SendMessageW((hWndMB), SHCMBM_GETSUBMENU, (WPARAM)0, (LPARAM)(ID_MENU)))
 #endif  // RC_INVOKED

@@ -153,13 +153,13 @@ typedef struct tagTCITEMW {
 typedef TCITEMW TCITEM;
 typedef TCITEMW TC_ITEM;
 
-#define TabCtrl_GetItemCount(hwnd) (int)SendMessageW((hwnd), TCM_GETITEMCOUNT, 0, 0)
+#define TabCtrl_GetItemCount(hwnd) MessageAnswer<int>(SendMessageW((hwnd), TCM_GETITEMCOUNT, 0, 0))
 #define TabCtrl_InsertItem(hwnd, i, pitem) \
-    (int)SendMessageW((hwnd), TCM_INSERTITEMW, (WPARAM)(int)(i), (LPARAM)(const TCITEMW*)(pitem))
-#define TabCtrl_GetCurSel(hwnd) (int)SendMessageW((hwnd), TCM_GETCURSEL, 0, 0)
-#define TabCtrl_SetCurSel(hwnd, i) (int)SendMessageW((hwnd), TCM_SETCURSEL, (WPARAM)(i), 0)
+    MessageAnswer<int>(SendMessageW((hwnd), TCM_INSERTITEMW, (WPARAM)(int)(i), (LPARAM)(const TCITEMW*)(pitem)))
+#define TabCtrl_GetCurSel(hwnd) MessageAnswer<int>(SendMessageW((hwnd), TCM_GETCURSEL, 0, 0))
+#define TabCtrl_SetCurSel(hwnd, i) MessageAnswer<int>(SendMessageW((hwnd), TCM_SETCURSEL, (WPARAM)(i), 0))
 #define TabCtrl_AdjustRect(hwnd, bLarger, prc) \
-    (void)SendMessageW((hwnd), TCM_ADJUSTRECT, (WPARAM)(BOOL)(bLarger), (LPARAM)(RECT*)(prc))
+    MessageAnswer<void>(SendMessageW((hwnd), TCM_ADJUSTRECT, (WPARAM)(BOOL)(bLarger), (LPARAM)(RECT*)(prc)))
 #endif  // RC_INVOKED
 
 // ---- Tool tips ("tooltips_class32") -----------------------------------------------------------
@@ -310,14 +310,15 @@ BOOL CommandBar_AddAdornments(HWND hwndCB, DWORD dwFlags, DWORD dwReserved);
 int CommandBar_Height(HWND hwndCB);
 
 #define CommandBar_AddButtons(hwnd, cbButtons, lpButtons) \
-    (BOOL) SendMessageW((hwnd), TB_ADDBUTTONS, (WPARAM)(UINT)(cbButtons), (LPARAM)(LPTBBUTTON)(lpButtons))
+    MessageAnswer<BOOL>(SendMessageW((hwnd), TB_ADDBUTTONS, (WPARAM)(UINT)(cbButtons), (LPARAM)(LPTBBUTTON)(lpButtons)))
 #define CommandBar_InsertButton(hwnd, iButton, lpButton) \
-    (BOOL) SendMessageW((hwnd), TB_INSERTBUTTON, (WPARAM)(UINT)(iButton), (LPARAM)(LPTBBUTTON)(lpButton))
+    MessageAnswer<BOOL>(SendMessageW((hwnd), TB_INSERTBUTTON, (WPARAM)(UINT)(iButton), (LPARAM)(LPTBBUTTON)(lpButton)))
 // `lpToolTips` is an array of strings, one per button that is not a
 // separator, in order (menus have none); the bar keeps the pointer, as the
 // platform does.
 #define CommandBar_AddToolTips(hwnd, uNumToolTips, lpToolTips) \
-    (BOOL) SendMessageW((hwnd), TB_SETTOOLTIPS, (WPARAM)(INT)(uNumToolTips), (LPARAM)(LPWSTR*)(lpToolTips))
+    MessageAnswer<BOOL>(                                       \
+        SendMessageW((hwnd), TB_SETTOOLTIPS, (WPARAM)(INT)(uNumToolTips), (LPARAM)(LPWSTR*)(lpToolTips)))
 #define CommandBar_Destroy(hwnd) DestroyWindow(hwnd)
 #endif  // RC_INVOKED
 

@@ -275,47 +275,55 @@ typedef LVFINDINFOW LVFINDINFO;
 
 typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 
-#define ListView_GetItemCount(hwnd) (int)SendMessageW((hwnd), LVM_GETITEMCOUNT, 0, 0)
-#define ListView_GetItem(hwnd, pitem) (BOOL) SendMessageW((hwnd), LVM_GETITEMW, 0, (LPARAM)(LVITEMW*)(pitem))
-#define ListView_SetItem(hwnd, pitem) (BOOL) SendMessageW((hwnd), LVM_SETITEMW, 0, (LPARAM)(const LVITEMW*)(pitem))
-#define ListView_InsertItem(hwnd, pitem) (int)SendMessageW((hwnd), LVM_INSERTITEMW, 0, (LPARAM)(const LVITEMW*)(pitem))
-#define ListView_DeleteItem(hwnd, i) (BOOL) SendMessageW((hwnd), LVM_DELETEITEM, (WPARAM)(int)(i), 0)
-#define ListView_DeleteAllItems(hwnd) (BOOL) SendMessageW((hwnd), LVM_DELETEALLITEMS, 0, 0)
+#define ListView_GetItemCount(hwnd) MessageAnswer<int>(SendMessageW((hwnd), LVM_GETITEMCOUNT, 0, 0))
+#define ListView_GetItem(hwnd, pitem) \
+    MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_GETITEMW, 0, (LPARAM)(LVITEMW*)(pitem)))
+#define ListView_SetItem(hwnd, pitem) \
+    MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_SETITEMW, 0, (LPARAM)(const LVITEMW*)(pitem)))
+#define ListView_InsertItem(hwnd, pitem) \
+    MessageAnswer<int>(SendMessageW((hwnd), LVM_INSERTITEMW, 0, (LPARAM)(const LVITEMW*)(pitem)))
+#define ListView_DeleteItem(hwnd, i) MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_DELETEITEM, (WPARAM)(int)(i), 0))
+#define ListView_DeleteAllItems(hwnd) MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_DELETEALLITEMS, 0, 0))
 #define ListView_GetNextItem(hwnd, i, flags) \
-    (int)SendMessageW((hwnd), LVM_GETNEXTITEM, (WPARAM)(int)(i), MAKELPARAM((flags), 0))
+    MessageAnswer<int>(SendMessageW((hwnd), LVM_GETNEXTITEM, (WPARAM)(int)(i), MAKELPARAM((flags), 0)))
 #define ListView_FindItem(hwnd, iStart, plvfi) \
-    (int)SendMessageW((hwnd), LVM_FINDITEMW, (WPARAM)(int)(iStart), (LPARAM)(const LVFINDINFOW*)(plvfi))
-#define ListView_GetItemRect(hwnd, i, prc, code)                   \
-    (BOOL) SendMessageW((hwnd), LVM_GETITEMRECT, (WPARAM)(int)(i), \
-                        ((prc) ? (((RECT*)(prc))->left = (code), (LPARAM)(RECT*)(prc)) : (LPARAM)(RECT*)NULL))
-#define ListView_HitTest(hwnd, pinfo) (int)SendMessageW((hwnd), LVM_HITTEST, 0, (LPARAM)(LVHITTESTINFO*)(pinfo))
+    MessageAnswer<int>(SendMessageW((hwnd), LVM_FINDITEMW, (WPARAM)(int)(iStart), (LPARAM)(const LVFINDINFOW*)(plvfi)))
+#define ListView_GetItemRect(hwnd, i, prc, code)                \
+    MessageAnswer<BOOL>(                                        \
+        SendMessageW((hwnd), LVM_GETITEMRECT, (WPARAM)(int)(i), \
+                     ((prc) ? (((RECT*)(prc))->left = (code), (LPARAM)(RECT*)(prc)) : (LPARAM)(RECT*)NULL)))
+#define ListView_HitTest(hwnd, pinfo) \
+    MessageAnswer<int>(SendMessageW((hwnd), LVM_HITTEST, 0, (LPARAM)(LVHITTESTINFO*)(pinfo)))
 #define ListView_SubItemHitTest(hwnd, pinfo) \
-    (int)SendMessageW((hwnd), LVM_SUBITEMHITTEST, 0, (LPARAM)(LVHITTESTINFO*)(pinfo))
+    MessageAnswer<int>(SendMessageW((hwnd), LVM_SUBITEMHITTEST, 0, (LPARAM)(LVHITTESTINFO*)(pinfo)))
 #define ListView_EnsureVisible(hwnd, i, fPartialOK) \
-    (BOOL) SendMessageW((hwnd), LVM_ENSUREVISIBLE, (WPARAM)(int)(i), MAKELPARAM((fPartialOK), 0))
-#define ListView_Scroll(hwnd, dx, dy) (BOOL) SendMessageW((hwnd), LVM_SCROLL, (WPARAM)(int)(dx), (LPARAM)(int)(dy))
+    MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_ENSUREVISIBLE, (WPARAM)(int)(i), MAKELPARAM((fPartialOK), 0)))
+#define ListView_Scroll(hwnd, dx, dy) \
+    MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_SCROLL, (WPARAM)(int)(dx), (LPARAM)(int)(dy)))
 #define ListView_RedrawItems(hwnd, iFirst, iLast) \
-    (BOOL) SendMessageW((hwnd), LVM_REDRAWITEMS, (WPARAM)(int)(iFirst), (LPARAM)(int)(iLast))
-#define ListView_Arrange(hwnd, code) (BOOL) SendMessageW((hwnd), LVM_ARRANGE, (WPARAM)(UINT)(code), 0)
-#define ListView_EditLabel(hwnd, i) (HWND) SendMessageW((hwnd), LVM_EDITLABELW, (WPARAM)(int)(i), 0)
-#define ListView_GetEditControl(hwnd) (HWND) SendMessageW((hwnd), LVM_GETEDITCONTROL, 0, 0)
+    MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_REDRAWITEMS, (WPARAM)(int)(iFirst), (LPARAM)(int)(iLast)))
+#define ListView_Arrange(hwnd, code) MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_ARRANGE, (WPARAM)(UINT)(code), 0))
+#define ListView_EditLabel(hwnd, i) MessageAnswer<HWND>(SendMessageW((hwnd), LVM_EDITLABELW, (WPARAM)(int)(i), 0))
+#define ListView_GetEditControl(hwnd) MessageAnswer<HWND>(SendMessageW((hwnd), LVM_GETEDITCONTROL, 0, 0))
 #define ListView_GetColumn(hwnd, iCol, pcol) \
-    (BOOL) SendMessageW((hwnd), LVM_GETCOLUMNW, (WPARAM)(int)(iCol), (LPARAM)(LVCOLUMNW*)(pcol))
+    MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_GETCOLUMNW, (WPARAM)(int)(iCol), (LPARAM)(LVCOLUMNW*)(pcol)))
 #define ListView_SetColumn(hwnd, iCol, pcol) \
-    (BOOL) SendMessageW((hwnd), LVM_SETCOLUMNW, (WPARAM)(int)(iCol), (LPARAM)(const LVCOLUMNW*)(pcol))
+    MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_SETCOLUMNW, (WPARAM)(int)(iCol), (LPARAM)(const LVCOLUMNW*)(pcol)))
 #define ListView_InsertColumn(hwnd, iCol, pcol) \
-    (int)SendMessageW((hwnd), LVM_INSERTCOLUMNW, (WPARAM)(int)(iCol), (LPARAM)(const LVCOLUMNW*)(pcol))
-#define ListView_DeleteColumn(hwnd, iCol) (BOOL) SendMessageW((hwnd), LVM_DELETECOLUMN, (WPARAM)(int)(iCol), 0)
-#define ListView_GetColumnWidth(hwnd, iCol) (int)SendMessageW((hwnd), LVM_GETCOLUMNWIDTH, (WPARAM)(int)(iCol), 0)
+    MessageAnswer<int>(SendMessageW((hwnd), LVM_INSERTCOLUMNW, (WPARAM)(int)(iCol), (LPARAM)(const LVCOLUMNW*)(pcol)))
+#define ListView_DeleteColumn(hwnd, iCol) \
+    MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_DELETECOLUMN, (WPARAM)(int)(iCol), 0))
+#define ListView_GetColumnWidth(hwnd, iCol) \
+    MessageAnswer<int>(SendMessageW((hwnd), LVM_GETCOLUMNWIDTH, (WPARAM)(int)(iCol), 0))
 #define ListView_SetColumnWidth(hwnd, iCol, cx) \
-    (BOOL) SendMessageW((hwnd), LVM_SETCOLUMNWIDTH, (WPARAM)(int)(iCol), MAKELPARAM((cx), 0))
+    MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_SETCOLUMNWIDTH, (WPARAM)(int)(iCol), MAKELPARAM((cx), 0)))
 #define ListView_GetImageList(hwnd, iImageList) \
-    (HIMAGELIST) SendMessageW((hwnd), LVM_GETIMAGELIST, (WPARAM)(INT)(iImageList), 0)
+    MessageAnswer<HIMAGELIST>(SendMessageW((hwnd), LVM_GETIMAGELIST, (WPARAM)(INT)(iImageList), 0))
 #define ListView_SetImageList(hwnd, himl, iImageList) \
-    (HIMAGELIST) SendMessageW((hwnd), LVM_SETIMAGELIST, (WPARAM)(iImageList), (LPARAM)(HIMAGELIST)(himl))
-#define ListView_GetTopIndex(hwnd) (int)SendMessageW((hwnd), LVM_GETTOPINDEX, 0, 0)
-#define ListView_GetCountPerPage(hwnd) (int)SendMessageW((hwnd), LVM_GETCOUNTPERPAGE, 0, 0)
-#define ListView_Update(hwnd, i) (BOOL) SendMessageW((hwnd), LVM_UPDATE, (WPARAM)(i), 0)
+    MessageAnswer<HIMAGELIST>(SendMessageW((hwnd), LVM_SETIMAGELIST, (WPARAM)(iImageList), (LPARAM)(HIMAGELIST)(himl)))
+#define ListView_GetTopIndex(hwnd) MessageAnswer<int>(SendMessageW((hwnd), LVM_GETTOPINDEX, 0, 0))
+#define ListView_GetCountPerPage(hwnd) MessageAnswer<int>(SendMessageW((hwnd), LVM_GETCOUNTPERPAGE, 0, 0))
+#define ListView_Update(hwnd, i) MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_UPDATE, (WPARAM)(i), 0))
 #define ListView_SetItemState(hwnd, i, data, mask)                                         \
     do {                                                                                   \
         LVITEMW lvi_;                                                                      \
@@ -324,7 +332,7 @@ typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
         SendMessageW((hwnd), LVM_SETITEMSTATE, (WPARAM)(int)(i), (LPARAM)(LVITEMW*)&lvi_); \
     } while (0)
 #define ListView_GetItemState(hwnd, i, mask) \
-    (UINT) SendMessageW((hwnd), LVM_GETITEMSTATE, (WPARAM)(int)(i), (LPARAM)(UINT)(mask))
+    MessageAnswer<UINT>(SendMessageW((hwnd), LVM_GETITEMSTATE, (WPARAM)(int)(i), (LPARAM)(UINT)(mask)))
 #define ListView_SetCheckState(hwnd, i, fCheck) \
     ListView_SetItemState(hwnd, i, INDEXTOSTATEIMAGEMASK((fCheck) ? 2 : 1), LVIS_STATEIMAGEMASK)
 #define ListView_GetCheckState(hwnd, i) \
@@ -348,16 +356,21 @@ typedef int(CALLBACK* PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 #define ListView_SetItemCountEx(hwnd, cItems, dwFlags) \
     SendMessageW((hwnd), LVM_SETITEMCOUNT, (WPARAM)(cItems), (LPARAM)(dwFlags))
 #define ListView_SortItems(hwnd, pfnCompare, lPrm) \
-    (BOOL) SendMessageW((hwnd), LVM_SORTITEMS, (WPARAM)(LPARAM)(lPrm), (LPARAM)(PFNLVCOMPARE)(pfnCompare))
-#define ListView_GetSelectedCount(hwnd) (UINT) SendMessageW((hwnd), LVM_GETSELECTEDCOUNT, 0, 0)
-#define ListView_GetSelectionMark(hwnd) (int)SendMessageW((hwnd), LVM_GETSELECTIONMARK, 0, 0)
-#define ListView_SetSelectionMark(hwnd, i) (int)SendMessageW((hwnd), LVM_SETSELECTIONMARK, 0, (LPARAM)(i))
+    MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_SORTITEMS, (WPARAM)(LPARAM)(lPrm), (LPARAM)(PFNLVCOMPARE)(pfnCompare)))
+#define ListView_GetSelectedCount(hwnd) MessageAnswer<UINT>(SendMessageW((hwnd), LVM_GETSELECTEDCOUNT, 0, 0))
+#define ListView_GetSelectionMark(hwnd) MessageAnswer<int>(SendMessageW((hwnd), LVM_GETSELECTIONMARK, 0, 0))
+#define ListView_SetSelectionMark(hwnd, i) \
+    MessageAnswer<int>(SendMessageW((hwnd), LVM_SETSELECTIONMARK, 0, (LPARAM)(i)))
 #define ListView_SetExtendedListViewStyle(hwnd, dw) \
-    (DWORD) SendMessageW((hwnd), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)(dw))
+    MessageAnswer<DWORD>(SendMessageW((hwnd), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)(dw)))
 #define ListView_SetExtendedListViewStyleEx(hwnd, dwMask, dw) \
-    (DWORD) SendMessageW((hwnd), LVM_SETEXTENDEDLISTVIEWSTYLE, (WPARAM)(dwMask), (LPARAM)(dw))
-#define ListView_GetExtendedListViewStyle(hwnd) (DWORD) SendMessageW((hwnd), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0)
-#define ListView_SetBkColor(hwnd, clrBk) (BOOL) SendMessageW((hwnd), LVM_SETBKCOLOR, 0, (LPARAM)(COLORREF)(clrBk))
-#define ListView_SetTextColor(hwnd, clr) (BOOL) SendMessageW((hwnd), LVM_SETTEXTCOLOR, 0, (LPARAM)(COLORREF)(clr))
-#define ListView_SetTextBkColor(hwnd, clr) (BOOL) SendMessageW((hwnd), LVM_SETTEXTBKCOLOR, 0, (LPARAM)(COLORREF)(clr))
+    MessageAnswer<DWORD>(SendMessageW((hwnd), LVM_SETEXTENDEDLISTVIEWSTYLE, (WPARAM)(dwMask), (LPARAM)(dw)))
+#define ListView_GetExtendedListViewStyle(hwnd) \
+    MessageAnswer<DWORD>(SendMessageW((hwnd), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0))
+#define ListView_SetBkColor(hwnd, clrBk) \
+    MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_SETBKCOLOR, 0, (LPARAM)(COLORREF)(clrBk)))
+#define ListView_SetTextColor(hwnd, clr) \
+    MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_SETTEXTCOLOR, 0, (LPARAM)(COLORREF)(clr)))
+#define ListView_SetTextBkColor(hwnd, clr) \
+    MessageAnswer<BOOL>(SendMessageW((hwnd), LVM_SETTEXTBKCOLOR, 0, (LPARAM)(COLORREF)(clr)))
 #endif  // RC_INVOKED

@@ -179,9 +179,10 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW lppsph);
 #define PropSheet_PressButton(hDlg, iButton) PostMessageW((hDlg), PSM_PRESSBUTTON, (WPARAM)(iButton), 0)
 #define PropSheet_SetCurSelByID(hDlg, id) SendMessageW((hDlg), PSM_SETCURSELID, 0, (LPARAM)(id))
 #define PropSheet_SetFinishText(hDlg, lpszText) SendMessageW((hDlg), PSM_SETFINISHTEXTW, 0, (LPARAM)(LPCWSTR)(lpszText))
-#define PropSheet_GetTabControl(hDlg) (HWND) SendMessageW((hDlg), PSM_GETTABCONTROL, 0, 0)
-#define PropSheet_IsDialogMessage(hDlg, pMsg) (BOOL) SendMessageW((hDlg), PSM_ISDIALOGMESSAGE, 0, (LPARAM)(MSG*)(pMsg))
-#define PropSheet_GetCurrentPageHwnd(hDlg) (HWND) SendMessageW((hDlg), PSM_GETCURRENTPAGEHWND, 0, 0)
+#define PropSheet_GetTabControl(hDlg) MessageAnswer<HWND>(SendMessageW((hDlg), PSM_GETTABCONTROL, 0, 0))
+#define PropSheet_IsDialogMessage(hDlg, pMsg) \
+    MessageAnswer<BOOL>(SendMessageW((hDlg), PSM_ISDIALOGMESSAGE, 0, (LPARAM)(MSG*)(pMsg)))
+#define PropSheet_GetCurrentPageHwnd(hDlg) MessageAnswer<HWND>(SendMessageW((hDlg), PSM_GETCURRENTPAGEHWND, 0, 0))
 #define PropSheet_QuerySiblings(hDlg, wParam, lParam) \
     SendMessageW((hDlg), PSM_QUERYSIBLINGS, (WPARAM)(wParam), (LPARAM)(lParam))
 #endif  // RC_INVOKED

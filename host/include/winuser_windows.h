@@ -407,6 +407,12 @@ LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wPara
 // to it meanwhile. WM_COPYDATA to another process gets a copy of its data
 // that lives until the receiver returns.
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// The platform's message macros cast SendMessageW's answer; through this a
+// macro used as a statement leaves no unused value behind.
+template <typename T>
+inline T MessageAnswer(LRESULT answer) {
+    return (T)answer;
+}
 #define SendMessage SendMessageW
 // As SendMessageW, but a message for another thread does not wait.
 BOOL SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,79 @@
+// The shell's dialog and activation calls: SHInitDialog (the Done button,
+// full-screen sizing over the work area, the input panel down),
+// SHInitExtraControls ("SIPPREF"), SHHandleWMActivate and
+// SHHandleWMSettingChange.
+#include <aygshell.h>
+
+#include <atomic>
+
+#include "controls/control_base.h"
+#include "shellui/shellui_services.h"
+
+namespace host::shellui {
+namespace {
+
+std::atomic<bool> input_panel_up{false};
+
+// "SIPPREF" asks the shell to keep the input panel as the dialog's controls
+// want it; here it is an inert child that exists so templates naming it load.
+LRESULT CALLBACK SipPrefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void FillWorkArea(HWND hwnd) {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    MoveWindow(hwnd, work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
+}
+
+}  // namespace
+
+bool InputPanelUp() { return input_panel_up.load(); }
+void SetInputPanelUp(bool up) { input_panel_up.store(up); }
+
+}  // namespace host::shellui
+
+BOOL SHInitDialog(PSHINITDLGINFO pshidi) {
+    if (pshidi == nullptr || !IsWindow(pshidi->hDlg)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!(pshidi->dwMask & SHIDIM_FLAGS)) return TRUE;
+    const DWORD flags = pshidi->dwFlags;
+    HWND dialog = pshidi->hDlg;
+    if (flags & SHIDIF_DONEBUTTON) {
+        SetWindowLongW(dialog, GWL_EXSTYLE, GetWindowLongW(dialog, GWL_EXSTYLE) | WS_EX_CAPTIONOKBTN);
+    }
+    if (flags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR)) {
+        host::shellui::FillWorkArea(dialog);
+    }
+    if (flags & SHIDIF_SIPDOWN) host::shellui::SetInputPanelUp(false);
+    return TRUE;
+}
+
+BOOL SHInitExtraControls(void) {
+    static const bool registered = [] {
+        return host::controls::RegisterControlClass(WC_SIPPREF, host::shellui::SipPrefProc) != 0;
+    }();
+    return registered ? TRUE : FALSE;
+}
+
+BOOL SHHandleWMActivate(HWND hwnd, WPARAM wParam, LPARAM, SHACTIVATEINFO* psai, DWORD) {
+    if (psai == nullptr || !IsWindow(hwnd)) return FALSE;
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        // Leaving: remember the input panel for the return.
+        psai->fActive = 0;
+        psai->fSipOnDeactivation = host::shellui::InputPanelUp() ? 1 : 0;
+        psai->hwndLastFocus = GetFocus();
+    } else {
+        psai->fActive = 1;
+        if (psai->fSipOnDeactivation != psai->fSipUp) host::shellui::SetInputPanelUp(psai->fSipUp != 0);
+    }
+    return TRUE;
+}
+
+BOOL SHHandleWMSettingChange(HWND hwnd, WPARAM wParam, LPARAM, SHACTIVATEINFO* psai) {
+    if (psai == nullptr || !IsWindow(hwnd)) return FALSE;
+    if (wParam == SPI_SETSIPINFO) psai->fSipUp = host::shellui::InputPanelUp() ? 1 : 0;
+    return TRUE;
+}
