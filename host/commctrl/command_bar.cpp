@@ -18,7 +18,10 @@ constexpr int kMenuPadding = 10;
 int WidthOf(const BarButton& b) {
     if (b.state & TBSTATE_HIDDEN) return 0;
     if (b.style & TBSTYLE_SEP) return ScaleToScreen(kSeparatorWidth);
-    if (b.popup) return ScaleToScreen(kMenuPadding + kMenuCharWidth * static_cast<int>(b.text.size()));
+    if (b.popup) {
+        const auto shown = std::count_if(b.text.begin(), b.text.end(), [](char16_t c) { return c != u'&'; });
+        return ScaleToScreen(kMenuPadding + kMenuCharWidth * static_cast<int>(shown));
+    }
     return ScaleToScreen(kButtonWidth);
 }
 

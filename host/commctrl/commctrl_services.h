@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host::commctrl {
@@ -30,5 +31,31 @@ bool EndListViewLabelEdit(HWND list, bool commit);
 // An item's texts as shown (callback texts asked of the parent), one per
 // column (at least one).
 std::vector<std::u16string> ListViewRow(HWND list, int index);
+
+// ---- Tab controls ----
+// A tap on tab `index` (TCN_SELCHANGING, then TCN_SELCHANGE unless refused).
+bool TapTab(HWND tab, int index);
+
+// ---- Command bars and menu bars ----
+struct BarButtonSnapshot {
+    int command = 0;
+    BYTE state = 0;
+    BYTE style = 0;
+    int image = 0;
+    std::u16string text;  // a menu button's title or a button's label
+    bool menu = false;    // opens a pop-up menu
+    RECT rect{};          // in the bar's client coordinates
+    std::u16string tool_tip;
+};
+std::vector<BarButtonSnapshot> BarButtons(HWND bar);
+// A tap on the button with this command; false when there is none or it
+// is disabled or hidden.
+bool PressBarCommand(HWND bar, int command);
+// A tap on the menu button with this title (ampersands ignored): its pop-up
+// menu opens (answered by the pop-up menu handler).
+bool OpenBarMenu(HWND bar, std::u16string_view title);
+// The caption buttons of a command bar (after CommandBar_AddAdornments).
+enum class BarAdornment { kClose, kOk, kHelp };
+bool PressBarAdornment(HWND bar, BarAdornment which);
 
 }  // namespace host::commctrl

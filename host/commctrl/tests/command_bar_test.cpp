@@ -1,0 +1,139 @@
+// The Windows CE command bar: buttons, their states and clicks, the menu bar
+// from a menu resource, tool tips, caption buttons, and its geometry at each
+// screen profile.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include "host_testing/common_controls_driver.h"
+#include "host_testing/menu_script.h"
+#include "host_testing/screen_driver.h"
+#include "host_testing/window_driver.h"
+#include "notify_parent.h"
+#include "ui_ids.h"
+
+namespace {
+
+using commctrl_test::NotifyParent;
+
+constexpr int kConnect = 501;
+constexpr int kBold = 502;
+constexpr int kItalic = 503;
+constexpr int kUnderline = 504;
+
+const TBBUTTON kButtons[] = {
+    {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {0, 0}, 0, 0},
+    {STD_FILENEW, kConnect, TBSTATE_ENABLED, TBSTYLE_BUTTON, {0, 0}, 0, 0},
+    {STD_CUT, kBold, TBSTATE_ENABLED, TBSTYLE_CHECK, {0, 0}, 0, 0},
+    {STD_COPY, kItalic, TBSTATE_ENABLED, TBSTYLE_CHECKGROUP, {0, 0}, 0, 0},
+    {STD_PASTE, kUnderline, TBSTATE_ENABLED, TBSTYLE_CHECKGROUP, {0, 0}, 0, 0},
+};
+const char16_t* kTips[] = {u"Connect", u"Bold", u"Italic", u"Underline"};
+
+class HostCommandBar : public ::testing::Test {
+protected:
+    void SetUp() override {
+        library_ = LoadLibraryW(u"\\Windows\\CommonUiSampleRes.dll");
+        ASSERT_NE(library_, nullptr) << GetLastError();
+    }
+    void TearDown() override { FreeLibrary(library_); }
+
+    HWND MakeBar(NotifyParent& parent) {
+        HWND bar = CommandBar_Create(library_, parent.hwnd(), 1);
+        EXPECT_NE(bar, nullptr);
+        EXPECT_TRUE(CommandBar_InsertMenubar(bar, library_, IDR_MAIN, 0));
+        EXPECT_EQ(CommandBar_AddBitmap(bar, HINST_COMMCTRL, IDB_STD_SMALL_COLOR, 15, 16, 16), 0);
+        EXPECT_TRUE(CommandBar_AddButtons(bar, 5, kButtons));
+        EXPECT_TRUE(CommandBar_AddToolTips(bar, 4, kTips));
+        EXPECT_TRUE(CommandBar_AddAdornments(bar, CMDBAR_OK, 0));
+        return bar;
+    }
+
+    HINSTANCE library_ = nullptr;
+};
+
+TEST_F(HostCommandBar, ButtonsClickAndKeepTheirStates) {
+    NotifyParent parent;
+    HWND bar = MakeBar(parent);
+    ASSERT_TRUE(host_testing::PressBarButton(bar, kConnect));
+    EXPECT_EQ(parent.commands, (std::vector<std::pair<int, int>>{{kConnect, BN_CLICKED}}));
+    SendMessageW(bar, TB_ENABLEBUTTON, kConnect, MAKELONG(FALSE, 0));
+    EXPECT_FALSE(SendMessageW(bar, TB_ISBUTTONENABLED, kConnect, 0));
+    EXPECT_FALSE(host_testing::PressBarButton(bar, kConnect)) << "a disabled button cannot be pressed";
+    ASSERT_TRUE(host_testing::PressBarButton(bar, kBold));
+    EXPECT_TRUE(SendMessageW(bar, TB_ISBUTTONCHECKED, kBold, 0)) << "a check button checks itself";
+    ASSERT_TRUE(host_testing::PressBarButton(bar, kItalic));
+    SendMessageW(bar, TB_CHECKBUTTON, kUnderline, MAKELONG(TRUE, 0));
+    EXPECT_FALSE(SendMessageW(bar, TB_ISBUTTONCHECKED, kItalic, 0)) << "one checked button per group";
+    EXPECT_TRUE(SendMessageW(bar, TB_ISBUTTONCHECKED, kUnderline, 0));
+    EXPECT_TRUE(SendMessageW(bar, TB_CHANGEBITMAP, kConnect, MAKELPARAM(STD_DELETE, 0)));
+    EXPECT_EQ(SendMessageW(bar, TB_GETBITMAP, kConnect, 0), STD_DELETE);
+    EXPECT_FALSE(SendMessageW(bar, TB_CHANGEBITMAP, 999, 0));
+}
+
+TEST_F(HostCommandBar, MenuBarOpensItsPopUpMenus) {
+    NotifyParent parent;
+    HWND bar = MakeBar(parent);
+    HMENU menu = CommandBar_GetMenu(bar, 0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(GetMenuItemCount(menu), 2);
+    host_testing::PopupMenuScript script;
+    script.Choose(IDM_OPEN);
+    ASSERT_TRUE(host_testing::OpenBarMenu(bar, u"File"));
+    host_testing::PumpUntilIdle();
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].owner, parent.hwnd());
+    EXPECT_EQ(parent.commands, (std::vector<std::pair<int, int>>{{IDM_OPEN, 0}}));
+    EXPECT_FALSE(host_testing::OpenBarMenu(bar, u"Tools"));
+}
+
+TEST_F(HostCommandBar, ToolTipsGoToButtonsOnly) {
+    NotifyParent parent;
+    HWND bar = MakeBar(parent);
+    std::vector<std::u16string> tips;
+    for (const host_testing::BarButton& b : host_testing::BarButtons(bar)) tips.push_back(b.tool_tip);
+    EXPECT_EQ(tips, (std::vector<std::u16string>{u"", u"", u"", u"Connect", u"Bold", u"Italic", u"Underline"}))
+        << "two menus and a separator have none";
+}
+
+TEST_F(HostCommandBar, CaptionButtonsTellTheWindow) {
+    NotifyParent parent;
+    HWND bar = MakeBar(parent);
+    ASSERT_TRUE(host_testing::PressBarAdornment(bar, host_testing::BarAdornment::kOk));
+    EXPECT_EQ(parent.commands.back(), (std::pair<int, int>{IDOK, BN_CLICKED}));
+    EXPECT_FALSE(host_testing::PressBarAdornment(bar, host_testing::BarAdornment::kHelp)) << "not added";
+    EXPECT_TRUE(CommandBar_Show(bar, FALSE));
+    EXPECT_FALSE(CommandBar_IsVisible(bar));
+    ASSERT_TRUE(host_testing::PressBarAdornment(bar, host_testing::BarAdornment::kClose));
+    EXPECT_FALSE(IsWindow(parent.hwnd())) << "close sends WM_CLOSE, which destroys by default";
+}
+
+// The bar spans its window's width at the top, 26 pixels at 96 dots per inch,
+// buttons left to right after the menus, at every screen profile.
+TEST_F(HostCommandBar, GeometryAtEachScreenProfile) {
+    struct Profile {
+        int width, height, dpi;
+    } profiles[] = {{240, 320, 96}, {320, 240, 96}, {240, 240, 96}, {480, 640, 192}, {640, 480, 192}};
+    for (const Profile& p : profiles) {
+        SCOPED_TRACE(testing::Message() << p.width << "x" << p.height << "@" << p.dpi);
+        host_testing::ScopedScreen screen(p.width, p.height, p.dpi);
+        NotifyParent parent;
+        MoveWindow(parent.hwnd(), 0, 0, p.width, p.height, FALSE);
+        HWND bar = MakeBar(parent);
+        const int scale = p.dpi / 96;
+        EXPECT_EQ(CommandBar_Height(bar), 26 * scale);
+        RECT r{};
+        GetWindowRect(bar, &r);
+        EXPECT_EQ(r.right - r.left, p.width);
+        EXPECT_EQ(r.bottom - r.top, 26 * scale);
+        const std::vector<host_testing::BarButton> buttons = host_testing::BarButtons(bar);
+        ASSERT_EQ(buttons.size(), 7u);
+        // "File" and "View": 10 + 6 per character; then a separator of 6 and buttons of 23.
+        EXPECT_EQ(buttons[0].rect.right, 34 * scale);
+        EXPECT_EQ(buttons[1].rect.right, 68 * scale);
+        EXPECT_EQ(buttons[3].rect.left, 74 * scale);
+        EXPECT_EQ(buttons[6].rect.right, (74 + 4 * 23) * scale);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// Property sheets driven as a user would: modal sheets with tabs, OK, Apply
+// and Cancel; modeless sheets with added pages and the callback's
+// questions; wizards with Back, Next and Finish and the pages' answers.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <map>
+
+#include "host_testing/common_controls_driver.h"
+#include "host_testing/dialog_driver.h"
+#include "host_testing/screen_driver.h"
+#include "host_testing/window_driver.h"
+#include "ui_ids.h"
+
+namespace {
+
+using host_testing::CurrentPage;
+using host_testing::PressSheetButton;
+using host_testing::SheetButton;
+using Log = std::vector<std::string>;
+
+// What every page heard, as "page:NOTIFICATION", and what it answers.
+Log heard;
+std::map<std::string, LONG_PTR> answers;  // by "page:NOTIFICATION"
+
+std::string CodeName(UINT code) {
+    static const std::map<UINT, std::string> names = {
+        {PSN_SETACTIVE, "SETACTIVE"},
+        {PSN_KILLACTIVE, "KILLACTIVE"},
+        {PSN_APPLY, "APPLY"},
+        {PSN_RESET, "RESET"},
+        {PSN_HELP, "HELP"},
+        {PSN_WIZBACK, "WIZBACK"},
+        {PSN_WIZNEXT, "WIZNEXT"},
+        {PSN_WIZFINISH, "WIZFINISH"},
+        {PSN_QUERYCANCEL, "QUERYCANCEL"},
+    };
+    auto it = names.find(code);
+    return it == names.end() ? "?" : it->second;
+}
+
+std::string PageName(HWND page) {
+    auto* psp = reinterpret_cast<PROPSHEETPAGEW*>(GetWindowLongW(page, DWL_USER));
+    return psp ? reinterpret_cast<const char*>(psp->lParam) : "";
+}
+
+BOOL CALLBACK PageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongW(page, DWL_USER, lParam);
+        heard.push_back(PageName(page) + ":INIT");
+        return TRUE;
+    }
+    if (message != WM_NOTIFY) return FALSE;
+    const auto* nm = reinterpret_cast<const PSHNOTIFY*>(lParam);
+    std::string entry = PageName(page) + ":" + CodeName(nm->hdr.code);
+    if (nm->hdr.code == PSN_APPLY) entry += nm->lParam ? "(ok)" : "(now)";
+    heard.push_back(entry);
+    if (nm->hdr.code == PSN_SETACTIVE && PageName(page) == "one") {
+        PropSheet_SetWizButtons(GetParent(page), PSWIZB_NEXT);
+    }
+    auto it = answers.find(PageName(page) + ":" + CodeName(nm->hdr.code));
+    SetWindowLongW(page, DWL_MSGRESULT, it == answers.end() ? 0 : it->second);
+    return TRUE;
+}
+
+PROPSHEETPAGEW Page(HINSTANCE library, int id, const char* name, DWORD flags = 0) {
+    PROPSHEETPAGEW page{};
+    page.dwSize = sizeof(page);
+    page.dwFlags = flags;
+    page.hInstance = library;
+    page.pszTemplate = MAKEINTRESOURCEW(id);
+    page.pfnDlgProc = PageProc;
+    page.lParam = reinterpret_cast<LPARAM>(name);
+    return page;
+}
+
+class HostPropertySheet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        heard.clear();
+        answers.clear();
+        library_ = LoadLibraryW(u"\\Windows\\CommonUiSampleRes.dll");
+        ASSERT_NE(library_, nullptr) << GetLastError();
+        pages_ = {Page(library_, IDD_GENERAL, "general", PSP_USETITLE), Page(library_, IDD_DETAILS, "details")};
+        pages_[0].pszTitle = MAKEINTRESOURCEW(IDS_GENERAL_TITLE);
+    }
+    void TearDown() override { FreeLibrary(library_); }
+
+    PROPSHEETHEADERW Header(DWORD flags, const char16_t* caption = u"Settings") {
+        PROPSHEETHEADERW h{};
+        h.dwSize = sizeof(h);
+        h.dwFlags = PSH_PROPSHEETPAGE | flags;
+        h.hInstance = library_;
+        h.pszCaption = caption;
+        h.nPages = static_cast<UINT>(pages_.size());
+        h.ppsp = pages_.data();
+        return h;
+    }
+
+    HINSTANCE library_ = nullptr;
+    std::vector<PROPSHEETPAGEW> pages_;
+};
+
+TEST_F(HostPropertySheet, ModalSheetChangesPagesAndAppliesEveryPageOnOk) {
+    host_testing::DialogScript script;
+    script.OnDialog(u"Settings", [](HWND sheet) {
+        HWND tabs = host_testing::SheetTabs(sheet);
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(TabCtrl_GetItemCount(tabs), 2);
+        EXPECT_EQ(PageName(CurrentPage(sheet)), "general");
+        EXPECT_FALSE(host_testing::SheetButtonEnabled(sheet, SheetButton::kApply)) << "nothing changed yet";
+        PropSheet_Changed(sheet, CurrentPage(sheet));
+        EXPECT_TRUE(host_testing::SheetButtonEnabled(sheet, SheetButton::kApply));
+        ASSERT_TRUE(host_testing::TapTab(tabs, 1));
+        EXPECT_EQ(PageName(CurrentPage(sheet)), "details");
+        EXPECT_TRUE(IsWindowVisible(CurrentPage(sheet)));
+        PressSheetButton(sheet, SheetButton::kOk);
+    });
+    PROPSHEETHEADERW h = Header(0);
+    EXPECT_EQ(PropertySheetW(&h), 1);
+    EXPECT_EQ(heard, (Log{"general:INIT", "general:SETACTIVE", "general:KILLACTIVE", "details:INIT",
+                          "details:SETACTIVE", "details:KILLACTIVE", "general:APPLY(ok)", "details:APPLY(ok)"}));
+}
+
+TEST_F(HostPropertySheet, RefusedApplyKeepsTheSheetAndCancelResetsEveryPage) {
+    answers["general:APPLY"] = PSNRET_INVALID_NOCHANGEPAGE;
+    answers["general:KILLACTIVE"] = TRUE;
+    host_testing::DialogScript script;
+    script.OnDialog(u"Settings", [](HWND sheet) {
+        HWND tabs = host_testing::SheetTabs(sheet);
+        EXPECT_FALSE(host_testing::TapTab(tabs, 1)) << "the page refused to be left";
+        EXPECT_EQ(PageName(CurrentPage(sheet)), "general");
+        answers.erase("general:KILLACTIVE");
+        PressSheetButton(sheet, SheetButton::kOk);
+        EXPECT_TRUE(IsWindow(sheet)) << "a page refused its values";
+        EXPECT_EQ(heard.back(), "general:APPLY(ok)");
+        PressSheetButton(sheet, SheetButton::kCancel);
+    });
+    PROPSHEETHEADERW h = Header(0);
+    EXPECT_EQ(PropertySheetW(&h), 0);
+    EXPECT_EQ(Log(heard.end() - 2, heard.end()), (Log{"general:QUERYCANCEL", "general:RESET"}))
+        << "only pages made so far hear the reset";
+}
+
+// The callback's questions, in order.
+std::vector<std::pair<UINT, bool>> callback_calls;
+int CALLBACK SheetCallback(HWND hwnd, UINT message, LPARAM lParam) {
+    callback_calls.emplace_back(message, hwnd != nullptr);
+    if (message == PSCB_GETTITLE) {
+        std::u16string title = u"Pocket title";
+        std::copy(title.begin(), title.end() + 1, reinterpret_cast<WCHAR*>(lParam));
+    }
+    return message == PSCB_GETVERSION ? COMCTL32_VERSION : 0;
+}
+
+TEST_F(HostPropertySheet, ModelessFullScreenSheetWithAnAddedPage) {
+    callback_calls.clear();
+    for (const auto& [w, h] : {std::pair{240, 320}, std::pair{480, 640}}) {
+        SCOPED_TRACE(w);
+        heard.clear();
+        host_testing::ScopedScreen screen(w, h, w == 240 ? 96 : 192);
+        PROPSHEETHEADERW header = Header(PSH_MODELESS | PSH_MAXIMIZE | PSH_USECALLBACK);
+        header.nPages = 1;
+        header.pfnCallback = SheetCallback;
+        HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+        ASSERT_TRUE(IsWindow(sheet));
+        WCHAR caption[32];
+        GetWindowTextW(sheet, caption, 32);
+        EXPECT_EQ(std::u16string(caption), u"Pocket title");
+        RECT work{}, at{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        GetWindowRect(sheet, &at);
+        EXPECT_EQ(at.top, work.top);
+        EXPECT_EQ(at.bottom, work.bottom);
+        EXPECT_EQ(at.right - at.left, w);
+        EXPECT_TRUE(GetWindowLongW(sheet, GWL_EXSTYLE) & WS_EX_CAPTIONOKBTN) << "OK in the caption";
+        EXPECT_EQ(GetDlgItem(sheet, IDOK), nullptr);
+        RECT tabs{};
+        GetWindowRect(host_testing::SheetTabs(sheet), &tabs);
+        EXPECT_EQ(tabs.bottom, at.bottom) << "tabs along the bottom";
+
+        HPROPSHEETPAGE added = CreatePropertySheetPageW(&pages_[1]);
+        ASSERT_NE(added, nullptr);
+        EXPECT_TRUE(PropSheet_AddPage(sheet, added));
+        EXPECT_TRUE(PropSheet_SetCurSel(sheet, added, 0));
+        EXPECT_EQ(PageName(CurrentPage(sheet)), "details");
+        ASSERT_TRUE(host_testing::PressCaptionOk(sheet));
+        EXPECT_EQ(CurrentPage(sheet), nullptr) << "the sheet ended; the program destroys it";
+        EXPECT_EQ(heard.back(), "details:APPLY(ok)");
+        DestroyWindow(sheet);
+    }
+    using Calls = std::vector<std::pair<UINT, bool>>;
+    const Calls once = {
+        {PSCB_GETVERSION, false}, {PSCB_GETTITLE, false}, {PSCB_PRECREATE, false}, {PSCB_INITIALIZED, true}};
+    ASSERT_GE(callback_calls.size(), 4u);
+    EXPECT_EQ(Calls(callback_calls.begin(), callback_calls.begin() + 4), once);
+}
+
+TEST_F(HostPropertySheet, WizardFollowsThePagesAnswers) {
+    pages_ = {Page(library_, IDD_WIZ_ONE, "one"), Page(library_, IDD_WIZ_TWO, "two"),
+              Page(library_, IDD_WIZ_THREE, "three")};
+    answers["two:WIZNEXT"] = -1;  // not yet
+    host_testing::DialogScript script;
+    script.OnDialog(u"Setup", [](HWND sheet) {
+        EXPECT_EQ(host_testing::SheetTabs(sheet), nullptr);
+        EXPECT_FALSE(host_testing::SheetButtonEnabled(sheet, SheetButton::kBack));
+        host_testing::PumpUntilIdle();  // the page's posted PSM_SETWIZBUTTONS
+        EXPECT_TRUE(host_testing::SheetButtonEnabled(sheet, SheetButton::kNext));
+        PressSheetButton(sheet, SheetButton::kNext);
+        EXPECT_EQ(PageName(CurrentPage(sheet)), "two");
+        PressSheetButton(sheet, SheetButton::kNext);
+        EXPECT_EQ(PageName(CurrentPage(sheet)), "two") << "the page kept the wizard";
+        answers["two:WIZNEXT"] = IDD_WIZ_THREE;
+        PressSheetButton(sheet, SheetButton::kNext);
+        EXPECT_EQ(PageName(CurrentPage(sheet)), "three");
+        PressSheetButton(sheet, SheetButton::kBack);
+        EXPECT_EQ(PageName(CurrentPage(sheet)), "two");
+        answers["two:WIZNEXT"] = 0;
+        PressSheetButton(sheet, SheetButton::kNext);
+        PropSheet_SetWizButtons(sheet, PSWIZB_BACK | PSWIZB_FINISH);
+        host_testing::PumpUntilIdle();
+        EXPECT_TRUE(host_testing::SheetButtonEnabled(sheet, SheetButton::kFinish));
+        EXPECT_FALSE(host_testing::SheetButtonEnabled(sheet, SheetButton::kNext)) << "Finish takes its place";
+        PressSheetButton(sheet, SheetButton::kFinish);
+    });
+    PROPSHEETHEADERW h = Header(PSH_WIZARD, u"Setup");
+    EXPECT_EQ(PropertySheetW(&h), 1);
+    EXPECT_EQ(heard, (Log{"one:INIT", "one:SETACTIVE", "one:WIZNEXT", "one:KILLACTIVE", "two:INIT", "two:SETACTIVE",
+                          "two:WIZNEXT", "two:WIZNEXT", "two:KILLACTIVE", "three:INIT", "three:SETACTIVE",
+                          "three:WIZBACK", "three:KILLACTIVE", "two:SETACTIVE", "two:WIZNEXT", "two:KILLACTIVE",
+                          "three:SETACTIVE", "three:WIZFINISH"}));
+}
+
+TEST_F(HostPropertySheet, SetActiveMinusOneSkipsThePageAndHelpGoesToTheCurrentPage) {
+    pages_ = {Page(library_, IDD_WIZ_ONE, "one"), Page(library_, IDD_WIZ_TWO, "two"),
+              Page(library_, IDD_WIZ_THREE, "three")};
+    answers["two:SETACTIVE"] = -1;
+    host_testing::DialogScript script;
+    script.OnDialog(u"Setup", [](HWND sheet) {
+        host_testing::PumpUntilIdle();
+        PressSheetButton(sheet, SheetButton::kNext);
+        EXPECT_EQ(PageName(CurrentPage(sheet)), "three");
+        PressSheetButton(sheet, SheetButton::kHelp);
+        EXPECT_EQ(heard.back(), "three:HELP");
+        PressSheetButton(sheet, SheetButton::kCancel);
+    });
+    PROPSHEETHEADERW h = Header(PSH_WIZARD | PSH_HASHELP, u"Setup");
+    EXPECT_EQ(PropertySheetW(&h), 0);
+}
+
+UINT released = 0;
+UINT CALLBACK PageCallback(HWND, UINT message, PROPSHEETPAGEW*) {
+    if (message == PSPCB_RELEASE) ++released;
+    return 1;
+}
+
+TEST_F(HostPropertySheet, PagesAreReleasedOnceAndStaleHandlesRefused) {
+    released = 0;
+    UINT references = 0;
+    PROPSHEETPAGEW page = Page(library_, IDD_GENERAL, "general", PSP_USECALLBACK | PSP_USEREFPARENT);
+    page.pfnCallback = PageCallback;
+    page.pcRefParent = &references;
+    HPROPSHEETPAGE handle = CreatePropertySheetPageW(&page);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(references, 1u);
+    EXPECT_TRUE(DestroyPropertySheetPage(handle));
+    EXPECT_EQ(released, 1u);
+    EXPECT_EQ(references, 0u);
+    EXPECT_FALSE(DestroyPropertySheetPage(handle)) << "a page already gone";
+    page.dwSize = 4;
+    EXPECT_EQ(CreatePropertySheetPageW(&page), nullptr);
+    PROPSHEETHEADERW h = Header(0);
+    h.dwSize = 8;
+    EXPECT_EQ(PropertySheetW(&h), -1);
+}
+
+}  // namespace
