@@ -136,8 +136,12 @@ LRESULT ListViewKey(HWND hwnd, ListViewState& state, UINT vk) {
 }
 
 HWND BeginLabelEdit(HWND hwnd, ListViewState& state, int index) {
+    if (index < 0) {
+        EndLabelEdit(hwnd, state, false);  // -1 cancels the edit under way
+        return nullptr;
+    }
     if (state.editing >= 0) EndLabelEdit(hwnd, state, true);
-    if (index < 0 || !ValidItem(hwnd, state, index)) return nullptr;  // -1 only cancels
+    if (!ValidItem(hwnd, state, index)) return nullptr;
     NMLVDISPINFOW info{};
     info.item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
     info.item.iItem = index;

@@ -9,7 +9,10 @@
 namespace host::commctrl {
 namespace {
 
-constexpr char kSheetTag = 0;
+// The kind of state a sheet keeps with its window. Writable on purpose: the
+// toolchain may give read-only constants of equal value one address, and the
+// dialog manager's record of the same window has a kind of its own.
+char sheet_tag = 0;
 
 // A notification to a page; its answer is the DWL_MSGRESULT it set.
 LRESULT TellPage(HWND sheet, HWND page, UINT code, LPARAM lParam = 0) {
@@ -302,11 +305,11 @@ bool IsSheetMessage(UINT message) {
 bool IsWizard(const SheetRecord& sheet) { return (sheet.flags & PSH_WIZARD) != 0; }
 
 std::shared_ptr<SheetRecord> SheetOf(HWND sheet) {
-    return std::static_pointer_cast<SheetRecord>(WindowStateOf(sheet, &kSheetTag));
+    return std::static_pointer_cast<SheetRecord>(WindowStateOf(sheet, &sheet_tag));
 }
 
 void AttachSheet(HWND sheet, std::shared_ptr<SheetRecord> record) {
-    AttachWindowState(sheet, &kSheetTag, std::move(record));
+    AttachWindowState(sheet, &sheet_tag, std::move(record));
 }
 
 BOOL CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -30,6 +30,7 @@ struct OpenRun {
     OPENFILENAMEW* ofn = nullptr;
     std::vector<Filter> filters;
     std::u16string folder;  // "\" or "\My Documents", no trailing separator but the root
+    std::u16string top;     // the folder it opened in: the user browses below it, never above
     int filter = 0;
 };
 
@@ -92,7 +93,7 @@ void Fill(HWND dialog, OpenRun& run) {
     }
     std::sort(folders.begin(), folders.end(), files::NameLess);
     std::sort(names.begin(), names.end(), files::NameLess);
-    if (run.folder != u"\\") AddRow(list, u"..", kUpItem);
+    if (run.folder != run.top) AddRow(list, u"..", kUpItem);
     for (const std::u16string& f : folders) AddRow(list, f, kFolderItem);
     for (const std::u16string& n : names) AddRow(list, n, kFileItem);
 }
@@ -112,7 +113,10 @@ std::u16string Chosen(HWND dialog, OpenRun& run) {
     WCHAR typed[MAX_PATH] = {};
     GetDlgItemTextW(dialog, IDC_OFN_NAME, typed, MAX_PATH);
     std::u16string name = typed;
-    if (name.empty()) return {};
+    // Names are taken as typed below the folder shown; ".." steps are not names.
+    if (name.empty() || name == u".." || name.find(u"..\\") != std::u16string::npos ||
+        name.find(u"\\..") != std::u16string::npos)
+        return {};
     std::u16string path = name[0] == u'\\' ? name : Join(run.folder, name);
     const size_t slash = path.find_last_of(u'\\');
     if (path.find(u'.', slash) == std::u16string::npos && run.ofn->lpstrDefExt && *run.ofn->lpstrDefExt) {
@@ -268,6 +272,7 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW lpofn) {
     const DWORD attributes = GetFileAttributesW(run.folder.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) run.folder = u"\\";
     while (run.folder.size() > 1 && run.folder.back() == u'\\') run.folder.pop_back();
+    run.top = run.folder;
     const std::vector<BYTE> bytes = OpenTemplate(lpofn->lpstrTitle ? lpofn->lpstrTitle : u"Open");
     std::vector<DWORD> words((bytes.size() + 3) / 4);
     std::memcpy(words.data(), bytes.data(), bytes.size());

@@ -66,8 +66,10 @@ BOOL SHHandleWMActivate(HWND hwnd, WPARAM wParam, LPARAM, SHACTIVATEINFO* psai, 
         psai->fSipOnDeactivation = host::shellui::InputPanelUp() ? 1 : 0;
         psai->hwndLastFocus = GetFocus();
     } else {
+        // Back: the panel as the window left it.
         psai->fActive = 1;
-        if (psai->fSipOnDeactivation != psai->fSipUp) host::shellui::SetInputPanelUp(psai->fSipUp != 0);
+        host::shellui::SetInputPanelUp(psai->fSipOnDeactivation != 0);
+        psai->fSipUp = psai->fSipOnDeactivation;
     }
     return TRUE;
 }

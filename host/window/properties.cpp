@@ -355,9 +355,17 @@ bool AttachWindowState(HWND hwnd, const void* kind, std::shared_ptr<void> state)
     Guard guard(m.lock);
     Window* w = m.Find(hwnd);
     if (w == nullptr) return false;
-    old = std::move(w->attached);
-    w->attached_kind = state ? kind : nullptr;
-    w->attached = std::move(state);
+    auto it = std::find_if(w->attached.begin(), w->attached.end(), [kind](const auto& a) { return a.first == kind; });
+    if (it != w->attached.end()) {
+        old = std::move(it->second);
+        if (state) {
+            it->second = std::move(state);
+        } else {
+            w->attached.erase(it);
+        }
+    } else if (state) {
+        w->attached.emplace_back(kind, std::move(state));
+    }
     return true;
 }
 
@@ -365,8 +373,11 @@ std::shared_ptr<void> WindowStateOf(HWND hwnd, const void* kind) {
     Manager& m = Windows();
     Guard guard(m.lock);
     Window* w = m.Find(hwnd);
-    if (w == nullptr || w->attached_kind != kind) return nullptr;
-    return w->attached;
+    if (w == nullptr) return nullptr;
+    for (const auto& [k, state] : w->attached) {
+        if (k == kind) return state;
+    }
+    return nullptr;
 }
 
 }  // namespace host

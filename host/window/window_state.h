@@ -70,10 +70,10 @@ struct Window {
     bool update_erase = false;
     ScrollRange vscroll;  // WS_VSCROLL
     ScrollRange hscroll;  // WS_HSCROLL
-    // State another service keeps with the window (a control's, a dialog's),
-    // released with the window however it goes.
-    const void* attached_kind = nullptr;
-    std::shared_ptr<void> attached;
+    // State other services keep with the window (a control's, a dialog's, a
+    // property sheet's beside its dialog's), one per kind, released with the
+    // window however it goes.
+    std::vector<std::pair<const void*, std::shared_ptr<void>>> attached;
 };
 
 struct ThreadWindows {

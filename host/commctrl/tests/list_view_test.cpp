@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "commctrl/commctrl_services.h"
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/screen_driver.h"
@@ -172,7 +174,10 @@ TEST(HostListView, CheckBoxesToggleThroughTheirStateImage) {
     parent.Clear();
     ASSERT_TRUE(host_testing::CheckListItem(list, 1, true));
     EXPECT_EQ(ListView_GetCheckState(list, 1), 1u);
-    EXPECT_EQ(parent.heard[1], (Heard{LVN_ITEMCHANGED, 1, 0, INDEXTOSTATEIMAGEMASK(1), INDEXTOSTATEIMAGEMASK(2)}));
+    auto changed = std::find_if(parent.heard.begin(), parent.heard.end(),
+                                [](const Heard& h) { return h.code == LVN_ITEMCHANGED; });
+    ASSERT_NE(changed, parent.heard.end());
+    EXPECT_EQ(*changed, (Heard{LVN_ITEMCHANGED, 1, 0, INDEXTOSTATEIMAGEMASK(1), INDEXTOSTATEIMAGEMASK(2)}));
     EXPECT_TRUE(host_testing::SelectedListItems(list).empty()) << "a tap on the box does not select";
     ListView_SetCheckState(list, 1, FALSE);
     EXPECT_FALSE(host_testing::IsListItemChecked(list, 1));

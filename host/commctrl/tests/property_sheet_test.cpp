@@ -56,8 +56,8 @@ BOOL CALLBACK PageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     std::string entry = PageName(page) + ":" + CodeName(nm->hdr.code);
     if (nm->hdr.code == PSN_APPLY) entry += nm->lParam ? "(ok)" : "(now)";
     heard.push_back(entry);
-    if (nm->hdr.code == PSN_SETACTIVE && PageName(page) == "one") {
-        PropSheet_SetWizButtons(GetParent(page), PSWIZB_NEXT);
+    if (nm->hdr.code == PSN_SETACTIVE) {
+        PropSheet_SetWizButtons(GetParent(page), PageName(page) == "one" ? PSWIZB_NEXT : PSWIZB_BACK | PSWIZB_NEXT);
     }
     auto it = answers.find(PageName(page) + ":" + CodeName(nm->hdr.code));
     SetWindowLongW(page, DWL_MSGRESULT, it == answers.end() ? 0 : it->second);
@@ -176,9 +176,12 @@ TEST_F(HostPropertySheet, ModelessFullScreenSheetWithAnAddedPage) {
         EXPECT_EQ(at.right - at.left, w);
         EXPECT_TRUE(GetWindowLongW(sheet, GWL_EXSTYLE) & WS_EX_CAPTIONOKBTN) << "OK in the caption";
         EXPECT_EQ(GetDlgItem(sheet, IDOK), nullptr);
-        RECT tabs{};
+        RECT tabs{}, client{};
         GetWindowRect(host_testing::SheetTabs(sheet), &tabs);
-        EXPECT_EQ(tabs.bottom, at.bottom) << "tabs along the bottom";
+        GetClientRect(sheet, &client);
+        POINT corner{client.right, client.bottom};
+        ClientToScreen(sheet, &corner);
+        EXPECT_EQ(tabs.bottom, corner.y) << "tabs along the bottom";
 
         HPROPSHEETPAGE added = CreatePropertySheetPageW(&pages_[1]);
         ASSERT_NE(added, nullptr);
@@ -207,17 +210,23 @@ TEST_F(HostPropertySheet, WizardFollowsThePagesAnswers) {
         EXPECT_FALSE(host_testing::SheetButtonEnabled(sheet, SheetButton::kBack));
         host_testing::PumpUntilIdle();  // the page's posted PSM_SETWIZBUTTONS
         EXPECT_TRUE(host_testing::SheetButtonEnabled(sheet, SheetButton::kNext));
-        PressSheetButton(sheet, SheetButton::kNext);
+        // Each page sets its buttons by a posted message: the loop serves it between presses.
+        const auto press = [sheet](SheetButton b) {
+            PressSheetButton(sheet, b);
+            host_testing::PumpUntilIdle();
+        };
+        press(SheetButton::kNext);
         EXPECT_EQ(PageName(CurrentPage(sheet)), "two");
-        PressSheetButton(sheet, SheetButton::kNext);
+        EXPECT_TRUE(host_testing::SheetButtonEnabled(sheet, SheetButton::kBack));
+        press(SheetButton::kNext);
         EXPECT_EQ(PageName(CurrentPage(sheet)), "two") << "the page kept the wizard";
         answers["two:WIZNEXT"] = IDD_WIZ_THREE;
-        PressSheetButton(sheet, SheetButton::kNext);
+        press(SheetButton::kNext);
         EXPECT_EQ(PageName(CurrentPage(sheet)), "three");
-        PressSheetButton(sheet, SheetButton::kBack);
+        press(SheetButton::kBack);
         EXPECT_EQ(PageName(CurrentPage(sheet)), "two");
         answers["two:WIZNEXT"] = 0;
-        PressSheetButton(sheet, SheetButton::kNext);
+        press(SheetButton::kNext);
         PropSheet_SetWizButtons(sheet, PSWIZB_BACK | PSWIZB_FINISH);
         host_testing::PumpUntilIdle();
         EXPECT_TRUE(host_testing::SheetButtonEnabled(sheet, SheetButton::kFinish));

@@ -74,6 +74,9 @@ TEST_F(HostShellUiOpenFile, TypedNamesMustExistAndCancelReturnsFalse) {
         ASSERT_TRUE(host_testing::Type(GetDlgItem(dialog, IDC_OFN_NAME), u"missing.vcf"));
         host_testing::Click(GetDlgItem(dialog, IDOK));
         EXPECT_TRUE(IsWindowVisible(dialog)) << "a name that does not exist keeps the dialog";
+        SetDlgItemTextW(dialog, IDC_OFN_NAME, u"..\\notes.txt");
+        host_testing::Click(GetDlgItem(dialog, IDOK));
+        EXPECT_TRUE(IsWindowVisible(dialog)) << "no steps above the folder shown";
         host_testing::Click(GetDlgItem(dialog, IDCANCEL));
     });
     EXPECT_FALSE(GetOpenFileNameW(&ofn_));
