@@ -37,8 +37,10 @@ bool TakeUpdateRect(HWND hwnd, RECT* rect, bool* erase);
 // window or its thread is gone.
 bool RunOnWindowThread(HWND hwnd, const std::function<void()>& work);
 
-// State another service keeps with a window (a control's, a dialog's), of a
-// kind it names by the address of a tag of its own. It is released with the
+// State another service keeps with a window (a control's, a dialog's, a
+// property sheet's beside its dialog's), of a kind it names by the address of
+// a tag of its own; each kind is kept apart. Tags must have addresses of
+// their own (writable objects: equal read-only constants may share one). It is released with the
 // window however the window goes (DestroyWindow, or its thread's end, which
 // sends no messages). Null state detaches it.
 bool AttachWindowState(HWND hwnd, const void* kind, std::shared_ptr<void> state);

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "window/screen.h"
 
 namespace host_testing {
@@ -20,6 +22,10 @@ public:
 private:
     host::ScreenProfile previous_;
 };
+
+// The screen profiles a handheld comes in: portrait, landscape and square at
+// 96 dots per inch, and the doubled portrait and landscape at 192.
+const std::vector<host::ScreenProfile>& HandheldScreens();
 
 // Turns the screen a quarter (see host::RotateScreen): full-screen windows
 // get WM_SIZE, every top-level window WM_SETTINGCHANGE. Runs on the
