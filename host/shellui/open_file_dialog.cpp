@@ -168,7 +168,8 @@ void PressOk(HWND dialog, OpenRun& run) {
 }
 
 void OnNotify(HWND dialog, OpenRun& run, const NMHDR& nm) {
-    if (nm.idFrom != IDC_OFN_FOLDER) return;
+    // Only these two carry an item (NMLISTVIEW); the others are a bare head.
+    if (nm.idFrom != IDC_OFN_FOLDER || (nm.code != LVN_ITEMCHANGED && nm.code != LVN_ITEMACTIVATE)) return;
     const auto& lv = reinterpret_cast<const NMLISTVIEW&>(nm);
     HWND list = nm.hwndFrom;
     WCHAR name[MAX_PATH] = {};
