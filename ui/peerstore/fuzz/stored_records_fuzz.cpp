@@ -27,9 +27,22 @@ constexpr WCHAR kPhonePort[] = u"\\Software\\Norvane Labs\\Bluetooth\\Norvane BT
 constexpr WCHAR kAddress[] = u"00.11.22.33.44.55";
 
 const WCHAR* const kNames[] = {
-    u"DeviceName", u"DeviceClass", u"Location", u"IconIndex", u"ClockOffset", u"ServiceClass",
-    u"PageScanMode", u"PageScanRepetitionMode", u"PageScanPeriodMode", u"MajorCoD", u"MinorCoD",
-    u"DefaultDev", u"Paired", u"LinkKey", u"RfcommChannel", u"devicename",
+    u"DeviceName",
+    u"DeviceClass",
+    u"Location",
+    u"IconIndex",
+    u"ClockOffset",
+    u"ServiceClass",
+    u"PageScanMode",
+    u"PageScanRepetitionMode",
+    u"PageScanPeriodMode",
+    u"MajorCoD",
+    u"MinorCoD",
+    u"DefaultDev",
+    u"Paired",
+    u"LinkKey",
+    u"RfcommChannel",
+    u"devicename",
 };
 
 void Require(bool condition) {

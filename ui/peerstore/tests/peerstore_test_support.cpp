@@ -107,7 +107,7 @@ DWORD DwordOf(const std::u16string& key, const std::u16string& name) {
 std::u16string TextOf(const std::u16string& key, const std::u16string& name) {
     StoredValue value = ValueOf(key, name);
     std::u16string text(value.data.size() / 2, u'\0');
-    std::memcpy(text.data(), value.data.data(), text.size() * 2);
+    if (!text.empty()) std::memcpy(text.data(), value.data.data(), text.size() * 2);
     return text.substr(0, text.find(u'\0'));
 }
 
@@ -125,7 +125,7 @@ std::vector<BYTE> Bytes(std::initializer_list<int> bytes) {
 
 std::vector<BYTE> TextBytes(const std::u16string& text, bool terminator) {
     std::vector<BYTE> out((text.size() + (terminator ? 1 : 0)) * 2, 0);
-    std::memcpy(out.data(), text.data(), text.size() * 2);
+    if (!text.empty()) std::memcpy(out.data(), text.data(), text.size() * 2);
     return out;
 }
 
