@@ -2,6 +2,8 @@
 // another program (process) found by class and title.
 #include <mutex>
 
+#include "host_testing/resource_driver.h"
+
 #include "host_testing/window_driver.h"
 #include "peerstore_test_support.h"
 
@@ -165,6 +167,28 @@ TEST_F(PeerstoreMessages, CopyDataSentToTheDeviceWindowArrivesWhole) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].message, static_cast<UINT>(WM_COPYDATA));
     EXPECT_EQ(got[0].payload, payload);
+}
+
+// A translated package finds its programs' windows by its own titles (the
+// device window's class stays "ListviewWClass").
+TEST_F(PeerstoreMessages, TheWindowsAreFoundByTheTitlesOfThePackagesOwnTable) {
+    ProgramWindow devices(u"peerview.exe", u"ListviewWClass", u"Appareils Bluetooth");
+    ProgramWindow manager(u"nodeward.exe", u"Gestionnaire Bluetooth", u"Gestionnaire Bluetooth");
+    host_testing::MessageBoxScript boxes;
+    EXPECT_EQ(SendBtDevicesFolderMessage(kProbe, 1, 2), -1) << "not with the English title";
+
+    ASSERT_TRUE(
+        host_testing::ReplaceModuleResources(module(), host_testing::ModuleFolder() / "PeerstoreTranslated.res"));
+    EXPECT_EQ(SendBtDevicesFolderMessage(kProbe, 1, 2), kProbeAnswer);
+    EXPECT_EQ(SendBtDeviceManagerMessage(kProbe, 3, 4), kProbeAnswer);
+    EXPECT_EQ(GetCurrentLanguage(), PEERSTORE_LANG_FRENCH);
+    host_testing::ReplaceModuleResources(module(), host_testing::ModuleFolder() / "Peerstore.res");
+
+    const std::vector<Delivery> got = Deliveries();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].window, devices.window());
+    EXPECT_EQ(got[1].window, manager.window());
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 }  // namespace
