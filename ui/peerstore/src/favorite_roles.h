@@ -7,6 +7,13 @@
 
 namespace peerstore {
 
+// Service classes (Bluetooth assigned numbers) the roles connect to.
+inline constexpr WORD kSerialPort = 0x1101;
+inline constexpr WORD kLanAccess = 0x1102;
+inline constexpr WORD kDialupNetworking = 0x1103;
+inline constexpr WORD kHeadset = 0x1108;
+inline constexpr WORD kFax = 0x1111;
+
 struct FavoriteRole {
     DWORD bit;
     LPCWSTR settingsValue;

@@ -20,6 +20,7 @@ constexpr DWORD kSubkeyNameChars = 256;
 constexpr DWORD kComputerDevice = 3;
 constexpr DWORD kImagingDevice = 8;
 constexpr DWORD kAnyDevice = 0xFFFFFFFF;
+constexpr WORD kHardcopyPrinting = 0x1126;
 
 struct RoleRule {
     WORD serviceClass;  // present in the device's service cache
