@@ -21,33 +21,37 @@ bool IsObjectName(const WCHAR* name) {
     return row && (row->flags & kPropObject);
 }
 
-// Quoted-printable is flagged as ENCODING=QUOTED-PRINTABLE, as a bare
-// QUOTED-PRINTABLE (or QP) parameter, or as one parameter named
-// "ENCODING=QUOTED-PRINTABLE".
-bool HasQuotedPrintableParam(VObject* property) {
-    VObjectIterator it;
-    initPropIterator(&it, property);
-    while (moreIteration(&it)) {
-        VObject* p = nextVObject(&it);
-        if (SameName(p->name, VCQuotedPrintableProp) || SameName(p->name, TEXT("QP")) ||
-            SameName(p->name, TEXT("ENCODING=QUOTED-PRINTABLE")))
-            return true;
-        if (SameName(p->name, VCEncodingProp) && p->valType == VOBJ_STRINGZ &&
-            SameName(p->val.str, VCQuotedPrintableProp))
-            return true;
-    }
+bool IsField(PropFieldList fields, const WCHAR* name) {
+    for (; fields && *fields; ++fields)
+        if (SameName(*fields, name)) return true;
     return false;
 }
 
-// A property marked CHARSET=UTF-8 (or with a bare UTF-8 parameter) has its
-// values written in UTF-8, as the parser reads them.
-bool HasUtf8Param(VObject* property) {
+bool IsParameter(VObject* node, PropFieldList fields) {
+    const PropNameRow* row = FindPropRow(node->name);
+    return !SameName(node->name, VCGroupingProp) && !IsField(fields, node->name) &&
+           !(row && (row->flags & kPropHidden));
+}
+
+// A parameter named or valued as the word, as the parser takes it.
+bool NamesWord(VObject* param, const WCHAR* word) {
+    return SameName(param->name, word) || (param->valType == VOBJ_STRINGZ && SameName(param->val.str, word));
+}
+
+bool IsQuotedPrintableParam(VObject* param) {
+    return NamesWord(param, VCQuotedPrintableProp) || NamesWord(param, TEXT("QP")) ||
+           SameName(param->name, TEXT("ENCODING=QUOTED-PRINTABLE"));
+}
+
+// Values are written in UTF-8 under CHARSET=UTF-8 or a bare UTF-8 parameter.
+bool IsUtf8Param(VObject* param) { return NamesWord(param, TEXT("UTF-8")); }
+
+bool HasParam(VObject* property, PropFieldList fields, bool (*matches)(VObject* param)) {
     VObjectIterator it;
     initPropIterator(&it, property);
     while (moreIteration(&it)) {
         VObject* p = nextVObject(&it);
-        if (SameName(p->name, TEXT("UTF-8")) || (p->valType == VOBJ_STRINGZ && SameName(p->val.str, TEXT("UTF-8"))))
-            return true;
+        if (IsParameter(p, fields) && matches(p)) return true;
     }
     return false;
 }
@@ -64,12 +68,11 @@ std::string Decimal(ULONG value) {
     return out;
 }
 
-// Parameter values are never decoded by readers, so they hold no escapes:
-// units outside printable ASCII are left out.
+// Parameter values are never decoded by readers, so they hold no escapes;
+// a line break, which would end the line, is left out.
 std::string ParameterText(const WCHAR* s) {
-    std::string out;
-    for (; s && *s; ++s)
-        if (*s >= 0x20 && *s <= 0x7E) out += static_cast<char>(*s);
+    std::string out = EncodeText(s, false);
+    std::erase_if(out, [](char c) { return c == '\r' || c == '\n'; });
     return out;
 }
 
@@ -127,18 +130,6 @@ std::string GroupedName(VObject* property) {
     return out;
 }
 
-bool IsField(PropFieldList fields, const WCHAR* name) {
-    for (; fields && *fields; ++fields)
-        if (SameName(*fields, name)) return true;
-    return false;
-}
-
-bool IsParameter(VObject* node, PropFieldList fields) {
-    const PropNameRow* row = FindPropRow(node->name);
-    return !SameName(node->name, VCGroupingProp) && !IsField(fields, node->name) &&
-           !(row && (row->flags & kPropHidden));
-}
-
 // How a property's values are written.
 struct ValueForm {
     PropFieldList fields;
@@ -192,20 +183,23 @@ void BuildLine(LineBuilder& line, VObject* property, const ValueForm& form, Outp
     }
     if (form.add_encoding) line.Raw(";ENCODING=QUOTED-PRINTABLE");
 
+    const bool has_value = property->valType != VOBJ_NO_VALUE;
+    // Without fields or a value the line still has its ":" (an empty value):
+    // readers skip a property line that has none.
+    line.Raw(":");
     if (const PropFieldList fields = form.fields) {
-        line.Raw(":");
+        // A value beside the fields is what stood after the last field: it
+        // follows all of them, as readers take it back.
         int last = -1;
         for (int i = 0; fields[i]; ++i)
-            if (isAPropertyOf(property, fields[i])) last = i;
+            if (has_value || isAPropertyOf(property, fields[i])) last = i;
         for (int i = 0; i <= last; ++i) {
             if (i > 0) line.Raw(";");
             if (VObject* field = isAPropertyOf(property, fields[i])) PutValue(line, field, form.utf8, false, out);
         }
+        if (has_value) line.Raw(";");
     }
-    if (property->valType != VOBJ_NO_VALUE) {
-        line.Raw(":");
-        PutValue(line, property, form.utf8, false, out);
-    }
+    if (has_value) PutValue(line, property, form.utf8, false, out);
 }
 
 bool IsPlainValue(VObject* node) { return !node || node->valType != VOBJ_STRINGZ || IsPlainText(node->val.str); }
@@ -220,7 +214,8 @@ bool AllValuesPlain(VObject* property, PropFieldList fields) {
 // back plain; also when plain text cannot be folded (no blanks) and
 // quoted-printable gives shorter lines.
 ValueForm ChooseForm(VObject* property, PropFieldList fields) {
-    ValueForm form{fields, HasUtf8Param(property), HasQuotedPrintableParam(property), false};
+    ValueForm form{fields, HasParam(property, fields, IsUtf8Param), HasParam(property, fields, IsQuotedPrintableParam),
+                   false};
     if (form.quoted_printable) return form;
     if (!AllValuesPlain(property, fields)) {
         form.quoted_printable = form.add_encoding = true;

@@ -189,6 +189,13 @@ TEST_F(VObjectRoundTripTest, ValuesComeBackUnchanged) {
              setVObjectVObjectValue(addProp(c, VCAgentProp), agent);
              addPropValue(c, VCTelephoneProp, TEXT("2"));
          }},
+        {"empty values and a value beyond the fields",
+         [](VObject* c) {
+             addProp(addProp(c, VCTelephoneProp), VCHomeProp);
+             addProp(c, VCNameProp);
+             VObject* n = addPropValue(c, VCNameProp, TEXT("f;g"));
+             addPropValue(n, VCFamilyNameProp, TEXT("a"));
+         }},
         {"BASE64 data beside text",
          [](VObject* c) {
              BYTE bytes[200];

@@ -103,9 +103,10 @@ TEST_F(VObjectWriterTest, PropertyLines) {
         {"ASCII under CHARSET=UTF-8 stays plain",
          [](VObject* c) { addPropValue(addPropValue(c, VCNoteProp, TEXT("plain")), VCCharSetProp, TEXT("UTF-8")); },
          "NOTE;CHARSET=UTF-8:plain\r\n"},
-        {"parameter values hold no escapes",
+        {"parameter values hold no escapes and no line breaks",
          [](VObject* c) { addPropValue(addPropValue(c, VCNoteProp, TEXT("x")), TEXT("X-P"), TEXT("a\nb\u00E9c")); },
-         "NOTE;X-P=abc:x\r\n"},
+         "NOTE;X-P=ab\xE9"
+         "c:x\r\n"},
         {"equals signs are escaped in a quoted-printable value",
          [](VObject* c) {
              VObject* note = addPropValue(c, VCNoteProp, TEXT("1+1=2 M\u00FCller"));
@@ -134,20 +135,27 @@ TEST_F(VObjectWriterTest, PropertyLines) {
              addPropValue(fn, VCCharSetProp, TEXT("ISO-8859-1"));
          },
          "FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Jos=E9\r\n"},
-        {"groups come first, outermost first", [](VObject* c) { addGroup(c, TEXT("a.b.TEL")); }, "a.b.TEL\r\n"},
+        {"groups come first, outermost first", [](VObject* c) { addGroup(c, TEXT("a.b.TEL")); }, "a.b.TEL:\r\n"},
         {"numbers",
          [](VObject* c) {
              setVObjectIntegerValue(addProp(c, TEXT("X-INT")), 7);
              setVObjectLongValue(addProp(c, TEXT("X-LONG")), 4000000000u);
          },
          "X-INT:7\r\nX-LONG:4000000000\r\n"},
+        // Readers skip a line without ":", so an empty value still has it.
         {"a property with neither fields nor value",
          [](VObject* c) {
              VObject* tel = addProp(c, VCTelephoneProp);
              addProp(tel, VCHomeProp);
              addPropValue(tel, TEXT("TYPE"), TEXT("x;y"));
          },
-         "TEL;HOME;TYPE=x;y\r\n"},
+         "TEL;HOME;TYPE=x;y:\r\n"},
+        {"a value beside fields follows all of them",
+         [](VObject* c) {
+             VObject* n = addPropValue(c, VCNameProp, TEXT("f;g"));
+             addPropValue(n, VCGivenNameProp, TEXT("b"));
+         },
+         "N:;b;;;;f;g\r\n"},
         {"nested object property", [](VObject* c) { addPropValue(addProp(c, VCCardProp), VCNoteProp, TEXT("in")); },
          "BEGIN:VCARD\r\nNOTE:in\r\nEND:VCARD\r\n"},
     };
