@@ -46,16 +46,6 @@ bool IsQuotedPrintableParam(VObject* param) {
 // Values are written in UTF-8 under CHARSET=UTF-8 or a bare UTF-8 parameter.
 bool IsUtf8Param(VObject* param) { return NamesWord(param, TEXT("UTF-8")); }
 
-bool HasParam(VObject* property, PropFieldList fields, bool (*matches)(VObject* param)) {
-    VObjectIterator it;
-    initPropIterator(&it, property);
-    while (moreIteration(&it)) {
-        VObject* p = nextVObject(&it);
-        if (IsParameter(p, fields) && matches(p)) return true;
-    }
-    return false;
-}
-
 std::string Decimal(ULONG value) {
     char digits[16];
     int n = 0;
@@ -113,6 +103,8 @@ void WriteBlockValue(OutputSink& out, VObject* node) {
 
 // a.b.NAME from the chain of Grouping properties, outermost group first.
 std::string GroupedName(VObject* property) {
+    if (!isAPropertyOf(property, VCGroupingProp) && wcslen(property->name) <= kMaxGroupedName)
+        return EncodeText(property->name, false);
     std::vector<const WCHAR*> parts{property->name};
     for (VObject* g = isAPropertyOf(property, VCGroupingProp); g; g = isAPropertyOf(g, VCGroupingProp))
         parts.push_back(g->valType == VOBJ_STRINGZ ? g->val.str : nullptr);
@@ -202,33 +194,59 @@ void BuildLine(LineBuilder& line, VObject* property, const ValueForm& form, Outp
     if (has_value) PutValue(line, property, form.utf8, false, out);
 }
 
-bool IsPlainValue(VObject* node) { return !node || node->valType != VOBJ_STRINGZ || IsPlainText(node->val.str); }
+bool IsBlockValue(VObject* node) { return node->valType == VOBJ_ANY || node->valType == VOBJ_VOBJECT; }
+bool IsPlainValue(VObject* node) { return node->valType != VOBJ_STRINGZ || IsPlainText(node->val.str); }
 
-bool AllValuesPlain(VObject* property, PropFieldList fields) {
-    for (; fields && *fields; ++fields)
-        if (!IsPlainValue(isAPropertyOf(property, *fields))) return false;
-    return IsPlainValue(property);
+// What the parameters ask for and what the values need, in one pass.
+struct PropertyTraits {
+    bool utf8 = false;
+    bool quoted_printable = false;  // asked for by a parameter
+    bool all_plain = true;          // every string value reads back plain
+    bool block = false;             // BASE64 data or a nested object somewhere
+};
+
+PropertyTraits Inspect(VObject* property, PropFieldList fields) {
+    PropertyTraits traits;
+    traits.all_plain = IsPlainValue(property);
+    traits.block = IsBlockValue(property);
+    VObjectIterator it;
+    initPropIterator(&it, property);
+    while (moreIteration(&it)) {
+        VObject* p = nextVObject(&it);
+        traits.block |= IsBlockValue(p);
+        if (IsField(fields, p->name)) {
+            traits.all_plain &= IsPlainValue(p);
+        } else if (IsParameter(p, fields)) {
+            traits.utf8 |= IsUtf8Param(p);
+            traits.quoted_printable |= IsQuotedPrintableParam(p);
+        }
+    }
+    return traits;
 }
 
 // Quoted-printable when the property asks for it or a value cannot be read
 // back plain; also when plain text cannot be folded (no blanks) and
-// quoted-printable gives shorter lines.
-ValueForm ChooseForm(VObject* property, PropFieldList fields) {
-    ValueForm form{fields, HasParam(property, fields, IsUtf8Param), HasParam(property, fields, IsQuotedPrintableParam),
-                   false};
+// quoted-printable gives shorter lines. A plain trial line that fits and
+// holds the whole property is kept in *plain_line.
+ValueForm ChooseForm(VObject* property, PropFieldList fields, LineBuilder* plain_line, bool* line_done) {
+    const PropertyTraits traits = Inspect(property, fields);
+    ValueForm form{fields, traits.utf8, traits.quoted_printable, false};
+    *line_done = false;
     if (form.quoted_printable) return form;
-    if (!AllValuesPlain(property, fields)) {
+    if (!traits.all_plain) {
         form.quoted_printable = form.add_encoding = true;
         return form;
     }
-    LineBuilder plain(false);
-    BuildLine(plain, property, form, nullptr);
-    if (plain.LongestLine() <= LineBuilder::kMaxLineLength) return form;
+    BuildLine(*plain_line, property, form, nullptr);
+    if (plain_line->LongestLine() <= LineBuilder::kMaxLineLength) {
+        *line_done = !traits.block;
+        return form;
+    }
     ValueForm encoded = form;
     encoded.quoted_printable = encoded.add_encoding = true;
     LineBuilder trial(true);
     BuildLine(trial, property, encoded, nullptr);
-    return trial.LongestLine() < plain.LongestLine() ? encoded : form;
+    return trial.LongestLine() < plain_line->LongestLine() ? encoded : form;
 }
 
 void WriteProperty(OutputSink& out, VObject* property) {
@@ -237,10 +255,16 @@ void WriteProperty(OutputSink& out, VObject* property) {
         WriteObject(out, property);
         return;
     }
-    const ValueForm form = ChooseForm(property, row ? row->fields : nullptr);
-    LineBuilder line(form.quoted_printable);
-    BuildLine(line, property, form, &out);
-    out.PutBytes(line.text());
+    LineBuilder plain(false);
+    bool line_done;
+    const ValueForm form = ChooseForm(property, row ? row->fields : nullptr, &plain, &line_done);
+    if (line_done) {
+        out.PutBytes(plain.text());
+    } else {
+        LineBuilder line(form.quoted_printable);
+        BuildLine(line, property, form, &out);
+        out.PutBytes(line.text());
+    }
     out.PutLineEnd();
 }
 

@@ -312,6 +312,11 @@ TEST_F(VObjectWriterTest, GroupedNamesAreCutAt255Units) {
     setVObjectStringZValue(addGroup(card, (group + u".TEL").c_str()), TEXT("1"));
     EXPECT_EQ(Written(card), "BEGIN:VCARD\r\n" + std::string(255, 'g') + ":1\r\nEND:VCARD\r\n");
     cleanVObject(card);
+
+    card = newVObject(VCCardProp);
+    addPropValue(card, (u"X-" + group).c_str(), TEXT("1"));
+    EXPECT_EQ(Written(card), "BEGIN:VCARD\r\nX-" + std::string(253, 'g') + ":1\r\nEND:VCARD\r\n");
+    cleanVObject(card);
 }
 
 TEST_F(VObjectWriterTest, CalendarWithNestedEventAndTodo) {
