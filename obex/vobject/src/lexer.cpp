@@ -253,9 +253,17 @@ Token Lexer::BeginOrEnd(bool begin, char** text) {
 Token Lexer::ValuesToken(char** text) {
     // A value may start on the line after the ":" when that line continues
     // the property line; otherwise the line end ends an empty value.
-    if (value_start_ && Peek() == '\n' && ContinuesValue(1)) {
-        Skip();
-        ++line_;
+    if (value_start_ && Peek() == '\n') {
+        if (Within(LexContext::kBase64) && Peek(1) == '\n') {
+            // Empty BASE64 data, closed by the empty line at once.
+            value_start_ = false;
+            client_.OnBinaryValue(nullptr, 0);
+            return kTokText;
+        }
+        if (ContinuesValue(1)) {
+            Skip();
+            ++line_;
+        }
     }
     value_start_ = false;
     const int c = Peek();

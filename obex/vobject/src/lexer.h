@@ -103,7 +103,9 @@ private:
     FILE* file_ = nullptr;
     int pending_raw_;  // one raw byte read ahead while normalising line ends
 
-    static constexpr size_t kRingSize = 64;
+    // Look-ahead reaches past the longest name the writer writes (255) and
+    // its ":", so a BASE64 continuation line is never taken for a property.
+    static constexpr size_t kRingSize = 512;
     int ring_[kRingSize];
     size_t ring_get_ = 0;
     size_t ring_count_ = 0;

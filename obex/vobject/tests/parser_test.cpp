@@ -15,7 +15,7 @@ std::string Card(const std::string& lines) { return "BEGIN:VCARD\r\n" + lines + 
 struct ParseCase {
     const char* name;
     std::string input;
-    const char* tree;
+    std::string tree;
 };
 
 void RunCases(const std::vector<ParseCase>& cases) {
@@ -141,6 +141,11 @@ TEST_F(VObjectParserTest, CardsGiveTheirTrees) {
          R"(VCARD{PHOTO=<9 bytes>{ENCODING="BASE64",TYPE="GIF"},TEL="1"})"},
         {"BASE64 right before END", Card("LOGO;BASE64:R0lG\r\n") + Card("FN:B\r\n"),
          R"(VCARD{LOGO=<3 bytes>{BASE64}} | VCARD{FN="B"})"},
+        {"empty BASE64 data closed by the empty line", Card("PHOTO;ENCODING=BASE64:\r\n\r\nFN:A\r\n"),
+         R"(VCARD{PHOTO=<0 bytes>{ENCODING="BASE64"},FN="A"})"},
+        {"a long name of BASE64 letters after the data",
+         Card("LOGO;BASE64:\r\nR0lG\r\n" + std::string(300, 'A') + ":x\r\n"),
+         "VCARD{LOGO=<3 bytes>{BASE64}," + std::string(300, 'A') + "=\"x\"}"},
         {"bad BASE64 without the empty line skips only its own text",
          Card("PHOTO;ENCODING=BASE64:\r\n    R0l!G\r\n    xx\r\nFN:A\r\n"),
          R"(VCARD{PHOTO{ENCODING="BASE64"},FN="A"})"},
