@@ -130,6 +130,8 @@ struct ValueForm {
     bool add_encoding;  // the values need quoted-printable and the property does not say so
 };
 
+bool IsBlockValue(VObject* node) { return node->valType == VOBJ_ANY || node->valType == VOBJ_VOBJECT; }
+
 // Values on the property's own line go into the line; BASE64 data and
 // nested objects go straight to out after the line so far (a trial line
 // without out only measures and leaves them out).
@@ -175,26 +177,25 @@ void BuildLine(LineBuilder& line, VObject* property, const ValueForm& form, Outp
     }
     if (form.add_encoding) line.Raw(";ENCODING=QUOTED-PRINTABLE");
 
-    const bool has_value = property->valType != VOBJ_NO_VALUE;
     // Without fields or a value the line still has its ":" (an empty value):
     // readers skip a property line that has none.
     line.Raw(":");
     if (const PropFieldList fields = form.fields) {
-        // A value beside the fields is what stood after the last field: it
-        // follows all of them, as readers take it back.
+        // A text value beside the fields is what stood after the last field:
+        // it follows all of them, as readers take it back.
+        const bool after_fields = property->valType != VOBJ_NO_VALUE && !IsBlockValue(property);
         int last = -1;
         for (int i = 0; fields[i]; ++i)
-            if (has_value || isAPropertyOf(property, fields[i])) last = i;
+            if (after_fields || isAPropertyOf(property, fields[i])) last = i;
         for (int i = 0; i <= last; ++i) {
             if (i > 0) line.Raw(";");
             if (VObject* field = isAPropertyOf(property, fields[i])) PutValue(line, field, form.utf8, false, out);
         }
-        if (has_value) line.Raw(";");
+        if (after_fields) line.Raw(";");
     }
-    if (has_value) PutValue(line, property, form.utf8, false, out);
+    PutValue(line, property, form.utf8, false, out);
 }
 
-bool IsBlockValue(VObject* node) { return node->valType == VOBJ_ANY || node->valType == VOBJ_VOBJECT; }
 bool IsPlainValue(VObject* node) { return node->valType != VOBJ_STRINGZ || IsPlainText(node->val.str); }
 
 // What the parameters ask for and what the values need, in one pass.
