@@ -218,8 +218,13 @@ PropertyTraits Inspect(VObject* property, PropFieldList fields) {
         if (IsField(fields, p->name)) {
             traits.all_plain &= IsPlainValue(p);
         } else if (IsParameter(p, fields)) {
-            traits.utf8 |= IsUtf8Param(p);
-            traits.quoted_printable |= IsQuotedPrintableParam(p);
+            // One parameter names one encoding, as the parser reads it:
+            // BASE64 first, then quoted-printable, then UTF-8.
+            if (NamesWord(p, VCBase64Prop)) continue;
+            if (IsQuotedPrintableParam(p))
+                traits.quoted_printable = true;
+            else
+                traits.utf8 |= IsUtf8Param(p);
         }
     }
     return traits;

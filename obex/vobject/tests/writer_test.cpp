@@ -100,6 +100,11 @@ TEST_F(VObjectWriterTest, PropertyLines) {
          },
          "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E7=8E=8B =C3=A9 a=F0=9F=98=80\r\n"
          "N;CHARSET=utf-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2\r\n"},
+        {"one parameter names one encoding, quoted-printable before UTF-8",
+         [](VObject* c) {
+             addPropValue(addPropValue(c, VCNoteProp, TEXT("\u00E9")), VCQuotedPrintableProp, TEXT("UTF-8"));
+         },
+         "NOTE;QUOTED-PRINTABLE=UTF-8:=E9\r\n"},
         {"ASCII under CHARSET=UTF-8 stays plain",
          [](VObject* c) { addPropValue(addPropValue(c, VCNoteProp, TEXT("plain")), VCCharSetProp, TEXT("UTF-8")); },
          "NOTE;CHARSET=UTF-8:plain\r\n"},
