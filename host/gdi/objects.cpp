@@ -85,6 +85,7 @@ std::shared_ptr<Object> MakeStock(int index) {
             auto f = std::make_shared<Font>();
             f->type = OBJ_FONT;
             f->log = DefaultFontLog();
+            f->system = true;
             return f;
         }
         default:
@@ -176,6 +177,8 @@ COLORREF SystemColor(int index) {
     if (index < 0 || index >= static_cast<int>(colors.size())) return 0;
     return colors[static_cast<size_t>(index)];
 }
+
+LOGFONTW Font::Log() const { return system ? DefaultFontLog() : log; }
 
 LOGFONTW DefaultFontLog() {
     LOGFONTW lf{};

@@ -35,6 +35,8 @@ struct Pen : Object {
 
 struct Font : Object {
     LOGFONTW log{};
+    bool system = false;  // the system font: its size follows the DPI
+    LOGFONTW Log() const;
 };
 
 struct Bitmap : Object {

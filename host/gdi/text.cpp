@@ -13,7 +13,7 @@ using namespace host::gdi;
 namespace {
 
 std::shared_ptr<SizedFont> FontOf(const Dc& dc) {
-    LOGFONTW log = dc.state.font ? dc.state.font->log : DefaultFontLog();
+    LOGFONTW log = dc.state.font ? dc.state.font->Log() : DefaultFontLog();
     return ResolveFont(log);
 }
 

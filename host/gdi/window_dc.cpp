@@ -169,7 +169,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     *lpPaint = PAINTSTRUCT{};
     RECT update{};
     bool erase = false;
-    host::TakeUpdateRect(hWnd, &update, &erase);
+    if (host::TakeUpdateRect(hWnd, &update, &erase)) PaintNonClient(hWnd);
     auto dc = MakeWindowDc(hWnd, false);
     dc->visible.Intersect(update);
     HDC hdc = InsertDc(dc);

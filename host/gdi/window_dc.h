@@ -14,6 +14,9 @@ namespace host::gdi {
 // Adds a context with the default objects selected.
 HDC InsertDc(std::shared_ptr<Dc> dc);
 
+// Draws a window's frame: borders, edges, caption and scroll bar tracks.
+void PaintNonClient(HWND hwnd);
+
 // The screen surface, sized to the screen's current metrics.
 std::shared_ptr<Surface> Screen();
 

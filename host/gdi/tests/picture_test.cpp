@@ -90,3 +90,128 @@ TEST_F(HostPicture, ControlColoursComeFromTheSystemColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small panel drawn the way programs draw: header band, a list of icons
+// and names, a wrapped paragraph, edges, a check box and a radio button,
+// with sizes that follow the DPI.
+LRESULT CALLBACK SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    auto px = [dpi](int n) { return n * dpi / 96; };
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    RECT header{0, 0, client.right, px(24)};
+    HBRUSH band = CreateSolidBrush(RGB(16, 132, 208));
+    FillRect(dc, &header, band);
+    DeleteObject(band);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    LOGFONTW lf{};
+    lf.lfHeight = -px(12);
+    lf.lfWeight = FW_BOLD;
+    HFONT bold = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc, bold);
+    DrawTextW(dc, u"Bluetooth Devices", -1, &header, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    SelectObject(dc, old);
+    DeleteObject(bold);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    HICON icon = LoadIconW(nullptr, IDI_ASTERISK);
+    for (int i = 0; i < 4; ++i) {
+        int y = px(28 + i * 20);
+        DrawIconEx(dc, px(4), y, icon, px(16), px(16), 0, nullptr, DI_NORMAL);
+        RECT row{px(24), y, client.right - px(4), y + px(16)};
+        const char16_t* names[] = {u"Phone", u"Headset", u"Laptop with a very long name indeed", u"Printer"};
+        DrawTextW(dc, names[i], -1, &row, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    }
+    RECT para{px(4), px(112), client.right - px(4), px(170)};
+    DrawTextW(dc, u"Tap a device to connect, or hold it for more choices such as &Bond and Delete.", -1, &para,
+              DT_WORDBREAK);
+    RECT line{0, px(108), client.right, px(110)};
+    DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+    RECT check{px(4), px(176), px(17), px(189)};
+    DrawFrameControl(dc, &check, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED);
+    RECT radio{px(100), px(176), px(113), px(189)};
+    DrawFrameControl(dc, &radio, DFC_BUTTON, DFCS_BUTTONRADIO | DFCS_CHECKED);
+    RECT button{px(150), px(172), client.right - px(4), px(194)};
+    DrawFrameControl(dc, &button, DFC_BUTTON, DFCS_BUTTONPUSH);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextW(dc, u"&Scan", -1, &button, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+struct Profile {
+    const char* name;
+    int width, height, dpi;
+};
+
+TEST_F(HostPicture, APanelIsPicturedAtEachScreenProfile) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = SampleProc;
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    wc.lpszClassName = u"HostPictureSample";
+    RegisterClassW(&wc);
+    host_testing::GdiCounts before = host_testing::CountGdiObjects();
+    const Profile profiles[] = {{"240x320", 240, 320, 96}, {"480x640", 480, 640, 192}};
+    int ink_rows[2] = {};
+    for (size_t p = 0; p < 2; ++p) {
+        const Profile& k = profiles[p];
+        host::SetScreenSize(k.width, k.height);
+        host::SetScreenDpi(k.dpi);
+        HWND hwnd = CreateWindowExW(0, u"HostPictureSample", u"", WS_POPUP | WS_VISIBLE, 0, 0, k.width,
+                                    k.height * 2 / 3, nullptr, nullptr, nullptr, nullptr);
+        std::string path = host_testing::WriteWindowPicture(hwnd, "hostgdi", "sample", k.name);
+        EXPECT_FALSE(path.empty());
+        host::Picture picture;
+        ASSERT_TRUE(host::ReadPng(path, &picture));
+        EXPECT_EQ(picture.width, k.width);
+        // The header's text: rows with white ink inside the blue band.
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                if (picture.At(x, y) == 0xFFFFFFu && y < 24 * k.dpi / 96) {
+                    ++ink_rows[p];
+                    break;
+                }
+            }
+        }
+        DestroyWindow(hwnd);
+    }
+    host::SetScreenSize(240, 320);
+    host::SetScreenDpi(96);
+    // Twice the DPI: text twice as tall.
+    EXPECT_NEAR(ink_rows[1], 2 * ink_rows[0], 2);
+    EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostPicture, FramesAndCaptionsAreDrawnAroundTheClientArea) {
+    HWND hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, u"HostPictureFrame", u"Settings", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                0, 0, 120, 80, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(hwnd);
+    host::Picture picture;
+    ASSERT_TRUE(host::CaptureWindow(hwnd, &picture));
+    host_testing::WriteWindowPicture(hwnd, "hostgdi", "framed", "240x320");
+    int frame = GetSystemMetrics(SM_CXDLGFRAME);
+    int caption = GetSystemMetrics(SM_CYCAPTION);
+    auto rgb = [](COLORREF c) {
+        return static_cast<uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+    };
+    EXPECT_EQ(picture.At(60, frame + 1), rgb(GetSysColor(COLOR_ACTIVECAPTION)));
+    EXPECT_EQ(picture.At(0, 40), rgb(GetSysColor(COLOR_3DLIGHT)));                     // raised outer edge
+    EXPECT_EQ(picture.At(frame, frame + caption), rgb(GetSysColor(COLOR_BTNSHADOW)));  // sunken client edge
+    EXPECT_EQ(picture.At(60, 50), rgb(GetSysColor(COLOR_STATIC)));                     // the client's background
+    bool caption_text = false;
+    for (int x = frame; x < 60; ++x)
+        if (picture.At(x, frame + caption / 2) == 0xFFFFFFu) caption_text = true;
+    EXPECT_TRUE(caption_text);
+    DestroyWindow(hwnd);
+}
+
+}  // namespace
