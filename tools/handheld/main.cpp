@@ -11,6 +11,7 @@
 #include "contacts_command.h"
 #include "radio_command.h"
 #include "root_access.h"
+#include "shot_command.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ const char kUsage[] =
     "  contacts list | import FILE.vcf | export FILE.vcf | delete OID\n"
     "                       the device's contacts\n"
     "  radio --tty PATH     run the radio model on a tty (see: handheld radio --help)\n"
+    "  shot FILE.png [--wait MS] [PROGRAM [ARGS]]  a picture of the screen (with PROGRAM's first window)\n"
     "  help                 this text\n"
     "The default root is $XDG_DATA_HOME/handheld/device (~/.local/share/handheld/device).\n"
     "One handheld at a time uses a root; reg export, ls, air show and air scan may read a root\n"
@@ -57,6 +59,7 @@ constexpr Command kCommands[] = {
     {"radio", nullptr, RootAccess::kNone, handheld::Radio},
     {"air", nullptr, RootAccess::kWrite, handheld::Air},
     {"contacts", nullptr, RootAccess::kWrite, handheld::Contacts},
+    {"shot", nullptr, RootAccess::kWrite, handheld::Shot},
 };
 
 const char kRegUsage[] = "reg export FILE|- [KEY] | reg import FILE";
