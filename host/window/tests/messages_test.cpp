@@ -122,7 +122,8 @@ TEST(HostWindowPaint, AnInvalidVisibleWindowIsPaintedWhenNothingElseWaits) {
     InvalidateRect(hidden, nullptr, TRUE);
     log.Clear();
     host_testing::PumpUntilIdle();
-    EXPECT_EQ(log.Messages(w), (std::vector<UINT>{WM_USER, WM_PAINT})) << "shown windows start invalid";
+    // The default WM_PAINT paints through BeginPaint, which erases what was invalidated with erasing.
+    EXPECT_EQ(log.Messages(w), (std::vector<UINT>{WM_USER, WM_PAINT, WM_ERASEBKGND})) << "shown windows start invalid";
     EXPECT_TRUE(log.Messages(hidden).empty()) << "a hidden window is not painted";
     RECT update{};
     EXPECT_FALSE(GetUpdateRect(w, &update, FALSE)) << "the default procedure validated it";
