@@ -159,7 +159,7 @@ BOOL Stretch(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc
 }  // namespace
 
 HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits) {
-    if (nWidth < 0 || nHeight < 0 || nPlanes != 1 || (nBitCount != 1 && nBitCount != 24 && nBitCount != 32))
+    if (!SurfaceSizeOk(nWidth, nHeight) || nPlanes != 1 || (nBitCount != 1 && nBitCount != 24 && nBitCount != 32))
         return host::Fail(ERROR_INVALID_PARAMETER, HBITMAP{});
     bool mono = nBitCount == 1;
     auto s = Surface::Make(nWidth, nHeight, 0);
@@ -187,7 +187,7 @@ HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, cons
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     auto dc = FindDc(hdc);
     if (!dc) return host::Fail(ERROR_INVALID_HANDLE, HBITMAP{});
-    if (cx < 0 || cy < 0) return host::Fail(ERROR_INVALID_PARAMETER, HBITMAP{});
+    if (!SurfaceSizeOk(cx, cy)) return host::Fail(ERROR_INVALID_PARAMETER, HBITMAP{});
     // Compatible with a memory context means with the bitmap selected into it.
     return InsertBitmap(Surface::Make(cx, cy, 0), dc->monochrome ? 1 : 32);
 }
@@ -203,6 +203,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits
         (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS))
         return host::Fail(ERROR_INVALID_PARAMETER, HBITMAP{});
     int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    if (!SurfaceSizeOk(h.biWidth, height)) return host::Fail(ERROR_NOT_ENOUGH_MEMORY, HBITMAP{});
     auto s = Surface::Make(h.biWidth, height, 0);
     s->bottom_up = h.biHeight > 0;
     if (ppvBits) *ppvBits = s->bits;

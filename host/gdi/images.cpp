@@ -133,6 +133,7 @@ HICON IconFromDib(const uint8_t* data, size_t size, int cx, int cy) {
     if (!DecodeDib(data, size, true, &dib)) return host::Fail(ERROR_INVALID_DATA, HICON{});
     auto icon = std::make_shared<Icon>();
     int w = cx > 0 ? cx : dib.color->width, h = cy > 0 ? cy : dib.color->height;
+    if (!SurfaceSizeOk(w, h)) return host::Fail(ERROR_INVALID_PARAMETER, HICON{});
     icon->color = Scale(*dib.color, w, h);
     icon->mask = Scale(*dib.mask, w, h);
     icon->alpha = dib.alpha;
@@ -230,6 +231,7 @@ HBITMAP BitmapFromDib(const DecodedDib& dib, int cx, int cy, UINT fuLoad) {
                 if (row[x] == key) row[x] = window;
         }
     }
+    if (!SurfaceSizeOk(cx, cy)) return host::Fail(ERROR_INVALID_PARAMETER, HBITMAP{});
     if ((cx > 0 && cx != surface->width) || (cy > 0 && cy != surface->height))
         surface = Scale(*surface, cx > 0 ? cx : surface->width, cy > 0 ? cy : surface->height);
     bool mono = (dib.bits_pixel == 1 && !(fuLoad & LR_CREATEDIBSECTION)) || (fuLoad & LR_MONOCHROME);
@@ -324,7 +326,8 @@ HICON CreateIconIndirect(PICONINFO piconinfo) {
     if (piconinfo == nullptr) return host::Fail(ERROR_INVALID_PARAMETER, HICON{});
     auto mask = FindAs<Bitmap>(piconinfo->hbmMask, OBJ_BITMAP);
     auto color = FindAs<Bitmap>(piconinfo->hbmColor, OBJ_BITMAP);
-    if (!mask) return host::Fail(ERROR_INVALID_PARAMETER, HICON{});
+    if (!mask || mask->surface->width == 0 || mask->surface->height < (color ? 1 : 2))
+        return host::Fail(ERROR_INVALID_PARAMETER, HICON{});
     auto icon = std::make_shared<Icon>();
     icon->mask = CopySurface(*mask->surface);
     icon->width = mask->surface->width;

@@ -172,6 +172,19 @@ HBITMAP DefaultBitmap() {
     return t.default_bitmap = h;
 }
 
+std::shared_ptr<Brush> BrushFromHandle(HBRUSH h) {
+    if (auto brush = FindAs<Brush>(h, OBJ_BRUSH)) return brush;
+    auto value = reinterpret_cast<UINT_PTR>(h) & ~static_cast<UINT_PTR>(SYS_COLOR_INDEX_FLAG);
+    if (value >= 1 && value <= SysColors().size())
+        return FindAs<Brush>(GetSysColorBrush(static_cast<int>(value - 1)), OBJ_BRUSH);
+    return nullptr;
+}
+
+bool SurfaceSizeOk(int width, int height) {
+    return width >= 0 && height >= 0 && width <= 16384 && height <= 16384 &&
+           static_cast<int64_t>(width) * height <= (int64_t{1} << 26);
+}
+
 COLORREF SystemColor(int index) {
     auto& colors = SysColors();
     if (index < 0 || index >= static_cast<int>(colors.size())) return 0;

@@ -112,6 +112,14 @@ HGDIOBJ Stock(int index);
 // The memory context's default bitmap (1 x 1, monochrome).
 HBITMAP DefaultBitmap();
 
+// A brush handle, or the platform's shorthand for a system colour brush:
+// (HBRUSH)(COLOR_x + 1). Null when it is neither.
+std::shared_ptr<Brush> BrushFromHandle(HBRUSH h);
+
+// Whether a surface of this size may be made (each side up to 16384, at
+// most 64 million pixels).
+bool SurfaceSizeOk(int width, int height);
+
 // System colours (index without SYS_COLOR_INDEX_FLAG).
 COLORREF SystemColor(int index);
 

@@ -131,11 +131,7 @@ BOOL DrawRoundShape(HDC hdc, const RECT& box, double rx, double ry, bool ellipse
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
     auto t = Open(hDC);
     if (!t || lprc == nullptr) return host::Fail(ERROR_INVALID_PARAMETER, 0);
-    auto brush = FindAs<Brush>(hbr, OBJ_BRUSH);
-    // The desktop convention COLOR_x + 1 names a system colour.
-    auto value = reinterpret_cast<UINT_PTR>(hbr);
-    if (!brush && value >= 1 && value <= 0x40)
-        brush = FindAs<Brush>(GetSysColorBrush(static_cast<int>(value - 1)), OBJ_BRUSH);
+    auto brush = BrushFromHandle(hbr);
     if (!brush) return host::Fail(ERROR_INVALID_HANDLE, 0);
     if (!brush->hollow) t->canvas.Fill(*lprc, t->canvas.Map(brush->color));
     return 1;

@@ -72,9 +72,6 @@ std::shared_ptr<Dc> MakeWindowDc(HWND hwnd, bool whole) {
 LRESULT DefaultErase(HWND hwnd, WPARAM wParam) {
     HBRUSH brush = reinterpret_cast<HBRUSH>(GetClassLongW(hwnd, GCL_HBRBACKGROUND));
     if (brush == nullptr) return 0;
-    // The desktop convention COLOR_x + 1 names a system colour.
-    auto value = reinterpret_cast<UINT_PTR>(brush);
-    if (value <= 0x40) brush = GetSysColorBrush(static_cast<int>(value - 1));
     RECT client{};
     GetClientRect(hwnd, &client);
     FillRect(reinterpret_cast<HDC>(wParam), &client, brush);

@@ -13,13 +13,7 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-class HostGdiDraw : public ::testing::Test {
-protected:
-    void TearDown() override {
-        EXPECT_EQ(host_testing::DescribeGdiChange(before_, host_testing::CountGdiObjects()), "no change");
-    }
-    host_testing::GdiCounts before_ = host_testing::CountGdiObjects();
-};
+class HostGdiDraw : public host_gdi_test::LeakCheckedTest {};
 
 TEST_F(HostGdiDraw, FillRectCoversLeftTopInclusiveRightBottomExclusive) {
     MemoryCanvas c(6, 4);
@@ -254,6 +248,16 @@ TEST_F(HostGdiDraw, StockObjectsAndCapabilities) {
     LOGBRUSH lb{};
     GetObjectW(sys, sizeof lb, &lb);
     EXPECT_EQ(lb.lbStyle, static_cast<UINT>(BS_SOLID));
+}
+
+TEST_F(HostGdiDraw, SystemColourShorthandBrushesAndOversizedBitmaps) {
+    MemoryCanvas c(2, 1);
+    RECT r{0, 0, 1, 1};
+    EXPECT_EQ(FillRect(c.dc(), &r, reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_HIGHLIGHT + 1))), 1);
+    EXPECT_EQ(c.At(0, 0), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(CreateBitmap(70000, 1, 1, 32, nullptr), nullptr);
+    EXPECT_EQ(CreateCompatibleBitmap(c.dc(), 16384, 16384), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 TEST_F(HostGdiDraw, EdgesUseTheSystemColours) {

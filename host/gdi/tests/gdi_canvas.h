@@ -2,9 +2,12 @@
 // everything it made is deleted with it.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
+
+#include "host_testing/gdi.h"
 
 namespace host_gdi_test {
 
@@ -43,6 +46,15 @@ private:
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ old_ = nullptr;
+};
+
+// A test that ends with as many live drawing objects of each kind as it began with.
+class LeakCheckedTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_EQ(host_testing::DescribeGdiChange(before_, host_testing::CountGdiObjects()), "no change");
+    }
+    host_testing::GdiCounts before_ = host_testing::CountGdiObjects();
 };
 
 }  // namespace host_gdi_test

@@ -15,13 +15,7 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 
-class HostImageList : public ::testing::Test {
-protected:
-    void TearDown() override {
-        EXPECT_EQ(host_testing::DescribeGdiChange(before_, host_testing::CountGdiObjects()), "no change");
-    }
-    host_testing::GdiCounts before_ = host_testing::CountGdiObjects();
-};
+class HostImageList : public host_gdi_test::LeakCheckedTest {};
 
 // A strip of two 4x4 images: image 0 red with magenta in its right half,
 // image 1 green with magenta everywhere but its top-left pixel.

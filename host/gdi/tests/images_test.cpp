@@ -100,13 +100,9 @@ void WriteDeviceFile(const char16_t* path, const std::vector<uint8_t>& bytes) {
     CloseHandle(f);
 }
 
-class HostGdiImages : public ::testing::Test {
+class HostGdiImages : public host_gdi_test::LeakCheckedTest {
 protected:
-    void TearDown() override {
-        EXPECT_EQ(host_testing::DescribeGdiChange(before_, host_testing::CountGdiObjects()), "no change");
-    }
     host_testing::TempDeviceRoot root_;
-    host_testing::GdiCounts before_ = host_testing::CountGdiObjects();
 };
 
 TEST_F(HostGdiImages, BmpFilesOfEveryDepthDecodeToTheSamePixels) {

@@ -215,3 +215,49 @@ TEST_F(HostPicture, FramesAndCaptionsAreDrawnAroundTheClientArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paints its whole client area in one colour, whatever BeginPaint allows.
+LRESULT CALLBACK FloodProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    SetWindowLongW(hwnd, GWL_USERDATA, ps.fErase ? 2 : 1);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+TEST(HostGdiPaint, BeginPaintErasesAndClipsToTheInvalidPart) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = FloodProc;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = u"HostGdiPaintFlood";
+    RegisterClassW(&wc);
+    HWND hwnd = CreateWindowExW(0, u"HostGdiPaintFlood", u"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr,
+                                nullptr, nullptr);
+    UpdateWindow(hwnd);
+    EXPECT_EQ(GetWindowLongW(hwnd, GWL_USERDATA), 1) << "the class brush erased: fErase is FALSE";
+    HDC dc = GetDC(hwnd);
+    RECT all{0, 0, 20, 20};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    RECT part{5, 5, 10, 10};
+    InvalidateRect(hwnd, &part, FALSE);
+    UpdateWindow(hwnd);
+    EXPECT_EQ(GetPixel(dc, 7, 7), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(128, 128, 128)) << "outside the invalid part nothing changes";
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(128, 128, 128));
+    ReleaseDC(hwnd, dc);
+    // A hidden window draws nowhere.
+    ShowWindow(hwnd, SW_HIDE);
+    HDC hidden = GetDC(hwnd);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(hidden, &box), NULLREGION);
+    ReleaseDC(hwnd, hidden);
+    DestroyWindow(hwnd);
+}
+
+}  // namespace

@@ -12,7 +12,7 @@ using host_gdi_test::MemoryCanvas;
 
 namespace {
 
-class HostGdiText : public ::testing::Test {
+class HostGdiText : public host_gdi_test::LeakCheckedTest {
 protected:
     HFONT Font(LONG height, LONG weight = FW_NORMAL, BYTE underline = 0) {
         LOGFONTW lf{};
@@ -28,10 +28,6 @@ protected:
         GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
         return size.cx;
     }
-    void TearDown() override {
-        EXPECT_EQ(host_testing::DescribeGdiChange(before_, host_testing::CountGdiObjects()), "no change");
-    }
-    host_testing::GdiCounts before_ = host_testing::CountGdiObjects();
 };
 
 struct MetricsCase {
