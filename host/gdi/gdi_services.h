@@ -11,11 +11,9 @@
 
 namespace host {
 
-// The screen's dots per inch (96 unless a screen profile sets another):
-// GetDeviceCaps(LOGPIXELSX/Y), the default font's size and the icon sizes
-// follow it.
+// The screen's dots per inch, from its profile (window/screen.h):
+// GetDeviceCaps(LOGPIXELSX/Y) and the system font's size follow it.
 int ScreenDpi();
-void SetScreenDpi(int dpi);
 
 // Kinds of drawing objects counted by LiveGdiObjects, beside OBJ_PEN,
 // OBJ_BRUSH, OBJ_DC, OBJ_MEMDC, OBJ_FONT, OBJ_BITMAP and OBJ_REGION.

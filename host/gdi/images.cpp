@@ -13,7 +13,8 @@
 #include "gdi/canvas.h"
 #include "gdi/dib_decode.h"
 #include "gdi/icons.h"
-#include "gdi/resource_access.h"
+#include "resources/resource_lookup.h"
+#include "resources/resource_records.h"
 
 namespace host::gdi {
 
@@ -74,16 +75,7 @@ using namespace host::gdi;
 namespace {
 
 #pragma pack(push, 2)
-struct GroupIconEntry {
-    BYTE width;
-    BYTE height;
-    BYTE colors;
-    BYTE reserved;
-    WORD planes;
-    WORD bit_count;
-    DWORD bytes;
-    WORD id;
-};
+// One image's entry in the directory of an .ico file.
 struct FileIconEntry {
     BYTE width;
     BYTE height;
@@ -95,7 +87,6 @@ struct FileIconEntry {
     DWORD offset;
 };
 #pragma pack(pop)
-static_assert(sizeof(GroupIconEntry) == 14);
 static_assert(sizeof(FileIconEntry) == 16);
 
 std::vector<uint8_t> ReadDeviceFile(LPCWSTR path) {
@@ -112,23 +103,8 @@ std::vector<uint8_t> ReadDeviceFile(LPCWSTR path) {
     return bytes;
 }
 
-// The entry nearest the wanted size: the smallest difference, then the most bits.
-template <typename Entry>
-int ChooseEntry(const Entry* entries, int count, int cx, int cy) {
-    int best = -1;
-    long best_score = 0;
-    for (int i = 0; i < count; ++i) {
-        int w = entries[i].width ? entries[i].width : 256, h = entries[i].height ? entries[i].height : 256;
-        long score = (std::abs(w - cx) + std::abs(h - cy)) * 1000L - entries[i].bit_count;
-        if (best < 0 || score < best_score) {
-            best = i;
-            best_score = score;
-        }
-    }
-    return best;
-}
-
-HICON IconFromDib(const uint8_t* data, size_t size, int cx, int cy) {
+// A shared icon is never destroyed and not counted among live objects.
+HICON IconFromDib(const uint8_t* data, size_t size, int cx, int cy, bool shared = false) {
     DecodedDib dib;
     if (!DecodeDib(data, size, true, &dib)) return host::Fail(ERROR_INVALID_DATA, HICON{});
     auto icon = std::make_shared<Icon>();
@@ -141,25 +117,20 @@ HICON IconFromDib(const uint8_t* data, size_t size, int cx, int cy) {
     icon->height = h;
     icon->hot_x = static_cast<DWORD>(w / 2);
     icon->hot_y = static_cast<DWORD>(h / 2);
+    icon->stock = shared;
     return InsertIcon(icon);
 }
 
-HICON LoadResourceIcon(HINSTANCE hInst, LPCWSTR name, int cx, int cy) {
-    ResourceBytes group;
-    if (!FindResourceBytes(hInst, name, RT_GROUP_ICON, &group)) return nullptr;
-    if (group.size < 6) return host::Fail(ERROR_INVALID_DATA, HICON{});
-    WORD count = 0;
-    std::memcpy(&count, group.data + 4, 2);
-    if (count == 0 || 6 + size_t{count} * sizeof(GroupIconEntry) > group.size)
-        return host::Fail(ERROR_INVALID_DATA, HICON{});
-    std::vector<GroupIconEntry> entries(count);
-    std::memcpy(entries.data(), group.data + 6, count * sizeof(GroupIconEntry));
-    int i = ChooseEntry(entries.data(), count, cx, cy);
-    ResourceBytes image;
-    if (!FindResourceBytes(hInst, MAKEINTRESOURCE(entries[static_cast<size_t>(i)].id), RT_ICON, &image)) return nullptr;
-    return IconFromDib(image.data, image.size, cx, cy);
+// The group's image nearest cx x cy (the system's icon size for 0), scaled
+// to cx x cy unless 0.
+HICON LoadResourceIcon(HINSTANCE hInst, LPCWSTR name, int cx, int cy, bool shared = false) {
+    host::resources::Found found = host::resources::FindIconImage(hInst, name, cx ? cx : GetSystemMetrics(SM_CXICON),
+                                                                  cy ? cy : GetSystemMetrics(SM_CYICON));
+    if (found.entry == nullptr) return host::Fail(found.error, HICON{});
+    return IconFromDib(found.entry->data.data(), found.entry->data.size(), cx, cy, shared);
 }
 
+// An .ico file: a directory of images, each chosen as a resource group's would be.
 HICON LoadIconFile(LPCWSTR path, int cx, int cy) {
     std::vector<uint8_t> bytes = ReadDeviceFile(path);
     if (bytes.size() < 6) return host::Fail(ERROR_FILE_NOT_FOUND, HICON{});
@@ -169,7 +140,18 @@ HICON LoadIconFile(LPCWSTR path, int cx, int cy) {
         return host::Fail(ERROR_INVALID_DATA, HICON{});
     std::vector<FileIconEntry> entries(count);
     std::memcpy(entries.data(), bytes.data() + 6, count * sizeof(FileIconEntry));
-    const FileIconEntry& e = entries[static_cast<size_t>(ChooseEntry(entries.data(), count, cx, cy))];
+    std::vector<host::resources::GroupImage> images;
+    for (const FileIconEntry& e : entries) {
+        host::resources::GroupImage image;
+        image.width = e.width ? e.width : 256;
+        image.height = e.height ? e.height : 256;
+        image.bit_count = e.bit_count;
+        image.bytes = e.bytes;
+        image.id = static_cast<WORD>(images.size());
+        images.push_back(image);
+    }
+    const host::resources::GroupImage* chosen = host::resources::ChooseImage(images, cx, cy);
+    const FileIconEntry& e = entries[chosen->id];
     if (e.offset > bytes.size() || bytes.size() - e.offset < e.bytes) return host::Fail(ERROR_INVALID_DATA, HICON{});
     return IconFromDib(bytes.data() + e.offset, e.bytes, cx, cy);
 }
@@ -256,9 +238,10 @@ HBITMAP LoadBitmapImage(HINSTANCE hInst, LPCWSTR name, int cx, int cy, UINT fuLo
         if (bytes.empty()) return host::Fail(ERROR_FILE_NOT_FOUND, HBITMAP{});
         if (!DecodeBmpFile(bytes.data(), bytes.size(), &dib)) return host::Fail(ERROR_INVALID_DATA, HBITMAP{});
     } else {
-        ResourceBytes res;
-        if (!FindResourceBytes(hInst, name, RT_BITMAP, &res)) return nullptr;
-        if (!DecodeDib(res.data, res.size, false, &dib)) return host::Fail(ERROR_INVALID_DATA, HBITMAP{});
+        host::resources::Found found = host::resources::FindInModule(hInst, RT_BITMAP, name);
+        if (found.entry == nullptr) return host::Fail(found.error, HBITMAP{});
+        if (!DecodeDib(found.entry->data.data(), found.entry->data.size(), false, &dib))
+            return host::Fail(ERROR_INVALID_DATA, HBITMAP{});
     }
     return BitmapFromDib(dib, cx, cy, fuLoad);
 }
@@ -279,21 +262,13 @@ HICON LoadIconImage(HINSTANCE hInst, LPCWSTR name, int cx, int cy, UINT fuLoad) 
     if (cy == 0 && (fuLoad & LR_DEFAULTSIZE)) cy = GetSystemMetrics(SM_CYICON);
     if (fuLoad & LR_LOADFROMFILE) return LoadIconFile(name, cx, cy);
     if (hInst == nullptr) return SystemIcon(name);
-    if (!(fuLoad & LR_SHARED))
-        return LoadResourceIcon(hInst, name, cx ? cx : GetSystemMetrics(SM_CXICON),
-                                cy ? cy : GetSystemMetrics(SM_CYICON));
+    if (!(fuLoad & LR_SHARED)) return LoadResourceIcon(hInst, name, cx, cy);
     static SharedIcons* shared = new SharedIcons;
     auto key = std::make_tuple(hInst, NameKey(name), cx, cy);
-    {
-        std::lock_guard<std::mutex> guard(shared->lock);
-        if (auto it = shared->icons.find(key); it != shared->icons.end() && FindIcon(it->second)) return it->second;
-    }
-    HICON h =
-        LoadResourceIcon(hInst, name, cx ? cx : GetSystemMetrics(SM_CXICON), cy ? cy : GetSystemMetrics(SM_CYICON));
-    if (h == nullptr) return nullptr;
-    if (auto icon = FindIcon(h)) icon->stock = true;
     std::lock_guard<std::mutex> guard(shared->lock);
-    shared->icons[key] = h;
+    if (auto it = shared->icons.find(key); it != shared->icons.end() && FindIcon(it->second)) return it->second;
+    HICON h = LoadResourceIcon(hInst, name, cx, cy, true);
+    if (h != nullptr) shared->icons[key] = h;
     return h;
 }
 

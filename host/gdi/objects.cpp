@@ -3,13 +3,13 @@
 #include "gdi/objects.h"
 
 #include <array>
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 
 #include "core/win_result.h"
 #include "gdi/gdi_services.h"
+#include "window/screen.h"
 
 namespace host::gdi {
 namespace {
@@ -43,8 +43,6 @@ std::array<COLORREF, 29>& SysColors() {
         RGB(255, 255, 255), RGB(0, 0, 0),       RGB(16, 132, 208),  RGB(181, 181, 181)};
     return colors;
 }
-
-std::atomic<int> g_dpi{96};
 
 std::shared_ptr<Object> MakeStock(int index) {
     auto brush = [](COLORREF c, bool hollow = false) {
@@ -207,8 +205,7 @@ LOGFONTW DefaultFontLog() {
 
 namespace host {
 
-int ScreenDpi() { return gdi::g_dpi.load(); }
-void SetScreenDpi(int dpi) { gdi::g_dpi.store(dpi > 0 ? dpi : 96); }
+int ScreenDpi() { return CurrentScreen().dpi; }
 
 size_t LiveGdiObjects(UINT kind) {
     gdi::Table& t = gdi::Objects();
@@ -263,8 +260,10 @@ int GetObjectW(HANDLE h, int c, LPVOID pv) {
             LOGBRUSH lb{b->hollow ? static_cast<UINT>(BS_NULL) : static_cast<UINT>(BS_SOLID), b->color, 0};
             return copy(&lb, sizeof lb);
         }
-        case OBJ_FONT:
-            return copy(&static_cast<Font*>(o.get())->log, sizeof(LOGFONTW));
+        case OBJ_FONT: {
+            LOGFONTW log = static_cast<Font*>(o.get())->Log();
+            return copy(&log, sizeof log);
+        }
         case OBJ_BITMAP: {
             auto* b = static_cast<Bitmap*>(o.get());
             DIBSECTION ds{};

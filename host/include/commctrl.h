@@ -27,6 +27,7 @@
 #define ILD_BLEND ILD_BLEND50
 #define INDEXTOOVERLAYMASK(i) ((i) << 8)
 
+#ifndef RC_INVOKED  // a resource script sees the constants only
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int cInitial, int cGrow);
 BOOL ImageList_Destroy(HIMAGELIST himl);
 int ImageList_GetImageCount(HIMAGELIST himl);
@@ -54,3 +55,4 @@ HIMAGELIST ImageList_LoadImageW(HINSTANCE hi, LPCWSTR lpbmp, int cx, int cGrow, 
 #define ImageList_LoadImage ImageList_LoadImageW
 #define ImageList_LoadBitmap(hi, lpbmp, cx, cGrow, crMask) \
     ImageList_LoadImage(hi, lpbmp, cx, cGrow, crMask, IMAGE_BITMAP, 0)
+#endif  // RC_INVOKED

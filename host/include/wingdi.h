@@ -57,6 +57,7 @@
 #define R2_WHITE 16
 
 // ---- Bitmaps ----------------------------------------------------------------------
+#ifndef RC_INVOKED  // a resource script sees the constants only
 typedef struct tagBITMAP {
     LONG bmType;
     LONG bmWidth;
@@ -113,6 +114,7 @@ typedef struct tagDIBSECTION {
     HANDLE dshSection;
     DWORD dsOffset;
 } DIBSECTION, *PDIBSECTION, *LPDIBSECTION;
+#endif  // RC_INVOKED
 
 #define BI_RGB 0
 #define BI_RLE8 1
@@ -129,12 +131,14 @@ typedef struct tagDIBSECTION {
 #define BS_PATTERN 3
 #define BS_DIBPATTERNPT 6
 
+#ifndef RC_INVOKED  // a resource script sees the constants only
 typedef struct tagLOGBRUSH {
     UINT lbStyle;
     COLORREF lbColor;
     LONG lbHatch;
 } LOGBRUSH, *PLOGBRUSH, *LPLOGBRUSH;
 static_assert(sizeof(LOGBRUSH) == 12);
+#endif  // RC_INVOKED
 
 #define PS_SOLID 0
 #define PS_DASH 1
@@ -142,12 +146,14 @@ static_assert(sizeof(LOGBRUSH) == 12);
 #define PS_NULL 5
 #define PS_STYLE_MASK 0x0000000F
 
+#ifndef RC_INVOKED  // a resource script sees the constants only
 typedef struct tagLOGPEN {
     UINT lopnStyle;
     POINT lopnWidth;
     COLORREF lopnColor;
 } LOGPEN, *PLOGPEN, *LPLOGPEN;
 static_assert(sizeof(LOGPEN) == 16);
+#endif  // RC_INVOKED
 
 // ---- Fonts and text ---------------------------------------------------------------------
 #define LF_FACESIZE 32
@@ -174,6 +180,7 @@ static_assert(sizeof(LOGPEN) == 16);
 #define FF_SWISS 0x20
 #define FF_MODERN 0x30
 
+#ifndef RC_INVOKED  // a resource script sees the constants only
 typedef struct tagLOGFONTW {
     LONG lfHeight;
     LONG lfWidth;
@@ -219,6 +226,7 @@ typedef struct tagTEXTMETRICW {
 static_assert(sizeof(TEXTMETRICW) == 60);
 typedef TEXTMETRICW TEXTMETRIC;
 typedef LPTEXTMETRICW LPTEXTMETRIC;
+#endif  // RC_INVOKED
 
 #define TRANSPARENT 1
 #define OPAQUE 2
@@ -287,6 +295,7 @@ typedef LPTEXTMETRICW LPTEXTMETRIC;
 #define RC_STRETCHBLT 0x0800
 
 // ---- Device contexts --------------------------------------------------------------------
+#ifndef RC_INVOKED  // a resource script sees the constants only
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
 int SaveDC(HDC hdc);
@@ -390,6 +399,7 @@ int ReleaseDC(HWND hWnd, HDC hDC);
 HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 HWND WindowFromDC(HDC hDC);
+#endif  // RC_INVOKED
 
 // System colours: on this platform each COLOR_ index carries SYS_COLOR_INDEX_FLAG,
 // and a colour with the flag names the system colour wherever a COLORREF goes.
@@ -429,6 +439,7 @@ HWND WindowFromDC(HDC hDC);
 #define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
 #define COLOR_3DHILIGHT COLOR_BTNHIGHLIGHT
 #define COLOR_BTNHILIGHT COLOR_BTNHIGHLIGHT
+#ifndef RC_INVOKED  // a resource script sees the constants only
 DWORD GetSysColor(int nIndex);
 HBRUSH GetSysColorBrush(int nIndex);
 BOOL SetSysColors(int cElements, const INT* lpaElements, const COLORREF* lpaRgbValues);
@@ -439,6 +450,7 @@ BOOL InvertRect(HDC hDC, const RECT* lprc);
 BOOL DrawFocusRect(HDC hDC, const RECT* lprc);
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
 #define DrawText DrawTextW
+#endif  // RC_INVOKED
 
 // Edges and frame controls in the platform's look.
 #define BDR_RAISEDOUTER 0x0001
@@ -463,7 +475,9 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
 #define BF_ADJUST 0x2000
 #define BF_FLAT 0x4000
 #define BF_MONO 0x8000
+#ifndef RC_INVOKED  // a resource script sees the constants only
 BOOL DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags);
+#endif  // RC_INVOKED
 
 #define DFC_CAPTION 1
 #define DFC_SCROLL 3
@@ -482,22 +496,12 @@ BOOL DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags);
 #define DFCS_CHECKED 0x0400
 #define DFCS_FLAT 0x4000
 #define DFCS_MONO 0x8000
+#ifndef RC_INVOKED  // a resource script sees the constants only
 BOOL DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState);
+#endif  // RC_INVOKED
 
 // ---- Resources and images -------------------------------------------------------------------------
-#ifndef MAKEINTRESOURCE
-#define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
-#define MAKEINTRESOURCE MAKEINTRESOURCEW
-#define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
-#endif
-#ifndef RT_BITMAP
-#define RT_CURSOR MAKEINTRESOURCE(1)
-#define RT_BITMAP MAKEINTRESOURCE(2)
-#define RT_ICON MAKEINTRESOURCE(3)
-#define RT_GROUP_CURSOR MAKEINTRESOURCE(12)
-#define RT_GROUP_ICON MAKEINTRESOURCE(14)
-#endif
-
+// Resource types (RT_BITMAP, RT_GROUP_ICON, RT_ICON) come with winuser.h.
 #define IMAGE_BITMAP 0
 #define IMAGE_ICON 1
 #define IMAGE_CURSOR 2
@@ -519,6 +523,7 @@ BOOL DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState);
 #define IDI_INFORMATION IDI_ASTERISK
 
 // With LR_LOADFROMFILE the name is a path of the device's file system.
+#ifndef RC_INVOKED  // a resource script sees the constants only
 HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
 #define LoadImage LoadImageW
 HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
@@ -533,14 +538,17 @@ typedef struct _ICONINFO {
     HBITMAP hbmMask;
     HBITMAP hbmColor;
 } ICONINFO, *PICONINFO;
+#endif  // RC_INVOKED
 
 #define DI_MASK 0x0001
 #define DI_IMAGE 0x0002
 #define DI_NORMAL 0x0003
 #define DI_DEFAULTSIZE 0x0008
+#ifndef RC_INVOKED  // a resource script sees the constants only
 HICON CreateIconIndirect(PICONINFO piconinfo);
 BOOL GetIconInfo(HICON hIcon, PICONINFO piconinfo);
 BOOL DestroyIcon(HICON hIcon);
 BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
                 HBRUSH hbrFlickerFreeDraw, UINT diFlags);
+#endif  // RC_INVOKED

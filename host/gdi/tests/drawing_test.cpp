@@ -4,6 +4,7 @@
 
 #include "gdi_canvas.h"
 #include "host_testing/gdi.h"
+#include "host_testing/screen_driver.h"
 
 using host_gdi_test::MemoryCanvas;
 
@@ -239,9 +240,12 @@ TEST_F(HostGdiDraw, StockObjectsAndCapabilities) {
     HDC screen = GetDC(nullptr);
     EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 96);
     EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
-    host::SetScreenDpi(192);
-    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 192);
-    host::SetScreenDpi(96);
+    {
+        host_testing::ScopedScreen doubled(480, 640, 192);
+        EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 192);
+        EXPECT_EQ(GetObjectW(GetStockObject(SYSTEM_FONT), sizeof lf, &lf), static_cast<int>(sizeof lf));
+        EXPECT_EQ(lf.lfHeight, -21) << "8 points at 192 dots per inch";
+    }
     ReleaseDC(nullptr, screen);
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
     HBRUSH sys = GetSysColorBrush(COLOR_BTNFACE);

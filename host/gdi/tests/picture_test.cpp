@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "host_testing/gdi.h"
+#include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
 
 namespace {
@@ -160,8 +161,7 @@ TEST_F(HostPicture, APanelIsPicturedAtEachScreenProfile) {
     int ink_rows[2] = {};
     for (size_t p = 0; p < 2; ++p) {
         const Profile& k = profiles[p];
-        host::SetScreenSize(k.width, k.height);
-        host::SetScreenDpi(k.dpi);
+        host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
         HWND hwnd = CreateWindowExW(0, u"HostPictureSample", u"", WS_POPUP | WS_VISIBLE, 0, 0, k.width,
                                     k.height * 2 / 3, nullptr, nullptr, nullptr, nullptr);
         std::string path = host_testing::WriteWindowPicture(hwnd, "hostgdi", "sample", k.name);
@@ -180,8 +180,6 @@ TEST_F(HostPicture, APanelIsPicturedAtEachScreenProfile) {
         }
         DestroyWindow(hwnd);
     }
-    host::SetScreenSize(240, 320);
-    host::SetScreenDpi(96);
     // Twice the DPI: text twice as tall.
     EXPECT_NEAR(ink_rows[1], 2 * ink_rows[0], 2);
     EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
