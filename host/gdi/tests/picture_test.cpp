@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "host_testing/device.h"
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
@@ -256,6 +257,34 @@ TEST(HostGdiPaint, BeginPaintErasesAndClipsToTheInvalidPart) {
     EXPECT_EQ(GetClipBox(hidden, &box), NULLREGION);
     ReleaseDC(hwnd, hidden);
     DestroyWindow(hwnd);
+}
+
+}  // namespace
+
+namespace {
+
+// A program of its own process and thread: the picture is painted on the
+// program's thread.
+TEST(HostPictureProgram, ARunningProgramsWindowIsPictured) {
+    host_testing::GdiCounts before = host_testing::CountGdiObjects();
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(
+        CreateProcessW(u"\\Windows\\GdiSample.exe", u"", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+    HWND hwnd = nullptr;
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return (hwnd = FindWindowW(u"GdiSampleWindow", nullptr)) != nullptr; }));
+    host::Picture picture;
+    ASSERT_TRUE(host::CaptureWindow(hwnd, &picture));
+    host_testing::WriteWindowPicture(hwnd, "hostgdi", "program", "240x320");
+    EXPECT_EQ(picture.At(100, 5), 0x1084D0u);   // the title band
+    EXPECT_EQ(picture.At(10, 40), 0xFF0000u);   // the icon's opaque half
+    EXPECT_EQ(picture.At(30, 40), 0xFFFFFFu);   // its transparent half
+    EXPECT_EQ(picture.At(205, 35), 0xFF0000u);  // the bitmap, stretched
+    EXPECT_EQ(picture.At(225, 55), 0xFFFFFFu);
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
 }
 
 }  // namespace
