@@ -170,4 +170,24 @@ bool DecodeBmpFile(const uint8_t* data, size_t size, DecodedDib* out) {
     return DecodeDib(packed.data(), packed.size(), false, out);
 }
 
+bool ReadIcoDirectory(const uint8_t* data, size_t size, std::vector<IcoImage>* out) {
+    // ICONDIR: reserved 0, type 1 (icon) or 2 (cursor), count; then 16-byte entries.
+    if (data == nullptr || out == nullptr || size < 6) return false;
+    WORD reserved = Read<WORD>(data), type = Read<WORD>(data + 2), count = Read<WORD>(data + 4);
+    if (reserved != 0 || (type != 1 && type != 2) || count == 0 || 6 + size_t{count} * 16 > size) return false;
+    out->clear();
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* e = data + 6 + i * 16;
+        IcoImage image;
+        image.width = e[0] ? e[0] : 256;
+        image.height = e[1] ? e[1] : 256;
+        image.bit_count = Read<WORD>(e + 6);
+        image.size = Read<DWORD>(e + 8);
+        image.offset = Read<DWORD>(e + 12);
+        if (image.offset > size || size - image.offset < image.size) return false;
+        out->push_back(image);
+    }
+    return true;
+}
+
 }  // namespace host::gdi

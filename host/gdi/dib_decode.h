@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "gdi/surface.h"
 
@@ -28,5 +29,17 @@ bool DecodeDib(const uint8_t* data, size_t size, bool icon, DecodedDib* out);
 
 // A .bmp file (BITMAPFILEHEADER first).
 bool DecodeBmpFile(const uint8_t* data, size_t size, DecodedDib* out);
+
+// One image of an .ico file: its size and depth as the directory gives them
+// and where its packed DIB lies (checked to be inside the file).
+struct IcoImage {
+    int width = 0;  // 0 in the file means 256
+    int height = 0;
+    int bit_count = 0;
+    size_t offset = 0;
+    size_t size = 0;
+};
+// The directory of an .ico file; false when it is malformed.
+bool ReadIcoDirectory(const uint8_t* data, size_t size, std::vector<IcoImage>* out);
 
 }  // namespace host::gdi

@@ -74,21 +74,6 @@ using namespace host::gdi;
 
 namespace {
 
-#pragma pack(push, 2)
-// One image's entry in the directory of an .ico file.
-struct FileIconEntry {
-    BYTE width;
-    BYTE height;
-    BYTE colors;
-    BYTE reserved;
-    WORD planes;
-    WORD bit_count;
-    DWORD bytes;
-    DWORD offset;
-};
-#pragma pack(pop)
-static_assert(sizeof(FileIconEntry) == 16);
-
 std::vector<uint8_t> ReadDeviceFile(LPCWSTR path) {
     std::vector<uint8_t> bytes;
     HANDLE f = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -133,27 +118,20 @@ HICON LoadResourceIcon(HINSTANCE hInst, LPCWSTR name, int cx, int cy, bool share
 // An .ico file: a directory of images, each chosen as a resource group's would be.
 HICON LoadIconFile(LPCWSTR path, int cx, int cy) {
     std::vector<uint8_t> bytes = ReadDeviceFile(path);
-    if (bytes.size() < 6) return host::Fail(ERROR_FILE_NOT_FOUND, HICON{});
-    WORD count = 0;
-    std::memcpy(&count, bytes.data() + 4, 2);
-    if (count == 0 || 6 + size_t{count} * sizeof(FileIconEntry) > bytes.size())
-        return host::Fail(ERROR_INVALID_DATA, HICON{});
-    std::vector<FileIconEntry> entries(count);
-    std::memcpy(entries.data(), bytes.data() + 6, count * sizeof(FileIconEntry));
+    if (bytes.empty()) return host::Fail(ERROR_FILE_NOT_FOUND, HICON{});
+    std::vector<IcoImage> entries;
+    if (!ReadIcoDirectory(bytes.data(), bytes.size(), &entries)) return host::Fail(ERROR_INVALID_DATA, HICON{});
     std::vector<host::resources::GroupImage> images;
-    for (const FileIconEntry& e : entries) {
+    for (const IcoImage& e : entries) {
         host::resources::GroupImage image;
-        image.width = e.width ? e.width : 256;
-        image.height = e.height ? e.height : 256;
+        image.width = e.width;
+        image.height = e.height;
         image.bit_count = e.bit_count;
-        image.bytes = e.bytes;
         image.id = static_cast<WORD>(images.size());
         images.push_back(image);
     }
-    const host::resources::GroupImage* chosen = host::resources::ChooseImage(images, cx, cy);
-    const FileIconEntry& e = entries[chosen->id];
-    if (e.offset > bytes.size() || bytes.size() - e.offset < e.bytes) return host::Fail(ERROR_INVALID_DATA, HICON{});
-    return IconFromDib(bytes.data() + e.offset, e.bytes, cx, cy);
+    const IcoImage& e = entries[host::resources::ChooseImage(images, cx, cy)->id];
+    return IconFromDib(bytes.data() + e.offset, e.size, cx, cy);
 }
 
 // The platform's own icons (message boxes): a coloured disc.

@@ -1,6 +1,6 @@
 // Images come from resource files and from files of the device: every byte
-// of a packed DIB, a .bmp file or an icon image is outside input. The first
-// byte picks which decoder sees the rest.
+// of a packed DIB, a .bmp file, an icon image or an .ico file is outside
+// input. The first byte picks which decoder sees the rest.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     host::gdi::DecodedDib out;
-    switch (data[0] % 3) {
+    std::vector<host::gdi::IcoImage> images;
+    switch (data[0] % 4) {
         case 0:
             host::gdi::DecodeDib(data + 1, size - 1, false, &out);
             break;
