@@ -9,11 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "window/window_services.h"
+
 namespace host {
 
 // The screen's dots per inch, from its profile (window/screen.h):
 // GetDeviceCaps(LOGPIXELSX/Y) and the system font's size follow it.
 int ScreenDpi();
+
+// Dialog base units and the dialog's font from real text metrics, for the
+// dialog manager's font provider (SetDialogFontProvider). The font is made
+// once per face, size, weight and DPI and lives on.
+DialogFontMetrics MeasureDialogFontWithText(const DialogFont& font);
 
 // Kinds of drawing objects counted by LiveGdiObjects, beside OBJ_PEN,
 // OBJ_BRUSH, OBJ_DC, OBJ_MEMDC, OBJ_FONT, OBJ_BITMAP and OBJ_REGION.

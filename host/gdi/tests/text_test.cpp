@@ -160,6 +160,22 @@ TEST_F(HostGdiText, EndEllipsisShortensToFitAndPrefixUnderlines) {
     EXPECT_EQ(calc.right, Width(c.dc(), u"&File"));
 }
 
+TEST_F(HostGdiText, DialogFontsAreMeasuredFromTheirText) {
+    host::DialogFont tahoma{u"Tahoma", 8, FW_NORMAL, false};
+    host::DialogFontMetrics metrics = host::MeasureDialogFontWithText(tahoma);
+    // DejaVu Sans at 11 pixels: a little wider than the platform's Tahoma (6).
+    EXPECT_EQ(metrics.base_units.cx, 7);
+    EXPECT_EQ(metrics.base_units.cy, 13);
+    ASSERT_NE(metrics.font, nullptr);
+    EXPECT_EQ(host::MeasureDialogFontWithText(tahoma).font, metrics.font) << "made once";
+    LOGFONTW lf{};
+    GetObjectW(metrics.font, sizeof lf, &lf);
+    EXPECT_EQ(lf.lfHeight, -11);
+    EXPECT_EQ(std::u16string(lf.lfFaceName), u"Tahoma");
+    host::DialogFont bold{u"", 10, FW_BOLD, false};
+    EXPECT_GT(host::MeasureDialogFontWithText(bold).base_units.cx, metrics.base_units.cx);
+}
+
 TEST_F(HostGdiText, OpaqueBackgroundFillsTheCellAndClippingHolds) {
     MemoryCanvas c(60, 20);
     SetBkColor(c.dc(), RGB(0, 0, 255));
