@@ -29,11 +29,9 @@ void TargetBitmap(Dc& dc, const std::shared_ptr<Bitmap>& bitmap) {
 
 HGDIOBJ SelectBitmap(Dc& dc, HDC hdc, HGDIOBJ h, const std::shared_ptr<Bitmap>& bitmap) {
     if (dc.kind != Dc::Kind::Memory) return host::Fail(ERROR_INVALID_PARAMETER, HGDIOBJ{});
-    if (bitmap->selected_in != nullptr && bitmap->selected_in != hdc && !bitmap->stock)
-        return host::Fail(ERROR_BUSY, HGDIOBJ{});
+    if (!bitmap->Claim(hdc)) return host::Fail(ERROR_BUSY, HGDIOBJ{});
     HGDIOBJ old = dc.state.bitmap_handle;
-    if (dc.state.bitmap) dc.state.bitmap->selected_in = nullptr;
-    bitmap->selected_in = bitmap->stock ? nullptr : hdc;
+    if (dc.state.bitmap && dc.state.bitmap != bitmap) dc.state.bitmap->Release(hdc);
     dc.state.bitmap = bitmap;
     dc.state.bitmap_handle = h;
     TargetBitmap(dc, bitmap);
@@ -67,7 +65,7 @@ BOOL DeleteDC(HDC hdc) {
     auto dc = FindDc(hdc);
     if (!dc) return host::Fail(ERROR_INVALID_HANDLE);
     if (dc->kind != Dc::Kind::Memory) return ReleaseDC(dc->hwnd, hdc) ? TRUE : FALSE;
-    if (dc->state.bitmap) dc->state.bitmap->selected_in = nullptr;
+    if (dc->state.bitmap) dc->state.bitmap->Release(hdc);
     Remove(hdc);
     return TRUE;
 }
@@ -86,12 +84,13 @@ BOOL RestoreDC(HDC hdc, int nSavedDC) {
     int level = nSavedDC < 0 ? count + nSavedDC + 1 : nSavedDC;
     if (level < 1 || level > count) return host::Fail(ERROR_INVALID_PARAMETER);
     DcState state = dc->saved[static_cast<size_t>(level - 1)];
-    dc->saved.resize(static_cast<size_t>(level - 1));
     if (state.bitmap != dc->state.bitmap && state.bitmap) {
-        if (dc->state.bitmap) dc->state.bitmap->selected_in = nullptr;
-        state.bitmap->selected_in = state.bitmap->stock ? nullptr : hdc;
+        // The saved bitmap comes back unless another context took it meanwhile.
+        if (!state.bitmap->Claim(hdc)) return host::Fail(ERROR_BUSY);
+        if (dc->state.bitmap) dc->state.bitmap->Release(hdc);
         TargetBitmap(*dc, state.bitmap);
     }
+    dc->saved.resize(static_cast<size_t>(level - 1));
     dc->state = std::move(state);
     return TRUE;
 }

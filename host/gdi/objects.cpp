@@ -170,6 +170,17 @@ HBITMAP DefaultBitmap() {
     return t.default_bitmap = h;
 }
 
+bool Bitmap::Claim(HDC hdc) {
+    if (stock) return true;
+    HDC expected = nullptr;
+    return selected_in.compare_exchange_strong(expected, hdc) || expected == hdc;
+}
+
+void Bitmap::Release(HDC hdc) {
+    HDC expected = hdc;
+    selected_in.compare_exchange_strong(expected, nullptr);
+}
+
 std::shared_ptr<Brush> BrushFromHandle(HBRUSH h) {
     if (auto brush = FindAs<Brush>(h, OBJ_BRUSH)) return brush;
     auto value = reinterpret_cast<UINT_PTR>(h) & ~static_cast<UINT_PTR>(SYS_COLOR_INDEX_FLAG);
@@ -235,7 +246,8 @@ BOOL DeleteObject(HGDIOBJ ho) {
         return host::Fail(ERROR_INVALID_HANDLE);
     if (o->stock) return TRUE;
     // A bitmap selected into a memory context stays until it is selected out.
-    if (o->type == OBJ_BITMAP && static_cast<Bitmap*>(o.get())->selected_in != nullptr) return host::Fail(ERROR_BUSY);
+    if (o->type == OBJ_BITMAP && static_cast<Bitmap*>(o.get())->selected_in.load() != nullptr)
+        return host::Fail(ERROR_BUSY);
     return Remove(ho) ? TRUE : host::Fail(ERROR_INVALID_HANDLE);
 }
 

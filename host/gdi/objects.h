@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +46,12 @@ struct Bitmap : Object {
     bool dib = false;
     LONG x_pels_per_meter = 0;  // as the image's header gave them
     LONG y_pels_per_meter = 0;
-    HDC selected_in = nullptr;
+    std::atomic<HDC> selected_in{nullptr};  // the memory context it is selected into
+
+    // Claims the bitmap for a context (stock bitmaps serve any number);
+    // false when another context has it.
+    bool Claim(HDC hdc);
+    void Release(HDC hdc);
 };
 
 struct Region : Object {

@@ -179,6 +179,28 @@ TEST_F(HostGdiDraw, MonochromeBitmapsDrawInTextAndBackgroundColours) {
     DeleteDC(mdc);
 }
 
+TEST_F(HostGdiDraw, ABitmapIsSelectedIntoOneContextAtATime) {
+    HBITMAP b = CreateBitmap(2, 2, 1, 32, nullptr);
+    HDC first = CreateCompatibleDC(nullptr);
+    HDC second = CreateCompatibleDC(nullptr);
+    HGDIOBJ old_first = SelectObject(first, b);
+    ASSERT_NE(old_first, nullptr);
+    EXPECT_EQ(SelectObject(second, b), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BUSY));
+    EXPECT_EQ(SelectObject(first, b), b) << "selecting it again into its own context is fine";
+    int saved = SaveDC(first);
+    SelectObject(first, old_first);
+    EXPECT_EQ(SelectObject(second, b), old_first) << "free again";
+    EXPECT_FALSE(RestoreDC(first, saved)) << "the saved bitmap went to another context";
+    SelectObject(second, old_first);
+    EXPECT_TRUE(RestoreDC(first, saved));
+    EXPECT_EQ(GetCurrentObject(first, OBJ_BITMAP), b);
+    SelectObject(first, old_first);
+    DeleteDC(first);
+    DeleteDC(second);
+    EXPECT_TRUE(DeleteObject(b));
+}
+
 TEST_F(HostGdiDraw, CompatibleBitmapOfAFreshMemoryContextIsMonochrome) {
     HDC mdc = CreateCompatibleDC(nullptr);
     HBITMAP b = CreateCompatibleBitmap(mdc, 3, 3);

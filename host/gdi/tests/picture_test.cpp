@@ -91,10 +91,6 @@ TEST_F(HostPicture, ControlColoursComeFromTheSystemColours) {
     DestroyWindow(frame);
 }
 
-}  // namespace
-
-namespace {
-
 // A small panel drawn the way programs draw: header band, a list of icons
 // and names, a wrapped paragraph, edges, a check box and a radio button,
 // with sizes that follow the DPI.
@@ -186,10 +182,6 @@ TEST_F(HostPicture, APanelIsPicturedAtEachScreenProfile) {
     EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(HostPicture, FramesAndCaptionsAreDrawnAroundTheClientArea) {
     HWND hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, u"HostPictureFrame", u"Settings", WS_POPUP | WS_CAPTION | WS_VISIBLE,
                                 0, 0, 120, 80, nullptr, nullptr, nullptr, nullptr);
@@ -212,10 +204,6 @@ TEST_F(HostPicture, FramesAndCaptionsAreDrawnAroundTheClientArea) {
     EXPECT_TRUE(caption_text);
     DestroyWindow(hwnd);
 }
-
-}  // namespace
-
-namespace {
 
 // Paints its whole client area in one colour, whatever BeginPaint allows.
 LRESULT CALLBACK FloodProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -258,10 +246,6 @@ TEST(HostGdiPaint, BeginPaintErasesAndClipsToTheInvalidPart) {
     ReleaseDC(hwnd, hidden);
     DestroyWindow(hwnd);
 }
-
-}  // namespace
-
-namespace {
 
 // A program of its own process and thread: the picture is painted on the
 // program's thread.
