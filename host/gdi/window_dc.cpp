@@ -71,6 +71,11 @@ std::shared_ptr<Dc> MakeWindowDc(HWND hwnd, bool whole) {
 
 LRESULT DefaultErase(HWND hwnd, WPARAM wParam) {
     HBRUSH brush = reinterpret_cast<HBRUSH>(GetClassLongW(hwnd, GCL_HBRBACKGROUND));
+    // A dialog asks itself (its procedure, else the default) for its background.
+    if (IsDialogWindow(hwnd)) {
+        LRESULT answer = SendMessageW(hwnd, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(hwnd));
+        if (answer != 0) brush = reinterpret_cast<HBRUSH>(answer);
+    }
     if (brush == nullptr) return 0;
     RECT client{};
     GetClientRect(hwnd, &client);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "host_testing/device.h"
+#include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
@@ -269,6 +270,37 @@ TEST(HostPictureProgram, ARunningProgramsWindowIsPictured) {
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
+}
+
+}  // namespace
+
+namespace {
+
+// Dialogs as the dialog manager makes them from templates, at each screen
+// profile: the frame, the caption and the background the dialog asks for.
+TEST(HostPictureDialog, ADialogIsPicturedAtEachProfile) {
+    host_testing::DialogTemplateWriter form(WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 120, 64, u"Form");
+    form.Add(host_testing::kStaticClass, u"Name:", 10, WS_VISIBLE, 4, 4, 40, 8);
+    form.Add(host_testing::kButtonClass, u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 8, 40, 40, 14);
+    const Profile profiles[] = {{"240x320", 240, 320, 96}, {"320x240", 320, 240, 96}, {"480x640", 480, 640, 192}};
+    for (const Profile& k : profiles) {
+        SCOPED_TRACE(k.name);
+        host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
+        host_testing::DialogRig rig(form);
+        std::string path = host_testing::WriteWindowPicture(rig.dialog(), "hostgdi", "form", k.name);
+        ASSERT_FALSE(path.empty());
+        host::Picture picture;
+        ASSERT_TRUE(host::ReadPng(path, &picture));
+        RECT client{};
+        GetClientRect(rig.dialog(), &client);
+        POINT origin{0, 0};
+        ClientToScreen(rig.dialog(), &origin);
+        RECT window{};
+        GetWindowRect(rig.dialog(), &window);
+        int cx = origin.x - window.left + client.right - 2, cy = origin.y - window.top + client.bottom - 2;
+        EXPECT_EQ(picture.At(cx, cy), 0xFFFFFFu) << "the dialog's background (COLOR_STATIC)";
+        EXPECT_EQ(picture.At(picture.width / 2, (origin.y - window.top) / 2), 0x000080u) << "the caption";
+    }
 }
 
 }  // namespace
