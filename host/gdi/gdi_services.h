@@ -39,6 +39,10 @@ struct Picture {
 
 // The whole screen as drawn so far.
 Picture CaptureScreen();
+// Draws the screen afresh: the desktop, then every visible top-level window
+// with its children from the bottom of the Z order up (each painted on its
+// own thread). What moved or closed leaves nothing behind.
+void RepaintScreen();
 // One window and its children: each is repainted in full first (on its own
 // thread), then the window's rectangle is taken from the screen. False when
 // the window is gone.

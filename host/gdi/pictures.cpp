@@ -1,6 +1,7 @@
 // Pictures of the screen and of windows, and PNG files of them.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -45,6 +46,16 @@ struct FileCloser {
 Picture CaptureScreen() {
     auto screen = gdi::Screen();
     return Crop(*screen, RECT{0, 0, screen->width, screen->height});
+}
+
+void RepaintScreen() {
+    auto screen = gdi::Screen();
+    gdi::Pixel desktop = gdi::ToPixel(GetSysColor(COLOR_BACKGROUND));
+    for (int y = 0; y < screen->height; ++y) std::fill_n(screen->Row(y), screen->width, desktop);
+    std::vector<HWND> tops;
+    for (const WindowSnapshot& w : SnapshotWindows())
+        if (w.parent == nullptr && (w.style & WS_VISIBLE)) tops.push_back(w.hwnd);
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) RepaintFamily(*it);
 }
 
 bool CaptureWindow(HWND hwnd, Picture* out) {

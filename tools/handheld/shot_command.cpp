@@ -39,15 +39,6 @@ bool WaitForWindow(const host::StartedProgram& program, uint64_t wait_ms) {
     return false;
 }
 
-// Repaints every visible top-level window, bottom of the Z order first.
-void RepaintAll() {
-    std::vector<HWND> tops;
-    for (const host::WindowSnapshot& w : host::SnapshotWindows())
-        if (w.parent == nullptr && (w.style & WS_VISIBLE)) tops.push_back(w.hwnd);
-    host::Picture ignored;
-    for (auto it = tops.rbegin(); it != tops.rend(); ++it) host::CaptureWindow(*it, &ignored);
-}
-
 int CloseProgram(const host::StartedProgram& program) {
     for (HWND hwnd : ProgramWindows(program.process_id)) PostMessageW(hwnd, WM_CLOSE, 0, 0);
     bool ended = WaitForSingleObject(program.process, 5000) == WAIT_OBJECT_0;
@@ -87,7 +78,7 @@ int Shot(const Options& options) {
         }
     }
     if (code == 0) {
-        RepaintAll();
+        host::RepaintScreen();
         if (!host::WritePng(file, host::CaptureScreen())) code = Fail("cannot write " + file);
     }
     if (started) {

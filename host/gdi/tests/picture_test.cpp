@@ -303,4 +303,19 @@ TEST(HostPictureDialog, ADialogIsPicturedAtEachProfile) {
     }
 }
 
+TEST_F(HostPicture, RepaintingTheScreenLeavesNothingOfWhatMoved) {
+    HWND hwnd = CreateWindowExW(0, u"HostPicturePanel", u"", WS_POPUP | WS_VISIBLE, 0, 40, 40, 20, nullptr, nullptr,
+                                nullptr, nullptr);
+    UpdateWindow(hwnd);
+    EXPECT_EQ(host::CaptureScreen().At(1, 41), 0x0A78C8u);
+    MoveWindow(hwnd, 100, 40, 40, 20, TRUE);
+    host::RepaintScreen();
+    host::Picture screen = host::CaptureScreen();
+    COLORREF desktop = GetSysColor(COLOR_BACKGROUND);
+    EXPECT_EQ(screen.At(1, 41),
+              static_cast<uint32_t>((GetRValue(desktop) << 16) | (GetGValue(desktop) << 8) | GetBValue(desktop)));
+    EXPECT_EQ(screen.At(101, 41), 0x0A78C8u);
+    DestroyWindow(hwnd);
+}
+
 }  // namespace
