@@ -169,7 +169,15 @@ void Engine::Publish() {
     entry.classOfDevice = settings_.local.classOfDevice;
     entry.name = settings_.local.name;
     entry.channels = channelPorts_;
+    entry.scan = scan_;
     rendezvous_.Publish(entry);
+}
+
+void Engine::SetScanEnable(BYTE scan) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (scan_ == (scan & kScanBoth)) return;
+    scan_ = scan & kScanBoth;
+    Publish();
 }
 
 void Engine::Post(Command command) {

@@ -78,6 +78,10 @@ public:
     // whenever they change (never with a stack lock held), so that the air
     // can let other devices reach them.
     virtual void SetServerChannels(const std::set<BYTE>& channels) { (void)channels; }
+    // Whether other devices find this handheld by inquiry (bit 0, inquiry
+    // scan) and may reach it (bit 1, page scan), as HCI Write_Scan_Enable
+    // sets them. An air that keeps no such state ignores it.
+    virtual void SetScanEnable(BYTE scan) { (void)scan; }
 };
 
 // Makes the air a stack runs on, given the stack as its host (null: the
