@@ -15,7 +15,6 @@
 #include "registry/registry_store.h"
 
 namespace handheld {
-namespace {
 
 // Boots the device for a command; prints why when it cannot.
 bool BootOrReport(host::BootResult* result) {
@@ -30,6 +29,8 @@ int Shutdown() {
     std::fprintf(stderr, "handheld: the registry was not saved: %s\n", error.c_str());
     return 1;
 }
+
+namespace {
 
 void PrintDrivers() {
     auto devices = host::ListActiveDevices();

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace host {
+struct BootResult;
+}
+
 namespace handheld {
 
 struct Options {
@@ -18,6 +22,11 @@ int RegImport(const Options& options);
 int List(const Options& options);
 int Run(const Options& options);
 int Demo(const Options& options);
+
+// Boots the device for a command (false, having said why, when it cannot),
+// and shuts it down after (0, or 1 having said why the registry was not saved).
+bool BootOrReport(host::BootResult* result);
+int Shutdown();
 
 // UTF-8 and UTF-16 for the terminal.
 std::u16string Widen(const std::string& utf8);

@@ -9,6 +9,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "contacts_command.h"
+#include "host_commands.h"
 #include "radio_command.h"
 #include "root_access.h"
 #include "shot_command.h"
@@ -23,6 +24,9 @@ const char kUsage[] =
     "  ls PATH              list a folder of the device (\"\\My Documents\")\n"
     "  run PROGRAM [ARGS]   boot and run a program, e.g. run Lobcast.exe -f:\\a.txt\n"
     "  demo                 a guided tour of what the device can do\n"
+    "  pim ADDIN [contact|calendar|tasks] [OID...]  call a command add-in with the selected items\n"
+    "  applet LIBRARY [INDEX]  list a control-panel library's applets, open one\n"
+    "  install SETUP [APPLICATION [FOLDER]] | uninstall SETUP [APPLICATION]  run a setup library\n"
     "  air ...              this handheld on the air between handhelds (see: handheld air --help)\n"
     "  contacts list | import FILE.vcf | export FILE.vcf | delete OID\n"
     "                       the device's contacts\n"
@@ -60,6 +64,10 @@ constexpr Command kCommands[] = {
     {"air", nullptr, RootAccess::kWrite, handheld::Air},
     {"contacts", nullptr, RootAccess::kWrite, handheld::Contacts},
     {"shot", nullptr, RootAccess::kWrite, handheld::Shot},
+    {"pim", nullptr, RootAccess::kWrite, handheld::Pim},
+    {"applet", nullptr, RootAccess::kWrite, handheld::Applet},
+    {"install", nullptr, RootAccess::kWrite, handheld::Install},
+    {"uninstall", nullptr, RootAccess::kWrite, handheld::Uninstall},
 };
 
 const char kRegUsage[] = "reg export FILE|- [KEY] | reg import FILE";
