@@ -25,11 +25,6 @@ DWORD SearchDevices(const SearchRequest& request, std::vector<Candidate>* found)
 // when it has none or cannot be asked.
 BYTE FindServiceChannel(const CBdAddress& device, WORD serviceClass);
 
-// The RFCOMM channel in a record's protocol descriptor list, 0 when none.
-BYTE RfcommChannelOf(const CSdpService& record);
-// Whether a record's service class ID list holds the class.
-bool RecordHasClass(const CSdpService& record, WORD serviceClass);
-
 // 0 when the stack runs and takes this library as a client, else
 // QR_ERR_STACK_DOWN (or the stack's error).
 DWORD StackUsable();
