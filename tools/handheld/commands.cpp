@@ -30,6 +30,15 @@ int Shutdown() {
     return 1;
 }
 
+DWORD WaitForExit(host::StartedProgram* program) {
+    WaitForSingleObject(program->process, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(program->process, &code);
+    CloseHandle(program->process);
+    CloseHandle(program->thread);
+    return code;
+}
+
 namespace {
 
 void PrintDrivers() {
@@ -126,11 +135,7 @@ int Run(const Options& options) {
         Shutdown();
         return kFailed;
     }
-    WaitForSingleObject(program.process, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(program.process, &code);
-    CloseHandle(program.process);
-    CloseHandle(program.thread);
+    DWORD code = WaitForExit(&program);
     std::printf("%s exited with %u\n", options.args[1].c_str(), code);
     int shutdown = Shutdown();
     return shutdown ? shutdown : static_cast<int>(code);

@@ -29,11 +29,7 @@ int RunHosted(const char16_t* process, std::function<DWORD()> body) {
         Shutdown();
         return kFailed;
     }
-    WaitForSingleObject(started.process, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(started.process, &code);
-    CloseHandle(started.process);
-    CloseHandle(started.thread);
+    DWORD code = WaitForExit(&started);
     int shutdown = Shutdown();
     return shutdown != 0 ? shutdown : static_cast<int>(code);
 }
