@@ -28,6 +28,9 @@ DWORD OnStatus(DWORD status, DWORD, LPVOID) {
     {
         std::lock_guard<std::mutex> lock(TheRequests().mutex);
         TheRequests().lastStatus = status;
+        // A window that is gone hears nothing more (its handle may come back
+        // as another window's).
+        std::erase_if(TheRequests().windows, [](const auto& w) { return !IsWindow(w.first); });
         windows = TheRequests().windows;
     }
     for (auto [hwnd, message] : windows) PostMessageW(hwnd, message, 0, static_cast<LPARAM>(status));
@@ -42,6 +45,8 @@ DWORD RequestStackEvents(HWND hwnd, UINT message) {
     DWORD status = 0;
     {
         std::lock_guard<std::mutex> lock(requests.mutex);
+        // A window asking again changes its message; it is told once.
+        std::erase_if(requests.windows, [&](const auto& w) { return w.first == hwnd || !IsWindow(w.first); });
         requests.windows.emplace_back(hwnd, message);
         status = requests.lastStatus;
     }

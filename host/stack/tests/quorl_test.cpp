@@ -252,6 +252,13 @@ TEST_F(StackQuorlTest, StackEventsOnAStoppedStackSayNotUsable) {
     ASSERT_EQ(QrRequestStackEvents(later.hwnd, EventWindow::kMessage), 0u);
     ASSERT_TRUE(later.PumpUntilHeard(1));
     EXPECT_EQ(EventWindow::Heard(), (std::vector<LPARAM>{3}));
+    // Asking again changes the message and does not double the notices.
+    ASSERT_EQ(QrRequestStackEvents(later.hwnd, EventWindow::kMessage), 0u);
+    ASSERT_TRUE(later.PumpUntilHeard(2));
+    stack->Stop();
+    ASSERT_TRUE(later.PumpUntilHeard(4));
+    host_testing::PumpUntilIdle();
+    EXPECT_EQ(EventWindow::Heard(), (std::vector<LPARAM>{3, 3, 1, 1}));  // each window once
     EXPECT_EQ(QrRequestStackEvents(nullptr, EventWindow::kMessage), static_cast<DWORD>(QR_ERR_INVALID_PARAMETER));
     quorl->FailCall("QrRequestStackEvents", 9, 1);
     EXPECT_EQ(QrRequestStackEvents(window.hwnd, EventWindow::kMessage), 9u);
