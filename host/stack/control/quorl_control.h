@@ -33,8 +33,9 @@ struct ShownPinPrompt {
     std::u16string name;
 };
 
-// How the next picker or PIN prompt is answered. Without an answer queued
-// (and without a dialog to show) a picker or prompt is cancelled.
+// How the next picker or PIN prompt is answered, through the dialog's own
+// controls. While the script is in charge, a dialog with no answer queued
+// is cancelled.
 struct Answer {
     enum class Kind { kPick, kCancel, kPin };
     Kind kind = Kind::kCancel;
@@ -44,8 +45,10 @@ struct Answer {
 class IQuorlControl {
 public:
     // No answers, failures or records; no init outstanding; stack-event
-    // requests ended.
+    // requests ended; the script in charge of the dialogs.
     virtual void Reset() = 0;
+    // false: the dialogs wait for the user (a test's dialog driver) instead.
+    virtual void SetScriptsTheUser(bool scripts) = 0;
 
     virtual void QueuePickerAnswer(const Answer& answer) = 0;
     virtual void QueuePinAnswer(const Answer& answer) = 0;

@@ -16,6 +16,7 @@
 #define QR_ERR_BONDING_FAILED 3606     // the peer refused the PIN, or bonding broke off
 #define QR_ERR_UNREACHABLE 3607        // the device cannot be reached
 #define QR_ERR_NO_MEMORY 3608
+#define QR_ERR_NO_PICKER 3609  // the picker or the PIN prompt cannot be shown
 
 // Device-class filter bits of a request (0: every device). A device is
 // listed when its class of device matches any bit.

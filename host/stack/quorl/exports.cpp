@@ -50,6 +50,7 @@ public:
     void ClearFailures() override { Library::Get().ClearFailures(); }
     std::vector<quorl_control::ShownPicker> Pickers() override { return Library::Get().Pickers(); }
     std::vector<quorl_control::ShownPinPrompt> PinPrompts() override { return Library::Get().PinPrompts(); }
+    void SetScriptsTheUser(bool scripts) override { Library::Get().SetScriptsTheUser(scripts); }
     DWORD OpenInits() override { return Library::Get().OpenInits(); }
 };
 
@@ -88,9 +89,9 @@ DWORD QrGetDevice(QrDeviceRequest* pRequest, QrDeviceInfo* pInfo, DWORD* pdwCoun
     Library::Get().RecordPicker(pRequest->hwndOwner, pRequest->pszPrompt, devices);
     size_t picked = 0;
     std::u16string prompt = pRequest->pszPrompt != nullptr ? pRequest->pszPrompt : u"";
-    if (!quorl::CurrentChooser().ChooseDevice(pRequest->hwndOwner, prompt, devices, &picked) ||
-        picked >= devices.size())
-        return 0;  // cancelled
+    quorl::Choice choice = quorl::CurrentChooser().ChooseDevice(pRequest->hwndOwner, prompt, devices, &picked);
+    if (choice == quorl::Choice::kFailed) return QR_ERR_NO_PICKER;
+    if (choice != quorl::Choice::kPicked || picked >= devices.size()) return 0;  // cancelled
     quorl::FillInfo(devices[picked], pInfo);
     pRequest->dwPicked = 1;
     return 0;
@@ -112,7 +113,9 @@ DWORD QrPerformBonding(HWND hwndOwner, const QrDeviceInfo* pInfo) {
     if (!quorl::DeviceOf(pInfo, &device)) return QR_ERR_INVALID_PARAMETER;
     Library::Get().RecordPinPrompt(hwndOwner, device);
     std::u16string pin;
-    if (!quorl::CurrentChooser().AskPin(hwndOwner, device, &pin)) return QR_ERR_CANCELLED;
+    quorl::Choice choice = quorl::CurrentChooser().AskPin(hwndOwner, device, &pin);
+    if (choice == quorl::Choice::kFailed) return QR_ERR_NO_PICKER;
+    if (choice != quorl::Choice::kPicked) return QR_ERR_CANCELLED;
     return quorl::Bond(device.address, pin);
 }
 

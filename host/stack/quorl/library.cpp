@@ -83,6 +83,16 @@ size_t Library::UnusedAnswers() {
     return pickerAnswers_.size() + pinAnswers_.size();
 }
 
+bool Library::ScriptsTheUser() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return scriptsTheUser_;
+}
+
+void Library::SetScriptsTheUser(bool scripts) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    scriptsTheUser_ = scripts;
+}
+
 void Library::RecordPicker(HWND owner, LPCWSTR prompt, const std::vector<Candidate>& devices) {
     quorl_control::ShownPicker shown;
     shown.owner = owner;
@@ -111,6 +121,7 @@ std::vector<quorl_control::ShownPinPrompt> Library::PinPrompts() {
 void Library::Reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     inits_ = 0;
+    scriptsTheUser_ = true;
     failures_.clear();
     pickerAnswers_.clear();
     pinAnswers_.clear();

@@ -36,6 +36,9 @@ public:
     void QueuePickerAnswer(const quorl_control::Answer& answer);
     void QueuePinAnswer(const quorl_control::Answer& answer);
     size_t UnusedAnswers();
+    // Whether the script answers the dialogs (else they wait for the user).
+    bool ScriptsTheUser();
+    void SetScriptsTheUser(bool scripts);
 
     void RecordPicker(HWND owner, LPCWSTR prompt, const std::vector<Candidate>& devices);
     void RecordPinPrompt(HWND owner, const Candidate& device);
@@ -53,6 +56,7 @@ private:
     };
     std::mutex mutex_;
     DWORD inits_ = 0;
+    bool scriptsTheUser_ = false;  // a real user until a test script takes over
     std::map<std::string, Failure> failures_;
     std::deque<quorl_control::Answer> pickerAnswers_;
     std::deque<quorl_control::Answer> pinAnswers_;

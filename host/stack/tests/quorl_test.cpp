@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvex_helpers.h"
+#include "host_testing/dialog_driver.h"
 #include "host_testing/quorl_script.h"
 #include "host_testing/window_driver.h"
 #include "quorl.h"
@@ -185,6 +186,47 @@ TEST_F(StackQuorlTest, BondingOffTheAirIsUnreachableAndCancelledPromptsAnswerCan
     QrDeviceInfo bad{};
     EXPECT_EQ(QrGetBondedStatus(&bad, &bonded), static_cast<DWORD>(QR_ERR_INVALID_PARAMETER));
     EXPECT_EQ(QrPerformBonding(nullptr, nullptr), static_cast<DWORD>(QR_ERR_INVALID_PARAMETER));
+}
+
+// The picker and the PIN prompt are dialogs a user (here the dialog driver) works.
+TEST_F(StackQuorlTest, ThePickerAndThePinPromptAreDialogsTheUserWorks) {
+    quorl.LeaveDialogsToTheUser();
+    host_testing::DialogScript script;
+    std::vector<std::u16string> shown;
+    std::u16string prompt;
+    script.OnDialog(u"Bluetooth Devices", [&](HWND dialog) {
+        HWND list = host_testing::FindControl(dialog, 101);
+        shown = host_testing::Items(list);
+        prompt = host_testing::ControlText(host_testing::FindControl(dialog, 100));
+        EXPECT_EQ(host_testing::Selection(list), 0);  // the preselection, first
+        host_testing::Choose(list, u"Phone (00.AE.48.00.00.01)");
+        host_testing::Click(host_testing::FindControl(dialog, IDOK));
+    });
+    QrDeviceRequest request{};
+    request.pszPrompt = u"Send to:";
+    request.dwServiceClass = 0x1105;
+    request.pszPreselect = kPda;
+    QrDeviceInfo info{};
+    ASSERT_EQ(QrGetDevice(&request, &info, nullptr), 0u);
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"Pda (00.AE.48.00.00.02)", u"Phone (00.AE.48.00.00.01)"}));
+    EXPECT_EQ(prompt, u"Send to:");
+    ASSERT_EQ(request.dwPicked, 1u);
+    EXPECT_EQ(std::u16string(info.szAddress), kPhone);
+    EXPECT_EQ(info.bChannel, 4u);
+
+    // OK without a PIN keeps the prompt; a typed PIN goes to the bonding
+    // (nobody to bond with off the air); Cancel cancels.
+    script.OnDialog(u"Bluetooth PIN", [&](HWND dialog) {
+        host_testing::Click(host_testing::FindControl(dialog, IDOK));
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        host_testing::Type(host_testing::FindControl(dialog, 102), u"1234");
+        host_testing::Click(host_testing::FindControl(dialog, IDOK));
+    });
+    EXPECT_EQ(QrPerformBonding(nullptr, &info), static_cast<DWORD>(QR_ERR_UNREACHABLE));
+    script.OnDialog(u"Bluetooth PIN",
+                    [&](HWND dialog) { host_testing::Click(host_testing::FindControl(dialog, IDCANCEL)); });
+    EXPECT_EQ(QrPerformBonding(nullptr, &info), static_cast<DWORD>(QR_ERR_CANCELLED));
+    EXPECT_EQ(script.pending_actions(), 0u);
 }
 
 // A window that records the stack events it is posted.

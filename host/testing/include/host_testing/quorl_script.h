@@ -8,7 +8,9 @@
 //   quorl->FailCall("QuorlInit", 5, 1);            // the next QuorlInit answers 5
 //   auto shown = quorl->Pickers();                 // what each picker listed
 //
-// A picker or prompt with no answer queued is cancelled.
+// The picker and the prompt are real dialogs; the script's answers are
+// carried out through their controls, and a dialog with no answer queued
+// is cancelled. LeaveDialogsToTheUser hands them to a test's dialog driver.
 #pragma once
 
 #include <windows.h>
@@ -39,6 +41,8 @@ public:
     void Pin(const std::u16string& pin);
     // The next PIN prompt is cancelled.
     void CancelPin();
+    // The dialogs wait for the user (host_testing's dialog driver) instead.
+    void LeaveDialogsToTheUser() { control_->SetScriptsTheUser(false); }
 
 private:
     quorl_control::IQuorlControl* control_;
