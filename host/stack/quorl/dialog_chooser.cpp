@@ -92,18 +92,26 @@ std::optional<int> ScriptedPick(const Answer& answer, const std::vector<Candidat
     return static_cast<int>(found - devices.begin());
 }
 
+// The dialog's state: given with WM_INITDIALOG, kept in DWL_USER. A script
+// in charge is asked for its answer once the dialog runs.
+template <typename State>
+State* StateOf(HWND dialog, UINT message, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongW(dialog, DWL_USER, lParam);
+        if (Library::Get().ScriptsTheUser()) PostMessageW(dialog, kApplyScript, 0, 0);
+    }
+    return reinterpret_cast<State*>(GetWindowLongW(dialog, DWL_USER));
+}
+
 BOOL CALLBACK PickerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<PickerState*>(GetWindowLongW(dialog, DWL_USER));
+    auto* state = StateOf<PickerState>(dialog, message, lParam);
     switch (message) {
         case WM_INITDIALOG: {
-            state = reinterpret_cast<PickerState*>(lParam);
-            SetWindowLongW(dialog, DWL_USER, lParam);
             SetDlgItemTextW(dialog, kPromptText, state->prompt.empty() ? u"Choose a device:" : state->prompt.c_str());
             HWND list = GetDlgItem(dialog, kDeviceList);
             for (const Candidate& device : *state->devices)
                 SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Line(device).c_str()));
             if (!state->devices->empty()) SendMessageW(list, LB_SETCURSEL, 0, 0);  // the preselection is first
-            if (Library::Get().ScriptsTheUser()) PostMessageW(dialog, kApplyScript, 0, 0);
             return TRUE;
         }
         case kApplyScript: {
@@ -137,15 +145,12 @@ BOOL CALLBACK PickerProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 BOOL CALLBACK PinProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<PinState*>(GetWindowLongW(dialog, DWL_USER));
+    auto* state = StateOf<PinState>(dialog, message, lParam);
     switch (message) {
         case WM_INITDIALOG: {
-            state = reinterpret_cast<PinState*>(lParam);
-            SetWindowLongW(dialog, DWL_USER, lParam);
             std::u16string prompt = u"PIN for " + Line(*state->device) + u":";
             SetDlgItemTextW(dialog, kPromptText, prompt.c_str());
             SendDlgItemMessageW(dialog, kPinEdit, EM_LIMITTEXT, kMaxPinUnits, 0);
-            if (Library::Get().ScriptsTheUser()) PostMessageW(dialog, kApplyScript, 0, 0);
             return TRUE;
         }
         case kApplyScript: {
