@@ -20,16 +20,7 @@ using host_testing::ScopedTimeZone;
 constexpr LCID kEnglish = 0x0409;
 constexpr LCID kGerman = 0x0407;
 
-SYSTEMTIME At(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0) {
-    SYSTEMTIME t{};
-    t.wYear = y;
-    t.wMonth = mo;
-    t.wDay = d;
-    t.wHour = h;
-    t.wMinute = mi;
-    t.wSecond = s;
-    return t;
-}
+using hosttext_test::At;
 
 std::u16string Date(LCID lcid, DWORD flags, const SYSTEMTIME& t, const WCHAR* picture = nullptr) {
     WCHAR buf[80];
