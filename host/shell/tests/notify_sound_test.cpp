@@ -96,10 +96,13 @@ TEST_F(HostShellNotify, ATapPostsTheCallbackMessage) {
 
 TEST_F(HostShellNotify, SoundsAreRecorded) {
     host_testing::TempDeviceRoot root;
+    // The device's own sounds lie in \Windows; make sure of this one.
     CreateDirectoryW(u"\\Windows", nullptr);
-    HANDLE wave = CreateFileW(u"\\Windows\\alarm4.wav", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, wave);
-    CloseHandle(wave);
+    if (GetFileAttributesW(u"\\Windows\\alarm4.wav") == INVALID_FILE_ATTRIBUTES) {
+        HANDLE wave = CreateFileW(u"\\Windows\\alarm4.wav", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, wave);
+        CloseHandle(wave);
+    }
 
     struct Row {
         BOOL result;
