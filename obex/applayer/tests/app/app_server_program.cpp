@@ -18,8 +18,8 @@ bool AppServerProgram::Start(BYTE mode, uint16_t port) {
     mode_ = mode;
     DWORD value = port;
     const std::u16string channel = mode == OBAPP_MODE_FILE_TRANSFER ? u"2" : u"1";
-    if (port == 0 || TestStrings() == nullptr || !host::air::WriteAirDword(u"Enabled", 1) ||
-        !host::air::WriteAirSubValue(u"Expose", channel, REG_DWORD, &value, sizeof(value)))
+    if (TestStrings() == nullptr || !host::air::WriteAirDword(u"Enabled", 1) ||
+        (port != 0 && !host::air::WriteAirSubValue(u"Expose", channel, REG_DWORD, &value, sizeof(value))))
         return false;
     thread_.Run([mode] {
         OBAPP_SetStringModule(TestStrings());
@@ -27,7 +27,7 @@ bool AppServerProgram::Start(BYTE mode, uint16_t port) {
     });
     started_ = true;
     const BYTE exposed = mode == OBAPP_MODE_FILE_TRANSFER ? 2 : 1;
-    return host::air::CurrentAir() && host::air::CurrentAir()->ExposedPorts().count(exposed) == 1;
+    return host::air::CurrentAir() && (port == 0 || host::air::CurrentAir()->ExposedPorts().count(exposed) == 1);
 }
 
 }  // namespace obapp_test

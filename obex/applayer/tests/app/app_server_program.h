@@ -20,7 +20,8 @@ public:
     AppServerProgram& operator=(const AppServerProgram&) = delete;
 
     // Puts this handheld on the air with the mode's channel (Object Push 1,
-    // File Transfer 2) exposed on `port`, then sets the layer up.
+    // File Transfer 2) exposed on `port` (0: not exposed), then sets the
+    // layer up.
     bool Start(BYTE mode, uint16_t port);
     void Run(const std::function<void()>& work) { thread_.Run(work); }
 

@@ -16,6 +16,10 @@ RecordingHooks& RecordingHooks::Instance() {
 
 void RecordingHooks::Add(HookCall call) {
     std::lock_guard<std::mutex> guard(lock_);
+    if (echo_ && call.kind == HookCall::kReport)
+        std::fprintf(echo_, "REPORT %u %s\n", static_cast<unsigned>(call.value), Narrow(call.text).c_str());
+    if (echo_ && call.kind == HookCall::kReceived) std::fprintf(echo_, "RECEIVED %s\n", Narrow(call.text).c_str());
+    if (echo_) std::fflush(echo_);
     calls_.push_back(std::move(call));
 }
 

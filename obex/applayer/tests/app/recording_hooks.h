@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ public:
     static RecordingHooks& Instance();
 
     void Add(HookCall call);
+    // Also writes each report and received object as a line to `out`
+    // ("REPORT <kind> <text>", "RECEIVED <name>"), for a program that runs
+    // as a process of its own.
+    void EchoTo(FILE* out) { echo_ = out; }
     void Clear();
     std::vector<HookCall> Calls();
     // The formatted reports of one kind (1 client, 0 server), in order.
@@ -51,6 +56,7 @@ public:
 private:
     std::mutex lock_;
     std::vector<HookCall> calls_;
+    FILE* echo_ = nullptr;
 };
 
 // Where a test program takes its string table from: the test's resource
