@@ -30,13 +30,19 @@ Bytes ReadDeviceFile(const std::u16string& path) {
 }
 
 bool TemporaryFileIn(const std::u16string& folder) {
-    for (unsigned number = 15300; number <= 15379; ++number) {
-        std::u16string name = u"obp00000.tmp";
-        unsigned digits = number;
-        for (size_t i = 7; digits != 0; --i, digits /= 10) name[i] = static_cast<char16_t>(u'0' + digits % 10);
-        if (Exists(folder + u"\\" + name)) return true;
-    }
-    return false;
+    // "obp15300.tmp" to "obp15379.tmp"; from 15380 on are stored objects' names.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + u"\\obp153??.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool temporary = false;
+    do {
+        const std::u16string name = found.cFileName;
+        const bool digits =
+            name.size() == 12 && name[6] >= u'0' && name[6] <= u'7' && name[7] >= u'0' && name[7] <= u'9';
+        temporary = temporary || (digits && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return temporary;
 }
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
