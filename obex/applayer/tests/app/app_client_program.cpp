@@ -70,7 +70,9 @@ bool AppClientProgram::ConnectTo(const ObexTpTarget& target) {
 bool AppClientProgram::RunOperation(const std::function<ObexStatus()>& start) {
     const size_t from = RecordingHooks::Instance().Reports(OBAPP_CLIENT_REPORT).size();
     if (thread_.Call(start) != OBRES_PENDING) return false;
-    return WaitClientEnd(from) == 1;
+    const bool completed = WaitClientEnd(from) == 1;
+    thread_.WaitIdle();  // the handler that reported the end has returned
+    return completed;
 }
 
 }  // namespace obapp_test

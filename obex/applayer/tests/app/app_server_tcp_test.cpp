@@ -171,6 +171,7 @@ TEST_F(ObexAppServerTcpTest, BrowsesFetchesAndDeletesInTheInbox) {
     EXPECT_EQ(Delete(u"a.txt"), kNotFound);
     EXPECT_EQ(SetPath(OBSETPATH_BACKUP, {}), kSuccess);
     EXPECT_NE(Listing().find("<folder name=\"docs\""), std::string::npos);
+    ASSERT_TRUE(WaitServerReport(u"Server: Get operation complete."));  // may follow the response
     EXPECT_EQ(hooks.Reports(OBAPP_SERVER_REPORT),
               (std::vector<std::u16string>{
                   u"Receiving a Put operation.", u"Object \"a.txt\" [DELETE].", u"Server: Put operation complete.",
