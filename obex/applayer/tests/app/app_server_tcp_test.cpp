@@ -180,6 +180,27 @@ TEST_F(ObexAppServerTcpTest, BrowsesFetchesAndDeletesInTheInbox) {
                   u"Server: Receiving a Get operation.", u"Object \"\".", u"Server: Get operation complete."}));
 }
 
+// A GET of the owner's card names no object: the entry is named by the
+// card's full path, which the report shows.
+TEST_F(ObexAppServerTcpTest, NamelessCardGetSendsTheOwnersCard) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Norvane Labs\\Bluetooth\\OBEX", 0, nullptr, 0, 0,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (auto [value, text] : {std::pair{u"FirstName", u"Ada"}, std::pair{u"LastName", u"Lovelace"}})
+        RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                       static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+    ASSERT_TRUE(WriteDeviceFile(u"\\Windows\\Ada Lovelace.vcf", Text("BEGIN:VCARD")));
+    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    ASSERT_EQ(client->Connect(), kSuccess);
+    Bytes card;
+    EXPECT_EQ(client->GetWith(TypeHeader("text/x-vCard"), &card), kSuccess);
+    EXPECT_EQ(card, Text("BEGIN:VCARD"));
+    ASSERT_TRUE(WaitServerReport(u"Server: Get operation complete."));
+    EXPECT_TRUE(WaitServerReport(u"Object \"\\Windows\\Ada Lovelace.vcf\"."));
+}
+
 TEST_F(ObexAppServerTcpTest, AbortHalfWayLeavesNothingAndKeepsTheOlderFile) {
     StartServer(OBAPP_MODE_OBJECT_PUSH);
     ASSERT_TRUE(WriteDeviceFile(InInbox(u"note.txt"), Text("older")));
