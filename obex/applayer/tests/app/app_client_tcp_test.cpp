@@ -220,6 +220,40 @@ TEST_F(ObexAppClientTcpTest, PutDeleteSendsAFinalPutWithoutBody) {
     EXPECT_EQ(ClientReports().front(), u"Client: Starting put-delete operation of file \"old.txt\".");
 }
 
+// A GET into a local folder that cannot be sent takes back only what it
+// made there: a file of that name elsewhere (the root) is not touched.
+TEST_F(ObexAppClientTcpTest, GetIntoFolderThatCannotStartLeavesOtherFilesAlone) {
+    ASSERT_TRUE(CreateDirectoryW(u"\\Local", nullptr));
+    ASSERT_TRUE(WriteDeviceFile(u"\\x.txt", Text("unrelated")));
+    EXPECT_NE(program.Call([] {
+        OBAPP_Client.objectName = u"x.txt";
+        return OBAPP_GetIntoFolderRequest(nullptr, TRUE, u"\\Local");
+    }),
+              OBRES_PENDING);
+    EXPECT_EQ(ReadDeviceFile(u"\\x.txt"), Text("unrelated"));
+    EXPECT_FALSE(Exists(u"\\Local\\x.txt"));
+    EXPECT_FALSE(TemporaryFileIn(u"\\Local"));
+    EXPECT_EQ(program.Call([] { return OBAPP_Client.currentEntry; }), nullptr);
+    EXPECT_EQ(ClientReports(), (std::vector<std::u16string>{u"Starting Get operation for object \"x.txt\"."}));
+}
+
+// Headers that do not fit the request are not dropped silently: the put
+// does not start (the peer would store the object under its own name).
+TEST_F(ObexAppClientTcpTest, PutWhoseHeadersDoNotFitFails) {
+    const std::u16string name = std::u16string(123, u'c') + u".vcf";  // 127 characters
+    ASSERT_TRUE(WriteDeviceFile(u"\\" + name, Text("card")));
+    ASSERT_TRUE(WriteDeviceFile(u"\\a.txt", Text("after")));
+    Connect();
+    EXPECT_EQ(program.Call([&] { return OBAPP_StartPut(1, 7, name.c_str(), u"", 0); }), OBRES_FAILED);
+    EXPECT_TRUE(RequestsOf(OBOP_PUT).empty());
+    EXPECT_EQ(ClientReports().back(), u"OBEX Put: \"Failed\".");
+    // Both entries are free again, and no header is left over.
+    ASSERT_TRUE(program.RunOperation([] { return OBAPP_StartPut(0, 0, u"a.txt", u"", 0); }));
+    ASSERT_FALSE(RequestsOf(OBOP_PUT).empty());
+    EXPECT_EQ(HeaderIds(RequestsOf(OBOP_PUT).front()).front(), OBHI_NAME);
+    EXPECT_EQ(server.Received()[u"a.txt"], Text("after"));
+}
+
 TEST_F(ObexAppClientTcpTest, OpenFailureIsReportedAndStartsNothing) {
     Connect();
     EXPECT_EQ(program.Call([] { return OBAPP_StartPut(0, 0, u"missing.txt", u"", 0); }), OBRES_FAILED);
