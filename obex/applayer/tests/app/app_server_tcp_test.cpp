@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include <host_testing/device.h>
@@ -55,13 +56,32 @@ protected:
         ASSERT_TRUE(client->Open());
     }
 
+    // The server's reports of operations that ended.
+    size_t Ended() {
+        size_t ended = 0;
+        for (const std::u16string& report : hooks.Reports(OBAPP_SERVER_REPORT))
+            ended += report.rfind(u"Server: ", 0) == 0 && report.find(u" operation ") != std::u16string::npos;
+        return ended;
+    }
+    // One request, answered and ended on the server (its end is reported
+    // after its response goes out).
+    BYTE Settled(const std::function<BYTE()>& request) {
+        const size_t before = Ended();
+        const BYTE code = request();
+        EXPECT_TRUE(host_testing::WaitUntil([&] { return Ended() > before; })) << "the operation did not end";
+        return code;
+    }
+
     // CONNECT to the folder-browsing service: the Connection Id it gives.
     DWORD ConnectFolderBrowsing() {
         Bytes fields = {0x10, 0x00, 0x20, 0x00};
         Bytes target(FolderBrowsingUuid, FolderBrowsingUuid + 16);
         Bytes response;
-        EXPECT_EQ(client->Request(ObexPacket(OBOP_CONNECT | kFinal, Join({fields, ObexHeader(OBHI_TARGET, target)})),
-                                  &response),
+        EXPECT_EQ(Settled([&] {
+                      return client->Request(
+                          ObexPacket(OBOP_CONNECT | kFinal, Join({fields, ObexHeader(OBHI_TARGET, target)})),
+                          &response);
+                  }),
                   kSuccess);
         // Who (echoing the target) and Connection Id follow the fields.
         for (size_t at = 7; at + 5 <= response.size();) {
@@ -75,18 +95,27 @@ protected:
     }
 
     BYTE SetPath(BYTE flags, const Bytes& nameHeader) {
-        return client->Request(ObexPacket(OBOP_SETPATH | kFinal, Join({Bytes{flags, 0}, connection, nameHeader})));
+        return Settled([&] {
+            return client->Request(ObexPacket(OBOP_SETPATH | kFinal, Join({Bytes{flags, 0}, connection, nameHeader})));
+        });
     }
     BYTE PutWhole(const std::u16string& name, const Bytes& body) {
-        return client->Request(ObexPacket(
-            OBOP_PUT | kFinal, Join({connection, ObexNameHeader(name), ObexHeader(OBHI_END_OF_BODY, body)})));
+        return Settled([&] {
+            return client->Request(ObexPacket(
+                OBOP_PUT | kFinal, Join({connection, ObexNameHeader(name), ObexHeader(OBHI_END_OF_BODY, body)})));
+        });
     }
     BYTE Delete(const std::u16string& name) {
-        return client->Request(ObexPacket(OBOP_PUT | kFinal, Join({connection, ObexNameHeader(name)})));
+        return Settled([&] {
+            return client->Request(ObexPacket(OBOP_PUT | kFinal, Join({connection, ObexNameHeader(name)})));
+        });
+    }
+    BYTE Fetch(const Bytes& headers, Bytes* body) {
+        return Settled([&] { return client->GetWith(Join({connection, headers}), body); });
     }
     std::string Listing() {
         Bytes body;
-        EXPECT_EQ(client->GetWith(Join({connection, TypeHeader("x-obex/folder-listing")}), &body), kSuccess);
+        EXPECT_EQ(Fetch(TypeHeader("x-obex/folder-listing"), &body), kSuccess);
         return std::string(body.begin(), body.end());
     }
     bool WaitServerReport(const std::u16string& text) { return hooks.WaitForReport(OBAPP_SERVER_REPORT, text); }
@@ -153,7 +182,7 @@ TEST_F(ObexAppServerTcpTest, BrowsesFetchesAndDeletesInTheInbox) {
     EXPECT_NE(listing.find("<parent-folder />"), std::string::npos) << listing;
     EXPECT_NE(listing.find("<file name=\"a.txt\""), std::string::npos) << listing;
     Bytes fetched;
-    EXPECT_EQ(client->GetWith(Join({connection, ObexNameHeader(u"a.txt")}), &fetched), kSuccess);
+    EXPECT_EQ(Fetch(ObexNameHeader(u"a.txt"), &fetched), kSuccess);
     EXPECT_EQ(fetched, Text("alpha"));
 
     // An empty Name goes back to the root; backing up above it is refused.
@@ -171,7 +200,6 @@ TEST_F(ObexAppServerTcpTest, BrowsesFetchesAndDeletesInTheInbox) {
     EXPECT_EQ(Delete(u"a.txt"), kNotFound);
     EXPECT_EQ(SetPath(OBSETPATH_BACKUP, {}), kSuccess);
     EXPECT_NE(Listing().find("<folder name=\"docs\""), std::string::npos);
-    ASSERT_TRUE(WaitServerReport(u"Server: Get operation complete."));  // may follow the response
     EXPECT_EQ(hooks.Reports(OBAPP_SERVER_REPORT),
               (std::vector<std::u16string>{
                   u"Receiving a Put operation.", u"Object \"a.txt\" [DELETE].", u"Server: Put operation complete.",
