@@ -115,6 +115,24 @@ TEST_F(ObexAppClientTcpTest, RepeatCountOneSendsTwiceWithTheRhyme) {
     EXPECT_EQ(finalPuts, 2u);
 }
 
+TEST_F(ObexAppClientTcpTest, EndlessRepeatGoesOnUntilAPutFails) {
+    ASSERT_TRUE(WriteDeviceFile(u"\\a.txt", Text("again")));
+    server.RefusePutsAfter(3);
+    Connect();
+    ASSERT_EQ(program.Call([] { return OBAPP_StartPut(0, 0, u"a.txt", u"", -1); }), OBRES_PENDING);
+    ASSERT_TRUE(hooks.WaitForReport(OBAPP_CLIENT_REPORT, u"Client:Op aborted, \"Operation Forbidden\"."));
+    EXPECT_EQ(ClientReports(), (std::vector<std::u16string>{
+                                   u"Starting Put operation of file \"a.txt\".", u"OBEX Put: \"Pending\".",
+                                   u"Current operation complete.", u"Starting Put operation of file \"a.txt\".",
+                                   u"Put #2 returned \"Pending\".", u"Current operation complete.",
+                                   u"Starting Put operation of file \"a.txt\".", u"Put #3 returned \"Pending\".",
+                                   u"Current operation complete.", u"Starting Put operation of file \"a.txt\".",
+                                   u"Put #4 returned \"Pending\".", u"Client:Op aborted, \"Operation Forbidden\"."}));
+    // Every entry went back: a new put starts.
+    server.RefusePutsAfter(SIZE_MAX);
+    EXPECT_TRUE(program.RunOperation([] { return OBAPP_StartPut(0, 0, u"a.txt", u"", 0); }));
+}
+
 TEST_F(ObexAppClientTcpTest, GetsANamedObjectIntoTheRootAndHandsItOver) {
     const Bytes object = air_test::Pattern(3000, 2);
     server.Serve(u"remote.txt", object);

@@ -151,6 +151,12 @@ Bytes PlainObexServer::Answer(const Bytes& packet) {
                 putBody_.insert(putBody_.end(), header.value.begin(), header.value.end());
             }
             if (!final) return Response(OBRSP_CONTINUE);
+            if (++finalPuts_ > putsAllowed_) {
+                putName_.clear();
+                putBody_.clear();
+                putHasBody_ = false;
+                return Response(OBRSP_FORBIDDEN);
+            }
             std::lock_guard<std::mutex> guard(lock_);
             if (putHasBody_) {
                 received_[putName_] = putBody_;

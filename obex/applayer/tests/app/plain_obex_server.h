@@ -44,6 +44,8 @@ public:
     std::map<std::u16string, Bytes> Received();
     std::vector<std::u16string> Deleted();
     std::vector<ObexRequestSeen> Requests();
+    // Final PUTs after the first `count` are refused with Forbidden.
+    void RefusePutsAfter(size_t count) { putsAllowed_ = count; }
     // Ends the connection in use (the link is lost for the client).
     void DropConnection() { drop_ = true; }
 
@@ -57,6 +59,8 @@ private:
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> drop_{false};
+    std::atomic<size_t> putsAllowed_{SIZE_MAX};
+    size_t finalPuts_ = 0;
     std::mutex lock_;
     std::map<std::u16string, Bytes> served_, received_;
     std::vector<std::u16string> deleted_;
