@@ -92,6 +92,24 @@ TEST_F(ObexAppPickTest, PickIsRememberedAndReachesThePeer) {
     EXPECT_TRUE(far->WaitForLine("RECEIVED picked.txt"));
 }
 
+TEST_F(ObexAppPickTest, TheLastPickIsListedFirst) {
+    // A second handheld serving Object Push, remembered as the last pick.
+    const CBdAddress second(0x00C003, 0x48, 0x00AE);
+    air_test::TempFolder secondRoot;
+    air_test::Process other(
+        {OBEXAPP_SERVER_HANDHELD, secondRoot.path().string(), "0", host::air::FormatAddress(second)},
+        {{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
+    ASSERT_TRUE(other.WaitForLine("READY")) << other.Output();
+    CreateObexKey(u"00.AE.48.00.C0.03");
+    quorl.Pick();  // the first listed
+    ObexTpTarget target{};
+    ASSERT_EQ(OBAPP_PickDevice(nullptr, FALSE, &target), OBAPP_PICK_DONE);
+    EXPECT_EQ(target.lap, second.GetLap());
+    ASSERT_EQ(quorl->Pickers().size(), 1u);
+    ASSERT_EQ(quorl->Pickers()[0].devices.size(), 2u);
+    EXPECT_EQ(quorl->Pickers()[0].devices[0].address, u"00.AE.48.00.C0.03");
+}
+
 TEST_F(ObexAppPickTest, CancelledPickerLeavesTheLastPick) {
     CreateObexKey(u"00.11.22.33.44.55");
     quorl.CancelPicker();
