@@ -69,33 +69,42 @@ TEST(ObexAppTexts, SwapUnicodeBytesSwapsUnitsAndShowsAnOddCount) {
     EXPECT_EQ(boxes.boxes()[0].type, UINT(MB_ICONEXCLAMATION | MB_SETFOREGROUND | MB_TOPMOST));
 }
 
-// Object Push registers no target: taking it away again is reported.
-TEST(ObexAppServerSetUp, ObjectPushDeinitReportsTheMissingTarget) {
+// A server program set up for one service and taken down again: whether
+// the folder-browsing target was registered, and the server's reports.
+struct SetUpCase {
+    const char* name;
+    BYTE mode;
+    bool targetRegistered;
+    std::vector<std::u16string> reports;
+};
+
+void PrintTo(const SetUpCase& c, std::ostream* out) { *out << c.name; }
+
+class ObexAppServerSetUpTest : public ::testing::TestWithParam<SetUpCase> {};
+
+TEST_P(ObexAppServerSetUpTest, RegistersTheTargetOfItsServiceOnly) {
     host_testing::TempDeviceRoot device;
     air_test::TempFolder rendezvous;
     ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
     RecordingHooks::Instance().Clear();
     {
         AppServerProgram server;
-        ASSERT_TRUE(server.Start(OBAPP_MODE_OBJECT_PUSH, air_test::FreeLoopbackPort()));
-        server.Run([] { EXPECT_EQ(OBAPP_FolderBrowsingTarget.connectionId, 1); });
+        ASSERT_TRUE(server.Start(GetParam().mode, air_test::FreeLoopbackPort()));
+        // Registering replaces the entry's "not registered" value of 1.
+        server.Run([] { EXPECT_EQ(OBAPP_FolderBrowsingTarget.connectionId != 1, GetParam().targetRegistered); });
     }
-    EXPECT_EQ(RecordingHooks::Instance().Reports(OBAPP_SERVER_REPORT),
-              (std::vector<std::u16string>{u"Deregister Target failed: This is likely due to an existing connection"}));
+    EXPECT_EQ(RecordingHooks::Instance().Reports(OBAPP_SERVER_REPORT), GetParam().reports);
 }
 
-TEST(ObexAppServerSetUp, FileTransferServesTheFolderBrowsingTargetOnChannelTwo) {
-    host_testing::TempDeviceRoot device;
-    air_test::TempFolder rendezvous;
-    ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
-    RecordingHooks::Instance().Clear();
-    {
-        AppServerProgram server;
-        ASSERT_TRUE(server.Start(OBAPP_MODE_FILE_TRANSFER, air_test::FreeLoopbackPort()));
-        server.Run([] { EXPECT_NE(OBAPP_FolderBrowsingTarget.connectionId, 1); });
-    }
-    EXPECT_TRUE(RecordingHooks::Instance().Reports(OBAPP_SERVER_REPORT).empty());
-}
+INSTANTIATE_TEST_SUITE_P(ObexAppServerSetUp, ObexAppServerSetUpTest,
+                         ::testing::Values(
+                             // Object Push registers no target: taking it away again is reported.
+                             SetUpCase{"ObjectPush",
+                                       OBAPP_MODE_OBJECT_PUSH,
+                                       false,
+                                       {u"Deregister Target failed: This is likely due to an existing connection"}},
+                             SetUpCase{"FileTransfer", OBAPP_MODE_FILE_TRANSFER, true, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace obapp_test
