@@ -188,19 +188,6 @@ void OnServerEvent(ObexAppRecord*, BYTE event) {
 
 }  // namespace
 
-// Below the range the system hands out to outgoing connections (which other
-// tests running beside this one open all the time), from a start of this
-// process's own.
-uint16_t FreeLoopbackPort() {
-    constexpr unsigned kFirst = 20000, kCount = 10000;
-    const unsigned start = static_cast<unsigned>(::getpid()) % kCount;
-    for (unsigned i = 0; i < kCount; ++i) {
-        const auto port = static_cast<uint16_t>(kFirst + (start + i * 7) % kCount);
-        if (host::air::ListenLoopback(port, nullptr).Valid()) return port;
-    }
-    return 0;
-}
-
 StoreServer::StoreServer() = default;
 
 StoreServer::~StoreServer() {
