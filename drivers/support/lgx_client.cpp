@@ -1,5 +1,7 @@
 #include "lgx_client.h"
 
+#include "reg_key.h"
+
 namespace {
 
 const WCHAR kDefaultClientName[] = TEXT("DEFAULT CLIENT");
@@ -17,14 +19,7 @@ void CopyBounded(LPWSTR out, LPCWSTR in, size_t chars) {
 
 // Reads ClientInfo; FALSE when the key or the value is missing.
 BOOL LgxReadClientInfo(LPCWSTR keyPath, DWORD* info) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return FALSE;
-    DWORD type = 0, value = 0, size = sizeof(value);
-    LONG r = RegQueryValueExW(key, TEXT("ClientInfo"), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    if (r != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(DWORD)) return FALSE;
-    *info = value;
-    return TRUE;
+    return RegKey(HKEY_LOCAL_MACHINE, keyPath).ReadDword(TEXT("ClientInfo"), info);
 }
 
 // Builds "<name> <info> INIT|DEINIT SUCCESS|FAILURE", creates the event,
