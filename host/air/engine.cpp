@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "air/address_text.h"
 #include "air/engine_parts.h"
 
 namespace host::air {
