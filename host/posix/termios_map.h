@@ -6,7 +6,9 @@
 
 #include "serial/line_settings.h"
 
-namespace host::serial {
+namespace host::posix {
+
+using serial::LineSettings;
 
 // Sets the line fields of `t` (speed and c_cflag) from `settings`; false when
 // a tty cannot carry them (a rate without a termios speed, 1.5 stop bits).
@@ -17,4 +19,4 @@ LineSettings SettingsFromTermios(const termios& t);
 // signals, no translation, reads return what has arrived.
 void MakeRawKeepingLine(termios* t);
 
-}  // namespace host::serial
+}  // namespace host::posix
