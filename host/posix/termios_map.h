@@ -4,11 +4,9 @@
 
 #include <termios.h>
 
-#include "serial/line_settings.h"
+#include "posix/line_settings.h"
 
 namespace host::posix {
-
-using serial::LineSettings;
 
 // Sets the line fields of `t` (speed and c_cflag) from `settings`; false when
 // a tty cannot carry them (a rate without a termios speed, 1.5 stop bits).

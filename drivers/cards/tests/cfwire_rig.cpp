@@ -1,7 +1,7 @@
 #include "cfwire_rig.h"
 
 #include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 
 namespace cards_test {
 namespace {

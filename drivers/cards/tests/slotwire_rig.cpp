@@ -1,7 +1,7 @@
 #include "slotwire_rig.h"
 
 #include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 
 namespace cards_test {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "byte_ring.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "lgx_client.h"
 #include "sdio_transport.h"
 #include "slotwire_rig.h"

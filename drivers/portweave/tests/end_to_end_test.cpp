@@ -10,7 +10,7 @@
 
 #include "btv_message.h"
 #include "commprop_golden.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "host_testing/device.h"
 #include "port_harness.h"
 

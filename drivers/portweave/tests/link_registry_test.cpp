@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "link_registry.h"
 #include "port_link.h"
 

@@ -6,7 +6,7 @@
 
 #include "btv_message.h"
 #include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "host_testing/device.h"
 
 namespace pwtest {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "host_testing/device.h"
 #include "lgx_client.h"
 

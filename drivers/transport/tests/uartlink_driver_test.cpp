@@ -13,7 +13,7 @@
 #include "core/clock.h"
 #include "core/threads.h"
 #include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "host_testing/child_process.h"
 #include "host_testing/transport_caller.h"
 #include "serial/serial_hooks.h"

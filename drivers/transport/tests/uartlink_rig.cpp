@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 
 namespace uartlink_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/clock.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "host_testing/device.h"
 #include "lgx_client.h"
 #include "serial/far_end.h"

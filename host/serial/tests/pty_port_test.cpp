@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "host_testing/device.h"
 #include "serial/far_end.h"
 #include "posix/termios_map.h"
@@ -100,8 +100,8 @@ TEST_F(HostSerialPty, SettingsMapToTermios) {
 
         // The whole mapping, on a termios record of its own.
         termios t{};
-        ASSERT_TRUE(host::posix::ApplyToTermios(host::serial::SettingsFromDcb(dcb), &t));
-        EXPECT_EQ(host::posix::SettingsFromTermios(t), host::serial::SettingsFromDcb(dcb));
+        ASSERT_TRUE(host::posix::ApplyToTermios(host::posix::SettingsFromDcb(dcb), &t));
+        EXPECT_EQ(host::posix::SettingsFromTermios(t), host::posix::SettingsFromDcb(dcb));
     }
 
     // A tty has no speed code for every rate, and no 1.5 stop bits.

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "air.h"
+#include "corvex_air.h"
 #include "callback_thread.h"
 #include "stack/control/stack_control.h"
 
