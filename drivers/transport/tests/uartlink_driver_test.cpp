@@ -16,7 +16,7 @@
 #include "registry/registry_values.h"
 #include "host_testing/child_process.h"
 #include "host_testing/transport_caller.h"
-#include "serial/serial_hooks.h"
+#include "host_testing/serial_hooks.h"
 #include "uartlink_rig.h"
 
 namespace {

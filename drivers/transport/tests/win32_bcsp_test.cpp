@@ -13,7 +13,7 @@
 #include "host_testing/device.h"
 #include "lgx_client.h"
 #include "serial/far_end.h"
-#include "serial/serial_hooks.h"
+#include "host_testing/serial_hooks.h"
 #include "uartlink_rig.h"
 #include "win32_bcsp.h"
 

@@ -9,7 +9,7 @@
 
 #include "corvex_air.h"
 #include "callback_thread.h"
-#include "stack/control/stack_control.h"
+#include "stack_control.h"
 
 namespace corvex {
 
