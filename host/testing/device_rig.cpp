@@ -50,7 +50,8 @@ HANDLE ActivateDriver(const DriverKey& driver) {
 
 std::vector<ActiveDevice> ListActiveDevices() {
     std::vector<ActiveDevice> devices;
-    for (const host::ActiveDevice& d : host::ListActiveDevices()) devices.push_back({d.name, d.device_key, d.active_key});
+    for (const host::ActiveDevice& d : host::ListActiveDevices())
+        devices.push_back({d.name, d.device_key, d.active_key});
     return devices;
 }
 

@@ -33,8 +33,8 @@ struct DriverKey {
     std::u16string dll;     // "Stackgate.dll"
     std::u16string prefix;  // "HGW"
     DWORD index = 1;
-    std::optional<DWORD> order;   // Order, when given
-    std::optional<DWORD> flags;   // Flags (DEVFLAGS_*), when given
+    std::optional<DWORD> order;        // Order, when given
+    std::optional<DWORD> flags;        // Flags (DEVFLAGS_*), when given
     std::optional<DWORD> client_info;  // ClientInfo, when given
 };
 // Writes Dll, Prefix, Index and what else is given.
