@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include "host_testing/device_rig.h"
@@ -319,7 +318,8 @@ TEST_F(UartlinkDriver, TheRadioProgramServesAPseudoTerminal) {
     ASSERT_FALSE(tty.empty());
     // The tool gets a device root of its own in the temporary folder: its
     // default is in the user's home.
-    auto scratch = std::filesystem::temp_directory_path() / ("uartlink-radio-" + std::to_string(getpid()));
+    auto scratch =
+        std::filesystem::temp_directory_path() / ("uartlink-radio-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(scratch / "root");
     auto log = scratch / "radio.log";
     {
