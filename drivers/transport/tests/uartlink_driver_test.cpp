@@ -12,7 +12,7 @@
 #include "host_testing/device_rig.h"
 #include "host_testing/child_process.h"
 #include "host_testing/transport_caller.h"
-#include "host_testing/serial_hooks.h"
+#include "serial_hooks.h"
 #include "uartlink_rig.h"
 
 namespace {

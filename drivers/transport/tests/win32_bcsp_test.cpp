@@ -11,7 +11,7 @@
 #include "host_testing/device_rig.h"
 #include "host_testing/device.h"
 #include "lgx_client.h"
-#include "host_testing/serial_hooks.h"
+#include "serial_hooks.h"
 #include "uartlink_rig.h"
 #include "win32_bcsp.h"
 

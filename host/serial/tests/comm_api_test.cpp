@@ -12,7 +12,7 @@
 #include "registry/registry_values.h"
 #include "host_testing/device.h"
 #include "serial/far_end.h"
-#include "host_testing/serial_hooks.h"
+#include "serial/hooks/serial_hooks.h"
 #include "serial_test_port.h"
 
 namespace {
