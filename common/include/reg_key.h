@@ -32,8 +32,9 @@ public:
     explicit operator bool() const { return m_hKey != nullptr; }
     HKEY Get() const { return m_hKey; }
 
-    // A REG_SZ value of at most cchText - 1 characters, terminated.
-    BOOL ReadString(LPCWSTR pszName, WCHAR* pszText, DWORD cchText) const {
+    // A REG_SZ value (or REG_EXPAND_SZ, unexpanded, with fExpandToo) of at
+    // most cchText - 1 characters, terminated.
+    BOOL ReadString(LPCWSTR pszName, WCHAR* pszText, DWORD cchText, BOOL fExpandToo = FALSE) const {
         if (cchText == 0) return FALSE;
         pszText[0] = 0;
         if (m_hKey == nullptr) return FALSE;
@@ -41,7 +42,7 @@ public:
         DWORD cb = (cchText - 1) * sizeof(WCHAR);
         if (RegQueryValueExW(m_hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(pszText), &cb) !=
                 ERROR_SUCCESS ||
-            dwType != REG_SZ) {
+            !(dwType == REG_SZ || (fExpandToo && dwType == REG_EXPAND_SZ))) {
             pszText[0] = 0;
             return FALSE;
         }
@@ -60,6 +61,22 @@ public:
             return FALSE;
         *pdwValue = dwValue;
         return TRUE;
+    }
+
+    // A value of exactly cbData bytes, of any type.
+    BOOL ReadExact(LPCWSTR pszName, void* pvData, DWORD cbData) const {
+        if (m_hKey == nullptr) return FALSE;
+        DWORD dwType = 0;
+        DWORD cb = cbData;
+        return RegQueryValueExW(m_hKey, pszName, nullptr, &dwType, static_cast<BYTE*>(pvData), &cb) == ERROR_SUCCESS &&
+               cb == cbData;
+    }
+
+    // The name of subkey dwIndex (cchName characters of room); FALSE past the last.
+    BOOL EnumSubkey(DWORD dwIndex, WCHAR* pszName, DWORD cchName) const {
+        DWORD cch = cchName;
+        return m_hKey != nullptr &&
+               RegEnumKeyExW(m_hKey, dwIndex, pszName, &cch, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
     }
 
     BOOL WriteDword(LPCWSTR pszName, DWORD dwValue) const {

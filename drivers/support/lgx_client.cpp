@@ -69,15 +69,8 @@ DWORD Locked(LgxClient* client, Op op) {
 
 void LgxReadClientName(LPCWSTR keyPath, LPWSTR name) {
     CopyBounded(name, kDefaultClientName, LGX_NAME_CHARS);
-    HKEY key;
-    if (keyPath == nullptr || RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return;
-    WCHAR value[kKeyValueBytes / sizeof(WCHAR) + 1] = {};
-    DWORD type = 0, size = kKeyValueBytes;
-    LONG r = RegQueryValueExW(key, TEXT("Key"), nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-    RegCloseKey(key);
-    if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return;
-    value[size / sizeof(WCHAR)] = 0;  // the stored text need not be terminated
+    WCHAR value[kKeyValueBytes / sizeof(WCHAR) + 1];
+    if (!RegKey(HKEY_LOCAL_MACHINE, keyPath).ReadString(TEXT("Key"), value, ARRAYSIZE(value), TRUE)) return;
     if (value[0] == 0) return;
     LPCWSTR last = wcsrchr(value, TEXT('\\'));
     LPCWSTR component = last ? last + 1 : value;
