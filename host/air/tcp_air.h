@@ -28,7 +28,7 @@
 #include "air/pairing.h"
 #include "air/rendezvous.h"
 #include "air/settings.h"
-#include "stack/corvex/air.h"
+#include "corvex_air.h"
 
 namespace host::air {
 

@@ -12,7 +12,7 @@
 #include "files/entry_info.h"
 #include "files/files_result.h"
 #include "files/path_resolver.h"
-#include "files/unique_fd.h"
+#include "posix/unique_fd.h"
 
 namespace host::files {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "arguments.h"
-#include "devices/boot.h"
+#include "boot/boot.h"
 #include "files/ce_name.h"
 #include "devices/device_manager.h"
 #include "modules/programs.h"

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "arguments.h"
-#include "devices/boot.h"
+#include "boot/boot.h"
 #include "modules/program_hosts.h"
 
 namespace handheld {

@@ -100,6 +100,7 @@ const Command* FindCommand(const std::vector<std::string>& args, int* code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    handheld::InstallAir();
     handheld::Options options;
     options.root = DefaultRoot();
     int i = 1;

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "arguments.h"
-#include "devices/boot.h"
+#include "boot/boot.h"
 #include "gdi/gdi_services.h"
 #include "modules/programs.h"
 #include "window/window_services.h"

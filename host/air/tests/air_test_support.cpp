@@ -1,9 +1,19 @@
 #include "air_test_support.h"
 
 #include <algorithm>
+
+#include "air/configured_air.h"
+
 #include <cstdlib>
 
 namespace air_test {
+namespace {
+
+// These tests play the tool: a stack here starts on the air its settings
+// enable.
+[[maybe_unused]] const bool kAirInstalled = (host::air::InstallConfiguredAir(), true);
+
+}  // namespace
 
 void Recorder::OnPrimitive(std::unique_ptr<CRfcCommand> p) {
     Event event;

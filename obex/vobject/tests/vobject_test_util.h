@@ -10,35 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "host_testing/text.h"
 #include "vobject.h"
 #include "vobject_node.h"
 
 namespace vobject_test {
 
-// UTF-16 as UTF-8 (a surrogate pair as one 4-byte sequence), and back.
-inline std::string Narrow(const WCHAR* s) {
-    std::string out;
-    for (; s && *s; ++s) {
-        unsigned u = *s;
-        if (u >= 0xD800 && u <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF) {
-            const unsigned code = 0x10000 + ((u - 0xD800) << 10) + (*++s - 0xDC00);
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
-    return out;
-}
+// UTF-16 as UTF-8 (host_testing: a surrogate pair as one 4-byte sequence), and back.
+using host_testing::Narrow;
 
 inline std::u16string Widen(const std::string& s) {
     std::u16string out;

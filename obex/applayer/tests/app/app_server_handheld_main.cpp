@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "air/configured_air.h"
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "app_server_program.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     host::SetDeviceRoot(argv[1]);
+    host::air::InstallConfiguredAir();  // this process is a handheld on the air, as the tool makes it
     if (!host::air::WriteAirString(u"Address", host::air::FromUtf8(argv[3]))) return 1;
     obapp_test::RecordingHooks::Instance().EchoTo(stdout);
     obapp_test::AppServerProgram server;

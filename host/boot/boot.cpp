@@ -1,4 +1,4 @@
-#include "devices/boot.h"
+#include "boot/boot.h"
 
 #include "core/device_root.h"
 #include "devices/device_manager.h"
@@ -8,13 +8,33 @@
 #include "window/screen.h"
 
 namespace host {
+namespace {
+
+// What a new device's registry holds, part by part, in this order: the
+// built-in drivers first, so that the serial part's names at the LGX device
+// land in its existing key.
+struct DefaultPart {
+    const char* name;
+    void (*write)();
+};
+constexpr DefaultPart kDefaultParts[] = {
+    {"devices", WriteDefaultDeviceRegistry},
+    {"serial", serial::WriteSerialDefaultRegistry},
+};
+
+}  // namespace
+
+void WriteDefaultRegistry() {
+    for (const DefaultPart& part : kDefaultParts) part.write();
+}
 
 registry::RegStatus BootDeviceRegistry() {
-    registry::SetDefaultContent("devices", [] {
-        WriteDefaultDeviceRegistry();
-        return registry::RegStatus::Ok();
-    });
-    serial::RegisterSerialDefaultContent();
+    for (const DefaultPart& part : kDefaultParts) {
+        registry::SetDefaultContent(part.name, [write = part.write] {
+            write();
+            return registry::RegStatus::Ok();
+        });
+    }
     return registry::BootRegistry();
 }
 

@@ -1,7 +1,8 @@
-// The link layer below the stack's protocol interfaces: how this handheld
-// reaches other devices (discovery, names, SDP queries, RFCOMM links). The
-// loopback air serves it inside one handheld now; an air between handheld
-// processes plugs in here later without touching the interfaces above.
+// The seam below the stack's protocol interfaces: how this handheld reaches
+// other devices (discovery, names, SDP queries, RFCOMM links). The stack
+// serves it with its own loopback air inside one handheld; the air between
+// handheld processes (host/air) plugs in here from above, installed by the
+// tool or a test, so the stack never depends on it.
 #pragma once
 
 #include <windows.h>
@@ -88,4 +89,20 @@ public:
 // stack keeps its air). Passed to CorvexInstallAir.
 typedef Air* (*PFN_CREATE_AIR)(AirHost* host, void* context);
 
+// Makes the air a stack starts on, given the stack as its host; sets *local
+// to the device this handheld is on that air. Null: the stack keeps its
+// loopback air. Passed to CorvexSetStartAir.
+typedef Air* (*PFN_START_AIR)(AirHost* host, AirDevice* local);
+
 }  // namespace corvex
+
+extern "C" {
+// Runs the stack on another air now: `pfnCreate` makes it with the stack as
+// its host; the stack owns what it makes.
+DWORD CorvexInstallAir(corvex::PFN_CREATE_AIR pfnCreate, void* pvContext);
+// The air the stack starts on: used when the stack is first built, or at
+// once when it runs already. Null forgets it.
+DWORD CorvexSetStartAir(corvex::PFN_START_AIR pfnStart);
+}
+
+namespace corvex {}  // namespace corvex

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace host::serial {
+namespace host::posix {
 
 struct LineSettings {
     uint32_t baud = 9600;
@@ -35,4 +35,4 @@ inline LineSettings SettingsFromDcb(const DCB& dcb) {
     return s;
 }
 
-}  // namespace host::serial
+}  // namespace host::posix

@@ -4,9 +4,9 @@
 
 #include <termios.h>
 
-#include "serial/line_settings.h"
+#include "posix/line_settings.h"
 
-namespace host::serial {
+namespace host::posix {
 
 // Sets the line fields of `t` (speed and c_cflag) from `settings`; false when
 // a tty cannot carry them (a rate without a termios speed, 1.5 stop bits).
@@ -17,4 +17,4 @@ LineSettings SettingsFromTermios(const termios& t);
 // signals, no translation, reads return what has arrived.
 void MakeRawKeepingLine(termios* t);
 
-}  // namespace host::serial
+}  // namespace host::posix

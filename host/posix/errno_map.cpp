@@ -1,8 +1,9 @@
-#include "files/files_result.h"
+// The platform's errors for the errno values of failed host calls, and back.
+#include "posix/errno_map.h"
 
 #include <cerrno>
 
-namespace host::files {
+namespace host::posix {
 namespace {
 
 struct ErrnoRow {
@@ -61,4 +62,4 @@ int ErrnoFromError(DWORD error) {
     return EINVAL;
 }
 
-}  // namespace host::files
+}  // namespace host::posix

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace host::files {
+namespace host::posix {
 
 class UniqueFd {
 public:
@@ -32,4 +32,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace host::files
+}  // namespace host::posix

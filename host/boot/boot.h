@@ -9,6 +9,10 @@
 
 namespace host {
 
+// Writes the default content of a new device (built-in drivers, serial
+// ports, the transport's set-up) into the loaded registry.
+void WriteDefaultRegistry();
+
 // Boots only the registry: loads it, or gives a new root the device's
 // default content (what BootDevice does first). For anything that opens a
 // root without booting it.

@@ -1,4 +1,4 @@
-#include "air/socket.h"
+#include "posix/socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cstring>
 
-namespace host::air {
+namespace host::posix {
 namespace {
 
 sockaddr_in ToSockaddr(const Endpoint& endpoint) {
@@ -172,4 +172,4 @@ bool ProcessAlive(int pid) {
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-}  // namespace host::air
+}  // namespace host::posix

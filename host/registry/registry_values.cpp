@@ -1,4 +1,4 @@
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 
 namespace host {
 namespace {

@@ -1,6 +1,6 @@
-#include "serial/termios_map.h"
+#include "posix/termios_map.h"
 
-namespace host::serial {
+namespace host::posix {
 namespace {
 
 struct Speed {
@@ -87,4 +87,4 @@ void MakeRawKeepingLine(termios* t) {
     t->c_cc[VTIME] = 0;
 }
 
-}  // namespace host::serial
+}  // namespace host::posix
