@@ -8,10 +8,43 @@ if(HANDHELD_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The fuzz build instruments everything it compiles (the libraries under
+# test as well as the harnesses) for coverage guidance and the sanitizers;
+# only the fuzz targets link libFuzzer itself.
+if(HANDHELD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 # Applies the project's warning set to a target.
 function(handheld_warnings target)
   target_compile_options(${target} PRIVATE ${HANDHELD_WARNINGS})
+endfunction()
+
+# A static library compiled into deliverables: position-independent, with
+# hidden visibility so that nothing of it is exported from the module that
+# links it.
+#   handheld_static(<target> SOURCES ...)
+function(handheld_static target)
+  cmake_parse_arguments(S "" "" "SOURCES" ${ARGN})
+  add_library(${target} STATIC ${S_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  handheld_warnings(${target})
+endfunction()
+
+# Adds the component's sub-folders that hold CMake lists (tests, bench, fuzz).
+# A listed folder must exist: a renamed one stops the configure instead of
+# silently dropping its tests.
+#   handheld_subdirs(<folder> ...)
+function(handheld_subdirs)
+  foreach(dir IN LISTS ARGN)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt is missing")
+    endif()
+    add_subdirectory(${dir})
+  endforeach()
 endfunction()
 
 # A deliverable of the handheld: a shared library named exactly as on the
@@ -54,8 +87,7 @@ function(handheld_fuzz target)
   target_link_libraries(${target} PRIVATE ${F_LIBS})
   handheld_warnings(${target})
   if(HANDHELD_FUZZ)
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     set(_corpus_dir "")
     if(F_CORPUS)
       set(_corpus_dir ${F_CORPUS})

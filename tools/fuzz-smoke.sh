@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (the `fuzz` preset) and runs each
+# Builds the `fuzz` preset as the README says (clang; every library
+# instrumented, the tests built too) and runs each libFuzzer target
 # for a bounded time from its seed corpus. FUZZ_SECONDS sets the time per
 # target (default 30). Fails when a target finds a crash, leak or hang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target all_fuzz_targets
+cmake --build --preset fuzz
 list=build/fuzz/fuzz-targets.txt
 [[ -f $list ]] || { echo "fuzz-smoke: no fuzz targets"; exit 0; }
 work=$(mktemp -d)

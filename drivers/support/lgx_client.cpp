@@ -1,5 +1,7 @@
 #include "lgx_client.h"
 
+#include "reg_key.h"
+
 namespace {
 
 const WCHAR kDefaultClientName[] = TEXT("DEFAULT CLIENT");
@@ -17,14 +19,7 @@ void CopyBounded(LPWSTR out, LPCWSTR in, size_t chars) {
 
 // Reads ClientInfo; FALSE when the key or the value is missing.
 BOOL LgxReadClientInfo(LPCWSTR keyPath, DWORD* info) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return FALSE;
-    DWORD type = 0, value = 0, size = sizeof(value);
-    LONG r = RegQueryValueExW(key, TEXT("ClientInfo"), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    if (r != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(DWORD)) return FALSE;
-    *info = value;
-    return TRUE;
+    return RegKey(HKEY_LOCAL_MACHINE, keyPath).ReadDword(TEXT("ClientInfo"), info);
 }
 
 // Builds "<name> <info> INIT|DEINIT SUCCESS|FAILURE", creates the event,
@@ -74,15 +69,8 @@ DWORD Locked(LgxClient* client, Op op) {
 
 void LgxReadClientName(LPCWSTR keyPath, LPWSTR name) {
     CopyBounded(name, kDefaultClientName, LGX_NAME_CHARS);
-    HKEY key;
-    if (keyPath == nullptr || RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return;
-    WCHAR value[kKeyValueBytes / sizeof(WCHAR) + 1] = {};
-    DWORD type = 0, size = kKeyValueBytes;
-    LONG r = RegQueryValueExW(key, TEXT("Key"), nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-    RegCloseKey(key);
-    if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return;
-    value[size / sizeof(WCHAR)] = 0;  // the stored text need not be terminated
+    WCHAR value[kKeyValueBytes / sizeof(WCHAR) + 1];
+    if (!RegKey(HKEY_LOCAL_MACHINE, keyPath).ReadString(TEXT("Key"), value, ARRAYSIZE(value), TRUE)) return;
     if (value[0] == 0) return;
     LPCWSTR last = wcsrchr(value, TEXT('\\'));
     LPCWSTR component = last ? last + 1 : value;

@@ -24,4 +24,14 @@ std::unique_ptr<corvex::Air> CreateConfiguredAir(corvex::AirHost* host, corvex::
     return air;
 }
 
+namespace {
+
+corvex::Air* StartConfiguredAir(corvex::AirHost* host, corvex::AirDevice* local) {
+    return CreateConfiguredAir(host, local).release();
+}
+
+}  // namespace
+
+void InstallConfiguredAir() { CorvexSetStartAir(StartConfiguredAir); }
+
 }  // namespace host::air

@@ -1,10 +1,12 @@
-// How the stack picks its air: the air between handhelds when the device's
-// settings enable it (settings.h), else none (the stack keeps its loopback).
+// How a stack comes onto the air between handhelds: when the device's
+// settings enable it (settings.h), else not at all (the stack keeps its
+// loopback). The tool and the air's tests install it; the stack only knows
+// the seam.
 #pragma once
 
 #include <memory>
 
-#include "stack/corvex/air.h"
+#include "corvex_air.h"
 
 namespace host::air {
 
@@ -12,5 +14,9 @@ namespace host::air {
 // with `local` set to the device it is on the air. Null when the settings
 // do not enable it or it cannot start (the reason goes to stderr).
 std::unique_ptr<corvex::Air> CreateConfiguredAir(corvex::AirHost* host, corvex::AirDevice* local);
+
+// Makes this process's stack start on the configured air (at once when the
+// stack runs already). Cheap: nothing starts until the stack is used.
+void InstallConfiguredAir();
 
 }  // namespace host::air

@@ -148,6 +148,8 @@ public:
     std::map<BYTE, uint16_t> ChannelPorts() const;
     std::map<BYTE, uint16_t> ExposedPorts() const;
     void SetPairingPin(std::optional<std::string> pin);
+    // Publishes whether others find and reach this handheld (kScan* bits).
+    void SetScanEnable(BYTE scan);
 
 private:
     void Run();
@@ -197,6 +199,7 @@ private:
     std::map<BYTE, uint16_t> channelPorts_;
     std::map<BYTE, uint16_t> exposedPorts_;
     std::optional<std::string> pin_;
+    BYTE scan_ = kScanBoth;
     Fd wake_;
     uint16_t airPort_ = 0;
     std::atomic<bool> stop_{false};

@@ -60,6 +60,7 @@ std::string FormatEntry(const PeerEntry& entry) {
     out << kHeader << "\npid " << entry.pid << "\nport " << entry.airPort << "\nclass " << entry.classOfDevice
         << "\nname " << name << "\n";
     for (auto [channel, port] : entry.channels) out << "channel " << unsigned(channel) << " " << port << "\n";
+    if (entry.scan != kScanBoth) out << "scan " << unsigned(entry.scan) << "\n";
     return out.str();
 }
 
@@ -95,6 +96,9 @@ bool ParseEntry(const std::string& text, PeerEntry* entry) {
                 !ParseNumber(value.substr(gap + 1), 65535, &port) || port == 0)
                 return false;
             parsed.channels[static_cast<BYTE>(channel)] = static_cast<uint16_t>(port);
+        } else if (key == "scan") {
+            if (!ParseNumber(value, kScanBoth, &n)) return false;
+            parsed.scan = static_cast<BYTE>(n);
         } else if (!key.empty()) {
             return false;
         }

@@ -12,6 +12,8 @@
 //   class 1053972       (class of device)
 //   name Kitchen PDA
 //   channel 3 40124     (a registered RFCOMM server channel and its TCP port)
+//   scan 2              (scan enable: bit 0 found by inquiry, bit 1 reachable;
+//                        absent means 3, both)
 #pragma once
 
 #include <windows.h>
@@ -27,6 +29,10 @@
 
 namespace host::air {
 
+inline constexpr BYTE kScanInquiry = 0x01;  // found by inquiry (discoverable)
+inline constexpr BYTE kScanPage = 0x02;     // reached by links, SDP and pairing (connectable)
+inline constexpr BYTE kScanBoth = kScanInquiry | kScanPage;
+
 struct PeerEntry {
     CBdAddress address;
     int pid = 0;
@@ -34,6 +40,7 @@ struct PeerEntry {
     DWORD classOfDevice = 0;
     std::u16string name;
     std::map<BYTE, uint16_t> channels;  // server channel -> TCP port
+    BYTE scan = kScanBoth;              // kScanInquiry | kScanPage
 };
 
 constexpr size_t kMaxEntryBytes = 4096;

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "air/socket.h"
-#include "stack/corvex/air.h"
+#include "corvex_air.h"
 
 namespace host::air {
 

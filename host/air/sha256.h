@@ -1,4 +1,4 @@
-// SHA-256 and HMAC-SHA-256 (FIPS 180-4, RFC 2104), for the simulated
+// SHA-256 and HMAC-SHA-256 (FIPS 180-4, RFC 2104, from libcrypto), for the simulated
 // pairing's proofs and link keys.
 #pragma once
 

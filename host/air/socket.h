@@ -1,54 +1,23 @@
-// Loopback TCP sockets for the air: an owning descriptor and the few calls
-// the air makes. Everything binds or connects to 127.0.0.0/8 only: the
-// simulated air never reaches beyond this machine.
+// The air's loopback TCP sockets (host/posix).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <string>
-
-#include "files/unique_fd.h"
+#include "posix/socket.h"
 
 namespace host::air {
 
-using Fd = files::UniqueFd;
-
-// An IPv4 loopback endpoint (address in host byte order).
-struct Endpoint {
-    uint32_t ip = 0x7F000001;
-    uint16_t port = 0;
-};
-
-// "host:port" where host is "localhost" or a dotted 127.x.y.z address and
-// port is 1-65535. Nothing else is accepted (no name lookups).
-bool ParseLoopbackEndpoint(const std::string& text, Endpoint* endpoint);
-std::string FormatEndpoint(const Endpoint& endpoint);
-
-// A non-blocking listener on 127.0.0.1:port (0: any free port).
-Fd ListenLoopback(uint16_t port, std::string* error);
-// A non-blocking accepted connection, or an invalid Fd when none waits.
-Fd AcceptConnection(int listener);
-
-// Starts a non-blocking connect from 127.0.0.1 (any local port) to the
-// endpoint. The connect may still be in progress (wait for writability and
-// read ConnectResult). Invalid on an immediate failure.
-Fd StartConnect(const Endpoint& to);
-// 0 once a started connect succeeded, else the socket error.
-int ConnectResult(int fd);
-// Connects and waits up to timeoutMs; invalid when that fails.
-Fd ConnectWithin(const Endpoint& to, int timeoutMs);
-
-uint16_t LocalPort(int fd);
-uint16_t PeerPort(int fd);
-
-// Blocking-style transfers on a non-blocking socket, bounded by a deadline
-// (milliseconds from now); for the short request/answer exchanges.
-bool SendAll(int fd, const void* data, size_t size, int timeoutMs);
-// Reads what is there (at most `size`), waiting up to timeoutMs for
-// something: >0 bytes read, 0 at the end of the stream, -1 on error or time-out.
-long ReceiveSome(int fd, void* data, size_t size, int timeoutMs);
-
-// Whether the process still runs (a rendezvous entry's owner).
-bool ProcessAlive(int pid);
+using posix::AcceptConnection;
+using posix::ConnectResult;
+using posix::ConnectWithin;
+using posix::Endpoint;
+using posix::Fd;
+using posix::FormatEndpoint;
+using posix::ListenLoopback;
+using posix::LocalPort;
+using posix::ParseLoopbackEndpoint;
+using posix::PeerPort;
+using posix::ProcessAlive;
+using posix::ReceiveSome;
+using posix::SendAll;
+using posix::StartConnect;
 
 }  // namespace host::air

@@ -49,11 +49,18 @@ std::map<BYTE, uint16_t> TcpAir::ExposedPorts() const { return engine_->ExposedP
 const Rendezvous& TcpAir::TheRendezvous() const { return engine_->TheRendezvous(); }
 void TcpAir::SetServerChannels(const std::set<BYTE>& channels) { engine_->SetServerChannels(channels); }
 void TcpAir::SetPairingPin(std::optional<std::string> pin) { engine_->SetPairingPin(std::move(pin)); }
+void TcpAir::SetScanEnable(BYTE scan) { engine_->SetScanEnable(scan); }
+
+std::optional<PeerEntry> TcpAir::Connectable(const CBdAddress& address) const {
+    std::optional<PeerEntry> entry = engine_->TheRendezvous().Find(address);
+    if (entry && (entry->scan & kScanPage) == 0) return std::nullopt;
+    return entry;
+}
 
 std::vector<corvex::AirDevice> TcpAir::Discover() {
     std::vector<corvex::AirDevice> found;
     for (const PeerEntry& entry : engine_->TheRendezvous().List())
-        if (entry.address != Local().address) found.push_back(FromEntry(entry));
+        if (entry.address != Local().address && (entry.scan & kScanInquiry) != 0) found.push_back(FromEntry(entry));
     for (const auto& [value, endpoint] : engine_->Settings().tcpPeers) {
         corvex::AirDevice device;
         device.address = CBdAddress(static_cast<DWORD>(value & 0xFFFFFF), static_cast<BYTE>(value >> 24),
@@ -75,7 +82,7 @@ bool TcpAir::RemoteName(const CBdAddress& address, std::u16string* name) {
         *name = FromUtf8(FormatEndpoint(peer->second));
         return true;
     }
-    std::optional<PeerEntry> entry = engine_->TheRendezvous().Find(address);
+    std::optional<PeerEntry> entry = Connectable(address);
     if (!entry) return false;
     *name = entry->name;
     return true;
@@ -83,14 +90,14 @@ bool TcpAir::RemoteName(const CBdAddress& address, std::u16string* name) {
 
 bool TcpAir::Reachable(const CBdAddress& address) {
     return address == Local().address || engine_->Settings().tcpPeers.count(AddressValue(address)) != 0 ||
-           engine_->TheRendezvous().Find(address).has_value();
+           Connectable(address).has_value();
 }
 
 void TcpAir::QuerySdp(const CBdAddress& address, const CSdpService& request, corvex::SdpAnswer* answer) {
     *answer = corvex::SdpAnswer();
     if (address == Local().address) return engine_->Host()->AnswerSdp(request, answer);
     if (engine_->Settings().tcpPeers.count(AddressValue(address))) return;  // a plain peer has no records
-    std::optional<PeerEntry> entry = engine_->TheRendezvous().Find(address);
+    std::optional<PeerEntry> entry = Connectable(address);
     Exchange exchange;
     if (!entry || !exchange.Open({0x7F000001, entry->airPort}, Purpose::kSdp, Local().address, kExchangeTimeoutMs)) {
         answer->result = CORVEX_ERR_SDP_CONNECT;
@@ -116,7 +123,7 @@ std::shared_ptr<corvex::RfcLinkEnd> TcpAir::OpenRfcLink(const CBdAddress& addres
         link->kind = LinkKind::kTcpPeer;
         link->endpoint = peer->second;
     } else {
-        std::optional<PeerEntry> entry = engine_->TheRendezvous().Find(address);
+        std::optional<PeerEntry> entry = Connectable(address);
         if (!entry) return nullptr;
         Fd fd = ConnectWithin({0x7F000001, entry->airPort}, kConnectTimeoutMs);
         if (!fd.Valid()) return nullptr;  // it stopped without withdrawing
@@ -133,7 +140,7 @@ std::shared_ptr<corvex::RfcLinkEnd> TcpAir::OpenRfcLink(const CBdAddress& addres
 }
 
 PairStatus TcpAir::Pair(const CBdAddress& peer, const std::string& pin) {
-    std::optional<PeerEntry> entry = engine_->TheRendezvous().Find(peer);
+    std::optional<PeerEntry> entry = Connectable(peer);
     Exchange exchange;
     if (!entry || !exchange.Open({0x7F000001, entry->airPort}, Purpose::kPair, Local().address, kExchangeTimeoutMs))
         return PairStatus::kUnreachable;

@@ -28,7 +28,7 @@
 #include "air/pairing.h"
 #include "air/rendezvous.h"
 #include "air/settings.h"
-#include "stack/corvex/air.h"
+#include "corvex_air.h"
 
 namespace host::air {
 
@@ -56,6 +56,9 @@ public:
     // The RFCOMM server channels the stack has registered: each gets a TCP
     // port, published before this returns; channels no longer listed close.
     void SetServerChannels(const std::set<BYTE>& channels) override;
+    // Inquiry scan off: others' inquiries no longer list this handheld; page
+    // scan off: others can no longer open links, ask SDP or pair with it.
+    void SetScanEnable(BYTE scan) override;
 
     // ---- Bonding.
     // Pairs with a device that was given the same PIN; stores the link key.
@@ -74,6 +77,8 @@ public:
 
 private:
     explicit TcpAir(std::shared_ptr<Engine> engine);
+    // The entry of a handheld that lets others reach it (page scan on).
+    std::optional<PeerEntry> Connectable(const CBdAddress& address) const;
     std::shared_ptr<Engine> engine_;
 };
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "parlex.h"
-#include "stack/corvex/air.h"
+#include "corvex_air.h"
 
 namespace host::air {
 

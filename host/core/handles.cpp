@@ -1,6 +1,5 @@
 #include "core/handles.h"
 
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -14,10 +13,40 @@ constexpr size_t kMaxHandles = 1u << 20;
 // handle names nothing for as long as practical instead of a new object.
 constexpr size_t kReuseAfter = 256;
 
+// First-in, first-out slot numbers in a ring that only ever grows, so a
+// steady open-and-close load allocates nothing.
+class SlotQueue {
+public:
+    bool empty() const { return count_ == 0; }
+    size_t size() const { return count_; }
+    size_t front() const { return ring_[head_]; }
+    void pop_front() {
+        head_ = (head_ + 1) % ring_.size();
+        --count_;
+    }
+    void push_back(size_t slot) {
+        if (count_ == ring_.size()) Grow();
+        ring_[(head_ + count_) % ring_.size()] = slot;
+        ++count_;
+    }
+
+private:
+    void Grow() {
+        std::vector<size_t> bigger(ring_.empty() ? kReuseAfter * 2 : ring_.size() * 2);
+        for (size_t i = 0; i < count_; ++i) bigger[i] = ring_[(head_ + i) % ring_.size()];
+        ring_.swap(bigger);
+        head_ = 0;
+    }
+
+    std::vector<size_t> ring_;
+    size_t head_ = 0;
+    size_t count_ = 0;
+};
+
 struct Table {
     std::mutex lock;
     std::vector<std::shared_ptr<KernelObject>> slots;
-    std::deque<size_t> free_slots;
+    SlotQueue free_slots;
     size_t open = 0;
 };
 

@@ -1,11 +1,10 @@
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <string>
 
+#include "core/system_time.h"
+#include "core/time_zone.h"
 #include "core/win_result.h"
 
 // Wall-clock time. FILETIME counts 100 ns units since 1601-01-01 UTC.
@@ -43,19 +42,45 @@ void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
     *y = static_cast<int64_t>(yoe) + era * 400 + (*m <= 2);
 }
 
-long LocalOffsetSeconds() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_gmtoff;
+// How far the device's wall clock is set from the host's (SetSystemTime).
+std::atomic<int64_t> g_wall_offset_ticks{0};
+
+int64_t RealNowTicks() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<int64_t>(kUnixEpochAsFileTime) +
+           std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
+}
+
+// The zone's offset in force now, in FILETIME units (UTC = local + offset).
+int64_t CurrentBiasTicks() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return host::OffsetAt(host::DeviceTimeZone(), ToTicks(&now)).bias_minutes * 60 *
+           static_cast<int64_t>(kTicksPerSecond);
 }
 
 }  // namespace
 
 void GetSystemTimeAsFileTime(LPFILETIME ft) {
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100;
-    FromTicks(kUnixEpochAsFileTime + static_cast<ULONGLONG>(ticks), ft);
+    FromTicks(static_cast<ULONGLONG>(RealNowTicks() + g_wall_offset_ticks), ft);
+}
+
+void host::ResetWallClock() { g_wall_offset_ticks = 0; }
+
+BOOL SetSystemTime(const SYSTEMTIME* st) {
+    FILETIME ft;
+    if (st == nullptr || !SystemTimeToFileTime(st, &ft)) return host::Fail(ERROR_INVALID_PARAMETER);
+    g_wall_offset_ticks = static_cast<int64_t>(ToTicks(&ft)) - RealNowTicks();
+    return TRUE;
+}
+
+BOOL SetLocalTime(const SYSTEMTIME* st) {
+    FILETIME local, utc;
+    if (st == nullptr || !SystemTimeToFileTime(st, &local) || !LocalFileTimeToFileTime(&local, &utc))
+        return host::Fail(ERROR_INVALID_PARAMETER);
+    SYSTEMTIME utc_st;
+    FileTimeToSystemTime(&utc, &utc_st);
+    return SetSystemTime(&utc_st);
 }
 
 BOOL FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st) {
@@ -99,15 +124,13 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {
 
 BOOL FileTimeToLocalFileTime(const FILETIME* ft, LPFILETIME local) {
     if (ft == nullptr || local == nullptr) return host::Fail(ERROR_INVALID_PARAMETER);
-    FromTicks(ToTicks(ft) + static_cast<ULONGLONG>(static_cast<int64_t>(LocalOffsetSeconds()) * kTicksPerSecond),
-              local);
+    FromTicks(ToTicks(ft) - static_cast<ULONGLONG>(CurrentBiasTicks()), local);
     return TRUE;
 }
 
 BOOL LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME ft) {
     if (ft == nullptr || local == nullptr) return host::Fail(ERROR_INVALID_PARAMETER);
-    FromTicks(ToTicks(local) - static_cast<ULONGLONG>(static_cast<int64_t>(LocalOffsetSeconds()) * kTicksPerSecond),
-              ft);
+    FromTicks(ToTicks(local) + static_cast<ULONGLONG>(CurrentBiasTicks()), ft);
     return TRUE;
 }
 
@@ -142,16 +165,3 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     frequency->QuadPart = 1000000;
     return TRUE;
 }
-
-// Debug output goes to standard error when HANDHELD_DEBUG_OUTPUT is set.
-void OutputDebugStringW(LPCWSTR text) {
-    static const bool enabled = std::getenv("HANDHELD_DEBUG_OUTPUT") != nullptr;
-    if (!enabled || text == nullptr) return;
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return;
-    std::string utf8(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), bytes, nullptr, nullptr);
-    std::fputs(utf8.c_str(), stderr);
-}
-
-void DebugBreak() { OutputDebugStringW(u"DebugBreak\n"); }

@@ -11,7 +11,7 @@
 
 #include "core/threads.h"
 #include "core/win_result.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "files/device_open.h"
 #include "files/stream_object.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/win_result.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "modules/module_table.h"
 
 namespace host {

@@ -7,17 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "text/utf8.h"
+
 namespace host::files {
 
 // Longest name of one path component, in 16-bit units.
 inline constexpr size_t kMaxComponent = 255;
 
-// Strict conversions: nullopt for an unpaired surrogate or invalid UTF-8, so
-// every name maps one to one.
-std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
-std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
-// For text output: an unpaired surrogate becomes U+FFFD.
-std::string Utf16ToUtf8Lossy(std::u16string_view text);
+// Names convert strictly (every name maps one to one); text output is lossy.
+using hosttext::Utf16ToUtf8;
+using hosttext::Utf16ToUtf8Lossy;
+using hosttext::Utf8ToUtf16;
 
 // Upper-case form of one unit, for case-insensitive comparison (Latin,
 // Greek and Cyrillic letters of the Basic Multilingual Plane).

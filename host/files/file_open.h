@@ -5,9 +5,11 @@
 
 #include "files/device_path.h"
 #include "files/share_table.h"
-#include "files/unique_fd.h"
+#include "posix/unique_fd.h"
 
 namespace host::files {
+
+using posix::UniqueFd;
 
 struct OpenRequest {
     DWORD access;       // GENERIC_READ | GENERIC_WRITE

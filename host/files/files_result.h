@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "core/result.h"
+#include "posix/errno_map.h"
 
 namespace host::files {
 
@@ -15,9 +16,7 @@ using ::host::Result;
 // TRUE, or FALSE with the last error set to `error`.
 inline BOOL Report(DWORD error) { return error == ERROR_SUCCESS ? TRUE : Fail(error); }
 
-// The platform error for an errno value of a failed host call.
-DWORD ErrorFromErrno(int err);
-// The errno value the C runtime reports for a platform error.
-int ErrnoFromError(DWORD error);
+using posix::ErrnoFromError;
+using posix::ErrorFromErrno;
 
 }  // namespace host::files

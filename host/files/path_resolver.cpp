@@ -1,6 +1,7 @@
 #include "files/path_resolver.h"
 
 #include "files/ce_name.h"
+#include "files/rom_image.h"
 
 #include "core/device_root.h"
 
@@ -48,6 +49,7 @@ public:
             UniqueFd root(open(fs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (!root.Valid()) return Error{ErrorFromErrno(errno)};
             if (DWORD error = CreateDefaultFolders(root.Get()); error != ERROR_SUCCESS) return Error{error};
+            if (DWORD error = PlaceRomFiles(root.Get()); error != ERROR_SUCCESS) return Error{error};
             ready_ = fs;
             return root;
         }

@@ -6,7 +6,7 @@
 
 #include "files/device_path.h"
 #include "files/entry_info.h"
-#include "files/unique_fd.h"
+#include "posix/unique_fd.h"
 
 #include <functional>
 #include <optional>
@@ -14,6 +14,8 @@
 #include <string_view>
 
 namespace host::files {
+
+using posix::UniqueFd;
 
 // The root folder of the device's file system, created with the default
 // folders of a fresh device ("\Windows", "\My Documents", "\Temp") on first use.

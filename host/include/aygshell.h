@@ -1,7 +1,10 @@
-// The Pocket PC shell.
+// The Pocket PC shell library: the shell's calls without windows of their
+// own, then its window calls (menu bars, dialog set-up, activation).
 #pragma once
 
 #include "windows.h"
+#include "shellapi.h"
+#include "shlobj.h"
 #include "commctrl.h"
 
 // ---- The shell's window calls: menu bars, full-screen dialogs, activation -----------------------

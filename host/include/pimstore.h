@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ole2.h"
+#include "pimcommand.h"  // command add-ins: CePimCommand, PIMTYPE
 #include "windbase.h"
 
 // {05058F23-20BE-11D2-8F18-0000F87A4335}

@@ -146,6 +146,43 @@ BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileT
 BOOL LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME lpFileTime);
 LONG CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2);
 void GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);
+// The device's wall clock starts at the host's time; SetSystemTime and
+// SetLocalTime move it (for this process) without touching the host's.
+BOOL SetSystemTime(const SYSTEMTIME* lpSystemTime);
+BOOL SetLocalTime(const SYSTEMTIME* lpSystemTime);
+
+// ---- Time zone ---------------------------------------------------------------
+// Kept in the device's registry (HKEY_LOCAL_MACHINE\Time,
+// "TimeZoneInformation", the record's bytes); UTC with no daylight saving
+// until set. Local time = UTC - (Bias + StandardBias or DaylightBias)
+// minutes. A transition date with wYear 0 is a rule: month, day of the week
+// and its occurrence wDay (1-4, 5 = the last) at the given local time.
+typedef struct _TIME_ZONE_INFORMATION {
+    LONG Bias;
+    WCHAR StandardName[32];
+    SYSTEMTIME StandardDate;
+    LONG StandardBias;
+    WCHAR DaylightName[32];
+    SYSTEMTIME DaylightDate;
+    LONG DaylightBias;
+} TIME_ZONE_INFORMATION, *PTIME_ZONE_INFORMATION, *LPTIME_ZONE_INFORMATION;
+static_assert(sizeof(TIME_ZONE_INFORMATION) == 172);
+
+#define TIME_ZONE_ID_UNKNOWN 0
+#define TIME_ZONE_ID_STANDARD 1
+#define TIME_ZONE_ID_DAYLIGHT 2
+#define TIME_ZONE_ID_INVALID 0xFFFFFFFF
+
+// TIME_ZONE_ID_UNKNOWN when the zone has no daylight saving, else whether
+// daylight saving is in force now.
+DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation);
+BOOL SetTimeZoneInformation(const TIME_ZONE_INFORMATION* lpTimeZoneInformation);
+// With the rules of the date given (a null zone: the device's).
+BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* lpTimeZone, const SYSTEMTIME* lpUniversalTime,
+                                     LPSYSTEMTIME lpLocalTime);
+// FileTimeToLocalFileTime and LocalFileTimeToFileTime use the offset in
+// force now, not the one at the time converted, as the platform does.
+
 BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
 

@@ -15,3 +15,6 @@
 #include "devload.h"   // ActivateDevice(Ex), DeactivateDevice
 #include "commapi.h"   // serial ports: DCB, COMMTIMEOUTS, SetCommState, WaitCommEvent, ...
 #include "winuser.h"
+#include "wingdi.h"    // drawing, text, images and the window system's painting calls
+#include "winver.h"    // version information of module files
+#include "mmsystem.h"  // sounds: sndPlaySoundW, PlaySoundW

@@ -4,12 +4,14 @@
 // one character, the bytes 0x80-0x9F are the 1252 specials, and the five
 // bytes 1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the code
 // points of the same value. CP_UTF8 is supported as well.
-// One locale answers for every LCID: English (United States).
+// Locales: English (United States) 0x0409, the default, and German
+// (Germany) 0x0407; the device's choice is kept in its registry.
 #pragma once
 
 #include "winbase.h"
 
 typedef WORD LANGID;
+typedef DWORD LCTYPE;
 
 // ---- Code pages --------------------------------------------------------------
 #define CP_ACP 0
@@ -53,10 +55,12 @@ BOOL IsDBCSLeadByte(BYTE TestChar);
 // ---- Locales -------------------------------------------------------------------
 #define LANG_NEUTRAL 0x00
 #define LANG_ENGLISH 0x09
+#define LANG_GERMAN 0x07
 #define SUBLANG_NEUTRAL 0x00
 #define SUBLANG_DEFAULT 0x01
 #define SUBLANG_SYS_DEFAULT 0x02
 #define SUBLANG_ENGLISH_US 0x01
+#define SUBLANG_GERMAN 0x01
 #define SORT_DEFAULT 0x0
 #define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
 #define PRIMARYLANGID(lgid) ((WORD)(lgid)&0x3ff)
@@ -72,10 +76,102 @@ BOOL IsDBCSLeadByte(BYTE TestChar);
 #define LOCALE_NOUSEROVERRIDE 0x80000000
 #define LOCALE_USE_CP_ACP 0x40000000
 
+#define LCID_INSTALLED 0x00000001
+#define LCID_SUPPORTED 0x00000002
+
+// An LCID argument names the user's or the system's locale
+// (LOCALE_USER_DEFAULT, LOCALE_NEUTRAL; LOCALE_SYSTEM_DEFAULT), English for
+// LOCALE_INVARIANT, or a known language (the sort id is ignored); any other
+// fails with ERROR_INVALID_PARAMETER.
 LCID GetUserDefaultLCID();
 LCID GetSystemDefaultLCID();
 LANGID GetUserDefaultLangID();
 LANGID GetSystemDefaultLangID();
+// Set the device's locales (kept in its registry); FALSE with
+// ERROR_INVALID_PARAMETER for a locale the device does not know.
+BOOL SetUserDefaultLCID(LCID Locale);
+BOOL SetSystemDefaultLCID(LCID Locale);
+BOOL IsValidLocale(LCID Locale, DWORD dwFlags);
+
+// ---- Locale information ----------------------------------------------------------
+#define LOCALE_ILANGUAGE 0x00000001
+#define LOCALE_SLANGUAGE 0x00000002
+#define LOCALE_SENGLANGUAGE 0x00001001
+#define LOCALE_SABBREVLANGNAME 0x00000003
+#define LOCALE_SNATIVELANGNAME 0x00000004
+#define LOCALE_ICOUNTRY 0x00000005
+#define LOCALE_SCOUNTRY 0x00000006
+#define LOCALE_SENGCOUNTRY 0x00001002
+#define LOCALE_SABBREVCTRYNAME 0x00000007
+#define LOCALE_SNATIVECTRYNAME 0x00000008
+#define LOCALE_IDEFAULTCOUNTRY 0x0000000A
+#define LOCALE_IDEFAULTCODEPAGE 0x0000000B
+#define LOCALE_IDEFAULTANSICODEPAGE 0x00001004
+#define LOCALE_SLIST 0x0000000C
+#define LOCALE_IMEASURE 0x0000000D
+#define LOCALE_SDECIMAL 0x0000000E
+#define LOCALE_STHOUSAND 0x0000000F
+#define LOCALE_SCURRENCY 0x00000014
+#define LOCALE_SINTLSYMBOL 0x00000015
+#define LOCALE_SMONDECIMALSEP 0x00000016
+#define LOCALE_SMONTHOUSANDSEP 0x00000017
+#define LOCALE_SDATE 0x0000001D
+#define LOCALE_STIME 0x0000001E
+#define LOCALE_SSHORTDATE 0x0000001F
+#define LOCALE_SLONGDATE 0x00000020
+#define LOCALE_STIMEFORMAT 0x00001003
+#define LOCALE_IDATE 0x00000021
+#define LOCALE_ILDATE 0x00000022
+#define LOCALE_ITIME 0x00000023
+#define LOCALE_S1159 0x00000028
+#define LOCALE_S2359 0x00000029
+#define LOCALE_SDAYNAME1 0x0000002A  // Monday
+#define LOCALE_SDAYNAME2 0x0000002B
+#define LOCALE_SDAYNAME3 0x0000002C
+#define LOCALE_SDAYNAME4 0x0000002D
+#define LOCALE_SDAYNAME5 0x0000002E
+#define LOCALE_SDAYNAME6 0x0000002F
+#define LOCALE_SDAYNAME7 0x00000030  // Sunday
+#define LOCALE_SABBREVDAYNAME1 0x00000031
+#define LOCALE_SABBREVDAYNAME2 0x00000032
+#define LOCALE_SABBREVDAYNAME3 0x00000033
+#define LOCALE_SABBREVDAYNAME4 0x00000034
+#define LOCALE_SABBREVDAYNAME5 0x00000035
+#define LOCALE_SABBREVDAYNAME6 0x00000036
+#define LOCALE_SABBREVDAYNAME7 0x00000037
+#define LOCALE_SMONTHNAME1 0x00000038
+#define LOCALE_SMONTHNAME2 0x00000039
+#define LOCALE_SMONTHNAME3 0x0000003A
+#define LOCALE_SMONTHNAME4 0x0000003B
+#define LOCALE_SMONTHNAME5 0x0000003C
+#define LOCALE_SMONTHNAME6 0x0000003D
+#define LOCALE_SMONTHNAME7 0x0000003E
+#define LOCALE_SMONTHNAME8 0x0000003F
+#define LOCALE_SMONTHNAME9 0x00000040
+#define LOCALE_SMONTHNAME10 0x00000041
+#define LOCALE_SMONTHNAME11 0x00000042
+#define LOCALE_SMONTHNAME12 0x00000043
+#define LOCALE_SABBREVMONTHNAME1 0x00000044
+#define LOCALE_SABBREVMONTHNAME2 0x00000045
+#define LOCALE_SABBREVMONTHNAME3 0x00000046
+#define LOCALE_SABBREVMONTHNAME4 0x00000047
+#define LOCALE_SABBREVMONTHNAME5 0x00000048
+#define LOCALE_SABBREVMONTHNAME6 0x00000049
+#define LOCALE_SABBREVMONTHNAME7 0x0000004A
+#define LOCALE_SABBREVMONTHNAME8 0x0000004B
+#define LOCALE_SABBREVMONTHNAME9 0x0000004C
+#define LOCALE_SABBREVMONTHNAME10 0x0000004D
+#define LOCALE_SABBREVMONTHNAME11 0x0000004E
+#define LOCALE_SABBREVMONTHNAME12 0x0000004F
+#define LOCALE_IFIRSTDAYOFWEEK 0x0000100C
+
+// The value's text with its NUL; returns the units written (or needed, when
+// cchData is 0). 0 with ERROR_INVALID_PARAMETER (unknown locale, bad
+// buffer), ERROR_INVALID_FLAGS (a type the device does not answer) or
+// ERROR_INSUFFICIENT_BUFFER. LOCALE_NOUSEROVERRIDE is accepted: the device
+// keeps no user overrides.
+int GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int cchData);
+#define GetLocaleInfo GetLocaleInfoW
 
 // ---- Comparison ----------------------------------------------------------------
 #define NORM_IGNORECASE 0x00000001
@@ -102,16 +198,20 @@ int CompareStringW(LCID Locale, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCoun
 #define TIME_NOTIMEMARKER 0x00000004
 #define TIME_FORCE24HOURFORMAT 0x00000008
 
-// Pictures: d dd ddd dddd, M MM MMM MMMM, y yy yyyy, gg (ignored), 'quoted
-// text'. Without a picture: DATE_SHORTDATE "M/d/yyyy" (the default),
-// DATE_LONGDATE "dddd, MMMM d, yyyy". A null lpDate means today (local
+// Pictures: d dd ddd dddd, M MM MMM MMMM, y yy yyyy, gg (the era), 'quoted
+// text', with the locale's names. Without a picture: the locale's
+// LOCALE_SSHORTDATE (DATE_SHORTDATE, the default) or LOCALE_SLONGDATE
+// (DATE_LONGDATE). A null lpDate means today (local
 // time); the day of the week is computed from the date. Returns the units
 // written including the NUL (or needed, when cchDate is 0); 0 with
 // ERROR_INVALID_PARAMETER, ERROR_INVALID_FLAGS or ERROR_INSUFFICIENT_BUFFER.
 int GetDateFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR lpFormat, LPWSTR lpDateStr,
                    int cchDate);
-// Pictures: h hh (12-hour), H HH (24-hour), m mm, s ss, t tt (A/P, AM/PM),
-// 'quoted text'. Without a picture: "h:mm:ss tt". Returns as GetDateFormatW.
+// Pictures: h hh (12-hour), H HH (24-hour), m mm, s ss, t tt (the first
+// letter or all of the locale's marker, e.g. "AM"), 'quoted text'. Without a
+// picture: the locale's LOCALE_STIMEFORMAT. A flag that leaves out an
+// element also leaves out the literal text before it. Returns as
+// GetDateFormatW.
 int GetTimeFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCWSTR lpFormat, LPWSTR lpTimeStr,
                    int cchTime);
 #define GetDateFormat GetDateFormatW

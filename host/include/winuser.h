@@ -58,6 +58,10 @@ DWORD MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles, DWORD dw
 DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BOOL fWaitAll, DWORD dwMilliseconds,
                                 DWORD dwWakeMask);
 
+// ---- The idle timer ----------------------------------------------------------
+// Keeps the device from suspending (counted; host_testing/shell_driver.h).
+void SystemIdleTimerReset();
+
 // ---- Window system (window core) -------------------------------------------
 #include "winuser_windows.h"
 

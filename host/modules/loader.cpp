@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,6 +26,7 @@ struct Module {
     std::shared_ptr<const resources::ResourceSet> resources;
     int references = 0;
     HMODULE handle = nullptr;
+    std::vector<HMODULE> linked;  // device modules its code links directly, loaded before it
 };
 
 struct Loader {
@@ -97,7 +99,18 @@ void* Symbol(const Module& m, const std::string& name) {
         auto it = m.builtin->find(name);
         return it == m.builtin->end() ? nullptr : it->second;
     }
-    return dlsym(m.library, name.c_str());
+    // dlsym also searches the libraries a module links; an export must be
+    // the module's own (a program linking a library does not export its
+    // DllMain or its calls).
+    void* symbol = dlsym(m.library, name.c_str());
+    if (symbol == nullptr) return nullptr;
+    link_map* own = nullptr;
+    link_map* found = nullptr;
+    Dl_info info{};
+    if (dlinfo(m.library, RTLD_DI_LINKMAP, &own) != 0 ||
+        dladdr1(symbol, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0 || found != own)
+        return nullptr;
+    return symbol;
 }
 
 bool IsOrdinal(const void* name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
@@ -203,7 +216,57 @@ std::shared_ptr<const resources::ResourceSet> ResourcesOf(const std::u16string& 
     return file.empty() ? nullptr : resources::ReadResourceFile(file);
 }
 
-// Maps the module's code and runs DllMain. FALSE with the last error set.
+HMODULE Load(LPCWSTR file_name, bool as_data);
+
+// The file names a library's code needs (its DT_NEEDED entries), read from
+// the dynamic section the system loader has already relocated.
+std::vector<std::string> NeededFiles(void* library) {
+    link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_ld == nullptr) return {};
+    const char* strings = nullptr;
+    std::vector<ElfW(Xword)> offsets;
+    for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d) {
+        if (d->d_tag == DT_STRTAB) {
+            ElfW(Addr) address = d->d_un.d_ptr;
+            if (address < map->l_addr) address += map->l_addr;  // left unrelocated on some targets
+            strings = reinterpret_cast<const char*>(address);
+        } else if (d->d_tag == DT_NEEDED) {
+            offsets.push_back(d->d_un.d_val);
+        }
+    }
+    std::vector<std::string> files;
+    if (strings != nullptr)
+        for (auto offset : offsets) files.emplace_back(strings + offset);
+    return files;
+}
+
+void FreeLinked(Module* m) {
+    for (auto it = m->linked.rbegin(); it != m->linked.rend(); ++it) FreeLibrary(*it);
+    m->linked.clear();
+}
+
+// A device module that links other device modules directly (as a program
+// links Peerstore) gets them loaded first, as the device's loader does, so
+// their DllMain runs and they have an instance before the module's own code
+// starts. Host and system libraries ("lib*.so") are not device modules.
+BOOL LoadLinked(Module* m) {
+    for (const std::string& file : NeededFiles(m->library)) {
+        if (file.rfind("lib", 0) == 0 || file.size() < 4 || file.compare(file.size() - 3, 3, ".so") != 0) continue;
+        std::u16string device_name = Widen(file.substr(0, file.size() - 3)) + u".dll";
+        std::filesystem::path found = FindModuleFile(device_name);
+        if (found.empty() || found.filename() != file) continue;
+        HMODULE linked = Load(device_name.c_str(), false);
+        if (linked == nullptr) {
+            FreeLinked(m);
+            return Fail(ERROR_DLL_INIT_FAILED);
+        }
+        m->linked.push_back(linked);
+    }
+    return TRUE;
+}
+
+// Maps the module's code and runs DllMain, after the device modules it
+// links. FALSE with the last error set.
 BOOL MapCode(Loader& l, Module* m, const std::filesystem::path& file) {
     m->library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m->library == nullptr) {
@@ -211,15 +274,22 @@ BOOL MapCode(Loader& l, Module* m, const std::filesystem::path& file) {
         return Fail(ERROR_MOD_NOT_FOUND);
     }
     m->data_only = false;
-    if (auto dll_main = reinterpret_cast<PDLLMAIN>(Symbol(*m, "DllMain"))) {
-        if (!dll_main(m->handle, DLL_PROCESS_ATTACH, nullptr)) {
-            dlclose(m->library);
-            m->library = nullptr;
-            m->data_only = true;
-            return Fail(ERROR_DLL_INIT_FAILED);
+    BOOL ok = LoadLinked(m);
+    if (ok) {
+        if (auto dll_main = reinterpret_cast<PDLLMAIN>(Symbol(*m, "DllMain"))) {
+            if (!dll_main(m->handle, DLL_PROCESS_ATTACH, nullptr)) {
+                FreeLinked(m);
+                ok = Fail(ERROR_DLL_INIT_FAILED);
+            }
         }
     }
-    return TRUE;
+    if (!ok) {
+        dlclose(m->library);
+        m->library = nullptr;
+        m->data_only = true;
+    }
+    (void)l;
+    return ok;
 }
 
 HMODULE Load(LPCWSTR file_name, bool as_data) {
@@ -286,6 +356,7 @@ BOOL FreeLibrary(HMODULE hLibModule) {
     if (auto dll_main = reinterpret_cast<PDLLMAIN>(host::Symbol(*m, "DllMain"))) {
         dll_main(hLibModule, DLL_PROCESS_DETACH, nullptr);
     }
+    host::FreeLinked(m);
     // Libraries stay mapped: a thread the module started may still be
     // returning through its code, and re-loading must see fresh DllMain
     // calls, not fresh globals (as a device keeps a module's image cached).

@@ -9,27 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "posix/unique_fd.h"
+
 namespace host::registry {
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
+using Fd = posix::UniqueFd;
 
 bool SysFail(const char* what, const std::filesystem::path& path, std::string* error) {
     *error = std::string(what) + " " + path.string() + ": " + std::strerror(errno);
@@ -52,15 +37,15 @@ template <typename CrashAt>
 bool WriteAndRename(Fd& fd, const std::filesystem::path& temp, const std::filesystem::path& target,
                     std::string_view content, CrashAt crash_at, std::string* error) {
     const size_t half = content.size() / 2;
-    bool written = WriteAll(fd.get(), content.substr(0, half));
+    bool written = WriteAll(fd.Get(), content.substr(0, half));
     if (written && crash_at(ReplaceStep::kWriteTemp)) return false;
-    if (!written || !WriteAll(fd.get(), content.substr(half))) {
+    if (!written || !WriteAll(fd.Get(), content.substr(half))) {
         SysFail("cannot write", temp, error);
         ::unlink(temp.c_str());
         return false;
     }
     if (crash_at(ReplaceStep::kSyncTemp)) return false;
-    if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
+    if (::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0) {
         SysFail("cannot sync", temp, error);
         ::unlink(temp.c_str());
         return false;
@@ -75,7 +60,7 @@ bool WriteAndRename(Fd& fd, const std::filesystem::path& temp, const std::filesy
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());  // best effort: the new file is already in place
+    if (dir.Get() >= 0) ::fsync(dir.Get());  // best effort: the new file is already in place
     return true;
 }
 
@@ -99,7 +84,7 @@ Fd CreateTempBeside(const std::filesystem::path& target, std::filesystem::path* 
         *temp = target;
         *temp += suffix;
         Fd fd(::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (fd.get() >= 0 || errno != EEXIST) return Fd(fd.release());
+        if (fd.Get() >= 0 || errno != EEXIST) return Fd(fd.Release());
     }
     errno = EEXIST;
     return Fd(-1);
@@ -122,7 +107,7 @@ bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view
     };
     const std::filesystem::path temp = TempPathFor(target);
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (fd.get() < 0) return SysFail("cannot create", temp, error);
+    if (fd.Get() < 0) return SysFail("cannot create", temp, error);
     return WriteAndRename(fd, temp, target, content, crash_at, error);
 }
 
@@ -136,8 +121,8 @@ bool ReplaceRegularFile(const std::filesystem::path& target, std::string_view co
     }
     std::filesystem::path temp;
     Fd fd = CreateTempBeside(target, &temp);
-    if (fd.get() < 0) return SysFail("cannot create a temporary file beside", target, error);
-    if (exists) (void)::fchmod(fd.get(), old.st_mode & 07777);  // the file keeps its mode
+    if (fd.Get() < 0) return SysFail("cannot create a temporary file beside", target, error);
+    if (exists) (void)::fchmod(fd.Get(), old.st_mode & 07777);  // the file keeps its mode
     return WriteAndRename(
         fd, temp, target, content, [](ReplaceStep) { return false; }, error);
 }
@@ -145,9 +130,9 @@ bool ReplaceRegularFile(const std::filesystem::path& target, std::string_view co
 bool ReadRegularFile(const std::filesystem::path& file, std::string* content, std::string* error) {
     // Non-blocking: opening a FIFO must not wait for a writer.
     Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return SysFail("cannot read", file, error);
+    if (fd.Get() < 0) return SysFail("cannot read", file, error);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return SysFail("cannot read", file, error);
+    if (::fstat(fd.Get(), &st) != 0) return SysFail("cannot read", file, error);
     if (!S_ISREG(st.st_mode)) {
         *error = "cannot read " + file.string() + ": it is " + KindOf(st.st_mode);
         return false;
@@ -155,7 +140,7 @@ bool ReadRegularFile(const std::filesystem::path& file, std::string* content, st
     content->clear();
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof(buffer));
+        ssize_t n = ::read(fd.Get(), buffer, sizeof(buffer));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return SysFail("cannot read", file, error);
         if (n == 0) return true;

@@ -4,9 +4,14 @@
 #include <cstdio>
 
 #include "registry/key_names.h"
-#include "registry/wtf8.h"
+#include "text/utf8.h"
 
 namespace host::registry {
+
+using hosttext::AppendWtf8;
+using hosttext::FromWtf8;
+using hosttext::ToWtf8;
+
 namespace {
 
 constexpr uint32_t kRegSz = 1;

@@ -10,9 +10,12 @@
 #include "registry/key_names.h"
 #include "registry/live_registry.h"
 #include "registry/reg_text.h"
-#include "registry/wtf8.h"
+#include "text/utf8.h"
 
 namespace host::registry {
+
+using hosttext::ToWtf8;
+
 namespace {
 
 constexpr char kRegistryFileName[] = "registry.reg";

@@ -1,7 +1,6 @@
 // The default registry of the serial ports and of the BCSP transport set-up,
 // as installation writes it.
-#include "devices/lgx_device.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "registry/registry_store.h"
 #include "serial/serial_driver.h"
 
@@ -31,22 +30,15 @@ void WriteSerialDefaultRegistry() {
     SetRegistryDword(HKEY_LOCAL_MACHINE, kUartlink, DEVLOAD_INDEX_VALNAME, 1);
     SetRegistryDword(HKEY_LOCAL_MACHINE, kUartlink, DEVLOAD_FLAGS_VALNAME, DEVFLAGS_NOLOAD);
 
-    // Its names at the LGX device: the port with the key that records the
-    // process using the link, and the key of the port settings.
-    WriteDefaultDeviceRegistry();
+    // Its names at the LGX device (whose key the built-in drivers' part
+    // writes first): the port with the key that records the process using
+    // the link, and the key of the port settings.
     std::u16string names = kLgxNames;
     SetRegistryString(HKEY_LOCAL_MACHINE, names + u"Bluetooth Serial", u"Value", u"COM1:");
     SetRegistryString(HKEY_LOCAL_MACHINE, names + u"Bluetooth Serial", u"Path", kUartlink);
     SetRegistryString(HKEY_LOCAL_MACHINE, names + u"BCSP", u"Value", u"");
     SetRegistryString(HKEY_LOCAL_MACHINE, names + u"BCSP", u"Path", kBcspSettings);
     SetRegistryString(HKEY_LOCAL_MACHINE, kBcspSettings, u"config", u"115200 8 E 1 1 1 0");
-}
-
-void RegisterSerialDefaultContent() {
-    registry::SetDefaultContent("serial", [] {
-        WriteSerialDefaultRegistry();
-        return registry::RegStatus::Ok();
-    });
 }
 
 }  // namespace host::serial

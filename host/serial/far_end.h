@@ -8,9 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "serial/line_settings.h"
+#include "posix/line_settings.h"
 
 namespace host::serial {
+
+using posix::LineSettings;
+using posix::SettingsFromDcb;
 
 class FarEnd {
 public:

@@ -10,9 +10,12 @@
 #include <mutex>
 
 #include "core/sync_objects.h"
-#include "serial/line_settings.h"
+#include "posix/line_settings.h"
 
 namespace host::serial {
+
+using posix::LineSettings;
+using posix::SettingsFromDcb;
 
 class LinePacer {
 public:

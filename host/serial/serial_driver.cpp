@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "core/win_result.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "modules/module_table.h"
 #include "serial/serial_driver.h"
 #include "serial/serial_port.h"

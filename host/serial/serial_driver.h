@@ -10,12 +10,10 @@ inline constexpr char16_t kSerialDriverModule[] = u"serial.dll";
 // Makes "serial.dll" loadable (done once when the host starts).
 void RegisterSerialDriver();
 
-// Registers the default registry content of the serial ports and of the
-// BCSP transport set-up (the radio's UART as COM1 on the pipe "radio", the
-// Uartlink driver key, which boot does not load, and its LGX names).
-void RegisterSerialDefaultContent();
-// Writes that content into the live registry now (keys that exist are
-// updated); for a device whose registry was made before it existed.
+// Writes the default registry content of the serial ports and of the BCSP
+// transport set-up (the radio's UART as COM1 on the pipe "radio", Uartlink
+// and its names at the LGX device) into the live registry; keys that exist
+// are updated. Part of a new device's default content (host/boot).
 void WriteSerialDefaultRegistry();
 
 }  // namespace host::serial

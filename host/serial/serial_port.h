@@ -13,7 +13,7 @@
 #include "core/sync_objects.h"
 #include "serial/byte_queue.h"
 #include "serial/port_line.h"
-#include "serial/serial_hooks.h"
+#include "serial/hooks/serial_hooks.h"
 
 namespace host::serial {
 

@@ -21,9 +21,13 @@
 #include "serial/far_end.h"
 #include "serial/line_pacer.h"
 #include "serial/port_line.h"
-#include "serial/termios_map.h"
+#include "posix/termios_map.h"
 
 namespace host::serial {
+
+using posix::ApplyToTermios;
+using posix::MakeRawKeepingLine;
+using posix::SettingsFromTermios;
 namespace {
 
 constexpr int kMaxPollSliceMs = 20;

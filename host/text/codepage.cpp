@@ -1,4 +1,4 @@
-// Code page 1252 tables and the UTF-8 step decoder.
+// Code page 1252 tables.
 #include "text/codepage.h"
 
 #include <algorithm>
@@ -28,42 +28,6 @@ std::optional<unsigned char> UnicodeToCp1252(WCHAR c) {
     auto it = std::find(std::begin(kHighControls), std::end(kHighControls), c);
     if (it == std::end(kHighControls)) return std::nullopt;
     return static_cast<unsigned char>(0x80 + (it - std::begin(kHighControls)));
-}
-
-Utf8Step DecodeUtf8(const unsigned char* p, const unsigned char* end) {
-    const unsigned char lead = p[0];
-    if (lead < 0x80) return {lead, 1, true};
-    // Continuation count and the allowed range of the second byte (which
-    // excludes overlong forms, surrogates and code points above U+10FFFF).
-    size_t more;
-    unsigned char low = 0x80, high = 0xBF;
-    char32_t code;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        more = 1;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        more = 2;
-        code = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        more = 3;
-        code = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return {0xFFFD, 1, false};
-    }
-    size_t n = 1;
-    for (; n <= more; ++n) {
-        if (p + n >= end) return {0xFFFD, n, false};
-        const unsigned char b = p[n];
-        if (b < low || b > high) return {0xFFFD, n, false};
-        low = 0x80;
-        high = 0xBF;
-        code = (code << 6) | (b & 0x3F);
-    }
-    return {code, n, true};
 }
 
 }  // namespace hosttext

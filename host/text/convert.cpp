@@ -9,6 +9,7 @@
 
 #include "core/win_result.h"
 #include "text/codepage.h"
+#include "text/utf8.h"
 
 namespace {
 

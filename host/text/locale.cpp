@@ -1,24 +1,16 @@
-// The device's one locale, English (United States): locale ids, string
-// comparison, and date and time texts from format pictures.
+// The device's locales: locale ids, locale information, string comparison,
+// and date and time texts from format pictures.
 #include <windows.h>
 
 #include <string>
 #include <string_view>
 
 #include "core/win_result.h"
+#include "text/device_locale.h"
 
 namespace {
 
-constexpr LCID kLocale = 0x0409;  // English (United States)
-
-constexpr std::u16string_view kDayNames[7] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
-                                              u"Thursday", u"Friday", u"Saturday"};
-constexpr std::u16string_view kMonthNames[12] = {u"January",   u"February", u"March",    u"April",
-                                                 u"May",       u"June",     u"July",     u"August",
-                                                 u"September", u"October",  u"November", u"December"};
-constexpr std::u16string_view kShortDate = u"M/d/yyyy";
-constexpr std::u16string_view kLongDate = u"dddd, MMMM d, yyyy";
-constexpr std::u16string_view kTime = u"h:mm:ss tt";
+using hosttext::LocaleData;
 
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -125,10 +117,33 @@ SYSTEMTIME OrNow(const SYSTEMTIME* t) {
 
 }  // namespace
 
-LCID GetUserDefaultLCID() { return kLocale; }
-LCID GetSystemDefaultLCID() { return kLocale; }
-LANGID GetUserDefaultLangID() { return LANGIDFROMLCID(kLocale); }
-LANGID GetSystemDefaultLangID() { return LANGIDFROMLCID(kLocale); }
+LCID GetUserDefaultLCID() { return hosttext::UserLocale(); }
+LCID GetSystemDefaultLCID() { return hosttext::SystemLocale(); }
+LANGID GetUserDefaultLangID() { return LANGIDFROMLCID(hosttext::UserLocale()); }
+LANGID GetSystemDefaultLangID() { return LANGIDFROMLCID(hosttext::SystemLocale()); }
+
+BOOL SetUserDefaultLCID(LCID Locale) {
+    return hosttext::StoreUserLocale(Locale) ? TRUE : host::Fail(ERROR_INVALID_PARAMETER);
+}
+
+BOOL SetSystemDefaultLCID(LCID Locale) {
+    return hosttext::StoreSystemLocale(Locale) ? TRUE : host::Fail(ERROR_INVALID_PARAMETER);
+}
+
+BOOL IsValidLocale(LCID Locale, DWORD dwFlags) {
+    if (dwFlags != LCID_INSTALLED && dwFlags != LCID_SUPPORTED) return FALSE;
+    return hosttext::FindLocale(LANGIDFROMLCID(Locale)) != nullptr ? TRUE : FALSE;
+}
+
+int GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int cchData) {
+    if (cchData < 0 || (cchData > 0 && lpLCData == nullptr)) return host::Fail(ERROR_INVALID_PARAMETER, 0);
+    const LocaleData* locale = hosttext::ResolveLocale(Locale);
+    if (locale == nullptr) return host::Fail(ERROR_INVALID_PARAMETER, 0);
+    std::u16string_view value;
+    if (!hosttext::LocaleValue(*locale, LCType & ~(LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP), &value))
+        return host::Fail(ERROR_INVALID_FLAGS, 0);
+    return Deliver(std::u16string(value), lpLCData, cchData);
+}
 
 int CompareStringW(LCID, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPCWSTR lpString2, int cchCount2) {
     if (lpString1 == nullptr || lpString2 == nullptr || cchCount1 < -1 || cchCount2 < -1)
@@ -144,32 +159,35 @@ int CompareStringW(LCID, DWORD dwCmpFlags, LPCWSTR lpString1, int cchCount1, LPC
     return n1 == n2 ? CSTR_EQUAL : (n1 < n2 ? CSTR_LESS_THAN : CSTR_GREATER_THAN);
 }
 
-int GetDateFormatW(LCID, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR lpFormat, LPWSTR lpDateStr, int cchDate) {
+int GetDateFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR lpFormat, LPWSTR lpDateStr,
+                   int cchDate) {
     if (cchDate < 0 || (cchDate > 0 && lpDateStr == nullptr)) return host::Fail(ERROR_INVALID_PARAMETER, 0);
     const DWORD kinds = dwFlags & (DATE_SHORTDATE | DATE_LONGDATE);
     if ((dwFlags & ~(DATE_SHORTDATE | DATE_LONGDATE | DATE_USE_ALT_CALENDAR | LOCALE_NOUSEROVERRIDE)) != 0 ||
         kinds == (DATE_SHORTDATE | DATE_LONGDATE) || (lpFormat != nullptr && kinds != 0))
         return host::Fail(ERROR_INVALID_FLAGS, 0);
+    const LocaleData* locale = hosttext::ResolveLocale(Locale);
+    if (locale == nullptr) return host::Fail(ERROR_INVALID_PARAMETER, 0);
     const SYSTEMTIME t = OrNow(lpDate);
     if (!ValidDate(t)) return host::Fail(ERROR_INVALID_PARAMETER, 0);
 
     const std::u16string_view picture = lpFormat != nullptr      ? std::u16string_view(lpFormat)
-                                        : kinds == DATE_LONGDATE ? kLongDate
-                                                                 : kShortDate;
-    const std::u16string text = Expand(picture, [&t](char16_t c, size_t n, std::u16string& out) -> Piece {
+                                        : kinds == DATE_LONGDATE ? locale->long_date
+                                                                 : locale->short_date;
+    const std::u16string text = Expand(picture, [&t, locale](char16_t c, size_t n, std::u16string& out) -> Piece {
         switch (c) {
             case u'd':
                 if (n <= 2)
                     AppendNumber(out, t.wDay, n);
                 else
-                    out += n == 3 ? kDayNames[DayOfWeek(t.wYear, t.wMonth, t.wDay)].substr(0, 3)
-                                  : kDayNames[DayOfWeek(t.wYear, t.wMonth, t.wDay)];
+                    out += n == 3 ? locale->day_abbrevs[DayOfWeek(t.wYear, t.wMonth, t.wDay)]
+                                  : locale->day_names[DayOfWeek(t.wYear, t.wMonth, t.wDay)];
                 return Piece::kShown;
             case u'M':
                 if (n <= 2)
                     AppendNumber(out, t.wMonth, n);
                 else
-                    out += n == 3 ? kMonthNames[t.wMonth - 1].substr(0, 3) : kMonthNames[t.wMonth - 1];
+                    out += n == 3 ? locale->month_abbrevs[t.wMonth - 1] : locale->month_names[t.wMonth - 1];
                 return Piece::kShown;
             case u'y':
                 if (n <= 2)
@@ -178,7 +196,7 @@ int GetDateFormatW(LCID, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR lpForm
                     AppendNumber(out, t.wYear, 1);
                 return Piece::kShown;
             case u'g':
-                out += u"A.D.";
+                out += locale->era;
                 return Piece::kShown;
             default:
                 return Piece::kLiteral;
@@ -187,41 +205,46 @@ int GetDateFormatW(LCID, DWORD dwFlags, const SYSTEMTIME* lpDate, LPCWSTR lpForm
     return Deliver(text, lpDateStr, cchDate);
 }
 
-int GetTimeFormatW(LCID, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCWSTR lpFormat, LPWSTR lpTimeStr, int cchTime) {
+int GetTimeFormatW(LCID Locale, DWORD dwFlags, const SYSTEMTIME* lpTime, LPCWSTR lpFormat, LPWSTR lpTimeStr,
+                   int cchTime) {
     if (cchTime < 0 || (cchTime > 0 && lpTimeStr == nullptr)) return host::Fail(ERROR_INVALID_PARAMETER, 0);
     if ((dwFlags & ~(TIME_NOMINUTESORSECONDS | TIME_NOSECONDS | TIME_NOTIMEMARKER | TIME_FORCE24HOURFORMAT |
                      LOCALE_NOUSEROVERRIDE)) != 0)
         return host::Fail(ERROR_INVALID_FLAGS, 0);
+    const LocaleData* locale = hosttext::ResolveLocale(Locale);
+    if (locale == nullptr) return host::Fail(ERROR_INVALID_PARAMETER, 0);
     const SYSTEMTIME t = OrNow(lpTime);
     if (!ValidTime(t)) return host::Fail(ERROR_INVALID_PARAMETER, 0);
 
-    const std::u16string_view picture = lpFormat != nullptr ? std::u16string_view(lpFormat) : kTime;
-    const std::u16string text = Expand(picture, [&t, dwFlags](char16_t c, size_t n, std::u16string& out) -> Piece {
-        const size_t digits = n >= 2 ? 2 : 1;
-        if (c == u'h' && (dwFlags & TIME_FORCE24HOURFORMAT)) c = u'H';
-        switch (c) {
-            case u'h':
-                AppendNumber(out, t.wHour % 12 == 0 ? 12 : t.wHour % 12, digits);
-                return Piece::kShown;
-            case u'H':
-                AppendNumber(out, t.wHour, digits);
-                return Piece::kShown;
-            case u'm':
-                if (dwFlags & TIME_NOMINUTESORSECONDS) return Piece::kHidden;
-                AppendNumber(out, t.wMinute, digits);
-                return Piece::kShown;
-            case u's':
-                if (dwFlags & (TIME_NOMINUTESORSECONDS | TIME_NOSECONDS)) return Piece::kHidden;
-                AppendNumber(out, t.wSecond, digits);
-                return Piece::kShown;
-            case u't':
-                if (dwFlags & TIME_NOTIMEMARKER) return Piece::kHidden;
-                out += t.wHour < 12 ? u'A' : u'P';
-                if (n >= 2) out += u'M';
-                return Piece::kShown;
-            default:
-                return Piece::kLiteral;
-        }
-    });
+    const std::u16string_view picture = lpFormat != nullptr ? std::u16string_view(lpFormat) : locale->time_format;
+    const std::u16string text =
+        Expand(picture, [&t, dwFlags, locale](char16_t c, size_t n, std::u16string& out) -> Piece {
+            const size_t digits = n >= 2 ? 2 : 1;
+            if (c == u'h' && (dwFlags & TIME_FORCE24HOURFORMAT)) c = u'H';
+            switch (c) {
+                case u'h':
+                    AppendNumber(out, t.wHour % 12 == 0 ? 12 : t.wHour % 12, digits);
+                    return Piece::kShown;
+                case u'H':
+                    AppendNumber(out, t.wHour, digits);
+                    return Piece::kShown;
+                case u'm':
+                    if (dwFlags & TIME_NOMINUTESORSECONDS) return Piece::kHidden;
+                    AppendNumber(out, t.wMinute, digits);
+                    return Piece::kShown;
+                case u's':
+                    if (dwFlags & (TIME_NOMINUTESORSECONDS | TIME_NOSECONDS)) return Piece::kHidden;
+                    AppendNumber(out, t.wSecond, digits);
+                    return Piece::kShown;
+                case u't': {
+                    if (dwFlags & TIME_NOTIMEMARKER) return Piece::kHidden;
+                    const std::u16string_view marker = t.wHour < 12 ? locale->am : locale->pm;
+                    out += n >= 2 ? marker : marker.substr(0, 1);
+                    return Piece::kShown;
+                }
+                default:
+                    return Piece::kLiteral;
+            }
+        });
     return Deliver(text, lpTimeStr, cchTime);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "air/address_text.h"
+#include "air/configured_air.h"
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air/tcp_air.h"
@@ -557,5 +558,7 @@ int Air(const Options& options) {
     int saved = sub->access == RootAccess::kWrite ? SaveRegistry() : 0;
     return code != 0 ? code : saved;
 }
+
+void InstallAir() { host::air::InstallConfiguredAir(); }
 
 }  // namespace handheld

@@ -14,4 +14,8 @@ RootAccess AirRootAccess(const Options& options);
 
 extern const char kAirUsage[];
 
+// Puts this handheld's stack on the air between handhelds whenever its
+// settings say so (nothing starts until the stack is used).
+void InstallAir();
+
 }  // namespace handheld

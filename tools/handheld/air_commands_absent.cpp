@@ -9,6 +9,8 @@ const char kAirUsage[] = "  (this build of handheld has no air)\n";
 
 RootAccess AirRootAccess(const Options&) { return RootAccess::kNone; }
 
+void InstallAir() {}
+
 int Air(const Options&) {
     std::fprintf(stderr, "handheld: this build has no air between handhelds\n");
     return 1;

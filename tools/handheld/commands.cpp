@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "arguments.h"
-#include "devices/boot.h"
+#include "boot/boot.h"
 #include "files/ce_name.h"
 #include "devices/device_manager.h"
 #include "modules/programs.h"
@@ -15,7 +15,6 @@
 #include "registry/registry_store.h"
 
 namespace handheld {
-namespace {
 
 // Boots the device for a command; prints why when it cannot.
 bool BootOrReport(host::BootResult* result) {
@@ -30,6 +29,17 @@ int Shutdown() {
     std::fprintf(stderr, "handheld: the registry was not saved: %s\n", error.c_str());
     return 1;
 }
+
+DWORD WaitForExit(host::StartedProgram* program) {
+    WaitForSingleObject(program->process, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(program->process, &code);
+    CloseHandle(program->process);
+    CloseHandle(program->thread);
+    return code;
+}
+
+namespace {
 
 void PrintDrivers() {
     auto devices = host::ListActiveDevices();
@@ -125,11 +135,7 @@ int Run(const Options& options) {
         Shutdown();
         return kFailed;
     }
-    WaitForSingleObject(program.process, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(program.process, &code);
-    CloseHandle(program.process);
-    CloseHandle(program.thread);
+    DWORD code = WaitForExit(&program);
     std::printf("%s exited with %u\n", options.args[1].c_str(), code);
     int shutdown = Shutdown();
     return shutdown ? shutdown : static_cast<int>(code);

@@ -1,9 +1,15 @@
 // The handheld tool's commands. Each returns the process exit code.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+namespace host {
+struct BootResult;
+struct StartedProgram;
+}  // namespace host
 
 namespace handheld {
 
@@ -18,6 +24,14 @@ int RegImport(const Options& options);
 int List(const Options& options);
 int Run(const Options& options);
 int Demo(const Options& options);
+
+// Boots the device for a command (false, having said why, when it cannot),
+// and shuts it down after (0, or 1 having said why the registry was not saved).
+bool BootOrReport(host::BootResult* result);
+int Shutdown();
+// Waits for a started program's process to end, closes its handles and
+// answers its exit code.
+uint32_t WaitForExit(host::StartedProgram* program);
 
 // UTF-8 and UTF-16 for the terminal.
 std::u16string Widen(const std::string& utf8);

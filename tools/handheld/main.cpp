@@ -9,8 +9,10 @@
 #include "arguments.h"
 #include "commands.h"
 #include "contacts_command.h"
+#include "host_commands.h"
 #include "radio_command.h"
 #include "root_access.h"
+#include "shot_command.h"
 
 namespace {
 
@@ -22,10 +24,14 @@ const char kUsage[] =
     "  ls PATH              list a folder of the device (\"\\My Documents\")\n"
     "  run PROGRAM [ARGS]   boot and run a program, e.g. run Lobcast.exe -f:\\a.txt\n"
     "  demo                 a guided tour of what the device can do\n"
+    "  pim ADDIN [contact|calendar|tasks] [OID...]  call a command add-in with the selected items\n"
+    "  applet LIBRARY [INDEX]  list a control-panel library's applets, open one\n"
+    "  install SETUP [APPLICATION [FOLDER]] | uninstall SETUP [APPLICATION]  run a setup library\n"
     "  air ...              this handheld on the air between handhelds (see: handheld air --help)\n"
     "  contacts list | import FILE.vcf | export FILE.vcf | delete OID\n"
     "                       the device's contacts\n"
     "  radio --tty PATH     run the radio model on a tty (see: handheld radio --help)\n"
+    "  shot FILE.png [--wait MS] [PROGRAM [ARGS]]  a picture of the screen (with PROGRAM's first window)\n"
     "  help                 this text\n"
     "The default root is $XDG_DATA_HOME/handheld/device (~/.local/share/handheld/device).\n"
     "One handheld at a time uses a root; reg export, ls, air show and air scan may read a root\n"
@@ -57,6 +63,11 @@ constexpr Command kCommands[] = {
     {"radio", nullptr, RootAccess::kNone, handheld::Radio},
     {"air", nullptr, RootAccess::kWrite, handheld::Air},
     {"contacts", nullptr, RootAccess::kWrite, handheld::Contacts},
+    {"shot", nullptr, RootAccess::kWrite, handheld::Shot},
+    {"pim", nullptr, RootAccess::kWrite, handheld::Pim},
+    {"applet", nullptr, RootAccess::kWrite, handheld::Applet},
+    {"install", nullptr, RootAccess::kWrite, handheld::Install},
+    {"uninstall", nullptr, RootAccess::kWrite, handheld::Uninstall},
 };
 
 const char kRegUsage[] = "reg export FILE|- [KEY] | reg import FILE";
@@ -89,6 +100,7 @@ const Command* FindCommand(const std::vector<std::string>& args, int* code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    handheld::InstallAir();
     handheld::Options options;
     options.root = DefaultRoot();
     int i = 1;

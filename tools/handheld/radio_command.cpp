@@ -11,9 +11,9 @@
 #include "arguments.h"
 #include "btd_interface.h"
 #include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "radio/radio_model.h"
-#include "serial/serial_driver.h"
+#include "boot/boot.h"
 
 namespace handheld {
 namespace {
@@ -181,7 +181,7 @@ int Radio(const Options& options) {
 void DemoBcspTransport() {
     std::printf("== The BCSP transport: Uartlink and the radio on COM1\n");
     const std::u16string uartlink_key = u"Drivers\\BuiltIn\\Uartlink";
-    if (!host::RegistryKeyExists(HKEY_LOCAL_MACHINE, uartlink_key)) host::serial::WriteSerialDefaultRegistry();
+    if (!host::RegistryKeyExists(HKEY_LOCAL_MACHINE, uartlink_key)) host::WriteDefaultRegistry();
     HANDLE port = nullptr;
     if (!PortLoaded(u"COM1:")) port = ActivateDevice(u"Drivers\\BuiltIn\\Serial1", 0);
     auto model = FarEndOfCom1();

@@ -6,7 +6,7 @@
 
 #include "arguments.h"
 #include "core/device_root.h"
-#include "devices/boot.h"
+#include "boot/boot.h"
 #include "registry/registry_store.h"
 
 namespace handheld {

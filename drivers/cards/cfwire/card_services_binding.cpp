@@ -1,6 +1,7 @@
 #include "card_services_binding.h"
 
 #include "lgx_client.h"
+#include "reg_key.h"
 
 namespace {
 
@@ -48,13 +49,8 @@ const WCHAR kSlotValue[] = TEXT("Nrvn");
 constexpr DWORD kPathBytes = 512;
 
 BOOL ReadSlot(LPCWSTR path, CARD_SOCKET_HANDLE* slot) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, 0, &key) != ERROR_SUCCESS) return FALSE;
     BYTE value[2];
-    DWORD type = 0, size = sizeof(value);
-    LONG result = RegQueryValueExW(key, kSlotValue, NULL, &type, value, &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS || size != sizeof(value)) return FALSE;
+    if (!RegKey(HKEY_LOCAL_MACHINE, path).ReadExact(kSlotValue, value, sizeof(value))) return FALSE;
     slot->uSocket = value[0];
     slot->uFunction = value[1];
     return TRUE;
@@ -87,18 +83,16 @@ void CfUnbindCardServices(CardServices* services) {
 }
 
 BOOL CfScanActiveKeys(CARD_SOCKET_HANDLE* slot) {
-    HKEY active;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kActiveKey, 0, 0, &active) != ERROR_SUCCESS) return FALSE;
+    RegKey active(HKEY_LOCAL_MACHINE, kActiveKey);
+    if (!active) return FALSE;
     BOOL found = FALSE;
     for (DWORD index = 0; !found; ++index) {
         WCHAR name[MAX_PATH];
-        DWORD chars = ARRAYSIZE(name);
-        if (RegEnumKeyExW(active, index, name, &chars, NULL, NULL, NULL, NULL) != ERROR_SUCCESS) break;
+        if (!active.EnumSubkey(index, name, ARRAYSIZE(name))) break;
         WCHAR path[ARRAYSIZE(kActiveKey) + 1 + MAX_PATH];
         wsprintfW(path, TEXT("%s\\%s"), kActiveKey, name);
         found = ReadSlot(path, slot);
     }
-    RegCloseKey(active);
     return found;
 }
 

@@ -15,5 +15,5 @@ BOOL CfCardUp(CfCardState* card);
 // configuration and interrupt).
 void CfCardRelease(CfCardState* card);
 
-// The interrupt callback card services calls (Part of the UART path).
+// The interrupt callback card services calls: the start of the UART path.
 void CfUartIsr(UINT_PTR context);

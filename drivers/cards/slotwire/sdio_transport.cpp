@@ -1,6 +1,7 @@
 #include "sdio_transport.h"
 
 #include "lgx_client.h"
+#include "reg_key.h"
 #include "tagged_alloc.h"
 #include "type_a.h"
 
@@ -33,25 +34,6 @@ struct SlotLockInit {
 BOOL IsRetryStatus(SD_API_STATUS status) {
     return status == SD_API_STATUS_CRC_ERROR || status == SD_API_STATUS_RESPONSE_TIMEOUT ||
            status == SD_API_STATUS_DATA_TIMEOUT;
-}
-
-// Reads a REG_SZ of at most `bytes` bytes (terminator included) into `out`.
-BOOL ReadString(HKEY key, LPCWSTR name, LPWSTR out, DWORD bytes) {
-    DWORD type = 0, size = bytes - sizeof(WCHAR);
-    if (RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<BYTE*>(out), &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
-        return FALSE;
-    out[size / sizeof(WCHAR)] = 0;
-    return TRUE;
-}
-
-BOOL ReadDword(HKEY key, LPCWSTR name, DWORD* value) {
-    DWORD type = 0, data = 0, size = sizeof(data);
-    if (RegQueryValueExW(key, name, NULL, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof(DWORD))
-        return FALSE;
-    *value = data;
-    return TRUE;
 }
 
 DWORD Error(DWORD code) {
@@ -140,15 +122,16 @@ SD_API_STATUS SdioTransport::ReadDeviceKeys(LPCWSTR activeKey) {
     WCHAR path[kKeyChars + 1] = {};
     LgxGetRegistryPath(path, kKeyBytes);
     path[kKeyChars] = 0;
-    HKEY key;
-    if (path[0] == 0 || RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, 0, &key) != ERROR_SUCCESS)
-        return SDIO_E_NOT_SUPPORTED;
+    if (path[0] == 0) return SDIO_E_NOT_SUPPORTED;
     WCHAR driverKey[kKeyChars + 1];
     DWORD handle = 0;
-    BOOL ok = ReadString(key, TEXT("Key"), driverKey, kKeyBytes + sizeof(WCHAR)) &&
-              ReadDword(key, DEVLOAD_CLIENTINFO_VALNAME, &handle);
-    RegCloseKey(key);
-    if (!ok || driverKey[0] == 0) return SDIO_E_NOT_SUPPORTED;
+    {
+        RegKey key(HKEY_LOCAL_MACHINE, path);
+        if (!key) return SDIO_E_NOT_SUPPORTED;
+        BOOL ok = key.ReadString(TEXT("Key"), driverKey, ARRAYSIZE(driverKey)) &&
+                  key.ReadDword(DEVLOAD_CLIENTINFO_VALNAME, &handle);
+        if (!ok || driverKey[0] == 0) return SDIO_E_NOT_SUPPORTED;
+    }
     DWORD bytes = static_cast<DWORD>((wcslen(driverKey) + 1) * sizeof(WCHAR));
     m_driverKey = static_cast<LPWSTR>(TaggedAlloc(TAG_KEY, bytes));
     if (m_driverKey == NULL) return SDIO_E_NO_MEMORY;
@@ -156,17 +139,11 @@ SD_API_STATUS SdioTransport::ReadDeviceKeys(LPCWSTR activeKey) {
     m_device = UlongToHandle(handle);
 
     WCHAR pnpId[kKeyChars + 1];
-    BOOL hasPnpId = FALSE;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_driverKey, 0, 0, &key) == ERROR_SUCCESS) {
-        hasPnpId = ReadString(key, TEXT("BTLoaderPnpID"), pnpId, kKeyBytes + sizeof(WCHAR));
-        RegCloseKey(key);
-    }
-    if (activeKey != NULL && RegOpenKeyExW(HKEY_LOCAL_MACHINE, activeKey, 0, 0, &key) == ERROR_SUCCESS) {
-        RegSetValueExW(key, TEXT("Key"), 0, REG_SZ, reinterpret_cast<const BYTE*>(kPcmciaKey), sizeof(kPcmciaKey));
-        if (hasPnpId)
-            RegSetValueExW(key, TEXT("PnpId"), 0, REG_SZ, reinterpret_cast<const BYTE*>(pnpId),
-                           static_cast<DWORD>((wcslen(pnpId) + 1) * sizeof(WCHAR)));
-        RegCloseKey(key);
+    BOOL hasPnpId = RegKey(HKEY_LOCAL_MACHINE, m_driverKey).ReadString(TEXT("BTLoaderPnpID"), pnpId, ARRAYSIZE(pnpId));
+    if (activeKey != NULL) {
+        RegKey active(HKEY_LOCAL_MACHINE, activeKey);
+        active.WriteString(TEXT("Key"), kPcmciaKey);
+        if (hasPnpId) active.WriteString(TEXT("PnpId"), pnpId);
     }
     return SD_API_STATUS_SUCCESS;
 }
@@ -187,10 +164,9 @@ void SdioTransport::ReadTuning() {
         {TEXT("OverrideClockRate"), &SdioTuning::overrideClockRate},
     };
     m_tuning = kDefaultTuning;
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_driverKey, 0, 0, &key) != ERROR_SUCCESS) return;
-    for (const Value& v : kValues) ReadDword(key, v.name, &(m_tuning.*v.field));
-    RegCloseKey(key);
+    RegKey key(HKEY_LOCAL_MACHINE, m_driverKey);
+    if (!key) return;
+    for (const Value& v : kValues) key.ReadDword(v.name, &(m_tuning.*v.field));
 }
 
 SD_API_STATUS SdioTransport::CreateBuffers() {

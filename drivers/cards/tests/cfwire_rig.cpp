@@ -1,7 +1,6 @@
 #include "cfwire_rig.h"
 
-#include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "host_testing/device_rig.h"
 
 namespace cards_test {
 namespace {
@@ -13,12 +12,12 @@ CfwireRig::CfwireRig(CfwireOptions options) : options_(std::move(options)) {}
 CfwireRig::~CfwireRig() { Stop(); }
 
 bool CfwireRig::Prepare(std::string* why) {
-    using host::SetRegistryDword;
-    using host::SetRegistryString;
+    using host_testing::SetRegistryDword;
+    using host_testing::SetRegistryString;
     const HKEY hklm = HKEY_LOCAL_MACHINE;
     root_ = std::make_unique<host_testing::TempDeviceRoot>();
     if (options_.clock_scale != 1) clock_ = std::make_unique<host_testing::ScaledClock>(options_.clock_scale);
-    host::StartDeviceManager();
+    host_testing::StartDeviceManager();
     host::cards::RegisterPcmciaModule(options_.build, options_.omit);
     host::cards::ClearCardServicesFailures();
 
@@ -26,23 +25,19 @@ bool CfwireRig::Prepare(std::string* why) {
     card_ = host::cards::CfCard::Create(options_.card, controller_);
     host::cards::InsertPcCard(options_.socket, card_, options_.stride);
 
-    SetRegistryString(hklm, kLgxKey, u"Dll", u"lgx.dll");
-    SetRegistryString(hklm, kLgxKey, u"Prefix", u"LGX");
-    SetRegistryDword(hklm, kLgxKey, u"Index", kLgxIndex);
+    host_testing::WriteDriverKey({kLgxKey, u"lgx.dll", u"LGX", kLgxIndex});
     SetRegistryString(hklm, kLgxKey, u"RegistryPath", kCardKey);
     const BYTE slot[2] = {options_.socket, options_.function};
     if (options_.slot == SlotValue::kLgxKey) {
-        host::SetRegistryRaw(hklm, kCardKey, u"Nrvn", REG_BINARY, slot, sizeof slot);
+        host_testing::SetRegistryRaw(hklm, kCardKey, u"Nrvn", REG_BINARY, slot, sizeof slot);
     } else {
         SetRegistryString(hklm, kCardKey, u"Type", u"Bluetooth");
         if (options_.slot == SlotValue::kActiveKey) {
             SetRegistryString(hklm, u"Drivers\\Active\\90", u"Key", u"Drivers\\Other");
-            host::SetRegistryRaw(hklm, u"Drivers\\Active\\91", u"Nrvn", REG_BINARY, slot, sizeof slot);
+            host_testing::SetRegistryRaw(hklm, u"Drivers\\Active\\91", u"Nrvn", REG_BINARY, slot, sizeof slot);
         }
     }
-    SetRegistryString(hklm, kDriverKey, u"Dll", u"Cfwire.dll");
-    SetRegistryString(hklm, kDriverKey, u"Prefix", u"BTD");
-    SetRegistryDword(hklm, kDriverKey, u"Index", 1);
+    host_testing::WriteDriverKey({kDriverKey, u"Cfwire.dll", u"BTD", 1});
     SetRegistryDword(hklm, kActiveKey, u"ClientInfo", kLgxIndex);
 
     lgx_ = ActivateDevice(kLgxKey.c_str(), 0);

@@ -1,7 +1,6 @@
 #include "slotwire_rig.h"
 
-#include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "host_testing/device_rig.h"
 
 namespace cards_test {
 namespace {
@@ -13,26 +12,22 @@ SlotwireRig::SlotwireRig(SlotwireOptions options) : options_(std::move(options))
 SlotwireRig::~SlotwireRig() { Stop(); }
 
 bool SlotwireRig::Prepare(std::string* why) {
-    using host::SetRegistryDword;
-    using host::SetRegistryString;
+    using host_testing::SetRegistryDword;
+    using host_testing::SetRegistryString;
     const HKEY hklm = HKEY_LOCAL_MACHINE;
     root_ = std::make_unique<host_testing::TempDeviceRoot>();
-    host::StartDeviceManager();
+    host_testing::StartDeviceManager();
 
     controller_ = std::make_shared<host::cards::CardController>();
     card_ = host::cards::TypeACard::Create(options_.card, controller_);
     handle_ = card_->Insert();
 
-    SetRegistryString(hklm, kLgxKey, u"Dll", u"lgx.dll");
-    SetRegistryString(hklm, kLgxKey, u"Prefix", u"LGX");
-    SetRegistryDword(hklm, kLgxKey, u"Index", kLgxIndex);
+    host_testing::WriteDriverKey({kLgxKey, u"lgx.dll", u"LGX", kLgxIndex});
     SetRegistryString(hklm, kLgxKey, u"RegistryPath", kClientKey);
     SetRegistryString(hklm, kClientKey, u"Key", kDriverKey);
     SetRegistryDword(hklm, kClientKey, u"ClientInfo", handle_);
 
-    SetRegistryString(hklm, kDriverKey, u"Dll", u"Slotwire.dll");
-    SetRegistryString(hklm, kDriverKey, u"Prefix", u"BTD");
-    SetRegistryDword(hklm, kDriverKey, u"Index", 1);
+    host_testing::WriteDriverKey({kDriverKey, u"Slotwire.dll", u"BTD", 1});
     if (!options_.pnp_id.empty()) SetRegistryString(hklm, kDriverKey, u"BTLoaderPnpID", options_.pnp_id);
     for (const auto& [name, value] : options_.tuning) SetRegistryDword(hklm, kDriverKey, name.c_str(), value);
 
@@ -55,7 +50,7 @@ void SlotwireRig::UnloadDriver() {
 }
 
 std::u16string SlotwireRig::driver_active_key() const {
-    for (const auto& d : host::ListActiveDevices())
+    for (const auto& d : host_testing::ListActiveDevices())
         if (d.name == u"BTD1:") return d.active_key;
     return {};
 }

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "byte_ring.h"
-#include "devices/registry_values.h"
+#include "host_testing/device_rig.h"
 #include "lgx_client.h"
 #include "sdio_transport.h"
 #include "slotwire_rig.h"
@@ -182,8 +182,8 @@ TEST_F(SlotwireStartUp, BringsTheCardUp) {
     EXPECT_TRUE(RegisterWrites(1, TYPE_A_REG_MODE).empty()) << "a Type-A card needs no mode";
     EXPECT_TRUE(card->InterruptConnected());
     const std::u16string active = cards_test::SlotwireRig::kActiveKey;
-    EXPECT_EQ(host::RegistryString(HKEY_LOCAL_MACHINE, active, u"Key"), u"Drivers\\PCMCIA");
-    EXPECT_EQ(host::RegistryString(HKEY_LOCAL_MACHINE, active, u"PnpId"), u"SDIO\\VID_0104&PID_0001");
+    EXPECT_EQ(host_testing::RegistryString(HKEY_LOCAL_MACHINE, active, u"Key"), u"Drivers\\PCMCIA");
+    EXPECT_EQ(host_testing::RegistryString(HKEY_LOCAL_MACHINE, active, u"PnpId"), u"SDIO\\VID_0104&PID_0001");
 
     EXPECT_EQ(Init(), 0u) << "one instance";
     EXPECT_TRUE(BTD_Deinit(context));

@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "btv_message.h"
-#include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "host_testing/device_rig.h"
 #include "host_testing/stack_script.h"
 
 namespace {
@@ -36,21 +35,17 @@ struct Setup {
     bool ok = false;
 
     Setup() {
-        host::StartDeviceManager();
+        host_testing::StartDeviceManager();
         const std::u16string sg = u"Drivers\\BuiltIn\\Stackgate";
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, sg, u"Dll", u"Stackgate.dll");
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, sg, u"Prefix", u"HGW");
-        host::SetRegistryDword(HKEY_LOCAL_MACHINE, sg, u"Index", 1);
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Dll", u"Portweave.dll");
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Prefix", u"COM");
-        host::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"Index", 5);
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Mode", u"client");
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Remote Address", u"00.02.5b.01.23.45");
-        host::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"PORTWEAVE Channel", kChannel);
-        host::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"PurgeDelay", 0);
+        host_testing::WriteDriverKey({sg, u"Stackgate.dll", u"HGW", 1});
+        host_testing::WriteDriverKey({kPortKey, u"Portweave.dll", u"COM", 5});
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Mode", u"client");
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Remote Address", u"00.02.5b.01.23.45");
+        host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"PORTWEAVE Channel", kChannel);
+        host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"PurgeDelay", 0);
         stack.AddDevice(kLap, kUap, kNap, u"Far end", 0x1F00, {kChannel});
         if (ActivateDevice(sg.c_str(), 0) == nullptr || ActivateDevice(kPortKey, 0) == nullptr) return;
-        for (auto& device : host::ListActiveDevices())
+        for (auto& device : host_testing::ListActiveDevices())
             if (device.name == u"COM5:") activeKey = device.active_key;
         ok = !activeKey.empty();
     }

@@ -3,6 +3,7 @@
 #include "link_registry.h"
 
 #include "port_link.h"
+#include "reg_key.h"
 
 namespace {
 
@@ -20,52 +21,6 @@ constexpr LPCWSTR kBuiltInServiceKeys[] = {
     TEXT("Software\\Norvane Labs\\Bluetooth\\Norvane BT FAX"),
     TEXT("Software\\Norvane Labs\\Bluetooth\\Norvane BT COM Port"),
     TEXT("Software\\Norvane Labs\\Bluetooth\\Norvane BT COM Port 2"),
-};
-
-// An open registry key, closed with its scope.
-class RegKey {
-public:
-    RegKey(HKEY hRoot, LPCWSTR pszPath) {
-        if (RegOpenKeyExW(hRoot, pszPath, 0, KEY_ALL_ACCESS, &m_hKey) != ERROR_SUCCESS) m_hKey = nullptr;
-    }
-    ~RegKey() {
-        if (m_hKey != nullptr) RegCloseKey(m_hKey);
-    }
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-    explicit operator bool() const { return m_hKey != nullptr; }
-
-    // A REG_SZ value, cut to the buffer and always terminated.
-    BOOL ReadString(LPCWSTR pszName, WCHAR* pszText, DWORD cchText) const {
-        if (cchText == 0) return FALSE;
-        DWORD dwType = 0;
-        DWORD cb = (cchText - 1) * sizeof(WCHAR);
-        memset(pszText, 0, cchText * sizeof(WCHAR));
-        LONG lResult = RegQueryValueExW(m_hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(pszText), &cb);
-        pszText[cchText - 1] = 0;
-        return lResult == ERROR_SUCCESS && dwType == REG_SZ;
-    }
-    BOOL ReadDword(LPCWSTR pszName, DWORD* pdwValue) const {
-        DWORD dwType = 0;
-        DWORD dwValue = 0;
-        DWORD cb = sizeof dwValue;
-        if (RegQueryValueExW(m_hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cb) !=
-                ERROR_SUCCESS ||
-            dwType != REG_DWORD || cb != sizeof dwValue)
-            return FALSE;
-        *pdwValue = dwValue;
-        return TRUE;
-    }
-    void WriteDword(LPCWSTR pszName, DWORD dwValue) const {
-        RegSetValueExW(m_hKey, pszName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof dwValue);
-    }
-    void WriteString(LPCWSTR pszName, LPCWSTR pszText) const {
-        DWORD cb = static_cast<DWORD>((wcslen(pszText) + 1) * sizeof(WCHAR));
-        RegSetValueExW(m_hKey, pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(pszText), cb);
-    }
-
-private:
-    HKEY m_hKey = nullptr;
 };
 
 // A key path without its leading backslash, as the registry takes either.

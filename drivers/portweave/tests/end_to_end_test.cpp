@@ -10,7 +10,7 @@
 
 #include "btv_message.h"
 #include "commprop_golden.h"
-#include "devices/registry_values.h"
+#include "host_testing/device_rig.h"
 #include "host_testing/device.h"
 #include "port_harness.h"
 
@@ -93,8 +93,8 @@ TEST_F(PortweaveEndToEnd, ConnectSendsTheActiveKeyAndWritesParent) {
     EXPECT_EQ(path.back(), u'\0') << "the path goes with its NUL";
     path.pop_back();
     EXPECT_EQ(path.rfind(u"Drivers\\Active\\", 0), 0u) << "the active key path";
-    EXPECT_EQ(host::RegistryString(HKEY_LOCAL_MACHINE, path, u"Key"), kPortKey);
-    EXPECT_TRUE(host::RegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"Parent").has_value());
+    EXPECT_EQ(host_testing::RegistryString(HKEY_LOCAL_MACHINE, path, u"Key"), kPortKey);
+    EXPECT_TRUE(host_testing::RegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"Parent").has_value());
 }
 
 TEST_F(PortweaveEndToEnd, AccessRules) {
@@ -458,7 +458,7 @@ TEST_F(PortweaveEndToEnd, StackGoneFailsTheOpen) {
 
 TEST_F(PortweaveEndToEnd, PortWithoutALinkCarriesNothingButWorks) {
     // No client settings: the stack says the port may work without a link.
-    host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Mode", u"server");
+    host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Mode", u"server");
     HANDLE h = OpenPort();
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
     BYTE data[4] = {1, 2, 3, 4};
@@ -495,13 +495,13 @@ class PortweaveNullModem : public PortweaveEndToEnd {
 protected:
     void PrepareKeys() override {
         SetPortValue(u"NullModem", 1);
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, u"Software\\Norvane Labs\\Nodeward\\1.0", u"DefaultAsyncSetting",
-                                u"Serial 115200");
-        host::SetRegistryString(HKEY_CURRENT_USER, u"ControlPanel\\Comm", u"Cnct", u"Bluetooth");
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, u"Software\\Norvane Labs\\Nodeward\\1.0",
+                                        u"DefaultAsyncSetting", u"Serial 115200");
+        host_testing::SetRegistryString(HKEY_CURRENT_USER, u"ControlPanel\\Comm", u"Cnct", u"Bluetooth");
     }
     void TearDown() override {
         PortweaveEndToEnd::TearDown();
-        host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, u"Software\\Norvane Labs\\Nodeward\\1.0");
+        host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, u"Software\\Norvane Labs\\Nodeward\\1.0");
     }
 };
 
@@ -518,13 +518,13 @@ TEST_F(PortweaveNullModem, RaisesDcdAndRestoresTheConnection) {
     ASSERT_TRUE(GetCommModemStatus(h, &status));
     EXPECT_EQ(status, static_cast<DWORD>(MS_DSR_ON | MS_RLSD_ON));
     ClosePort(h);
-    EXPECT_EQ(host::RegistryString(HKEY_CURRENT_USER, u"ControlPanel\\Comm", u"Cnct"), u"Serial 115200");
+    EXPECT_EQ(host_testing::RegistryString(HKEY_CURRENT_USER, u"ControlPanel\\Comm", u"Cnct"), u"Serial 115200");
 
-    host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, u"Software\\Norvane Labs\\Nodeward\\1.0");
+    host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, u"Software\\Norvane Labs\\Nodeward\\1.0");
     h = OpenPort();
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     ClosePort(h);
-    EXPECT_EQ(host::RegistryString(HKEY_CURRENT_USER, u"ControlPanel\\Comm", u"Cnct"), u"`USB")
+    EXPECT_EQ(host_testing::RegistryString(HKEY_CURRENT_USER, u"ControlPanel\\Comm", u"Cnct"), u"`USB")
         << "without a default the platform's USB connection comes back";
 }
 

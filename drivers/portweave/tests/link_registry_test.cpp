@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "devices/registry_values.h"
+#include "host_testing/device_rig.h"
 #include "link_registry.h"
 #include "port_link.h"
 
@@ -43,13 +43,13 @@ const ServiceKeyCase kServiceKeyCases[] = {
 TEST(PortweaveLinkRegistry, ServiceKeyTable) {
     for (const ServiceKeyCase& c : kServiceKeyCases) {
         SCOPED_TRACE(c.name);
-        host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kActiveKey);
-        host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kNodewardKey);
+        host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kActiveKey);
+        host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kNodewardKey);
         if (c.key != nullptr)
-            host::SetRegistryString(HKEY_LOCAL_MACHINE, kActiveKey, u"Key", c.key);
+            host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kActiveKey, u"Key", c.key);
         else
-            host::SetRegistryString(HKEY_LOCAL_MACHINE, kActiveKey, u"Name", u"COM5:");
-        if (c.built_in) host::SetRegistryDword(HKEY_LOCAL_MACHINE, kNodewardKey, u"BuiltInPort", *c.built_in);
+            host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kActiveKey, u"Name", u"COM5:");
+        if (c.built_in) host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kNodewardKey, u"BuiltInPort", *c.built_in);
         WCHAR service[LINK_KEY_CHARS + 1];
         BOOL found = FindServiceKey(kActiveKey, service, ARRAYSIZE(service));
         if (c.expected == nullptr) {
@@ -59,34 +59,34 @@ TEST(PortweaveLinkRegistry, ServiceKeyTable) {
             EXPECT_EQ(std::u16string(service), c.expected);
         }
     }
-    host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kNodewardKey);
+    host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kNodewardKey);
     WCHAR service[LINK_KEY_CHARS + 1];
     EXPECT_FALSE(FindServiceKey(u"Drivers\\Active\\92", service, ARRAYSIZE(service)))
         << "an active key that does not open";
 }
 
 TEST(PortweaveLinkRegistry, ServiceSettingsAndParent) {
-    host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kPrinterKey);
+    host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kPrinterKey);
     ServiceSettings settings{25, 1};
     EXPECT_FALSE(ReadServiceSettings(kPrinterKey, &settings)) << "a key that does not open";
     EXPECT_EQ(settings.dwPurgeDelay, 25u);
     EXPECT_EQ(settings.fNullModem, 1) << "nothing changes";
 
-    host::SetRegistryString(HKEY_LOCAL_MACHINE, kPrinterKey, u"Dll", u"Portweave.dll");
+    host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kPrinterKey, u"Dll", u"Portweave.dll");
     ASSERT_TRUE(ReadServiceSettings(kPrinterKey, &settings));
     EXPECT_EQ(settings.dwPurgeDelay, 400u) << "PurgeDelay missing";
     EXPECT_EQ(settings.fNullModem, 1) << "NullModem changes only when it is read";
-    EXPECT_TRUE(host::RegistryDword(HKEY_LOCAL_MACHINE, kPrinterKey, u"Parent").has_value());
+    EXPECT_TRUE(host_testing::RegistryDword(HKEY_LOCAL_MACHINE, kPrinterKey, u"Parent").has_value());
 
-    host::SetRegistryDword(HKEY_LOCAL_MACHINE, kPrinterKey, u"PurgeDelay", 0);
-    host::SetRegistryDword(HKEY_LOCAL_MACHINE, kPrinterKey, u"NullModem", 0);
+    host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kPrinterKey, u"PurgeDelay", 0);
+    host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kPrinterKey, u"NullModem", 0);
     ASSERT_TRUE(ReadServiceSettings(kPrinterKey, &settings));
     EXPECT_EQ(settings.dwPurgeDelay, 0u);
     EXPECT_EQ(settings.fNullModem, 0);
-    host::SetRegistryDword(HKEY_LOCAL_MACHINE, kPrinterKey, u"NullModem", 5);
+    host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kPrinterKey, u"NullModem", 5);
     ASSERT_TRUE(ReadServiceSettings(kPrinterKey, &settings));
     EXPECT_EQ(settings.fNullModem, 1) << "any nonzero value";
-    host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kPrinterKey);
+    host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kPrinterKey);
 }
 
 struct AsyncCase {
@@ -104,15 +104,16 @@ constexpr AsyncCase kAsyncCases[] = {
 TEST(PortweaveLinkRegistry, RestoreAsyncConnectionTable) {
     for (const AsyncCase& c : kAsyncCases) {
         SCOPED_TRACE(c.name);
-        host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kNodewardKey);
+        host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kNodewardKey);
         if (c.default_setting != nullptr)
-            host::SetRegistryString(HKEY_LOCAL_MACHINE, kNodewardKey, u"DefaultAsyncSetting", c.default_setting);
-        host::SetRegistryString(HKEY_CURRENT_USER, kCommKey, u"Cnct", u"Bluetooth");
+            host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kNodewardKey, u"DefaultAsyncSetting",
+                                            c.default_setting);
+        host_testing::SetRegistryString(HKEY_CURRENT_USER, kCommKey, u"Cnct", u"Bluetooth");
         RestoreAsyncConnection();
-        EXPECT_EQ(host::RegistryString(HKEY_CURRENT_USER, kCommKey, u"Cnct"), c.expected);
+        EXPECT_EQ(host_testing::RegistryString(HKEY_CURRENT_USER, kCommKey, u"Cnct"), c.expected);
     }
-    host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kNodewardKey);
-    host::DeleteRegistryKey(HKEY_CURRENT_USER, kCommKey);
+    host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kNodewardKey);
+    host_testing::DeleteRegistryKey(HKEY_CURRENT_USER, kCommKey);
 }
 
 }  // namespace

@@ -5,8 +5,7 @@
 #include <algorithm>
 
 #include "btv_message.h"
-#include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "host_testing/device_rig.h"
 #include "host_testing/device.h"
 
 namespace pwtest {
@@ -29,22 +28,18 @@ Bytes Pattern(size_t count, unsigned seed) {
 }
 
 void PortweaveEndToEnd::SetUp() {
-    host::StartDeviceManager();
-    host::SetRegistryString(HKEY_LOCAL_MACHINE, kStackgateKey, u"Dll", u"Stackgate.dll");
-    host::SetRegistryString(HKEY_LOCAL_MACHINE, kStackgateKey, u"Prefix", u"HGW");
-    host::SetRegistryDword(HKEY_LOCAL_MACHINE, kStackgateKey, u"Index", 1);
+    host_testing::StartDeviceManager();
+    host_testing::WriteDriverKey({kStackgateKey, u"Stackgate.dll", u"HGW", 1});
     stackgate_ = ActivateDevice(kStackgateKey, 0);
     ASSERT_NE(stackgate_, nullptr) << "Stackgate did not load: " << GetLastError();
 
     stack_.AddDevice(kLap, kUap, kNap, u"Far end", 0x1F00, {kChannel});
-    host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kPortKey);
-    host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Dll", u"Portweave.dll");
-    host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Prefix", u"COM");
-    host::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"Index", 5);
-    host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Mode", u"client");
-    host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Remote Address", kRemoteAddress);
-    host::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"PORTWEAVE Channel", kChannel);
-    host::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"PurgeDelay", 0);
+    host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kPortKey);
+    host_testing::WriteDriverKey({kPortKey, u"Portweave.dll", u"COM", 5});
+    host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Mode", u"client");
+    host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, u"Remote Address", kRemoteAddress);
+    host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"PORTWEAVE Channel", kChannel);
+    host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, u"PurgeDelay", 0);
     PrepareKeys();
     LoadPort();
 }
@@ -55,7 +50,7 @@ void PortweaveEndToEnd::TearDown() {
     UnloadPort();
     UnloadStackgate();
     EXPECT_TRUE(stack_->Handles(kBtvInterface).empty()) << "a Btv user outlived the port";
-    host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kPortKey);
+    host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kPortKey);
 }
 
 void PortweaveEndToEnd::LoadPort() {
@@ -78,11 +73,11 @@ void PortweaveEndToEnd::UnloadStackgate() {
 }
 
 void PortweaveEndToEnd::SetPortValue(LPCWSTR name, DWORD value) {
-    host::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, name, value);
+    host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kPortKey, name, value);
 }
 
 void PortweaveEndToEnd::SetPortText(LPCWSTR name, const std::u16string& value) {
-    host::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, name, value);
+    host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kPortKey, name, value);
 }
 
 HANDLE PortweaveEndToEnd::OpenPort(DWORD access) {

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
-#include <thread>
+
+#include "host_testing/device.h"
 
 #include "commprop_golden.h"
 #include "fake_link.h"
@@ -236,23 +237,27 @@ constexpr ReadCase kReadCases[] = {
 
 TEST_F(PortweaveSerialTest, ReadTimeoutTable) {
     SerialOpen* open = Open(kRW);
+    host_testing::ManualClock clock;
     for (const ReadCase& c : kReadCases) {
         SCOPED_TRACE(c.name);
         SetTimeouts(open, c.timeouts);
         if (c.queued != 0) link_.DeliverCounting(c.queued, 1);
-        // Taken before the late sender starts: its bytes then arrive at least
-        // 30 ms after `start`, however the threads are scheduled.
         DWORD start = GetTickCount();
-        std::thread late;
+        std::atomic<bool> done{false};
+        auto read = std::async(std::launch::async, [&] {
+            std::vector<BYTE> bytes = Read(open, c.asked);
+            done = true;
+            return bytes;
+        });
         if (c.late != 0) {
-            late = std::thread([&] {
-                Sleep(30);
-                link_.DeliverCounting(c.late, 100);
-            });
+            // Late bytes come 30 ms into a read that is already waiting.
+            ASSERT_TRUE(host_testing::WaitUntil([&] { return host_testing::WaitersOn(port_->hReadEvent) == 1; }));
+            clock.Advance(30);
+            link_.DeliverCounting(c.late, 100);
         }
-        std::vector<BYTE> bytes = Read(open, c.asked);
+        ASSERT_TRUE(clock.AdvanceUntil([&] { return done.load(); }));
+        std::vector<BYTE> bytes = read.get();
         DWORD elapsed = GetTickCount() - start;
-        if (late.joinable()) late.join();
         EXPECT_EQ(bytes.size(), c.expected);
         EXPECT_GE(elapsed, c.min_elapsed);
         EXPECT_LT(elapsed, 4000u) << "no read waits far past its time-outs";
@@ -308,7 +313,7 @@ TEST_F(PortweaveSerialTest, ReceivedXoffHoldsWritesUntilXon) {
 
     SetTimeouts(open, {MAXDWORD, 0, 0, 0, 0});
     auto write = std::async(std::launch::async, [&] { return SerialWrite(open, data, 4); });
-    Sleep(20);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return host_testing::WaitersOn(port_->hWriteEvent) == 1; }));
     link_.Deliver(std::vector<BYTE>{17});
     EXPECT_EQ(write.get(), 4u) << "XON releases the held write";
     EXPECT_EQ(link_.sent, (std::vector<BYTE>{1, 2, 3, 4}));

@@ -19,7 +19,7 @@
 
 #include "btv_message.h"
 #include "hgw_protocol.h"
-#include "stack/control/stack_control.h"
+#include "stack_control.h"
 #include "stackgate_loader.h"
 
 namespace {
@@ -36,7 +36,9 @@ stack_control::IStackControl* g_stack = nullptr;
 
 bool Setup() {
     g_stack = sgtest::StackControl();
-    return sgtest::LoadStackgate() != nullptr && g_stack != nullptr;
+    if (sgtest::LoadStackgate() == nullptr || g_stack == nullptr) return false;
+    g_stack->Reset();
+    return true;
 }
 
 // Requests that wait for the stack or for the caller's event: with the
@@ -76,7 +78,6 @@ DWORD NewestHandle(DWORD type) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Setup();
     Require(ready);
-    g_stack->Reset();
     HANDLE h = sgtest::OpenStackgate();
     Require(h != INVALID_HANDLE_VALUE);
     size_t pos = 0;
@@ -116,5 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Require(returned == 0);
     }
     CloseHandle(h);
+    // Everything the input made (registrations, the call record, a changed
+    // local name) goes now, so each input leaves nothing behind and the
+    // fuzzer's leak check stays on.
+    g_stack->Reset();
     return 0;
 }

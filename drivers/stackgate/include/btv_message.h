@@ -3,9 +3,11 @@
 // form BtvMessage, which the stack core's Btv interface also builds and
 // frees.
 //
-// Header-only on purpose: Stackgate, the port driver and the stack core each
-// compile it in. The payload lives on the platform heap (LocalAlloc), so a
-// message built in one module can be freed in another.
+// Header-only on purpose: Stackgate and the port driver each compile it in.
+// The outside stack core declares the same in-memory layout on its side, so
+// both ends check every member's offset below. The payload lives on the
+// platform heap (LocalAlloc), so a message built in one module can be freed
+// in another.
 //
 // Ownership: a message passed to IBtv::Send stays the sender's; a message
 // that IBtv::Receive hands out belongs to the caller.
@@ -192,6 +194,22 @@ private:
     }
 };
 
-// vtable, then the members in order with natural alignment.
+// vtable, then the members in order with natural alignment. The stack core
+// reads and writes these members in place, so every offset is fixed.
 static_assert(sizeof(DCB) == 28);
 static_assert(sizeof(BtvMessage) == (sizeof(void*) == 8 ? 112 : 104));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(BtvMessage, m_bFlag) == sizeof(void*));
+static_assert(offsetof(BtvMessage, m_abReserved) == sizeof(void*) + 1);
+static_assert(offsetof(BtvMessage, m_bReserved1) == sizeof(void*) + 37);
+static_assert(offsetof(BtvMessage, m_Settings) == sizeof(void*) + 40);
+static_assert(offsetof(BtvMessage, m_dwValue) == sizeof(void*) + 68);
+static_assert(offsetof(BtvMessage, m_cbPayload) == sizeof(void*) + 72);
+static_assert(offsetof(BtvMessage, m_dwAux) == sizeof(void*) + 76);
+static_assert(offsetof(BtvMessage, m_pbPayload) == sizeof(void*) + 80);
+static_assert(offsetof(BtvMessage, m_abLines) == 2 * sizeof(void*) + 80);
+static_assert(offsetof(BtvMessage, m_bReserved2) == 2 * sizeof(void*) + 86);
+static_assert(offsetof(BtvMessage, m_dwStatus) == 2 * sizeof(void*) + 88);
+static_assert(offsetof(BtvMessage, m_dwType) == 2 * sizeof(void*) + 92);
+#pragma GCC diagnostic pop

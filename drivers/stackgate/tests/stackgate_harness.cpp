@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "core/threads.h"
+#include "host_testing/device_rig.h"
 
 namespace sgtest {
 
@@ -159,14 +159,11 @@ void RunAsClientProcess(const std::function<void()>& fn) {
 }
 
 ClientThread::ClientThread(std::function<void()> fn) {
-    auto process = host::CreateProcessObject(u"client.exe");
-    thread_ = host::StartThread(
-        process,
-        [fn = std::move(fn)]() -> DWORD {
-            fn();
-            return 0;
-        },
-        0, nullptr);
+    host_testing::TestProcess process(u"client.exe");
+    thread_ = process.Start([fn = std::move(fn)]() -> DWORD {
+        fn();
+        return 0;
+    });
     EXPECT_NE(thread_, nullptr);
 }
 

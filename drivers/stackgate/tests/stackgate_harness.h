@@ -12,7 +12,7 @@
 
 #include "btv_message.h"
 #include "hgw_protocol.h"
-#include "stack/control/stack_control.h"
+#include "stack_control.h"
 #include "stackgate_loader.h"
 
 namespace sgtest {

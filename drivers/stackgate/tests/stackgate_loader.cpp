@@ -1,36 +1,23 @@
 #include "stackgate_loader.h"
 
-#include <devload.h>
-
 #include <string>
 
-#include "devices/device_manager.h"
+#include "host_testing/device_rig.h"
 
 namespace sgtest {
+namespace {
 
-bool WriteDriverKey() {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, 0, nullptr, 0, 0, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return false;
-    auto text = [&](LPCWSTR name, const std::u16string& value) {
-        return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                              static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR))) == ERROR_SUCCESS;
-    };
-    auto dword = [&](LPCWSTR name, DWORD value) {
-        return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
-               ERROR_SUCCESS;
-    };
-    bool ok =
-        text(u"Dll", u"Stackgate.dll") && text(u"Prefix", u"HGW") && dword(u"Index", 1) && dword(u"ClientInfo", 0);
-    RegCloseKey(key);
-    return ok;
+host_testing::DriverKey StackgateKey() {
+    host_testing::DriverKey driver{kDriverKey, u"Stackgate.dll", u"HGW"};
+    driver.client_info = 0;
+    return driver;
 }
 
-HANDLE LoadStackgate() {
-    host::StartDeviceManager();
-    if (!WriteDriverKey()) return nullptr;
-    return ActivateDevice(kDriverKey, 0);
-}
+}  // namespace
+
+bool WriteDriverKey() { return host_testing::WriteDriverKey(StackgateKey()); }
+
+HANDLE LoadStackgate() { return host_testing::ActivateDriver(StackgateKey()); }
 
 stack_control::IStackControl* StackControl() {
     static stack_control::IStackControl* control = [] {

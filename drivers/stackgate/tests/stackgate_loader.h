@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "stack/control/stack_control.h"
+#include "stack_control.h"
 
 namespace sgtest {
 

@@ -4,15 +4,14 @@
 
 #include <string>
 
-#include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "host_testing/device_rig.h"
 #include "host_testing/device.h"
 #include "lgx_client.h"
 
 namespace {
 
-using host::SetRegistryDword;
-using host::SetRegistryString;
+using host_testing::SetRegistryDword;
+using host_testing::SetRegistryString;
 
 const std::u16string kLgxKey = u"Drivers\\Test\\LGX3";
 const std::u16string kActive = u"Drivers\\Active\\Test";
@@ -32,10 +31,8 @@ private:
 class DriverSupportLgx : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::StartDeviceManager();
-        SetRegistryString(HKEY_LOCAL_MACHINE, kLgxKey, u"Dll", u"lgx.dll");
-        SetRegistryString(HKEY_LOCAL_MACHINE, kLgxKey, u"Prefix", u"LGX");
-        SetRegistryDword(HKEY_LOCAL_MACHINE, kLgxKey, u"Index", 3);
+        host_testing::StartDeviceManager();
+        host_testing::WriteDriverKey({kLgxKey, u"lgx.dll", u"LGX", 3});
         SetRegistryString(HKEY_LOCAL_MACHINE, kLgxKey, u"RegistryPath", u"Drivers\\BuiltIn\\Slotwire");
         SetRegistryString(HKEY_LOCAL_MACHINE, kLgxKey + u"\\Names\\BCSP", u"Value", u"COM2:");
         SetRegistryString(HKEY_LOCAL_MACHINE, kLgxKey + u"\\Names\\BCSP", u"Path", u"Software\\Norvane Labs\\BCSP");
@@ -47,8 +44,8 @@ protected:
     void TearDown() override {
         LgxDeinit();
         DeactivateDevice(lgx_);
-        host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kActive);
-        host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kLgxKey);
+        host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kActive);
+        host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kLgxKey);
     }
     HANDLE lgx_ = nullptr;
 };

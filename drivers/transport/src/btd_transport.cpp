@@ -4,6 +4,7 @@
 
 #include "btd_interface.h"
 #include "lgx_client.h"
+#include "reg_key.h"
 #include "port_settings.h"
 #include "uartlink_codes.h"
 
@@ -122,18 +123,9 @@ DWORD BtdTransport::ReadTransportConfig(LPWSTR port, LPWSTR settings, LPWSTR pro
 
     WCHAR bcspKey[LGX_PATH_CHARS] = {0};
     LgxLookupName(kBcspName, NULL, bcspKey);
-    HKEY key;
-    if (bcspKey[0] != 0 && RegOpenKeyExW(HKEY_LOCAL_MACHINE, bcspKey, 0, 0, &key) == ERROR_SUCCESS) {
-        DWORD type = 0;
-        DWORD size = BCSP_SETTINGS_MAX_BYTES;
-        if (RegQueryValueExW(key, kConfigValue, NULL, &type, reinterpret_cast<BYTE*>(settings), &size) !=
-                ERROR_SUCCESS ||
-            type != REG_SZ) {
-            size = 0;
-        }
-        settings[size / sizeof(WCHAR)] = 0;  // the stored text need not be terminated
-        RegCloseKey(key);
-    }
+    if (bcspKey[0] != 0)
+        RegKey(HKEY_LOCAL_MACHINE, bcspKey)
+            .ReadString(kConfigValue, settings, BCSP_SETTINGS_MAX_BYTES / sizeof(WCHAR) + 1);
     return BTD_OK;
 }
 
@@ -146,14 +138,9 @@ DWORD BtdTransport::StartLink() {
     if (port[0] == 0) return BTD_E_PORT_NAME;
     if (processKey[0] != 0) {
         // Records the process that owns the link (BTD_Open compares it).
-        HKEY key;
-        DWORD disposition;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, processKey, 0, NULL, 0, 0, NULL, &key, &disposition) == ERROR_SUCCESS) {
-            DWORD process = HandleToUlong(GetOwnerProcess());
-            RegSetValueExW(key, kProcessIdValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&process),
-                           sizeof(process));
-            RegCloseKey(key);
-        }
+        RegKey key;
+        if (key.Create(HKEY_LOCAL_MACHINE, processKey))
+            key.WriteDword(kProcessIdValue, HandleToUlong(GetOwnerProcess()));
     }
     if (!m_port.openPort(port, settings)) return BTD_E_PORT;
     if (!m_port.startThreads()) return BTD_E_PORT;

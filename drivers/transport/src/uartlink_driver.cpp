@@ -8,6 +8,7 @@
 #include "btd_interface.h"
 #include "btd_transport.h"
 #include "lgx_client.h"
+#include "reg_key.h"
 #include "uartlink_codes.h"
 
 namespace {
@@ -31,16 +32,8 @@ BtdDevice* DeviceOf(DWORD_PTR context) {
 }
 
 void ReadKey(LPCWSTR activeKey, LPWSTR key) {
-    HKEY active;
-    if (activeKey == NULL || RegOpenKeyExW(HKEY_LOCAL_MACHINE, activeKey, 0, 0, &active) != ERROR_SUCCESS) return;
-    DWORD type = 0;
-    DWORD size = kKeyBytes;
-    if (RegQueryValueExW(active, TEXT("Key"), NULL, &type, reinterpret_cast<BYTE*>(key), &size) != ERROR_SUCCESS ||
-        type != REG_SZ) {
-        size = 0;
-    }
-    key[size / sizeof(WCHAR)] = 0;
-    RegCloseKey(active);
+    RegKey active(HKEY_LOCAL_MACHINE, activeKey);
+    if (active) active.ReadString(TEXT("Key"), key, kKeyBytes / sizeof(WCHAR) + 1);
 }
 
 BOOL ProcessRuns(DWORD processId) {
@@ -55,13 +48,9 @@ BOOL ProcessRuns(DWORD processId) {
 // The link belongs to the process recorded in ProcessId while that process
 // runs; a record of a process that has ended counts as free.
 BOOL OwnedByAnotherProcess(const BtdDevice* device) {
-    HKEY key;
-    if (device->key[0] == 0 || RegOpenKeyExW(HKEY_LOCAL_MACHINE, device->key, 0, 0, &key) != ERROR_SUCCESS)
+    DWORD owner = 0;
+    if (device->key[0] == 0 || !RegKey(HKEY_LOCAL_MACHINE, device->key).ReadDword(kProcessIdValue, &owner))
         return FALSE;
-    DWORD type = 0, owner = 0, size = sizeof(owner);
-    LONG r = RegQueryValueExW(key, kProcessIdValue, NULL, &type, reinterpret_cast<BYTE*>(&owner), &size);
-    RegCloseKey(key);
-    if (r != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(owner)) return FALSE;
     return owner != HandleToUlong(GetOwnerProcess()) && ProcessRuns(owner);
 }
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "port_settings.h"
-#include "serial/serial_hooks.h"
+#include "serial_hooks.h"
 #include "uartlink_rig.h"
 #include "win32_bcsp.h"
 

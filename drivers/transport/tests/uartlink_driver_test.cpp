@@ -4,19 +4,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <filesystem>
+#include <random>
 #include <thread>
 
-#include "core/clock.h"
-#include "core/threads.h"
-#include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "host_testing/device_rig.h"
 #include "host_testing/child_process.h"
 #include "host_testing/transport_caller.h"
-#include "serial/serial_hooks.h"
+#include "serial_hooks.h"
 #include "uartlink_rig.h"
 
 namespace {
@@ -63,9 +59,9 @@ TEST_P(UartlinkEndToEnd, TheLinkComesUpAndACommandIsAnswered) {
     HANDLE deinit = CreateEventW(nullptr, FALSE, FALSE, u"Uartlink 0 DEINIT SUCCESS");
     auto caller = std::make_unique<TransportCaller>();
     ASSERT_TRUE(caller->opened());
-    uint64_t start = host::Clock::NowMs();
+    uint64_t start = host_testing::DeviceNowMs();
     ASSERT_TRUE(caller->OpenLink());
-    EXPECT_LT(host::Clock::NowMs() - start, 11000u);
+    EXPECT_LT(host_testing::DeviceNowMs() - start, 11000u);
     EXPECT_TRUE(rig_->radio()->WaitLinkUp(5000));
 
     ASSERT_TRUE(caller->SendCommand(kReset));
@@ -231,9 +227,9 @@ TEST_F(UartlinkDriver, ASilentRadioMakesTheOpenFailCleanly) {
         host_testing::ScaledClock fast(25);
         TransportCaller caller;
         ASSERT_TRUE(caller.opened());
-        uint64_t start = host::Clock::NowMs();
+        uint64_t start = host_testing::DeviceNowMs();
         EXPECT_FALSE(caller.OpenLink());
-        EXPECT_GE(host::Clock::NowMs() - start, 11000u);
+        EXPECT_GE(host_testing::DeviceNowMs() - start, 11000u);
         EXPECT_FALSE(caller.SendCommand(kReset)) << "no link, no sends";
     }
     rig_->radio()->SetSilent(false);
@@ -281,36 +277,25 @@ TEST_F(UartlinkDriver, CloseDuringTraffic) {
 
 TEST_F(UartlinkDriver, ASecondProcessIsRefusedWhileTheFirstRuns) {
     StartRig(RigOptions{});
-    auto stack = host::CreateProcessObject(u"stack.exe");
-    auto run_in = [](std::shared_ptr<host::ProcessObject> process, const std::function<void()>& body) {
-        HANDLE thread = host::StartThread(
-            process,
-            [&] {
-                body();
-                return DWORD{0};
-            },
-            0, nullptr);
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
-    };
+    host_testing::TestProcess stack(u"stack.exe");
     std::unique_ptr<TransportCaller> owner;
-    run_in(stack, [&] { owner = Connect(); });
+    stack.Run([&] { owner = Connect(); });
     ASSERT_TRUE(owner->SendCommand(kReset));
 
-    auto other = host::CreateProcessObject(u"intruder.exe");
-    run_in(other, [] {
+    host_testing::TestProcess other(u"intruder.exe");
+    other.Run([] {
         TransportCaller caller;
         EXPECT_FALSE(caller.opened()) << "ProcessId names the stack, which runs";
     });
     HANDLE extra = INVALID_HANDLE_VALUE;
-    run_in(stack, [&] {
+    stack.Run([&] {
         HANDLE again = CreateFileW(u"BTD1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         EXPECT_NE(again, INVALID_HANDLE_VALUE) << "the same process gets the same instance";
         // Kept open: a close would shut the link down.
         extra = again;
     });
-    stack->Exit(0);
-    run_in(other, [] {
+    stack.Exit(0);
+    other.Run([] {
         TransportCaller caller;
         EXPECT_TRUE(caller.opened()) << "a ProcessId of a process that ended counts as free";
     });
@@ -327,12 +312,14 @@ TEST_F(UartlinkDriver, TheRadioProgramServesAPseudoTerminal) {
     options.radio = false;
     StartRig(options);
     std::u16string tty;
-    for (const auto& d : host::ListActiveDevices())
-        if (d.name == u"COM4:") tty = host::RegistryString(HKEY_LOCAL_MACHINE, d.active_key, u"TtyPath").value_or(u"");
+    for (const auto& d : host_testing::ListActiveDevices())
+        if (d.name == u"COM4:")
+            tty = host_testing::RegistryString(HKEY_LOCAL_MACHINE, d.active_key, u"TtyPath").value_or(u"");
     ASSERT_FALSE(tty.empty());
     // The tool gets a device root of its own in the temporary folder: its
     // default is in the user's home.
-    auto scratch = std::filesystem::temp_directory_path() / ("uartlink-radio-" + std::to_string(getpid()));
+    auto scratch =
+        std::filesystem::temp_directory_path() / ("uartlink-radio-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(scratch / "root");
     auto log = scratch / "radio.log";
     {

@@ -2,8 +2,7 @@
 
 #include <atomic>
 
-#include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "host_testing/device_rig.h"
 
 namespace uartlink_test {
 namespace {
@@ -24,15 +23,13 @@ UartlinkRig::UartlinkRig(RigOptions options) : options_(std::move(options)) {
 UartlinkRig::~UartlinkRig() { Stop(); }
 
 bool UartlinkRig::Start(std::string* why) {
-    using host::SetRegistryDword;
-    using host::SetRegistryString;
+    using host_testing::SetRegistryDword;
+    using host_testing::SetRegistryString;
     root_ = std::make_unique<host_testing::TempDeviceRoot>();
-    host::StartDeviceManager();
+    host_testing::StartDeviceManager();
     const HKEY hklm = HKEY_LOCAL_MACHINE;
 
-    SetRegistryString(hklm, kLgxKey, u"Dll", u"lgx.dll");
-    SetRegistryString(hklm, kLgxKey, u"Prefix", u"LGX");
-    SetRegistryDword(hklm, kLgxKey, u"Index", 0);
+    host_testing::WriteDriverKey({kLgxKey, u"lgx.dll", u"LGX", 0});
     if (options_.serial_name) {
         SetRegistryString(hklm, kLgxKey + u"\\Names\\Bluetooth Serial", u"Value", options_.port_value);
         SetRegistryString(hklm, kLgxKey + u"\\Names\\Bluetooth Serial", u"Path", driver_key_);
@@ -40,16 +37,12 @@ bool UartlinkRig::Start(std::string* why) {
     SetRegistryString(hklm, kLgxKey + u"\\Names\\BCSP", u"Path", kSettingsKey);
     SetRegistryString(hklm, kSettingsKey, u"config", options_.settings);
 
-    SetRegistryString(hklm, kPortKey, u"Dll", u"serial.dll");
-    SetRegistryString(hklm, kPortKey, u"Prefix", u"COM");
-    SetRegistryDword(hklm, kPortKey, u"Index", 4);
+    host_testing::WriteDriverKey({kPortKey, u"serial.dll", u"COM", 4});
     SetRegistryString(hklm, kPortKey, u"Backend", options_.backend);
     SetRegistryString(hklm, kPortKey, u"Pipe", Wide(pipe_));
     SetRegistryDword(hklm, kPortKey, u"PaceLine", options_.pace ? 1 : 0);
 
-    SetRegistryString(hklm, driver_key_, u"Dll", u"Uartlink.dll");
-    SetRegistryString(hklm, driver_key_, u"Prefix", u"BTD");
-    SetRegistryDword(hklm, driver_key_, u"Index", 1);
+    host_testing::WriteDriverKey({driver_key_, u"Uartlink.dll", u"BTD", 1});
 
     lgx_ = ActivateDevice(kLgxKey.c_str(), 0);
     port_ = ActivateDevice(kPortKey.c_str(), 0);
@@ -59,8 +52,8 @@ bool UartlinkRig::Start(std::string* why) {
                std::to_string(port_ != nullptr) + std::to_string(driver_ != nullptr);
         return false;
     }
-    for (const auto& d : host::ListActiveDevices()) {
-        if (d.name == u"COM4:") tty_ = host::RegistryString(hklm, d.active_key, u"TtyPath").value_or(u"");
+    for (const auto& d : host_testing::ListActiveDevices()) {
+        if (d.name == u"COM4:") tty_ = host_testing::RegistryString(hklm, d.active_key, u"TtyPath").value_or(u"");
         if (d.name == u"BTD1:") driver_active_ = d.active_key;
     }
     return !options_.radio || StartRadio(why);

@@ -8,12 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "core/clock.h"
-#include "devices/registry_values.h"
+#include "host_testing/device_rig.h"
 #include "host_testing/device.h"
 #include "lgx_client.h"
-#include "serial/far_end.h"
-#include "serial/serial_hooks.h"
+#include "serial_hooks.h"
 #include "uartlink_rig.h"
 #include "win32_bcsp.h"
 
@@ -30,8 +28,8 @@ protected:
         std::string why;
         ASSERT_TRUE(rig_->Start(&why)) << why;
         // The pump and the event thread report their end to the LGX device.
-        host::SetRegistryDword(HKEY_LOCAL_MACHINE, kClientKey, u"ClientInfo", 0);
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, kClientKey, u"Key", u"Drivers\\Test\\BcspPort");
+        host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kClientKey, u"ClientInfo", 0);
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kClientKey, u"Key", u"Drivers\\Test\\BcspPort");
         ASSERT_EQ(LgxInit(kClientKey.c_str(), 0, nullptr), static_cast<DWORD>(LGX_OK));
     }
     void TearDown() override {
@@ -44,13 +42,13 @@ protected:
 
 TEST_F(UartlinkWin32Bcsp, ASilentLineGetsSyncEvery300msAndNoLink) {
     Start(false);
-    auto far = host::serial::AttachPipe(rig_->pipe());
+    auto far = host_testing::AttachPipeFarEnd(rig_->pipe());
     ASSERT_NE(far, nullptr);
     host_testing::ManualClock clock;
     Win32BCSP port;
     ASSERT_TRUE(port.openPort(u"COM4:", nullptr));
     ASSERT_TRUE(port.startThreads());
-    uint64_t start = host::Clock::NowMs();
+    uint64_t start = host_testing::DeviceNowMs();
     std::atomic<bool> waited{false};
     std::atomic<BOOL> up{TRUE};
     std::thread waiter([&] {
@@ -64,11 +62,11 @@ TEST_F(UartlinkWin32Bcsp, ASilentLineGetsSyncEvery300msAndNoLink) {
     waiter.join();
     ASSERT_TRUE(ended);
     EXPECT_FALSE(up.load());
-    EXPECT_GE(host::Clock::NowMs() - start, 11000u);
+    EXPECT_GE(host_testing::DeviceNowMs() - start, 11000u);
     std::string line;
     uint8_t buffer[4096];
     long n;
-    while ((n = far->Read(buffer, sizeof buffer, host::Clock::NowMs())) > 0)
+    while ((n = far->Read(buffer, sizeof buffer, host_testing::DeviceNowMs())) > 0)
         line.append(reinterpret_cast<char*>(buffer), static_cast<size_t>(n));
     size_t syncs = 0;
     for (size_t at = line.find("\xDA\xDC\xED\xED"); at != std::string::npos; at = line.find("\xDA\xDC\xED\xED", at + 1))

@@ -195,6 +195,10 @@ TEST(AirRendezvousEntry, RoundTripsAndRejectsMalformedText) {
     EXPECT_EQ(parsed.airPort, 40000);
     EXPECT_EQ(parsed.name, u"K\u00FCche PDA");  // one line
     EXPECT_EQ(parsed.channels, entry.channels);
+    EXPECT_EQ(parsed.scan, kScanBoth);  // no scan line: found and reachable
+    entry.scan = kScanPage;
+    ASSERT_TRUE(ParseEntry(FormatEntry(entry), &parsed));
+    EXPECT_EQ(parsed.scan, kScanPage);
     const char* bad[] = {
         "",
         "handheld-air 2\npid 1\nport 1\n",
@@ -205,6 +209,7 @@ TEST(AirRendezvousEntry, RoundTripsAndRejectsMalformedText) {
         "handheld-air 1\npid 1\nport 1\nchannel 3\n",
         "handheld-air 1\npid -1\nport 1\n",
         "handheld-air 1\npid 1\nport 1\nsurprise 1\n",
+        "handheld-air 1\npid 1\nport 1\nscan 4\n",
     };
     for (const char* text : bad) {
         SCOPED_TRACE(text);

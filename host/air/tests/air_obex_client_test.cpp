@@ -23,6 +23,8 @@
 #include "air/socket.h"
 #include "air/tcp_air.h"
 #include "air_test_support.h"
+#include "obex_test_object.h"
+#include "parcelink_api.h"
 #include "core/device_root.h"
 
 namespace air_test {
@@ -177,8 +179,7 @@ private:
 struct Client {
     std::mutex lock;
     std::vector<BYTE> events;
-    Bytes object;
-    size_t readAt = 0;
+    obex_test::TestObject object;  // only read: a write answers OBRSP_INTERNAL_ERROR
 
     bool Saw(BYTE event, size_t from) {
         std::lock_guard<std::mutex> guard(lock);
@@ -192,47 +193,12 @@ struct Client {
 };
 Client g_client;
 
-BYTE ObjectRead(ObexObjectRef, BYTE* dest, WORD count) {
-    if (g_client.readAt + count > g_client.object.size()) return OBRSP_INTERNAL_ERROR;
-    std::copy_n(g_client.object.begin() + static_cast<std::ptrdiff_t>(g_client.readAt), count, dest);
-    g_client.readAt += count;
-    return OBRSP_SUCCESS;
-}
-BYTE ObjectWrite(ObexObjectRef, const BYTE*, WORD) { return OBRSP_INTERNAL_ERROR; }
-DWORD ObjectLength(ObexObjectRef) { return static_cast<DWORD>(g_client.object.size()); }
-const ObexObjectOps kObjectOps = {ObjectRead, ObjectWrite, ObjectLength};
-
 void OnClientEvent(ObexAppRecord*, BYTE event) {
     std::lock_guard<std::mutex> guard(g_client.lock);
     g_client.events.push_back(event);
 }
 
-// clang-format off
-#define AIR_OBEX_CLIENT_EXPORTS(X) \
-    X(OBEX_ClientInit) \
-    X(OBEX_ClientDeinit) \
-    X(OBEX_ClientTpConnect) \
-    X(OBEX_ClientTpDisconnect) \
-    X(OBEX_ClientSendRequest) \
-    X(OBEX_ClientPut) \
-    X(OBEXH_BuildUnicode)
-// clang-format on
-
-struct Api {
-#define AIR_OBEX_FIELD(name) decltype(&::name) name = nullptr;
-    AIR_OBEX_CLIENT_EXPORTS(AIR_OBEX_FIELD)
-#undef AIR_OBEX_FIELD
-    bool Load() {
-        HMODULE library = LoadLibraryW(u"Parcelink.dll");
-        if (!library) return false;
-#define AIR_OBEX_FIND(name) name = reinterpret_cast<decltype(name)>(GetProcAddress(library, #name));
-        AIR_OBEX_CLIENT_EXPORTS(AIR_OBEX_FIND)
-#undef AIR_OBEX_FIND
-        return OBEX_ClientInit && OBEX_ClientDeinit && OBEX_ClientTpConnect && OBEX_ClientTpDisconnect &&
-               OBEX_ClientSendRequest && OBEX_ClientPut && OBEXH_BuildUnicode;
-    }
-};
-Api g_api;
+obex_test::ParcelinkApi g_api;
 ObexAppRecord g_record{};
 BYTE g_headers[256];
 
@@ -263,7 +229,7 @@ TEST(AirObexClient, ParcelinkClientPushesToAPlainObexServerOverTcp) {
 
     ASSERT_TRUE(g_api.Load()) << "Parcelink.dll does not load";
     host_testing::UiThread program(u"lobcast.exe");
-    g_record.objectOps = &kObjectOps;
+    g_record.objectOps = &obex_test::kTestObjectOps;
     g_record.headerBuffer = g_headers;
     g_record.headerBufferSize = sizeof(g_headers);
     ASSERT_EQ(program.Call([] { return g_api.OBEX_ClientInit(&g_record, OnClientEvent, OBTRANSPORT_BLUETOOTH); }),
@@ -279,7 +245,9 @@ TEST(AirObexClient, ParcelinkClientPushesToAPlainObexServerOverTcp) {
     EXPECT_EQ(RunOperation(program, [] { return g_api.OBEX_ClientSendRequest(&g_record, OBOP_CONNECT, nullptr, 0); }),
               OBCE_COMPLETE);
     // An object many packets long (the server takes 4096 bytes a packet).
-    g_client.object = Pattern(30000, 6);
+    g_client.object.data = Pattern(30000, 6);
+    g_client.object.writeFailAt = 0;
+    g_client.object.writeAnswer = OBRSP_INTERNAL_ERROR;
     EXPECT_EQ(RunOperation(program,
                            [] {
                                const BYTE name[] = {0,   'n', 0,   'o', 0,   't', 0,   'e', 0,
@@ -305,7 +273,7 @@ TEST(AirObexClient, ParcelinkClientPushesToAPlainObexServerOverTcp) {
     EXPECT_GE(std::count(seen.opcodes.begin(), seen.opcodes.end(), BYTE(OBOP_PUT)),
               2);  // more than one packet
     EXPECT_EQ(seen.name, u"note.txt");
-    EXPECT_EQ(seen.body, g_client.object);
+    EXPECT_EQ(seen.body, g_client.object.data);
 
     program.Call([] { g_api.OBEX_ClientDeinit(&g_record); });
     CurrentAir()->Stop();

@@ -24,6 +24,9 @@ Bytes ObexHeader4(BYTE id, DWORD value);
 // Opcode, the packet length (big-endian), then the fields and headers.
 Bytes ObexPacket(BYTE opcode, const Bytes& rest);
 
+// A free loopback port for an exposed channel.
+uint16_t FreeLoopbackPort();
+
 class ObexTcpClient {
 public:
     explicit ObexTcpClient(uint16_t port);
@@ -37,6 +40,9 @@ public:
     // A PUT of many packets (each as large as the server takes).
     BYTE Put(const std::u16string& name, const Bytes& body);
     BYTE Get(const std::u16string& name, Bytes* body);
+    // A GET with these headers in its first packet (Continue answered until
+    // the last response).
+    BYTE GetWith(const Bytes& headers, Bytes* body);
     BYTE SetPath(BYTE flags, const std::u16string& name);
     // Sends part of a packet and nothing more (a peer that falls silent).
     bool SendRaw(const Bytes& bytes);

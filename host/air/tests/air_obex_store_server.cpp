@@ -13,48 +13,18 @@
 #include "air/settings.h"
 #include "air/socket.h"
 #include "air/tcp_air.h"
+#include "parcelink_api.h"
 
 extern "C" void App_UpdateProgressBar(DWORD, DWORD, DWORD) {}
 
 namespace air_test {
 namespace {
 
-// clang-format off
-#define STORE_SERVER_EXPORTS(X) \
-    X(OBEX_ServerInit) \
-    X(OBEX_ServerDeinit) \
-    X(OBEX_ServerAccept) \
-    X(OBEX_ServerAbort) \
-    X(OBEX_ServerGetPathFlags) \
-    X(OBEXH_Build4Byte) \
-    X(OBEXH_GetHeaderType) \
-    X(OBEXH_GetHeaderBuff) \
-    X(OBEXH_GetHeaderAvailLen) \
-    X(OBEXH_GetTotalHeaderLen) \
-    X(OBEXH_GetHeader4Byte) \
-    X(OBEX_RegisterObjectPushServiceWithSDP) \
-    X(OBEX_UnRegisterObjectPushServiceWithSDP)
-// clang-format on
-
-struct Api {
-#define STORE_SERVER_FIELD(name) decltype(&::name) name = nullptr;
-    STORE_SERVER_EXPORTS(STORE_SERVER_FIELD)
-#undef STORE_SERVER_FIELD
-    bool Load() {
-        HMODULE library = LoadLibraryW(u"Parcelink.dll");
-        if (!library) return false;
-#define STORE_SERVER_FIND(name) name = reinterpret_cast<decltype(name)>(GetProcAddress(library, #name));
-        STORE_SERVER_EXPORTS(STORE_SERVER_FIND)
-#undef STORE_SERVER_FIND
-        return OBEX_ServerInit && OBEX_RegisterObjectPushServiceWithSDP && OBEXH_GetTotalHeaderLen;
-    }
-};
-
 enum class Op { kNone, kPut, kGet, kSetPath, kOther };
 
 // The program's server state; touched only on its window thread.
 struct Server {
-    Api api;
+    obex_test::ParcelinkApi api;
     ObexAppRecord record{};
     BYTE headers[8] = {};
     Op op = Op::kNone;
@@ -187,19 +157,6 @@ void OnServerEvent(ObexAppRecord*, BYTE event) {
 }
 
 }  // namespace
-
-// Below the range the system hands out to outgoing connections (which other
-// tests running beside this one open all the time), from a start of this
-// process's own.
-uint16_t FreeLoopbackPort() {
-    constexpr unsigned kFirst = 20000, kCount = 10000;
-    const unsigned start = static_cast<unsigned>(::getpid()) % kCount;
-    for (unsigned i = 0; i < kCount; ++i) {
-        const auto port = static_cast<uint16_t>(kFirst + (start + i * 7) % kCount);
-        if (host::air::ListenLoopback(port, nullptr).Valid()) return port;
-    }
-    return 0;
-}
 
 StoreServer::StoreServer() = default;
 

@@ -33,7 +33,4 @@ private:
     bool started_ = false;
 };
 
-// A free loopback port for an exposed channel.
-uint16_t FreeLoopbackPort();
-
 }  // namespace air_test

@@ -16,6 +16,8 @@
 #include "air/tcp_air.h"
 #include "air_process.h"
 #include "air_test_support.h"
+#include "obex_test_object.h"
+#include "parcelink_api.h"
 #include "core/device_root.h"
 
 namespace air_test {
@@ -26,46 +28,13 @@ using namespace host::air;
 constexpr char kObexftp[] = "/usr/bin/obexftp";
 
 // What the server stores a pushed object into (on the server's window thread).
-struct Received {
-    std::mutex lock;
-    Bytes data;
-};
-Received g_received;
-
-BYTE ObjectRead(ObexObjectRef, BYTE*, WORD) { return OBRSP_INTERNAL_ERROR; }
-BYTE ObjectWrite(ObexObjectRef, const BYTE* src, WORD count) {
-    std::lock_guard<std::mutex> guard(g_received.lock);
-    g_received.data.insert(g_received.data.end(), src, src + count);
-    return OBRSP_SUCCESS;
-}
-DWORD ObjectLength(ObexObjectRef) { return 0; }
-const ObexObjectOps kObjectOps = {ObjectRead, ObjectWrite, ObjectLength};
-
-struct Api {
-    decltype(&::OBEX_ServerInit) ServerInit = nullptr;
-    decltype(&::OBEX_ServerDeinit) ServerDeinit = nullptr;
-    decltype(&::OBEX_ServerAccept) ServerAccept = nullptr;
-    decltype(&::OBEX_RegisterObjectPushServiceWithSDP) RegisterPush = nullptr;
-    decltype(&::OBEX_UnRegisterObjectPushServiceWithSDP) UnregisterPush = nullptr;
-    bool Load() {
-        HMODULE library = LoadLibraryW(u"Parcelink.dll");
-        if (!library) return false;
-        ServerInit = reinterpret_cast<decltype(ServerInit)>(GetProcAddress(library, "OBEX_ServerInit"));
-        ServerDeinit = reinterpret_cast<decltype(ServerDeinit)>(GetProcAddress(library, "OBEX_ServerDeinit"));
-        ServerAccept = reinterpret_cast<decltype(ServerAccept)>(GetProcAddress(library, "OBEX_ServerAccept"));
-        RegisterPush =
-            reinterpret_cast<decltype(RegisterPush)>(GetProcAddress(library, "OBEX_RegisterObjectPushServiceWithSDP"));
-        UnregisterPush = reinterpret_cast<decltype(UnregisterPush)>(
-            GetProcAddress(library, "OBEX_UnRegisterObjectPushServiceWithSDP"));
-        return ServerInit && ServerDeinit && ServerAccept && RegisterPush && UnregisterPush;
-    }
-};
-Api g_api;
+obex_test::TestObject g_received;
+obex_test::ParcelinkApi g_api;
 ObexAppRecord g_record{};
 BYTE g_headers[256];
 
 void OnServerEvent(ObexAppRecord* record, BYTE event) {
-    if (event == OBSE_OBJECT_NEEDED) g_api.ServerAccept(record, &g_received);
+    if (event == OBSE_OBJECT_NEEDED) g_api.OBEX_ServerAccept(record, &g_received);
 }
 
 uint16_t FreePort() {
@@ -87,11 +56,11 @@ TEST(AirObex, ObexftpPushesToAParcelinkServerOverTcp) {
 
     ASSERT_TRUE(g_api.Load()) << "Parcelink.dll does not load";
     host_testing::UiThread server(u"catchbox.exe");
-    g_record.objectOps = &kObjectOps;
+    g_record.objectOps = &obex_test::kTestObjectOps;
     g_record.headerBuffer = g_headers;
     g_record.headerBufferSize = sizeof(g_headers);
-    ASSERT_EQ(server.Call([] { return g_api.RegisterPush(); }), 0u);
-    ASSERT_EQ(server.Call([] { return g_api.ServerInit(&g_record, OnServerEvent, OBTRANSPORT_BLUETOOTH); }),
+    ASSERT_EQ(server.Call([] { return g_api.OBEX_RegisterObjectPushServiceWithSDP(); }), 0u);
+    ASSERT_EQ(server.Call([] { return g_api.OBEX_ServerInit(&g_record, OnServerEvent, OBTRANSPORT_BLUETOOTH); }),
               OBRES_SUCCESS);
     ASSERT_NE(CurrentAir(), nullptr);
     ASSERT_EQ(CurrentAir()->ExposedPorts().count(1), 1u);
@@ -106,17 +75,11 @@ TEST(AirObex, ObexftpPushesToAParcelinkServerOverTcp) {
     EXPECT_NE(push.Wait(std::chrono::seconds(30)), -1) << push.Output();
     EXPECT_NE(push.Output().find("Disconnecting"), std::string::npos) << push.Output();
     EXPECT_EQ(push.Output().find("failed"), std::string::npos) << push.Output();
-    EXPECT_TRUE(host_testing::WaitUntil([&] {
-        std::lock_guard<std::mutex> guard(g_received.lock);
-        return g_received.data.size() >= card.size();
-    }));
-    {
-        std::lock_guard<std::mutex> guard(g_received.lock);
-        EXPECT_EQ(g_received.data, card) << push.Output();
-    }
+    EXPECT_TRUE(host_testing::WaitUntil([&] { return g_received.Received().size() >= card.size(); }));
+    EXPECT_EQ(g_received.Received(), card) << push.Output();
     server.Call([] {
-        g_api.ServerDeinit(&g_record);
-        g_api.UnregisterPush();
+        g_api.OBEX_ServerDeinit(&g_record);
+        g_api.OBEX_UnRegisterObjectPushServiceWithSDP();
     });
     CurrentAir()->Stop();
 }

@@ -1,8 +1,19 @@
 #include "air_test_support.h"
 
+#include <algorithm>
+
+#include "air/configured_air.h"
+
 #include <cstdlib>
 
 namespace air_test {
+namespace {
+
+// These tests play the tool: a stack here starts on the air its settings
+// enable.
+[[maybe_unused]] const bool kAirInstalled = (host::air::InstallConfiguredAir(), true);
+
+}  // namespace
 
 void Recorder::OnPrimitive(std::unique_ptr<CRfcCommand> p) {
     Event event;
@@ -77,8 +88,34 @@ size_t Recorder::Pending() {
     return events_.size();
 }
 
+namespace {
+
+std::vector<CUuid> ClassIds(const CSdpService& service) {
+    std::vector<CUuid> uuids;
+    CSdpServiceClassIDList* list = service.GetServiceClassIDList();
+    CSdpDataElementSequence* sequence = list != nullptr ? list->GetSequence() : nullptr;
+    if (sequence == nullptr) return uuids;
+    for (auto* node = sequence->GetSequence().GetHead(); node != nullptr; node = node->next)
+        if (node->value->GetType() == SDP_TYPE_UUID)
+            uuids.push_back(static_cast<CSdpDataElementUuid*>(node->value)->GetUuid());
+    return uuids;
+}
+
+}  // namespace
+
 void FakeHost::AnswerSdp(const CSdpService& request, corvex::SdpAnswer* answer) {
     answer->result = 0;
+    if (!records.empty() && request.GetSearchType() == SDP_SEARCH_SERVICE_ATTRIBUTES) {
+        std::vector<CUuid> pattern = ClassIds(request);
+        for (const auto& record : records) {
+            std::vector<CUuid> held = ClassIds(*record);
+            bool all = std::all_of(pattern.begin(), pattern.end(), [&](const CUuid& uuid) {
+                return std::find(held.begin(), held.end(), uuid) != held.end();
+            });
+            if (all) answer->services.emplace_back(record->Clone());
+        }
+        return;
+    }
     auto record = std::make_unique<CSdpService>();
     record->SetSearchType(request.GetSearchType());
     record->SetRecordHandle(sdpRecordHandle);

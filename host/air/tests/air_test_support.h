@@ -69,6 +69,10 @@ public:
                   CBdAddress* from = nullptr);
     bool refuseLinks = false;
     WORD sdpRecordHandle = 0x1234;
+    // With records, a service search with attributes finds those whose
+    // class ID list holds every UUID of the request's pattern (set before
+    // the handheld is asked).
+    std::vector<std::shared_ptr<CSdpService>> records;
 
 private:
     corvex::AirDevice local_;

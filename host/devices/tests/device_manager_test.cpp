@@ -12,7 +12,7 @@
 
 #include "core/threads.h"
 #include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "fake_driver.h"
 #include "host_testing/device.h"
 

@@ -8,7 +8,7 @@
 
 #include "devices/device_manager.h"
 #include "devices/lgx_device.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 
 namespace {
 

@@ -26,6 +26,33 @@ TEST(HostModules, LoadByDeviceNameCountsReferencesAndCallsDllMainOnce) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
+// A program's directly linked device modules are loaded before it runs (their
+// DllMain sees their own instance) and released when it ends.
+TEST(HostModules, ProgramsLinkedModulesAttachFirstAndDetachAtItsEnd) {
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(
+        CreateProcessW(u"FakeLinkingProgram.exe", u"", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 1u) << "2: FakeLinked had no instance, or the wrong one, when WinMain ran";
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    SetLastError(0);
+    EXPECT_EQ(GetModuleHandleW(u"FakeLinked.dll"), nullptr) << "released with the program";
+
+    HMODULE linked = LoadLibraryW(u"FakeLinked.dll");
+    ASSERT_NE(linked, nullptr);
+    auto* attaches = reinterpret_cast<LONG*>(GetProcAddressA(linked, "g_fake_linked_attaches"));
+    auto* detaches = reinterpret_cast<LONG*>(GetProcAddressA(linked, "g_fake_linked_detaches"));
+    ASSERT_NE(attaches, nullptr);
+    ASSERT_NE(detaches, nullptr);
+    EXPECT_EQ(*attaches, 2) << "once for the program, once for this load";
+    EXPECT_EQ(*detaches, 1);
+    EXPECT_TRUE(FreeLibrary(linked));
+    EXPECT_EQ(*detaches, 2);
+}
+
 TEST(HostModules, MissingModuleAndExport) {
     SetLastError(0);
     EXPECT_EQ(LoadLibraryW(u"NoSuchModule.dll"), nullptr);

@@ -111,28 +111,28 @@ TEST_F(HostFilesCreateTest, ReadOnlyAttributeKeepsTheCreatingHandleWritable) {
 }
 
 TEST_F(HostFilesCreateTest, RomFilesAreReadOnlyAndPermanent) {
-    PutFile(u"\\Windows\\iexplore.exe", "MZ");
-    ASSERT_TRUE(host::MarkRomFile(u"\\windows\\IEXPLORE.EXE"));
-    EXPECT_EQ(GetFileAttributesW(u"\\Windows\\iexplore.exe"),
+    PutFile(u"\\Windows\\viewer.exe", "MZ");
+    ASSERT_TRUE(host::MarkRomFile(u"\\windows\\VIEWER.EXE"));
+    EXPECT_EQ(GetFileAttributesW(u"\\Windows\\viewer.exe"),
               static_cast<DWORD>(FILE_ATTRIBUTE_INROM | FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(ReadAll(u"\\Windows\\iexplore.exe"), "MZ");
+    EXPECT_EQ(ReadAll(u"\\Windows\\viewer.exe"), "MZ");
 
     auto expect_denied = [](const char* what, auto call) {
         SCOPED_TRACE(what);
         EXPECT_EQ(ErrorAfter(call), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     };
     expect_denied("write open", [] {
-        EXPECT_EQ(CreateFileW(u"\\Windows\\iexplore.exe", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+        EXPECT_EQ(CreateFileW(u"\\Windows\\viewer.exe", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
                   INVALID_HANDLE_VALUE);
     });
-    expect_denied("delete", [] { EXPECT_FALSE(DeleteFileW(u"\\Windows\\iexplore.exe")); });
-    expect_denied("move", [] { EXPECT_FALSE(MoveFileW(u"\\Windows\\iexplore.exe", u"\\Windows\\x.exe")); });
-    expect_denied("attributes", [] { EXPECT_FALSE(SetFileAttributesW(u"\\Windows\\iexplore.exe", 0)); });
+    expect_denied("delete", [] { EXPECT_FALSE(DeleteFileW(u"\\Windows\\viewer.exe")); });
+    expect_denied("move", [] { EXPECT_FALSE(MoveFileW(u"\\Windows\\viewer.exe", u"\\Windows\\x.exe")); });
+    expect_denied("attributes", [] { EXPECT_FALSE(SetFileAttributesW(u"\\Windows\\viewer.exe", 0)); });
     expect_denied("overwrite by copy", [] {
         PutFile(u"\\Temp\\other.exe", "other");
-        EXPECT_FALSE(CopyFileW(u"\\Temp\\other.exe", u"\\Windows\\iexplore.exe", FALSE));
+        EXPECT_FALSE(CopyFileW(u"\\Temp\\other.exe", u"\\Windows\\viewer.exe", FALSE));
     });
-    EXPECT_EQ(ReadAll(u"\\Windows\\iexplore.exe"), "MZ");
+    EXPECT_EQ(ReadAll(u"\\Windows\\viewer.exe"), "MZ");
 
     // A fixture can also mark the host file directly.
     PutFile(u"\\Windows\\Headcall.exe", "MZ");
@@ -146,6 +146,21 @@ TEST_F(HostFilesCreateTest, RomFilesAreReadOnlyAndPermanent) {
     EXPECT_FALSE(host::MarkRomFile(u"\\Windows\\missing.exe"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(host::MarkRomFile(u"\\Windows"));
+}
+
+// A fresh device holds the image's programs and sounds in ROM.
+TEST_F(HostFilesCreateTest, ANewDeviceHoldsTheImagesProgramsAndSoundsInRom) {
+    for (LPCWSTR path : {u"\\Windows\\Addrbook.exe", u"\\windows\\IEXPLORE.EXE", u"\\Windows\\peghelp.exe",
+                         u"\\Windows\\infbeg.wav", u"\\windows\\alarm4.wav"}) {
+        SCOPED_TRACE(std::u16string(path).size());
+        EXPECT_EQ(GetFileAttributesW(path), static_cast<DWORD>(FILE_ATTRIBUTE_INROM | FILE_ATTRIBUTE_READONLY));
+        EXPECT_FALSE(DeleteFileW(path));
+    }
+    std::string wave = ReadAll(u"\\Windows\\infbeg.wav");
+    ASSERT_GT(wave.size(), 44u);
+    EXPECT_EQ(wave.substr(0, 4), "RIFF");
+    EXPECT_EQ(wave.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(ReadAll(u"\\Windows\\Addrbook.exe").substr(0, 2), "MZ");
 }
 
 TEST_F(HostFilesCreateTest, SharingModesDecideWhetherASecondOpenSucceeds) {

@@ -1,6 +1,7 @@
 #include "files_test_util.h"
 
 #include "core/handles.h"
+#include "host_testing/text.h"
 
 #include <cstring>
 #include <vector>
@@ -8,11 +9,7 @@
 namespace files_test {
 namespace {
 
-std::string Narrow(const WCHAR* name) {
-    std::string out;
-    for (; *name; ++name) out += static_cast<char>(*name);
-    return out;
-}
+using host_testing::Narrow;
 
 class HostFilesFindTest : public HostFilesTest {
 protected:

@@ -7,7 +7,7 @@
 
 #include "core/clock.h"
 #include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "host_testing/device.h"
 #include "radio/radio_model.h"
 

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "core/clock.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "host_testing/device.h"
 #include "serial/far_end.h"
-#include "serial/serial_hooks.h"
+#include "serial/hooks/serial_hooks.h"
 #include "serial_test_port.h"
 
 namespace {

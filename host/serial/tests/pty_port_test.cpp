@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 #include "host_testing/device.h"
 #include "serial/far_end.h"
-#include "serial/termios_map.h"
+#include "posix/termios_map.h"
 #include "serial_test_port.h"
 
 namespace {
@@ -100,8 +100,8 @@ TEST_F(HostSerialPty, SettingsMapToTermios) {
 
         // The whole mapping, on a termios record of its own.
         termios t{};
-        ASSERT_TRUE(host::serial::ApplyToTermios(host::serial::SettingsFromDcb(dcb), &t));
-        EXPECT_EQ(host::serial::SettingsFromTermios(t), host::serial::SettingsFromDcb(dcb));
+        ASSERT_TRUE(host::posix::ApplyToTermios(host::posix::SettingsFromDcb(dcb), &t));
+        EXPECT_EQ(host::posix::SettingsFromTermios(t), host::posix::SettingsFromDcb(dcb));
     }
 
     // A tty has no speed code for every rate, and no 1.5 stop bits.

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "devices/device_manager.h"
-#include "devices/registry_values.h"
+#include "registry/registry_values.h"
 
 namespace serial_test {
 

@@ -1,8 +1,8 @@
 // The stack's view of a Btv message: the in-memory form of a Btv record
 // that the stack builds for Receive and reads in Send. The stack access
-// driver's record header defines the same layout (with its own operations);
-// both sides read the members in place, and a message is freed through its
-// virtual destructor by whoever holds it last.
+// driver's record header defines the same layout (with its own operations)
+// and asserts the same offsets; both sides read the members in place, and a
+// message is freed through its virtual destructor by whoever holds it last.
 #pragma once
 
 #include <windows.h>

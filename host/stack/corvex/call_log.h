@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "stack/control/stack_control.h"
+#include "stack_control.h"
 
 namespace corvex {
 

@@ -152,10 +152,12 @@ __declspec(dllexport) DWORD CorvexUnregisterStatusCallback(DWORD dwCookie) {
     if (call.Failure()) return call.Return(call.Failure());
     return call.Return(UnregisterStatusCallback(dwCookie));
 }
-// Runs the stack on another air (the air between handhelds): `pfnCreate`
-// makes it with the stack as its host; the stack owns what it makes.
 __declspec(dllexport) DWORD CorvexInstallAir(PFN_CREATE_AIR pfnCreate, void* pvContext) {
     return Stack::Get().InstallAir(pfnCreate, pvContext);
+}
+__declspec(dllexport) DWORD CorvexSetStartAir(PFN_START_AIR pfnStart) {
+    Stack::SetStartAir(pfnStart);
+    return 0;
 }
 __declspec(dllexport) DWORD CorvexCreateHcmLink(IHcmLink** ppLink, HcmEventSink* pSink) {
     Call call("GetHcmInterface", {reinterpret_cast<ULONG_PTR>(pSink)});

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "air.h"
+#include "corvex_air.h"
 
 namespace corvex {
 

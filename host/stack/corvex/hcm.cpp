@@ -113,8 +113,11 @@ public:
     }
 
     DWORD WriteScanEnable(BYTE bScanEnable) override {
-        return Completion("IHcmLink::WriteScanEnable", {bScanEnable},
-                          [](HcmEventSink* sink) { sink->OnWriteScanEnableComplete(0); });
+        DWORD result = Completion("IHcmLink::WriteScanEnable", {bScanEnable},
+                                  [](HcmEventSink* sink) { sink->OnWriteScanEnableComplete(0); });
+        // Other devices find and reach this handheld as the scan enable says.
+        if (result == 0) Stack::Get().TheAir().SetScanEnable(bScanEnable);
+        return result;
     }
 
     DWORD WriteAuthenticationEnable(BYTE bEnable) override {

@@ -210,7 +210,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Air> CreateLoopbackAir(AirHost* host) { return std::make_unique<LoopbackAir>(host); }
+std::unique_ptr<LoopbackAir> CreateLoopbackAir(AirHost* host) { return std::make_unique<LoopbackAir>(host); }
 
 LoopbackAir::LoopbackAir(AirHost* host) : host_(host), thread_(std::make_shared<CallbackThread>()) {}
 

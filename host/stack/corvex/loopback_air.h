@@ -7,9 +7,9 @@
 #include <memory>
 #include <mutex>
 
-#include "air.h"
+#include "corvex_air.h"
 #include "callback_thread.h"
-#include "stack/control/stack_control.h"
+#include "stack_control.h"
 
 namespace corvex {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "air.h"
+#include "corvex_air.h"
 
 namespace corvex {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "air/configured_air.h"
 #include "loopback_air.h"
 #include "rfc_service.h"
 #include "sdp_service.h"
@@ -28,17 +27,66 @@ AirDevice DefaultLocalDevice() {
     return device;
 }
 
+namespace {
+
+std::mutex g_startLock;
+PFN_START_AIR g_startAir = nullptr;  // under g_startLock
+Stack* g_built = nullptr;            // under g_startLock, once the stack exists
+
+}  // namespace
+
 Stack& Stack::Get() {
     // Never destroyed: stack threads may still run while the process ends.
-    static Stack* stack = new Stack;
+    static Stack* stack = [] {
+        auto* made = new Stack;
+        std::lock_guard<std::mutex> lock(g_startLock);
+        g_built = made;
+        return made;
+    }();
     return *stack;
 }
 
+void Stack::SetStartAir(PFN_START_AIR start) {
+    Stack* built;
+    {
+        std::lock_guard<std::mutex> lock(g_startLock);
+        g_startAir = start;
+        built = g_built;
+    }
+    if (built != nullptr && start != nullptr) built->StartOn(start);
+}
+
+void Stack::StartOn(PFN_START_AIR start) {
+    AirDevice local;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        local = local_;
+    }
+    std::unique_ptr<Air> made(start(this, &local));
+    if (!made) return;
+    std::unique_ptr<Air> old;
+    {
+        std::lock_guard<std::mutex> order(announcing_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        old = std::move(air_);
+        UseAir(std::move(made));
+        local_ = local;
+    }
+    old.reset();  // outside the lock: an air may wait for its own thread
+    AnnounceServerChannels();
+}
+
 Stack::Stack() : local_(DefaultLocalDevice()) {
-    air_ = CreateLoopbackAir(this);
+    UseLoopbackAir();
     Loopback()->SetLocal(local_);
-    // A handheld whose settings put it on the air between handhelds runs there.
-    if (std::unique_ptr<Air> air = host::air::CreateConfiguredAir(this, &local_)) air_ = std::move(air);
+    // A handheld put on another air (by the tool or a test) starts there.
+    PFN_START_AIR start;
+    {
+        std::lock_guard<std::mutex> lock(g_startLock);
+        start = g_startAir;
+    }
+    if (start != nullptr)
+        if (Air* air = start(this, &local_)) UseAir(std::unique_ptr<Air>(air));
     services_ = {&BtvServiceInstance(),
                  &HciServiceInstance(),
                  &L2cServiceInstance(),
@@ -114,7 +162,7 @@ void Stack::Reset() {
         std::lock_guard<std::mutex> order(announcing_);
         std::lock_guard<std::mutex> lock(mutex_);
         old = std::move(air_);
-        air_ = CreateLoopbackAir(this);
+        UseLoopbackAir();
     }
     old.reset();
     ResetState();
@@ -218,7 +266,18 @@ void Stack::SetLocalDevice(const AirDevice& device) {
     if (LoopbackAir* loopback = Loopback()) loopback->SetLocal(local_);
 }
 
-LoopbackAir* Stack::Loopback() { return dynamic_cast<LoopbackAir*>(air_.get()); }
+LoopbackAir* Stack::Loopback() { return loopback_; }
+
+void Stack::UseLoopbackAir() {
+    std::unique_ptr<LoopbackAir> loopback = CreateLoopbackAir(this);
+    loopback_ = loopback.get();
+    air_ = std::move(loopback);
+}
+
+void Stack::UseAir(std::unique_ptr<Air> air) {
+    loopback_ = nullptr;
+    air_ = std::move(air);
+}
 
 DWORD Stack::InstallAir(PFN_CREATE_AIR create, void* context) {
     Air* made = create != nullptr ? create(this, context) : nullptr;
@@ -228,7 +287,7 @@ DWORD Stack::InstallAir(PFN_CREATE_AIR create, void* context) {
         std::lock_guard<std::mutex> order(announcing_);
         std::lock_guard<std::mutex> lock(mutex_);
         old = std::move(air_);
-        air_.reset(made);
+        UseAir(std::unique_ptr<Air>(made));
     }
     old.reset();  // outside the lock: an air may wait for its own thread
     AnnounceServerChannels();

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "air.h"
+#include "corvex_air.h"
 #include "call_log.h"
 #include "callback_thread.h"
 #include "corvex.h"
@@ -99,6 +99,8 @@ public:
     // Runs the stack on the air that `create` makes; 0, or
     // CORVEX_ERR_INVALID_PARAMETER when it makes none.
     DWORD InstallAir(PFN_CREATE_AIR create, void* context);
+    // The air the stack starts on (see CorvexSetStartAir).
+    static void SetStartAir(PFN_START_AIR start);
     // Tells the air which server channels the RFCOMM users listen on.
     void AnnounceServerChannels();
 
@@ -141,6 +143,7 @@ public:
 
     // ---- The local device.
     AirDevice LocalDeviceLocked() const { return local_; }
+    void StartOn(PFN_START_AIR start);
     void SetLocalDevice(const AirDevice& device);
 
     // ---- AirHost.
@@ -159,6 +162,11 @@ private:
     std::mutex announcing_;  // keeps announcements of server channels in order
     CallLog log_;
     std::unique_ptr<Air> air_;
+    LoopbackAir* loopback_ = nullptr;  // air_ while it is the stack's own loopback air, else null
+    // Runs on the stack's own loopback air again (a new one).
+    void UseLoopbackAir();
+    // Runs on `air` from elsewhere.
+    void UseAir(std::unique_ptr<Air> air);
     std::vector<Service*> services_;
     std::set<const InterfaceObject*> live_;
     std::map<const void*, InterfaceObject*> exposed_;
@@ -211,6 +219,6 @@ void NotifyStatusLocked(std::initializer_list<DWORD> codes);
 AirDevice DefaultLocalDevice();
 
 // The loopback air.
-std::unique_ptr<Air> CreateLoopbackAir(AirHost* host);
+std::unique_ptr<LoopbackAir> CreateLoopbackAir(AirHost* host);
 
 }  // namespace corvex

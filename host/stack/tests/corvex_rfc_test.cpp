@@ -5,7 +5,7 @@
 #include <future>
 #include <set>
 
-#include "air.h"
+#include "corvex_air.h"
 #include "corvex_helpers.h"
 
 namespace {
@@ -277,8 +277,6 @@ TEST(StackCorvexRfc, AScriptedFailureReplacesTheCall) {
 }  // namespace
 
 // ---- Another air under the stack ------------------------------------------------
-
-extern "C" DWORD CorvexInstallAir(corvex::PFN_CREATE_AIR pfnCreate, void* pvContext);
 
 // An air with nobody in range that notes the server channels it is told.
 class NotingAir final : public corvex::Air {

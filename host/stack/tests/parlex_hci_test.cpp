@@ -1,5 +1,6 @@
 // HCI packets: the standard packet layout, the factories and round trips.
 #include <gtest/gtest.h>
+#include <host_testing/text.h>
 
 #include <memory>
 
@@ -22,7 +23,7 @@ constexpr TypedClass kCommands[] = {PARLEX_HCI_COMMANDS(ROW)};
 constexpr TypedClass kEvents[] = {PARLEX_HCI_EVENTS(ROW)};
 #undef ROW
 
-std::string Narrow(const char16_t* s) { return std::string(s, s + std::char_traits<char16_t>::length(s)); }
+using host_testing::Narrow;
 
 std::vector<BYTE> Pattern(DWORD length, BYTE seed) {
     std::vector<BYTE> bytes(length);

@@ -1,5 +1,6 @@
 // RFCOMM primitives: the 53-class table, constructors and round trips.
 #include <gtest/gtest.h>
+#include <host_testing/text.h>
 
 #include <memory>
 #include <set>
@@ -22,7 +23,7 @@ struct Row {
 constexpr Row kTable[] = {PARLEX_RFC_PRIMITIVES(ROW)};
 #undef ROW
 
-std::string Narrow(const char16_t* s) { return std::string(s, s + std::char_traits<char16_t>::length(s)); }
+using host_testing::Narrow;
 
 // Sets every field to a distinct value, whether the class carries it or not.
 void FillAllFields(CRfcCommand& message) {

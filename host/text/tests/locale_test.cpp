@@ -12,17 +12,7 @@ namespace {
 
 constexpr DWORD kSentinelError = 0xDEADBEEF;
 
-SYSTEMTIME At(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0) {
-    SYSTEMTIME t{};
-    t.wYear = y;
-    t.wMonth = mo;
-    t.wDay = d;
-    t.wHour = h;
-    t.wMinute = mi;
-    t.wSecond = s;
-    t.wDayOfWeek = 6;  // deliberately wrong: the day of the week is computed
-    return t;
-}
+using hosttext_test::At;
 
 std::u16string Date(const SYSTEMTIME& t, DWORD flags, const WCHAR* picture) {
     WCHAR buf[80];

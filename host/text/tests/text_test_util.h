@@ -1,4 +1,5 @@
-// Helpers for the 16-bit text tests: readable trace labels for WCHAR text.
+// Helpers for the 16-bit text tests: readable trace labels for WCHAR text,
+// and dates.
 #pragma once
 
 #include <windows.h>
@@ -21,6 +22,20 @@ inline std::string Show(std::u16string_view s) {
         }
     }
     return out;
+}
+
+// A date and time; its day of the week deliberately wrong, since the
+// formats compute it from the date.
+inline SYSTEMTIME At(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0) {
+    SYSTEMTIME t{};
+    t.wYear = y;
+    t.wMonth = mo;
+    t.wDay = d;
+    t.wHour = h;
+    t.wMinute = mi;
+    t.wSecond = s;
+    t.wDayOfWeek = 6;
+    return t;
 }
 
 }  // namespace hosttext_test

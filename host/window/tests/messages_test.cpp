@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+
+#include "host_testing/device.h"
 #include "host_testing/window_driver.h"
 #include "test_window.h"
 
@@ -122,7 +125,8 @@ TEST(HostWindowPaint, AnInvalidVisibleWindowIsPaintedWhenNothingElseWaits) {
     InvalidateRect(hidden, nullptr, TRUE);
     log.Clear();
     host_testing::PumpUntilIdle();
-    EXPECT_EQ(log.Messages(w), (std::vector<UINT>{WM_USER, WM_PAINT})) << "shown windows start invalid";
+    // The default WM_PAINT paints through BeginPaint, which erases what was invalidated with erasing.
+    EXPECT_EQ(log.Messages(w), (std::vector<UINT>{WM_USER, WM_PAINT, WM_ERASEBKGND})) << "shown windows start invalid";
     EXPECT_TRUE(log.Messages(hidden).empty()) << "a hidden window is not painted";
     RECT update{};
     EXPECT_FALSE(GetUpdateRect(w, &update, FALSE)) << "the default procedure validated it";
@@ -178,15 +182,24 @@ TEST(HostWindowDriver, PumpUntilWaitsForAConditionSetByAnotherThread) {
         return std::nullopt;
     };
     SetWindowLongW(w, GWL_USERDATA, reinterpret_cast<LONG_PTR>(&h));
+    // The message is posted only once the pump has found the condition false.
+    struct Poster {
+        HWND window;
+        std::atomic<int> checks{0};
+    } poster{w.get()};
     HANDLE t = CreateThread(
         nullptr, 0,
         [](LPVOID p) -> DWORD {
-            Sleep(20);
-            PostMessageW(static_cast<HWND>(p), WM_USER + 5, 0, 0);
+            auto* poster = static_cast<Poster*>(p);
+            host_testing::WaitUntil([&] { return poster->checks.load() > 0; });
+            PostMessageW(poster->window, WM_USER + 5, 0, 0);
             return 0;
         },
-        w.get(), 0, nullptr);
-    EXPECT_TRUE(host_testing::PumpUntil([&] { return done; }));
+        &poster, 0, nullptr);
+    EXPECT_TRUE(host_testing::PumpUntil([&] {
+        ++poster.checks;
+        return done;
+    }));
     WaitForSingleObject(t, INFINITE);
     CloseHandle(t);
     SetWindowLongW(w, GWL_USERDATA, 0);

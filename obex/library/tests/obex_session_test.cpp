@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "obex_test_bytes.h"
+#include "obex_test_object.h"
+#include "parcelink_api.h"
 
 namespace {
 
@@ -24,63 +26,25 @@ using obex_test::Bytes;
 using obex_test::Pattern;
 using obex_test::Utf16Be;
 
-// The library's exports, found by name in one loaded copy.
-// clang-format off
-#define OBEX_SESSION_EXPORTS(X) \
-    X(OBEX_ClientInit) \
-    X(OBEX_ClientDeinit) \
-    X(OBEX_ClientTpConnect) \
-    X(OBEX_ClientTpDisconnect) \
-    X(OBEX_ClientSendRequest) \
-    X(OBEX_ClientPut) \
-    X(OBEX_ClientAbort) \
-    X(OBEX_ClientGetAbortReason) \
-    X(OBEX_ServerInit) \
-    X(OBEX_ServerDeinit) \
-    X(OBEX_ServerAccept) \
-    X(OBEX_ServerAbort) \
-    X(OBEX_ServerGetPathFlags) \
-    X(OBEX_ServerRegisterTarget) \
-    X(OBEX_ServerDeregisterTarget) \
-    X(OBEXH_BuildUnicode) \
-    X(OBEXH_BuildByteSeq) \
-    X(OBEXH_GetHeaderType) \
-    X(OBEXH_GetHeaderBuff) \
-    X(OBEXH_GetHeaderAvailLen) \
-    X(OBEX_RegisterObjectPushServiceWithSDP) \
-    X(OBEX_UnRegisterObjectPushServiceWithSDP) \
-    X(OBEX_RegisterFileTransferServiceWithSDP) \
-    X(OBEX_UnRegisterFileTransferServiceWithSDP) \
-    X(OBEX_EnumTransports)
-// clang-format on
-
-struct ObexApi {
-#define OBEX_SESSION_FIELD(name) decltype(&::name) name = nullptr;
-    OBEX_SESSION_EXPORTS(OBEX_SESSION_FIELD)
-#undef OBEX_SESSION_FIELD
-
-    bool Load(LPCWSTR module) {
-        HMODULE library = LoadLibraryW(module);
-        if (!library) return false;
-#define OBEX_SESSION_FIND(name) name = reinterpret_cast<decltype(name)>(GetProcAddress(library, #name));
-        OBEX_SESSION_EXPORTS(OBEX_SESSION_FIND)
-#undef OBEX_SESSION_FIND
-        return OBEX_EnumTransports != nullptr && OBEX_ClientInit != nullptr;
-    }
-};
+using obex_test::kTestObjectOps;
+using obex_test::ParcelinkApi;
 
 // A program's object. Read and Write run on its program's window thread; a
 // gate holds the first Read or Write that reaches `gateAt` until released.
-struct Object {
-    Bytes data;
-    size_t readPos = 0;
+struct Object : obex_test::TestObject {
     size_t gateAt = SIZE_MAX;
     HANDLE gateReached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE gateOpen = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    explicit Object(Bytes bytes = {}) {
+        data = std::move(bytes);
+        beforeAccess = [this](size_t at) { Gate(at); };
+    }
     ~Object() {
         CloseHandle(gateReached);
         CloseHandle(gateOpen);
     }
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
     void Gate(size_t at) {
         if (at < gateAt || at == SIZE_MAX) return;
         gateAt = SIZE_MAX;
@@ -89,33 +53,13 @@ struct Object {
     }
 };
 
-BYTE ObjectRead(ObexObjectRef ref, BYTE* dest, WORD count) {
-    auto* object = static_cast<Object*>(ref);
-    object->Gate(object->readPos + count);
-    if (object->readPos + count > object->data.size()) return OBRSP_INTERNAL_ERROR;
-    std::copy_n(object->data.begin() + static_cast<std::ptrdiff_t>(object->readPos), count, dest);
-    object->readPos += count;
-    return OBRSP_SUCCESS;
-}
-
-BYTE ObjectWrite(ObexObjectRef ref, const BYTE* src, WORD count) {
-    auto* object = static_cast<Object*>(ref);
-    object->Gate(object->data.size() + count);
-    object->data.insert(object->data.end(), src, src + count);
-    return OBRSP_SUCCESS;
-}
-
-DWORD ObjectLength(ObexObjectRef ref) { return static_cast<DWORD>(static_cast<Object*>(ref)->data.size()); }
-
-const ObexObjectOps kObjectOps = {ObjectRead, ObjectWrite, ObjectLength};
-
 // One program: its copy of the library, its window thread (in a process of
 // its own), one record and everything the record was told.
 class Program {
 public:
     Program(LPCWSTR module, std::u16string process) : thread_(std::move(process)) {
         loaded = api.Load(module);
-        record.objectOps = &kObjectOps;
+        record.objectOps = &kTestObjectOps;
         record.headerBuffer = headerBuffer_;
         record.headerBufferSize = sizeof(headerBuffer_);
         std::lock_guard<std::mutex> guard(RegistryLock());
@@ -158,7 +102,7 @@ public:
         return seen;
     }
 
-    ObexApi api;
+    ParcelinkApi api;
     bool loaded = false;
     ObexAppRecord record{};
     // Runs on the window thread after an event is logged.

@@ -14,6 +14,7 @@
 
 #include "obex_engine.h"
 #include "obex_test_bytes.h"
+#include "obex_test_object.h"
 #include "obex_transport.h"
 
 namespace obex_test {
@@ -24,22 +25,6 @@ Bytes Packet(BYTE code, const Bytes& fields, std::initializer_list<Bytes> header
 Bytes HeaderBytes(BYTE id, const Bytes& value);  // 0x00 and 0x40 forms
 Bytes Header1(BYTE id, BYTE value);
 Bytes Header4(BYTE id, DWORD value);
-
-// A program object: the bytes Read hands out or Write collects.
-struct TestObject {
-    Bytes data;
-    size_t readPos = 0;
-    size_t readFailAt = SIZE_MAX;  // a Read reaching this offset answers readAnswer
-    BYTE readAnswer = OBRSP_INTERNAL_ERROR;
-    size_t writeFailAt = SIZE_MAX;  // a Write reaching this offset answers writeAnswer
-    BYTE writeAnswer = OBRSP_FORBIDDEN;
-    int reads = 0;
-    int writes = 0;
-};
-extern const ObexObjectOps kTestObjectOps;
-// The same operations, but every object reports a length of 0xFFFFFFFF bytes
-// (what a store may answer for a length it cannot tell).
-extern const ObexObjectOps kHugeObjectOps;
 
 // A header as the program saw it through the header calls.
 struct HeaderIn {

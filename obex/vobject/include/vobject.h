@@ -68,6 +68,7 @@ typedef void (*MimeErrorHandler)(const WCHAR* message);
 #define VCTitleProp TEXT("TITLE")
 #define VCURLProp TEXT("URL")
 #define VCNoteProp TEXT("NOTE")
+#define VCAgentProp TEXT("AGENT")
 #define VCBirthDateProp TEXT("BDAY")
 #define VCPhotoProp TEXT("PHOTO")
 #define VCEncodingProp TEXT("ENCODING")

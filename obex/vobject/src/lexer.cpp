@@ -14,12 +14,15 @@ constexpr size_t kFirstBase64Capacity = 1024;
 
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsWordDelimiter(int c) {
     return c == Lexer::kEof || c == '\t' || c == '\n' || c == ' ' || c == ';' || c == ':' || c == '=';
 }
+// Writers use either case for quoted-printable hex digits.
 int HexValue(int c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 int Base64Value(int c) {
@@ -147,6 +150,7 @@ void Lexer::PushContext(LexContext context) {
         return;
     }
     contexts_[depth_++] = context;
+    value_start_ = context == LexContext::kValues;
 }
 
 void Lexer::RestoreContextDepth(size_t depth) {
@@ -160,6 +164,12 @@ bool Lexer::Within(LexContext context) const {
     return false;
 }
 
+bool Lexer::PushedSince(size_t depth, LexContext context) const {
+    for (size_t i = depth; i < depth_; ++i)
+        if (contexts_[i] == context) return true;
+    return false;
+}
+
 // ---- Tokens ---------------------------------------------------------------------
 
 Token Lexer::Next(char** text) {
@@ -167,6 +177,8 @@ Token Lexer::Next(char** text) {
     if (ended_) return kTokEnd;
     Token token = contexts_[depth_ - 1] == LexContext::kValues ? ValuesToken(text) : NormalToken(text);
     if (token == kTokEnd) ended_ = true;
+    if (token == kTokBeginVCard && agent_card_) token = kTokBeginAgent;
+    agent_card_ = false;
     return token;
 }
 
@@ -191,10 +203,6 @@ Token Lexer::NormalToken(char** text) {
             ++line_;
         } else if (c == ':') {
             Skip();
-            while (Peek() == '\n') {
-                Skip();
-                ++line_;
-            }
             return kTokColon;
         } else if (c == ';') {
             Skip();
@@ -202,14 +210,14 @@ Token Lexer::NormalToken(char** text) {
         } else if (c == '=') {
             Skip();
             return kTokEquals;
-        } else if (IsLetter(c)) {
+        } else if (IsLetter(c) || IsDigit(c)) {  // digits too: ENCODING=8BIT
             if (!ReadWord()) return kTokEnd;
             if (EqualsIgnoreCase(token_, token_length_, "begin")) return BeginOrEnd(true, text);
             if (EqualsIgnoreCase(token_, token_length_, "end")) return BeginOrEnd(false, text);
             *text = TakeText();
             return *text ? kTokWord : kTokEnd;
         } else {
-            return kTokEnd;  // a digit, punctuation, a control or 8-bit byte cannot start a line
+            return kTokEnd;  // punctuation, a control or 8-bit byte cannot start a word
         }
     }
 }
@@ -243,6 +251,21 @@ Token Lexer::BeginOrEnd(bool begin, char** text) {
 }
 
 Token Lexer::ValuesToken(char** text) {
+    // A value may start on the line after the ":" when that line continues
+    // the property line; otherwise the line end ends an empty value.
+    if (value_start_ && Peek() == '\n') {
+        if (Within(LexContext::kBase64) && Peek(1) == '\n') {
+            // Empty BASE64 data, closed by the empty line at once.
+            value_start_ = false;
+            client_.OnBinaryValue(nullptr, 0);
+            return kTokText;
+        }
+        if (ContinuesValue(1)) {
+            Skip();
+            ++line_;
+        }
+    }
+    value_start_ = false;
     const int c = Peek();
     if (c == kEof) return kTokEnd;
     if (c == ';') {
@@ -292,6 +315,8 @@ Token Lexer::ReadPlainValue(char** text) {
     return *text ? kTokText : kTokEnd;
 }
 
+// "=" and two hex digits is an escaped byte and "=" before a line end a soft
+// line break; any other "=" is the sender's text and stays as it is.
 Token Lexer::ReadQuotedPrintable(char** text) {
     token_length_ = 0;
     for (;;) {
@@ -299,25 +324,17 @@ Token Lexer::ReadQuotedPrintable(char** text) {
         if (c == kEof || c == ';' || c == '\n') break;
         Skip();
         if (c == '=') {
-            const int d = Peek();
-            if (d == '\n') {  // soft line break
+            if (Peek() == '\n') {
                 Skip();
                 ++line_;
                 continue;
             }
-            if (HexValue(d) >= 0) {
-                const int e = Peek(1);
-                if (HexValue(e) >= 0) {
-                    Skip();
-                    Skip();
-                    c = HexValue(d) * 16 + HexValue(e);
-                }
-            } else if (d != kEof) {
-                // Not an escape: the value ends here, the byte is dropped and
-                // the "=" is read again as the start of the next value.
+            const int high = HexValue(Peek());
+            const int low = high >= 0 ? HexValue(Peek(1)) : -1;
+            if (low >= 0) {
                 Skip();
-                PushBack('=');
-                break;
+                Skip();
+                c = high * 16 + low;
             }
         }
         if (!Append(c)) return kTokEnd;
@@ -326,8 +343,10 @@ Token Lexer::ReadQuotedPrintable(char** text) {
     return *text ? kTokText : kTokEnd;
 }
 
-// BASE64 data runs up to an empty line; the bytes become the current
-// property's value. The second LF of the empty line is left for LINE_END.
+// BASE64 data runs up to an empty line or up to the first line that does not
+// continue it (many writers leave out the empty line); the bytes become the
+// current property's value. The line end after the data is left for
+// LINE_END.
 Token Lexer::ReadBase64() {
     size_t capacity = kFirstBase64Capacity;
     BYTE* data = static_cast<BYTE*>(malloc(capacity));
@@ -341,17 +360,18 @@ Token Lexer::ReadBase64() {
             free(data);
             return kTokEnd;
         }
-        Skip();
-        if (IsBlank(c)) continue;
         if (c == '\n') {
+            if (!ContinuesBase64(1)) break;
+            Skip();
             ++line_;
-            if (Peek() == '\n') break;
             continue;
         }
+        Skip();
+        if (IsBlank(c)) continue;
         int v = c == '=' ? 0 : Base64Value(c);
         if (v < 0) {
             free(data);
-            SkipToEmptyLine();
+            SkipBase64Text();
             return kTokText;
         }
         if (c == '=') ++pads;
@@ -379,13 +399,31 @@ Token Lexer::ReadBase64() {
     return kTokText;
 }
 
-void Lexer::SkipToEmptyLine() {
+// The line that starts ahead bytes on continues BASE64 text: it is folded
+// (starts with white space) or holds only BASE64 characters. The look-ahead
+// ends with the ring; a line that long is taken as data.
+bool Lexer::ContinuesBase64(size_t ahead) {
+    if (IsBlank(Peek(ahead))) return true;
+    size_t n = ahead;
+    for (int c = Peek(n); c != '\n' && c != kEof; c = Peek(++n))
+        if (!IsBlank(c) && c != '=' && Base64Value(c) < 0) return false;
+    return n > ahead;
+}
+
+// The line that starts ahead bytes on continues the current value.
+bool Lexer::ContinuesValue(size_t ahead) {
+    return IsBlank(Peek(ahead)) || (Within(LexContext::kBase64) && ContinuesBase64(ahead));
+}
+
+// After a bad character: the rest of the BASE64 text is dropped, up to its
+// last line.
+void Lexer::SkipBase64Text() {
     for (int c = Peek(); c != kEof; c = Peek()) {
-        Skip();
         if (c == '\n') {
+            if (!ContinuesBase64(1)) return;
             ++line_;
-            if (Peek() == '\n') return;
         }
+        Skip();
     }
 }
 

@@ -25,6 +25,7 @@ enum Token : int {
     kTokEndVEvent,
     kTokBeginVTodo,
     kTokEndVTodo,
+    kTokBeginAgent,  // BEGIN:VCARD of a card that is an AGENT property's value
 };
 
 enum class LexContext { kNormal, kVCard, kVEvent, kVTodo, kValues, kBase64, kQuotedPrintable, kUtf8 };
@@ -62,6 +63,12 @@ public:
     void RestoreContextDepth(size_t depth);
     // Within a context: it stands below the top of the stack.
     bool Within(LexContext context) const;
+    // The context stands anywhere above the given depth (top included).
+    bool PushedSince(size_t depth, LexContext context) const;
+
+    // The next BEGIN:VCARD opens the card of an AGENT property whose value
+    // follows on the next lines; any other token first cancels this.
+    void ExpectAgentCard() { agent_card_ = true; }
 
     int line() const { return line_; }
 
@@ -85,7 +92,9 @@ private:
     Token ReadPlainValue(char** text);
     Token ReadQuotedPrintable(char** text);
     Token ReadBase64();
-    void SkipToEmptyLine();
+    bool ContinuesBase64(size_t ahead);
+    bool ContinuesValue(size_t ahead);
+    void SkipBase64Text();
 
     LexerClient& client_;
     const char* input_ = nullptr;
@@ -94,7 +103,9 @@ private:
     FILE* file_ = nullptr;
     int pending_raw_;  // one raw byte read ahead while normalising line ends
 
-    static constexpr size_t kRingSize = 64;
+    // Look-ahead reaches past the longest name the writer writes (255) and
+    // its ":", so a BASE64 continuation line is never taken for a property.
+    static constexpr size_t kRingSize = 512;
     int ring_[kRingSize];
     size_t ring_get_ = 0;
     size_t ring_count_ = 0;
@@ -108,6 +119,8 @@ private:
 
     int line_ = 1;
     bool ended_ = false;  // the token stream has ended
+    bool agent_card_ = false;
+    bool value_start_ = false;  // the values context was just entered
 };
 
 }  // namespace vobject

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "charset.h"
+
 namespace vobject {
 
 namespace {
@@ -38,14 +40,16 @@ void OutputSink::PutByte(char byte) {
 }
 
 void OutputSink::PutUnit(WCHAR unit) {
+    char byte;
     if (unit == u'\n') PutByte('\r');
-    if (unit < 0x80) {
-        PutByte(static_cast<char>(unit));
-        return;
+    if (CodePageByte(unit, &byte)) PutByte(byte);
+}
+
+void OutputSink::PutBytes(std::string_view bytes) {
+    for (char byte : bytes) {
+        if (byte == '\n') PutByte('\r');
+        PutByte(byte);
     }
-    const WCHAR text[2] = {unit, 0};
-    char bytes[4];
-    if (wcstombs(bytes, text, sizeof bytes) == 1) PutByte(bytes[0]);
 }
 
 void OutputSink::PutText(const WCHAR* text) {

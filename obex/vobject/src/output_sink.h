@@ -1,9 +1,12 @@
 // Where the writer's bytes go: an open file, a caller's fixed buffer or a
-// buffer the sink grows. Every unit the writer emits passes through PutUnit,
-// which fixes the encoding of the whole output (code page 1252, CR LF).
+// buffer the sink grows. Units pass through PutUnit (code page 1252);
+// values come as bytes already encoded for their charset. Line ends are
+// CR LF.
 #pragma once
 
 #include <windows.h>
+
+#include <string_view>
 
 namespace vobject {
 
@@ -20,6 +23,8 @@ public:
     void PutUnit(WCHAR unit);
     void PutText(const WCHAR* text);
     void PutAscii(const char* text);
+    // Bytes as they are, except that LF becomes CR LF.
+    void PutBytes(std::string_view bytes);
     void PutLineEnd() { PutUnit(u'\n'); }
 
     // Memory output: NUL-terminates the bytes and hands the buffer over (null

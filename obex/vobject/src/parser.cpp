@@ -2,10 +2,10 @@
 // recovery over generated tables, and the actions that build the tree.
 #include <cstdlib>
 
+#include "charset.h"
 #include "lexer.h"
 #include "parse_file.h"
 #include "parse_report.h"
-#include "utf8_decode.h"
 #include "vobject_node.h"
 
 namespace vobject {
@@ -20,6 +20,7 @@ enum class RuleAction {
     kBeginVCalendar,  // F
     kBeginVEvent,
     kBeginVTodo,
+    kBeginAgent,          // the card that is an AGENT property's value
     kEndObject,           // END: of any object
     kBeginValues,         // C
     kEndItem,             // end of a property line
@@ -44,23 +45,6 @@ constexpr size_t kMaxParserStack = 4096;
 constexpr size_t kMaxObjectStack = 10;
 constexpr int kRecoveryShifts = 3;
 
-// Converts token bytes (code page 1252) to a new wide string.
-WCHAR* WidenAnsi(const char* bytes) {
-    size_t n = strlen(bytes);
-    auto* wide = static_cast<WCHAR*>(malloc((n + 1) * sizeof(WCHAR)));
-    if (wide) mbstowcs(wide, bytes, n + 1);
-    if (wide) wide[n] = 0;
-    return wide;
-}
-
-// Converts UTF-8 token bytes to a new wide string, always terminated.
-WCHAR* WidenUtf8(const char* bytes) {
-    size_t n = strlen(bytes);
-    auto* wide = static_cast<WCHAR*>(calloc(n + 1, sizeof(WCHAR)));
-    if (wide) DecodeUtf8(wide, n, bytes, n);
-    return wide;
-}
-
 // Builds the tree from the parser's actions.
 class Builder final : public LexerClient {
 public:
@@ -83,12 +67,13 @@ public:
     void DropResults() { cleanVObjects(TakeResults()); }
 
     bool PushObject(const WCHAR* name, LexContext context);
+    bool PushAgentCard();
     void PopObject();
     void StartProperty(char* name);
     void AddParameter(char* name, char* value);
     void StoreValue(char* text);
     void JoinValue(WCHAR* wide);
-    void EndItem() { lexer_->RestoreContextDepth(item_depth_); }
+    void EndItem(bool complete);
 
     void OnBinaryValue(const BYTE* data, UINT size) override {
         if (property_) setValueWithSize(property_, data, size);
@@ -103,6 +88,7 @@ private:
     };
 
     VObject* current() const { return open_count_ ? open_[open_count_ - 1].object : nullptr; }
+    bool Open(VObject* object, LexContext context);
 
     Lexer* lexer_ = nullptr;
     VObject* results_ = nullptr;
@@ -110,20 +96,48 @@ private:
     OpenObject open_[kMaxObjectStack];
     size_t open_count_ = 0;
     VObject* property_ = nullptr;
+    VObject* agent_ = nullptr;  // an AGENT line without a value: its card may follow
     size_t joined_values_ = 0;  // values of property_ stored outside its fields
     size_t item_depth_ = 1;
 };
 
 bool Builder::PushObject(const WCHAR* name, LexContext context) {
     if (open_count_ == kMaxObjectStack) return false;
-    const size_t depth_before = lexer_->ContextDepth();
     VObject* outer = current();
     VObject* object = outer ? addProp(outer, name) : newVObject(name);
-    if (!object) return false;
+    return object && Open(object, context);
+}
+
+// The card becomes the AGENT's value at once, so that it is freed with the
+// tree whatever happens later.
+bool Builder::PushAgentCard() {
+    VObject* agent = agent_;
+    agent_ = nullptr;
+    if (!agent || open_count_ == kMaxObjectStack) return false;
+    VObject* card = newVObject(VCCardProp);
+    if (!card) return false;
+    setVObjectVObjectValue(agent, card);
+    return Open(card, LexContext::kVCard);
+}
+
+bool Builder::Open(VObject* object, LexContext context) {
+    const size_t depth_before = lexer_->ContextDepth();
     if (context != LexContext::kNormal) lexer_->PushContext(context);
     open_[open_count_++] = {object, depth_before, lexer_->ContextDepth()};
     item_depth_ = lexer_->ContextDepth();
     return true;
+}
+
+// A property line is done: the contexts its parameters pushed are dropped.
+// An AGENT line without a value announces the agent's card on the next lines.
+void Builder::EndItem(bool complete) {
+    lexer_->RestoreContextDepth(item_depth_);
+    agent_ = nullptr;
+    if (complete && property_ && SameName(property_->name, VCAgentProp) &&
+        vObjectValueType(property_) == VOBJ_NO_VALUE) {
+        agent_ = property_;
+        lexer_->ExpectAgentCard();
+    }
 }
 
 void Builder::PopObject() {
@@ -147,7 +161,7 @@ void Builder::PopObject() {
 void Builder::StartProperty(char* name) {
     property_ = nullptr;
     joined_values_ = 0;
-    if (WCHAR* wide = WidenAnsi(name); wide && current()) {
+    if (WCHAR* wide = DecodeText(name, false); wide && current()) {
         property_ = addGroup(current(), wide);
         deleteStr(wide);
     } else {
@@ -157,8 +171,8 @@ void Builder::StartProperty(char* name) {
 }
 
 void Builder::AddParameter(char* name, char* value) {
-    WCHAR* wide_name = WidenAnsi(name);
-    WCHAR* wide_value = value ? WidenAnsi(value) : nullptr;
+    WCHAR* wide_name = DecodeText(name, false);
+    WCHAR* wide_value = value ? DecodeText(value, false) : nullptr;
     free(name);
     free(value);
     const WCHAR* canonical_name = wide_name ? lookupProp_(wide_name) : nullptr;
@@ -173,18 +187,21 @@ void Builder::AddParameter(char* name, char* value) {
         unUseStr(canonical_name);
     }
     auto names = [&](const WCHAR* word) { return SameName(canonical_name, word) || SameName(canonical_value, word); };
+    LexContext context = LexContext::kNormal;
     if (names(VCBase64Prop))
-        lexer_->PushContext(LexContext::kBase64);
+        context = LexContext::kBase64;
     else if (names(VCQuotedPrintableProp))
-        lexer_->PushContext(LexContext::kQuotedPrintable);
+        context = LexContext::kQuotedPrintable;
     else if (names(TEXT("UTF-8")))
-        lexer_->PushContext(LexContext::kUtf8);
+        context = LexContext::kUtf8;
+    // A repeated encoding changes nothing, so it must not fill the stack.
+    if (context != LexContext::kNormal && !lexer_->PushedSince(item_depth_, context)) lexer_->PushContext(context);
     unUseStr(canonical_value);  // the parameter holds a copy
 }
 
 void Builder::StoreValue(char* text) {
     WCHAR* wide = nullptr;
-    if (text) wide = lexer_->Within(LexContext::kUtf8) ? WidenUtf8(text) : WidenAnsi(text);
+    if (text) wide = DecodeText(text, lexer_->Within(LexContext::kUtf8));
     free(text);
     if (lastPropFields && *lastPropFields) {
         if (wide && property_) addPropValue(property_, *lastPropFields, wide);
@@ -281,6 +298,8 @@ bool Parser::Act(const RuleInfo& rule, char** result) {
             return builder_.PushObject(VCEventProp, LexContext::kVEvent);
         case RuleAction::kBeginVTodo:
             return builder_.PushObject(VCTodoProp, LexContext::kVTodo);
+        case RuleAction::kBeginAgent:
+            return builder_.PushAgentCard();
         case RuleAction::kEndObject:
             builder_.PopObject();
             break;
@@ -288,8 +307,10 @@ bool Parser::Act(const RuleInfo& rule, char** result) {
             lexer_.PushContext(LexContext::kValues);
             break;
         case RuleAction::kEndItem:
+            builder_.EndItem(true);
+            break;
         case RuleAction::kItemError:
-            builder_.EndItem();
+            builder_.EndItem(false);
             break;
         case RuleAction::kStartProperty:
             builder_.StartProperty(Take(first));

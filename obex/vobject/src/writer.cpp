@@ -1,7 +1,10 @@
 // Writes vObject trees as vCard 2.1 / vCalendar 1.0 text.
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "charset.h"
+#include "line_builder.h"
 #include "output_sink.h"
 #include "vobject_node.h"
 
@@ -12,74 +15,55 @@ namespace {
 constexpr size_t kMaxGroupedName = 255;  // units of a.b.NAME; longer names are cut
 constexpr int kBase64GroupsPerLine = 16;
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 bool IsObjectName(const WCHAR* name) {
     const PropNameRow* row = FindPropRow(name);
     return row && (row->flags & kPropObject);
 }
 
-// Quoted-printable is flagged as ENCODING=QUOTED-PRINTABLE, as a bare
-// QUOTED-PRINTABLE (or QP) parameter, or as one parameter named
-// "ENCODING=QUOTED-PRINTABLE".
-bool HasQuotedPrintableParam(VObject* property) {
-    VObjectIterator it;
-    initPropIterator(&it, property);
-    while (moreIteration(&it)) {
-        VObject* p = nextVObject(&it);
-        if (SameName(p->name, VCQuotedPrintableProp) || SameName(p->name, TEXT("QP")) ||
-            SameName(p->name, TEXT("ENCODING=QUOTED-PRINTABLE")))
-            return true;
-        if (SameName(p->name, VCEncodingProp) && p->valType == VOBJ_STRINGZ &&
-            SameName(p->val.str, VCQuotedPrintableProp))
-            return true;
-    }
+bool IsField(PropFieldList fields, const WCHAR* name) {
+    for (; fields && *fields; ++fields)
+        if (SameName(*fields, name)) return true;
     return false;
 }
 
-void PutEscape(OutputSink& out, unsigned byte) {
-    out.PutUnit(u'=');
-    out.PutUnit(static_cast<WCHAR>(kHexDigits[(byte >> 4) & 0xF]));
-    out.PutUnit(static_cast<WCHAR>(kHexDigits[byte & 0xF]));
+bool IsParameter(VObject* node, PropFieldList fields) {
+    const PropNameRow* row = FindPropRow(node->name);
+    return !SameName(node->name, VCGroupingProp) && !IsField(fields, node->name) &&
+           !(row && (row->flags & kPropHidden));
 }
 
-// Every string value: printable ASCII as is, a line break as an escaped LF
-// with a soft break, every other unit as "=" and two hex digits (in a
-// quoted-printable value also "=" and a final blank). Units above
-// 0xFF are escaped by their code page byte, or dropped when there is none.
-void PutEncodedString(OutputSink& out, const WCHAR* s, bool escape_equals) {
-    if (!s) return;
-    for (; *s; ++s) {
-        const WCHAR u = *s;
-        if (u == u'\n') {
-            out.PutAscii("=0A");
-            if (s[1]) {
-                out.PutUnit(u'=');
-                out.PutLineEnd();
-            }
-        } else if (escape_equals && u == u' ' && !s[1]) {
-            // Decoders drop white space at the end of a quoted-printable line.
-            PutEscape(out, u);
-        } else if (u >= 0x20 && u <= 0x7E && !(u == u'=' && escape_equals)) {
-            out.PutUnit(u);
-        } else if (u <= 0xFF) {
-            PutEscape(out, u);
-        } else {
-            const WCHAR text[2] = {u, 0};
-            char bytes[4];
-            if (wcstombs(bytes, text, sizeof bytes) == 1) PutEscape(out, static_cast<unsigned char>(bytes[0]));
-        }
-    }
+// A parameter named or valued as the word, as the parser takes it.
+bool NamesWord(VObject* param, const WCHAR* word) {
+    return SameName(param->name, word) || (param->valType == VOBJ_STRINGZ && SameName(param->val.str, word));
 }
 
-void PutDecimal(OutputSink& out, ULONG value) {
+bool IsQuotedPrintableParam(VObject* param) {
+    return NamesWord(param, VCQuotedPrintableProp) || NamesWord(param, TEXT("QP")) ||
+           SameName(param->name, TEXT("ENCODING=QUOTED-PRINTABLE"));
+}
+
+// Values are written in UTF-8 under CHARSET=UTF-8 or a bare UTF-8 parameter.
+bool IsUtf8Param(VObject* param) { return NamesWord(param, TEXT("UTF-8")); }
+
+std::string Decimal(ULONG value) {
     char digits[16];
     int n = 0;
     do {
         digits[n++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value);
-    while (n) out.PutUnit(static_cast<WCHAR>(digits[--n]));
+    std::string out;
+    while (n) out += digits[--n];
+    return out;
+}
+
+// Parameter values are never decoded by readers, so they hold no escapes;
+// a line break, which would end the line, is left out.
+std::string ParameterText(const WCHAR* s) {
+    std::string out = EncodeText(s, false);
+    std::erase_if(out, [](char c) { return c == '\r' || c == '\n'; });
+    return out;
 }
 
 void PutBase64(OutputSink& out, const BYTE* data, ULONG size) {
@@ -106,51 +90,169 @@ void PutBase64(OutputSink& out, const BYTE* data, ULONG size) {
 
 void WriteObject(OutputSink& out, VObject* object);
 
-void WriteValue(OutputSink& out, VObject* node, bool escape_equals) {
+// Values that take lines of their own: BASE64 data and nested objects.
+void WriteBlockValue(OutputSink& out, VObject* node) {
+    out.PutLineEnd();
+    if (node->valType == VOBJ_VOBJECT) {
+        WriteObject(out, node->val.vobj);
+        return;
+    }
+    VObject* size = isAPropertyOf(node, VCDataSizeProp);
+    PutBase64(out, static_cast<const BYTE*>(node->val.any), size ? size->val.lng : 0);
+}
+
+// a.b.NAME from the chain of Grouping properties, outermost group first.
+std::string GroupedName(VObject* property) {
+    if (!isAPropertyOf(property, VCGroupingProp) && wcslen(property->name) <= kMaxGroupedName)
+        return EncodeText(property->name, false);
+    std::vector<const WCHAR*> parts{property->name};
+    for (VObject* g = isAPropertyOf(property, VCGroupingProp); g; g = isAPropertyOf(g, VCGroupingProp))
+        parts.push_back(g->valType == VOBJ_STRINGZ ? g->val.str : nullptr);
+    std::string out;
+    size_t written = 0;
+    char byte;
+    for (size_t i = parts.size(); i-- > 0 && written < kMaxGroupedName;) {
+        for (const WCHAR* s = parts[i]; s && *s && written < kMaxGroupedName; ++s, ++written)
+            if (CodePageByte(*s, &byte)) out += byte;
+        if (i > 0 && written < kMaxGroupedName) {
+            out += '.';
+            ++written;
+        }
+    }
+    return out;
+}
+
+// How a property's values are written.
+struct ValueForm {
+    PropFieldList fields;
+    bool utf8;
+    bool quoted_printable;
+    bool add_encoding;  // the values need quoted-printable and the property does not say so
+};
+
+bool IsBlockValue(VObject* node) { return node->valType == VOBJ_ANY || node->valType == VOBJ_VOBJECT; }
+
+// Values on the property's own line go into the line; BASE64 data and
+// nested objects go straight to out after the line so far (a trial line
+// without out only measures and leaves them out).
+void PutValue(LineBuilder& line, VObject* node, bool utf8, bool parameter, OutputSink* out) {
     switch (node->valType) {
         case VOBJ_STRINGZ:
-            PutEncodedString(out, node->val.str, escape_equals);
+            if (parameter)
+                line.Raw(ParameterText(node->val.str));
+            else
+                line.Value(EncodeText(node->val.str, utf8));
             break;
         case VOBJ_INTEGER:
-            PutDecimal(out, node->val.integer);
+            line.Raw(Decimal(node->val.integer));
             break;
         case VOBJ_LONG:
-            PutDecimal(out, node->val.lng);
+            line.Raw(Decimal(node->val.lng));
             break;
-        case VOBJ_ANY: {
-            VObject* size = isAPropertyOf(node, VCDataSizeProp);
-            out.PutLineEnd();
-            PutBase64(out, static_cast<const BYTE*>(node->val.any), size ? size->val.lng : 0);
-            break;
-        }
+        case VOBJ_ANY:
         case VOBJ_VOBJECT:
-            out.PutLineEnd();
-            WriteObject(out, node->val.vobj);
+            if (!out) break;
+            out->PutBytes(line.text());
+            line.StartOver();
+            WriteBlockValue(*out, node);
             break;
         default:
             break;
     }
 }
 
-// a.b.NAME from the chain of Grouping properties, outermost group first.
-void WriteGroupedName(OutputSink& out, VObject* property) {
-    std::vector<const WCHAR*> parts{property->name};
-    for (VObject* g = isAPropertyOf(property, VCGroupingProp); g; g = isAPropertyOf(g, VCGroupingProp))
-        parts.push_back(g->valType == VOBJ_STRINGZ ? g->val.str : nullptr);
-    size_t written = 0;
-    for (size_t i = parts.size(); i-- > 0 && written < kMaxGroupedName;) {
-        for (const WCHAR* s = parts[i]; s && *s && written < kMaxGroupedName; ++s, ++written) out.PutUnit(*s);
-        if (i > 0 && written < kMaxGroupedName) {
-            out.PutUnit(u'.');
-            ++written;
+void BuildLine(LineBuilder& line, VObject* property, const ValueForm& form, OutputSink* out) {
+    line.Raw(GroupedName(property));
+    VObjectIterator it;
+    initPropIterator(&it, property);
+    while (moreIteration(&it)) {
+        VObject* param = nextVObject(&it);
+        if (!IsParameter(param, form.fields)) continue;
+        line.Raw(";");
+        line.Raw(EncodeText(param->name, false));
+        if (param->valType != VOBJ_NO_VALUE) {
+            line.Raw("=");
+            PutValue(line, param, false, true, out);
         }
     }
+    if (form.add_encoding) line.Raw(";ENCODING=QUOTED-PRINTABLE");
+
+    // Without fields or a value the line still has its ":" (an empty value):
+    // readers skip a property line that has none.
+    line.Raw(":");
+    if (const PropFieldList fields = form.fields) {
+        // A text value beside the fields is what stood after the last field:
+        // it follows all of them, as readers take it back.
+        const bool after_fields = property->valType != VOBJ_NO_VALUE && !IsBlockValue(property);
+        int last = -1;
+        for (int i = 0; fields[i]; ++i)
+            if (after_fields || isAPropertyOf(property, fields[i])) last = i;
+        for (int i = 0; i <= last; ++i) {
+            if (i > 0) line.Raw(";");
+            if (VObject* field = isAPropertyOf(property, fields[i])) PutValue(line, field, form.utf8, false, out);
+        }
+        if (after_fields) line.Raw(";");
+    }
+    PutValue(line, property, form.utf8, false, out);
 }
 
-bool IsField(PropFieldList fields, const WCHAR* name) {
-    for (; fields && *fields; ++fields)
-        if (SameName(*fields, name)) return true;
-    return false;
+bool IsPlainValue(VObject* node) { return node->valType != VOBJ_STRINGZ || IsPlainText(node->val.str); }
+
+// What the parameters ask for and what the values need, in one pass.
+struct PropertyTraits {
+    bool utf8 = false;
+    bool quoted_printable = false;  // asked for by a parameter
+    bool all_plain = true;          // every string value reads back plain
+    bool block = false;             // BASE64 data or a nested object somewhere
+};
+
+PropertyTraits Inspect(VObject* property, PropFieldList fields) {
+    PropertyTraits traits;
+    traits.all_plain = IsPlainValue(property);
+    traits.block = IsBlockValue(property);
+    VObjectIterator it;
+    initPropIterator(&it, property);
+    while (moreIteration(&it)) {
+        VObject* p = nextVObject(&it);
+        traits.block |= IsBlockValue(p);
+        if (IsField(fields, p->name)) {
+            traits.all_plain &= IsPlainValue(p);
+        } else if (IsParameter(p, fields)) {
+            // One parameter names one encoding, as the parser reads it:
+            // BASE64 first, then quoted-printable, then UTF-8.
+            if (NamesWord(p, VCBase64Prop)) continue;
+            if (IsQuotedPrintableParam(p))
+                traits.quoted_printable = true;
+            else
+                traits.utf8 |= IsUtf8Param(p);
+        }
+    }
+    return traits;
+}
+
+// Quoted-printable when the property asks for it or a value cannot be read
+// back plain; also when plain text cannot be folded (no blanks) and
+// quoted-printable gives shorter lines. A plain trial line that fits and
+// holds the whole property is kept in *plain_line.
+ValueForm ChooseForm(VObject* property, PropFieldList fields, LineBuilder* plain_line, bool* line_done) {
+    const PropertyTraits traits = Inspect(property, fields);
+    ValueForm form{fields, traits.utf8, traits.quoted_printable, false};
+    *line_done = false;
+    if (form.quoted_printable) return form;
+    if (!traits.all_plain) {
+        form.quoted_printable = form.add_encoding = true;
+        return form;
+    }
+    BuildLine(*plain_line, property, form, nullptr);
+    if (plain_line->LongestLine() <= LineBuilder::kMaxLineLength) {
+        *line_done = !traits.block;
+        return form;
+    }
+    ValueForm encoded = form;
+    encoded.quoted_printable = encoded.add_encoding = true;
+    LineBuilder trial(true);
+    BuildLine(trial, property, encoded, nullptr);
+    return trial.LongestLine() < plain_line->LongestLine() ? encoded : form;
 }
 
 void WriteProperty(OutputSink& out, VObject* property) {
@@ -159,39 +261,15 @@ void WriteProperty(OutputSink& out, VObject* property) {
         WriteObject(out, property);
         return;
     }
-    const PropFieldList fields = row ? row->fields : nullptr;
-    const bool escape_equals = HasQuotedPrintableParam(property);
-    WriteGroupedName(out, property);
-
-    VObjectIterator it;
-    initPropIterator(&it, property);
-    while (moreIteration(&it)) {
-        VObject* param = nextVObject(&it);
-        const PropNameRow* param_row = FindPropRow(param->name);
-        if (SameName(param->name, VCGroupingProp) || IsField(fields, param->name) ||
-            (param_row && (param_row->flags & kPropHidden)))
-            continue;
-        out.PutUnit(u';');
-        out.PutText(param->name);
-        if (param->valType != VOBJ_NO_VALUE) {
-            out.PutUnit(u'=');
-            WriteValue(out, param, false);
-        }
-    }
-
-    if (fields) {
-        out.PutUnit(u':');
-        int last = -1;
-        for (int i = 0; fields[i]; ++i)
-            if (isAPropertyOf(property, fields[i])) last = i;
-        for (int i = 0; i <= last; ++i) {
-            if (i > 0) out.PutUnit(u';');
-            if (VObject* field = isAPropertyOf(property, fields[i])) WriteValue(out, field, escape_equals);
-        }
-    }
-    if (property->valType != VOBJ_NO_VALUE) {
-        out.PutUnit(u':');
-        WriteValue(out, property, escape_equals);
+    LineBuilder plain(false);
+    bool line_done;
+    const ValueForm form = ChooseForm(property, row ? row->fields : nullptr, &plain, &line_done);
+    if (line_done) {
+        out.PutBytes(plain.text());
+    } else {
+        LineBuilder line(form.quoted_printable);
+        BuildLine(line, property, form, &out);
+        out.PutBytes(line.text());
     }
     out.PutLineEnd();
 }

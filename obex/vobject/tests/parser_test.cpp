@@ -15,7 +15,7 @@ std::string Card(const std::string& lines) { return "BEGIN:VCARD\r\n" + lines + 
 struct ParseCase {
     const char* name;
     std::string input;
-    const char* tree;
+    std::string tree;
 };
 
 void RunCases(const std::vector<ParseCase>& cases) {
@@ -28,7 +28,9 @@ void RunCases(const std::vector<ParseCase>& cases) {
 
 class VObjectParserTest : public VObjectReportingTest {};
 
-TEST_F(VObjectParserTest, RealWorldCardShapes) {
+// Every card the parser must read, with the tree it gives: shapes from phones
+// and address books, lexer rules, encodings, and damaged input.
+TEST_F(VObjectParserTest, CardsGiveTheirTrees) {
     RunCases({
         {"two cards come back in file order", Card("FN:A\r\n") + Card("FN:B\r\n"), R"(VCARD{FN="A"} | VCARD{FN="B"})"},
         {"TYPE=cell takes the table's spelling; a bare CELL has no value",
@@ -54,8 +56,16 @@ TEST_F(VObjectParserTest, RealWorldCardShapes) {
         {"UTF-8 inside quoted-printable", Card("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=B6rg\r\n"),
          "VCARD{N{CHARSET=\"UTF-8\",ENCODING=\"QUOTED-PRINTABLE\",F=\"M\xC3\xBCller\",G=\"J\xC3\xB6rg\"}}"},
         {"UTF-8 on a plain ASCII value", Card("FN;CHARSET=UTF-8:Plain\r\n"), R"(VCARD{FN="Plain"{CHARSET="UTF-8"}})"},
-        {"bad UTF-8 keeps the units before it", Card("FN;CHARSET=UTF-8:ab\xE9xy\r\n"),
-         R"(VCARD{FN="ab"{CHARSET="UTF-8"}})"},
+        {"bytes labelled UTF-8 that are not UTF-8 are read through the code page",
+         Card("FN;CHARSET=UTF-8:ab\xE9xy\r\n"), "VCARD{FN=\"ab\xC3\xA9xy\"{CHARSET=\"UTF-8\"}}"},
+        {"characters beyond U+FFFF",
+         Card("FN;CHARSET=UTF-8:a\xF0\x9F\x98\x80"
+              "b\r\nNOTE;CHARSET=UTF-8:\xF0\x9D\x84\x9E\r\n"),
+         "VCARD{FN=\"a\xF0\x9F\x98\x80"
+         "b\"{CHARSET=\"UTF-8\"},NOTE=\"\xF0\x9D\x84\x9E\"{CHARSET=\"UTF-8\"}}"},
+        {"non-Latin UTF-8 in fields",
+         Card("N;CHARSET=UTF-8:\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2;\xE7\x8E\x8B\r\n"),
+         "VCARD{N{CHARSET=\"UTF-8\",F=\"\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2\",G=\"\xE7\x8E\x8B\"}}"},
         {"folded value", Card("NOTE:first\r\n second\r\n\tthird\r\n"), R"(VCARD{NOTE="first second third"})"},
         {"value list continued on the next line", Card("ADR:;;Street;\r\n City;;;\r\n"),
          R"(VCARD{ADR{STREET="Street",L="City"}})"},
@@ -105,29 +115,77 @@ TEST_F(VObjectParserTest, RealWorldCardShapes) {
          R"(DISPLAYSTRING="Wake up"}}})"},
         {"a card and a calendar", Card("FN:A\r\n") + "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n",
          R"(VCARD{FN="A"} | VCALENDAR)"},
-    });
-    EXPECT_TRUE(reports().empty());
-}
 
-TEST_F(VObjectParserTest, QuotedPrintableEdgeForms) {
-    RunCases({
+        // Empty values.
+        {"an empty value is empty; the next line is a property", Card("FN:\r\nTEL:1\r\n"), R"(VCARD{FN,TEL="1"})"},
+        {"an empty value as the last property", Card("FN:A\r\nEMAIL:\r\n") + Card("FN:B\r\n"),
+         R"(VCARD{FN="A",EMAIL} | VCARD{FN="B"})"},
+        {"empty values in a row", Card("N:\r\nORG:\r\nNOTE;ENCODING=QUOTED-PRINTABLE:\r\nTITLE:x\r\n"),
+         R"(VCARD{N,ORG,NOTE{ENCODING="QUOTED-PRINTABLE"},TITLE="x"})"},
+        {"a value that starts on a continuation line", Card("NOTE:\r\n  text\r\n"), R"(VCARD{NOTE="text"})"},
+
+        // Names and parameter values that start with a digit.
+        {"ENCODING=8BIT",
+         Card("NOTE;ENCODING=8BIT:Gr\xFC\xDF"
+              "e\r\nFN:A\r\n"),
+         "VCARD{NOTE=\"Gr\xC3\xBC\xC3\x9F"
+         "e\"{ENCODING=\"8BIT\"},FN=\"A\"}"},
+        {"a parameter value starting with a digit", Card("TEL;X-SLOT=2;TYPE=CELL:1\r\n"),
+         R"(VCARD{TEL="1"{X-SLOT="2",TYPE="CELL"}})"},
+        {"a name starting with a digit", Card("1TEL:1\r\nFN:A\r\n"), R"(VCARD{1TEL="1",FN="A"})"},
+
+        // BASE64 with and without the closing empty line.
+        {"BASE64 without the empty line, indented", Card("PHOTO;ENCODING=BASE64:\r\n    R0lG\r\n    ODlh\r\nFN:A\r\n"),
+         R"(VCARD{PHOTO=<6 bytes>{ENCODING="BASE64"},FN="A"})"},
+        {"BASE64 lines without indent", Card("PHOTO;ENCODING=BASE64;TYPE=GIF:\r\nR0lGODlh\r\nQUJD\r\nTEL:1\r\n"),
+         R"(VCARD{PHOTO=<9 bytes>{ENCODING="BASE64",TYPE="GIF"},TEL="1"})"},
+        {"BASE64 right before END", Card("LOGO;BASE64:R0lG\r\n") + Card("FN:B\r\n"),
+         R"(VCARD{LOGO=<3 bytes>{BASE64}} | VCARD{FN="B"})"},
+        {"empty BASE64 data closed by the empty line", Card("PHOTO;ENCODING=BASE64:\r\n\r\nFN:A\r\n"),
+         R"(VCARD{PHOTO=<0 bytes>{ENCODING="BASE64"},FN="A"})"},
+        {"a long name of BASE64 letters after the data",
+         Card("LOGO;BASE64:\r\nR0lG\r\n" + std::string(300, 'A') + ":x\r\n"),
+         "VCARD{LOGO=<3 bytes>{BASE64}," + std::string(300, 'A') + "=\"x\"}"},
+        {"bad BASE64 without the empty line skips only its own text",
+         Card("PHOTO;ENCODING=BASE64:\r\n    R0l!G\r\n    xx\r\nFN:A\r\n"),
+         R"(VCARD{PHOTO{ENCODING="BASE64"},FN="A"})"},
+
+        // AGENT: the card on the following lines is the property's value.
+        {"an agent's card", Card("FN:Boss\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Assistant\r\nTEL:1\r\nEND:VCARD\r\nTEL:2\r\n"),
+         R"(VCARD{FN="Boss",AGENT=[VCARD{FN="Assistant",TEL="1"}],TEL="2"})"},
+        {"an agent's card with its own agent and an empty line after it",
+         Card("AGENT;TYPE=X:\r\nBEGIN:VCARD\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:C\r\nEND:VCARD\r\nFN:B\r\nEND:VCARD\r\n\r\n"
+              "FN:A\r\n"),
+         R"(VCARD{AGENT=[VCARD{AGENT=[VCARD{FN="C"}],FN="B"}]{TYPE="X"},FN="A"})"},
+        {"an empty agent card", Card("AGENT:\r\nBEGIN:VCARD\r\nEND:VCARD\r\n"), R"(VCARD{AGENT=[VCARD]})"},
+        {"an agent given by reference", Card("AGENT;VALUE=URL:http://x.example/a.vcf\r\nFN:A\r\n"),
+         R"(VCARD{AGENT="http://x.example/a.vcf"{VALUE="URL"},FN="A"})"},
+        {"an AGENT line without a card", Card("AGENT:\r\nFN:A\r\n"), R"(VCARD{AGENT,FN="A"})"},
+
+        // Quoted-printable forms.
+        {"lower-case hex", Card("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=c3=bcller;=C3=a9\r\n"),
+         "VCARD{N{CHARSET=\"UTF-8\",ENCODING=\"QUOTED-PRINTABLE\",F=\"M\xC3\xBCller\",G=\"\xC3\xA9\"}}"},
         {"= and one hex digit stays as it is", Card("NOTE;QUOTED-PRINTABLE:a=4Gb\r\n"),
          R"(VCARD{NOTE="a=4Gb"{QUOTED-PRINTABLE}})"},
-        {"lower-case hex is no escape", Card("NOTE;QUOTED-PRINTABLE:a=4a\r\n"),
-         R"(VCARD{NOTE="a=4a"{QUOTED-PRINTABLE}})"},
+        {"an invalid escape stays as its text", Card("NOTE;QUOTED-PRINTABLE:ab=ZZcd=;x\r\n"),
+         R"(VCARD{NOTE="ab=ZZcd=;x"{QUOTED-PRINTABLE}})"},
+        {"= and a byte that is no hex digit", Card("NOTE;QUOTED-PRINTABLE:ab=zcd = x\r\nFN:A\r\n"),
+         R"(VCARD{NOTE="ab=zcd = x"{QUOTED-PRINTABLE},FN="A"})"},
         {"= before the end of input", Card("NOTE;QUOTED-PRINTABLE:a="), "(null)"},
-        // "=" and another byte ends the value and drops the line; the card
-        // goes on with the next property.
-        {"= and a byte that is no hex digit", Card("NOTE;QUOTED-PRINTABLE:ab=zcd\r\nFN:A\r\n"),
-         R"(VCARD{NOTE{QUOTED-PRINTABLE},FN="A"})"},
         {"escapes for every byte", Card("NOTE;QUOTED-PRINTABLE:=41=42=3D=0A\r\n"),
          "VCARD{NOTE=\"AB=\n\"{QUOTED-PRINTABLE}}"},
-    });
-}
 
-TEST_F(VObjectParserTest, DamagedInputYieldsWhatCouldBeParsed) {
-    RunCases({
-        {"a name starting with a digit ends the input", Card("1TEL:1\r\n"), "(null)"},
+        // Repeated parameters that each name an encoding.
+        {"eight quoted-printable parameters", Card("NOTE;QP;QP;QP;QP;QP;QP;QP;QP:a=41\r\nFN:A\r\n"),
+         R"(VCARD{NOTE="aA"{QUOTED-PRINTABLE,QUOTED-PRINTABLE,QUOTED-PRINTABLE,QUOTED-PRINTABLE,)"
+         R"(QUOTED-PRINTABLE,QUOTED-PRINTABLE,QUOTED-PRINTABLE,QUOTED-PRINTABLE},FN="A"})"},
+        {"every encoding repeated",
+         Card("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8;QP;X-A=UTF-8;X-B=UTF-8;QP;X-C=UTF-8;X-D=UTF-8:"
+              "=C3=A9;b\r\nFN:A\r\n"),
+         "VCARD{N{CHARSET=\"UTF-8\",ENCODING=\"QUOTED-PRINTABLE\",CHARSET=\"UTF-8\",QUOTED-PRINTABLE,X-A=\"UTF-8\","
+         "X-B=\"UTF-8\",QUOTED-PRINTABLE,X-C=\"UTF-8\",X-D=\"UTF-8\",F=\"\xC3\xA9\",G=\"b\"},FN=\"A\"}"},
+
+        // Damaged input yields what could be parsed.
         {"a truncated card after a complete one", Card("FN:A\r\n") + "BEGIN:VCARD\r\nFN:B\r\nTEL:12",
          R"(VCARD{FN="A"})"},
         {"a truncated card alone", "BEGIN:VCARD\r\nFN:B\r\n", "(null)"},
@@ -148,6 +206,7 @@ TEST_F(VObjectParserTest, DamagedInputYieldsWhatCouldBeParsed) {
         {"no object", "FN:A\r\n", "(null)"},
         {"binary noise", std::string("\x00\x01\xFF\x80", 4), "(null)"},
     });
+    EXPECT_TRUE(reports().empty());
     EXPECT_EQ(Parse_MIME(nullptr, 10), nullptr);
 }
 
@@ -182,16 +241,48 @@ TEST_F(VObjectParserTest, Base64BytesAreDecoded) {
     cleanVObjects(list);
 }
 
+// Cards nested as agents, each with a context of its own, down to the line
+// whose encodings fill the ten contexts.
+std::string NestedAgents(int depth, const std::string& innermost) {
+    std::string text = innermost;
+    for (int i = 0; i < depth; ++i) text = "AGENT:\r\n" + Card(text);
+    return Card(text);
+}
+
 TEST_F(VObjectParserTest, ContextStackOverflowIsReportedAndRecovered) {
-    // VCARD and eight encodings fill the ten contexts; the ninth encoding and
-    // the values context are dropped, the line fails, the card goes on.
-    const std::string input = Card("NOTE;QP;QP;QP;QP;QP;QP;QP;QP;QP:x\r\nFN:A\r\n");
+    // Normal, the card, six agents' cards, QUOTED-PRINTABLE and UTF-8 fill
+    // the ten contexts; the values context is dropped, so the line fails and
+    // the card goes on.
+    const std::string input = NestedAgents(6, "NOTE;QP;CHARSET=UTF-8:x\r\nFN:A\r\n");
     VObject* list = Parse_MIME(input.data(), static_cast<ULONG>(input.size()));
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(Narrow(vObjectStringZValue(isAPropertyOf(list, VCFullNameProp))), "A");
+    VObject* card = list;
+    for (int i = 0; i < 6; ++i) card = vObjectVObjectValue(isAPropertyOf(card, VCAgentProp));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(Narrow(vObjectStringZValue(isAPropertyOf(card, VCFullNameProp))), "A");
     cleanVObjects(list);
-    EXPECT_EQ(reports(), (std::vector<std::string>{"lexical context stack overflow at line 2",
-                                                   "lexical context stack overflow at line 2"}));
+    EXPECT_EQ(reports(), (std::vector<std::string>{"lexical context stack overflow at line 14"}));
+}
+
+TEST_F(VObjectParserTest, DeeplyNestedAgentsAreReadOrReported) {
+    for (int depth = 0; depth <= 7; ++depth) {
+        SCOPED_TRACE(depth);
+        const std::string input = NestedAgents(depth, "FN:A\r\n");
+        VObject* list = Parse_MIME(input.data(), static_cast<ULONG>(input.size()));
+        VObject* card = list;
+        for (int i = 0; i < depth; ++i) card = vObjectVObjectValue(isAPropertyOf(card, VCAgentProp));
+        EXPECT_EQ(TreeText(card), R"(VCARD{FN="A"})");
+        cleanVObjects(list);
+    }
+    EXPECT_TRUE(reports().empty());
+    // Deeper cards run out of contexts, then of object stack entries: the
+    // lines that cannot be read are reported and dropped.
+    for (int depth = 8; depth <= 12; ++depth) {
+        SCOPED_TRACE(depth);
+        reports().clear();
+        ParseText(NestedAgents(depth, "FN:A\r\n"));
+        EXPECT_FALSE(reports().empty());
+    }
 }
 
 TEST_F(VObjectParserTest, ManyEncodingParametersNeverUnderflowTheContexts) {
@@ -241,17 +332,23 @@ TEST_F(VObjectParserTest, TooManyObjectsOverflowTheParserStack) {
 
 TEST_F(VObjectParserTest, ErrorsGoNowhereWithoutAHandler) {
     registerMimeErrorHandler(nullptr);
-    EXPECT_NE(ParseText(Card("NOTE;QP;QP;QP;QP;QP;QP;QP;QP;QP:x\r\nFN:A\r\n")), "(null)");
+    EXPECT_NE(ParseText(NestedAgents(6, "NOTE;QP;CHARSET=UTF-8:x\r\nFN:A\r\n")), "(null)");
     EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(VObjectParserTest, LineNumbersCountEveryLineEnd) {
+    // Empty lines, a soft line break, BASE64 lines with and without the
+    // closing empty line, an empty value and a folded one, then the line
+    // whose values overflow the parser's stack.
+    host_testing::MessageBoxScript boxes;
     const std::string input =
         "BEGIN:VCARD\r\nFN:A\r\n\r\nNOTE;QUOTED-PRINTABLE:a=\r\nb\r\n"
-        "NOTE;QP;QP;QP;QP;QP;QP;QP;QP;QP:x\r\nEND:VCARD\r\n";
+        "PHOTO;BASE64:\r\n QUJD\r\n\r\nLOGO;BASE64:\r\nQUJD\r\nTITLE:\r\nX-A:\r\n b\r\n"
+        "N:" +
+        std::string(3000, ';') + "\r\nEND:VCARD\r\n";
     cleanVObjects(Parse_MIME(input.data(), static_cast<ULONG>(input.size())));
-    ASSERT_FALSE(reports().empty());
-    EXPECT_EQ(reports()[0], "lexical context stack overflow at line 6");
+    EXPECT_EQ(reports(), (std::vector<std::string>{"yacc stack overflow at line 14"}));
+    EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // back into the same tree, and writing that tree again gives the same bytes.
 #include <cstdlib>
 
+#include "line_builder.h"
 #include "vobject_test_util.h"
 
 namespace vobject_test {
@@ -100,6 +101,124 @@ TEST_F(VObjectRoundTripTest, SemicolonsInValuesWithoutFields) {
     addPropValue(card, VCTitleProp, TEXT(";Head;of;Sales;"));
     ExpectRoundTrip(card);
     cleanVObject(card);
+}
+
+VObject* Utf8(VObject* property) {
+    addPropValue(property, VCCharSetProp, TEXT("UTF-8"));
+    return property;
+}
+
+std::u16string Words(size_t count) {
+    static const char16_t* const kWords[] = {u"call", u"Anna", u"about", u"the", u"meeting,", u"then", u"write"};
+    std::u16string text;
+    for (size_t i = 0; i < count; ++i) text += std::u16string(i ? u" " : u"") + kWords[i % 7];
+    return text;
+}
+
+// Each case builds properties of a VCARD; the writer's text must read back
+// into the same values (the writer may add ENCODING=QUOTED-PRINTABLE), write
+// again into the same text, and keep every line within the folding limit.
+TEST_F(VObjectRoundTripTest, ValuesComeBackUnchanged) {
+    struct Case {
+        const char* name;
+        void (*build)(VObject* card);
+    };
+    static const Case kCases[] = {
+        {"printable ASCII with = ; and blanks",
+         [](VObject* c) {
+             addPropValue(c, VCNoteProp, TEXT("1+1=2; a;;b  c ;"));
+             addPropValue(c, VCURLProp, TEXT("http://example.com:8080/a?b=c&d=e"));
+         }},
+        {"Latin-1 without a charset",
+         [](VObject* c) {
+             VObject* n = addProp(c, VCNameProp);
+             addPropValue(n, VCFamilyNameProp, TEXT("M\u00FCller"));
+             addPropValue(n, VCGivenNameProp, TEXT("J\u00F6rg"));
+             addPropValue(c, VCFullNameProp, TEXT("J\u00F6rg M\u00FCller \u20AC"));
+         }},
+        {"non-Latin scripts under CHARSET=UTF-8",
+         [](VObject* c) {
+             VObject* n = Utf8(addProp(c, VCNameProp));
+             addPropValue(n, VCFamilyNameProp, TEXT("\u041F\u0435\u0442\u0440\u043E\u0432"));
+             addPropValue(n, VCGivenNameProp, TEXT("\u738B\u5C0F\u660E"));
+             VObject* adr = Utf8(addProp(c, VCAdrProp));
+             addPropValue(adr, VCStreetAddressProp, TEXT("\u05E8\u05D7\u05D5\u05D1 \u05D4\u05E8\u05E6\u05DC 1"));
+             addPropValue(adr, VCCityProp, TEXT("\u0391\u03B8\u03AE\u03BD\u03B1"));
+             addPropValue(adr, VCCountryNameProp, TEXT("\u0645\u0635\u0631"));
+         }},
+        {"4-byte UTF-8",
+         [](VObject* c) {
+             Utf8(addPropValue(c, VCFullNameProp, TEXT("a\U0001F600b")));
+             Utf8(addPropValue(c, VCNoteProp, TEXT("\U0001D11E clef, \U0001F600\U0001F601 and \U00020BB7")));
+         }},
+        {"a long NOTE of words is folded", [](VObject* c) { addPropValue(c, VCNoteProp, Words(200).c_str()); }},
+        {"a long value without blanks",
+         [](VObject* c) { addPropValue(c, VCURLProp, (u"http://example.com/" + std::u16string(300, u'x')).c_str()); }},
+        {"a long quoted-printable NOTE with line breaks",
+         [](VObject* c) {
+             std::u16string text;
+             for (int i = 0; i < 12; ++i) text += Words(i * 5) + u"\r\nM\u00FCller = 100%\t;\n";
+             QuotedPrintable(addPropValue(c, VCNoteProp, text.c_str()));
+         }},
+        {"a long UTF-8 NOTE",
+         [](VObject* c) {
+             std::u16string text;
+             for (int i = 0; i < 40; ++i) text += u"\u041F\u0440\u0438\u0432\u0435\u0442 \U0001F600 \u4E16\u754C\r\n";
+             Utf8(addPropValue(c, VCNoteProp, text.c_str()));
+         }},
+        {"long fields",
+         [](VObject* c) {
+             VObject* adr = addProp(c, VCAdrProp);
+             addPropValue(adr, VCExtAddressProp, Words(9).c_str());
+             addPropValue(adr, VCStreetAddressProp, Words(17).c_str());
+             addPropValue(adr, VCCityProp, std::u16string(90, u'c').c_str());
+         }},
+        {"blanks readers drop, tabs and control characters",
+         [](VObject* c) {
+             addPropValue(c, VCNoteProp, TEXT("  two blanks first; and after;  "));
+             addPropValue(c, VCTitleProp,
+                          TEXT("a\tb\x01"
+                               "c\x7F"));
+             addPropValue(c, TEXT("X-FINAL"), TEXT("ends in a blank "));
+         }},
+        {"an agent's card",
+         [](VObject* c) {
+             VObject* agent = newVObject(VCCardProp);
+             addPropValue(agent, VCFullNameProp, TEXT("Assistant"));
+             Utf8(addPropValue(agent, VCNoteProp, (Words(30) + u" \u263A").c_str()));
+             setVObjectVObjectValue(addProp(c, VCAgentProp), agent);
+             addPropValue(c, VCTelephoneProp, TEXT("2"));
+         }},
+        {"empty values and a value beyond the fields",
+         [](VObject* c) {
+             addProp(addProp(c, VCTelephoneProp), VCHomeProp);
+             addProp(c, VCNameProp);
+             VObject* n = addPropValue(c, VCNameProp, TEXT("f;g"));
+             addPropValue(n, VCFamilyNameProp, TEXT("a"));
+         }},
+        {"BASE64 data beside text",
+         [](VObject* c) {
+             BYTE bytes[200];
+             for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<BYTE>(i * 7);
+             VObject* photo = addProp(c, VCPhotoProp);
+             addPropValue(photo, VCEncodingProp, VCBase64Prop);
+             setValueWithSize(photo, bytes, sizeof bytes);
+             addPropValue(c, VCNoteProp, Words(40).c_str());
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        VObject* card = newVObject(VCCardProp);
+        c.build(card);
+        const std::string text = Write(card);
+        for (const std::string& line : Lines(text))
+            EXPECT_LE(line.size(), vobject::LineBuilder::kMaxLineLength) << line;
+        VObject* parsed = Parse_MIME(text.data(), static_cast<ULONG>(text.size()));
+        EXPECT_EQ(TreeText(parsed, true), TreeText(card, true)) << text;
+        EXPECT_EQ(Write(parsed), text);
+        cleanVObjects(parsed);
+        cleanVObject(card);
+    }
 }
 
 TEST_F(VObjectRoundTripTest, SeveralObjectsInOneText) {

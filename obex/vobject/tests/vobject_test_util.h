@@ -10,29 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "host_testing/text.h"
 #include "vobject.h"
 #include "vobject_node.h"
 
 namespace vobject_test {
 
-// UTF-16 as UTF-8 (BMP only), and back.
-inline std::string Narrow(const WCHAR* s) {
-    std::string out;
-    for (; s && *s; ++s) {
-        unsigned u = *s;
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
-    return out;
-}
+// UTF-16 as UTF-8 (host_testing: a surrogate pair as one 4-byte sequence), and back.
+using host_testing::Narrow;
 
 inline std::u16string Widen(const std::string& s) {
     std::u16string out;
@@ -44,6 +29,12 @@ inline std::u16string Widen(const std::string& s) {
         } else if (b < 0xE0) {
             out += static_cast<char16_t>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
             i += 2;
+        } else if (b >= 0xF0) {
+            const unsigned code =
+                ((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+            out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+            i += 4;
         } else {
             out += static_cast<char16_t>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
             i += 3;
@@ -54,7 +45,9 @@ inline std::u16string Widen(const std::string& s) {
 
 // One node as text: NAME, then ="string", =#number, =<n bytes> or
 // =[nested], then its properties in braces. Lists are joined by " | ".
-inline std::string TreeText(VObject* node) {
+// without_qp leaves out ENCODING=QUOTED-PRINTABLE parameters (which the
+// writer adds where a value needs them).
+inline std::string TreeText(VObject* node, bool without_qp = false) {
     if (!node) return "(null)";
     std::string out = Narrow(vObjectName(node));
     switch (vObjectValueType(node)) {
@@ -73,7 +66,7 @@ inline std::string TreeText(VObject* node) {
             break;
         }
         case VOBJ_VOBJECT:
-            out += "=[" + TreeText(vObjectVObjectValue(node)) + "]";
+            out += "=[" + TreeText(vObjectVObjectValue(node), without_qp) + "]";
             break;
         default:
             break;
@@ -84,8 +77,11 @@ inline std::string TreeText(VObject* node) {
     while (moreIteration(&it)) {
         VObject* p = nextVObject(&it);
         if (vObjectValueType(node) == VOBJ_ANY && vobject::SameName(vObjectName(p), VCDataSizeProp)) continue;
+        if (without_qp && vobject::SameName(vObjectName(p), VCEncodingProp) && vObjectValueType(p) == VOBJ_STRINGZ &&
+            vobject::SameName(vObjectStringZValue(p), VCQuotedPrintableProp))
+            continue;
         if (!props.empty()) props += ",";
-        props += TreeText(p);
+        props += TreeText(p, without_qp);
     }
     if (!props.empty()) out += "{" + props + "}";
     return out;
@@ -99,6 +95,18 @@ inline std::string ListText(VObject* list) {
         out += TreeText(o);
     }
     return out;
+}
+
+// The lines of a text with CR LF line ends (without them).
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
 }
 
 // Parses bytes and gives the result as text; frees the result.

@@ -58,17 +58,60 @@ TEST_F(VObjectWriterTest, PropertyLines) {
              addProp(adr, VCWorkProp);
          },
          "ADR;WORK:;;Main St 1;;;;Land\r\n"},
+        // A value that needs escapes gets the quoted-printable parameter.
         {"a line break ends the output line with a soft break",
-         [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("a\nb")); }, "NOTE:a=0A=\r\nb\r\n"},
-        {"CR LF in a value", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("a\r\nb")); }, "NOTE:a=0D=0A=\r\nb\r\n"},
+         [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("a\nb")); },
+         "NOTE;ENCODING=QUOTED-PRINTABLE:a=0A=\r\nb\r\n"},
+        {"CR LF in a value", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("a\r\nb")); },
+         "NOTE;ENCODING=QUOTED-PRINTABLE:a=0D=0A=\r\nb\r\n"},
         {"a final line break has no soft break", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("a\n")); },
-         "NOTE:a=0A\r\n"},
+         "NOTE;ENCODING=QUOTED-PRINTABLE:a=0A\r\n"},
         {"equals sign and control unit", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("x=y\x07")); },
-         "NOTE:x=y=07\r\n"},
+         "NOTE;ENCODING=QUOTED-PRINTABLE:x=3Dy=07\r\n"},
         {"Latin-1 units as hex", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("caf\u00E9 \u00FF")); },
-         "NOTE:caf=E9 =FF\r\n"},
+         "NOTE;ENCODING=QUOTED-PRINTABLE:caf=E9 =FF\r\n"},
         {"units beyond 0xFF go through the code page or are dropped",
-         [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("\u20AC5\u4E2D!")); }, "NOTE:=805!\r\n"},
+         [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("\u20AC5\u4E2D!")); },
+         "NOTE;ENCODING=QUOTED-PRINTABLE:=805!\r\n"},
+        {"blanks a reader would drop are escaped",
+         [](VObject* c) {
+             addPropValue(c, VCNoteProp, TEXT(" a; b "));
+             addPropValue(c, VCTitleProp, TEXT("\tx"));
+         },
+         "NOTE;ENCODING=QUOTED-PRINTABLE:=20a;=20b=20\r\nTITLE;ENCODING=QUOTED-PRINTABLE:=09x\r\n"},
+        {"printable text stays plain, = and blanks inside included",
+         [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("1+1=2, a;b c ")); }, "NOTE:1+1=2, a;b c \r\n"},
+        {"a field that needs escapes marks the whole property",
+         [](VObject* c) {
+             VObject* n = addProp(c, VCNameProp);
+             addPropValue(n, VCFamilyNameProp, TEXT("M\u00FCller"));
+             addPropValue(n, VCGivenNameProp, TEXT("Hans"));
+             addProp(n, VCHomeProp);
+         },
+         "N;HOME;ENCODING=QUOTED-PRINTABLE:M=FCller;Hans\r\n"},
+        {"CHARSET=UTF-8 values are written in UTF-8",
+         [](VObject* c) {
+             VObject* fn = addPropValue(c, VCFullNameProp, TEXT("\u738B \u00E9 a\U0001F600"));
+             addPropValue(fn, VCCharSetProp, TEXT("UTF-8"));
+             VObject* n = addProp(c, VCNameProp);
+             addPropValue(n, VCCharSetProp, TEXT("utf-8"));
+             addPropValue(n, VCEncodingProp, VCQuotedPrintableProp);
+             addPropValue(n, VCFamilyNameProp, TEXT("\u0418\u0432"));
+         },
+         "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E7=8E=8B =C3=A9 a=F0=9F=98=80\r\n"
+         "N;CHARSET=utf-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2\r\n"},
+        {"one parameter names one encoding, quoted-printable before UTF-8",
+         [](VObject* c) {
+             addPropValue(addPropValue(c, VCNoteProp, TEXT("\u00E9")), VCQuotedPrintableProp, TEXT("UTF-8"));
+         },
+         "NOTE;QUOTED-PRINTABLE=UTF-8:=E9\r\n"},
+        {"ASCII under CHARSET=UTF-8 stays plain",
+         [](VObject* c) { addPropValue(addPropValue(c, VCNoteProp, TEXT("plain")), VCCharSetProp, TEXT("UTF-8")); },
+         "NOTE;CHARSET=UTF-8:plain\r\n"},
+        {"parameter values hold no escapes and no line breaks",
+         [](VObject* c) { addPropValue(addPropValue(c, VCNoteProp, TEXT("x")), TEXT("X-P"), TEXT("a\nb\u00E9c")); },
+         "NOTE;X-P=ab\xE9"
+         "c:x\r\n"},
         {"equals signs are escaped in a quoted-printable value",
          [](VObject* c) {
              VObject* note = addPropValue(c, VCNoteProp, TEXT("1+1=2 M\u00FCller"));
@@ -96,21 +139,28 @@ TEST_F(VObjectWriterTest, PropertyLines) {
              VObject* fn = addPropValue(c, VCFullNameProp, TEXT("Jos\u00E9"));
              addPropValue(fn, VCCharSetProp, TEXT("ISO-8859-1"));
          },
-         "FN;CHARSET=ISO-8859-1:Jos=E9\r\n"},
-        {"groups come first, outermost first", [](VObject* c) { addGroup(c, TEXT("a.b.TEL")); }, "a.b.TEL\r\n"},
+         "FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Jos=E9\r\n"},
+        {"groups come first, outermost first", [](VObject* c) { addGroup(c, TEXT("a.b.TEL")); }, "a.b.TEL:\r\n"},
         {"numbers",
          [](VObject* c) {
              setVObjectIntegerValue(addProp(c, TEXT("X-INT")), 7);
              setVObjectLongValue(addProp(c, TEXT("X-LONG")), 4000000000u);
          },
          "X-INT:7\r\nX-LONG:4000000000\r\n"},
+        // Readers skip a line without ":", so an empty value still has it.
         {"a property with neither fields nor value",
          [](VObject* c) {
              VObject* tel = addProp(c, VCTelephoneProp);
              addProp(tel, VCHomeProp);
              addPropValue(tel, TEXT("TYPE"), TEXT("x;y"));
          },
-         "TEL;HOME;TYPE=x;y\r\n"},
+         "TEL;HOME;TYPE=x;y:\r\n"},
+        {"a value beside fields follows all of them",
+         [](VObject* c) {
+             VObject* n = addPropValue(c, VCNameProp, TEXT("f;g"));
+             addPropValue(n, VCGivenNameProp, TEXT("b"));
+         },
+         "N:;b;;;;f;g\r\n"},
         {"nested object property", [](VObject* c) { addPropValue(addProp(c, VCCardProp), VCNoteProp, TEXT("in")); },
          "BEGIN:VCARD\r\nNOTE:in\r\nEND:VCARD\r\n"},
     };
@@ -121,6 +171,91 @@ TEST_F(VObjectWriterTest, PropertyLines) {
         EXPECT_EQ(Written(card), std::string("BEGIN:VCARD\r\n") + c.lines + "END:VCARD\r\n");
         cleanVObject(card);
     }
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+constexpr size_t kLineLimit = 76;
+
+TEST_F(VObjectWriterTest, PlainTextIsFoldedBeforeBlanks) {
+    std::u16string words;
+    for (int i = 0; i < 60; ++i)
+        words += (i ? u" word" : u"word") + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
+    words += u"  two  blanks";
+    VObject* card = newVObject(VCCardProp);
+    addPropValue(card, VCNoteProp, words.c_str());
+    const std::string text = Written(card);
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_GT(lines.size(), 4u) << text;
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
+        EXPECT_LE(lines[i].size(), kLineLimit) << lines[i];
+        if (i > 1) {
+            EXPECT_EQ(lines[i][0], ' ') << lines[i];
+        }
+        // A fold is made only when the next word would not fit.
+        if (i + 2 < lines.size()) {
+            const std::string& next = lines[i + 1];
+            EXPECT_GT(lines[i].size() + next.find(' ', 1), kLineLimit) << lines[i];
+        }
+    }
+    // Unfolding (a line end before a blank goes away) gives the one line back.
+    EXPECT_EQ(Replaced(text, "\r\n ", " "), "BEGIN:VCARD\r\nNOTE:" + Narrow(words.c_str()) + "\r\nEND:VCARD\r\n");
+    cleanVObject(card);
+}
+
+TEST_F(VObjectWriterTest, QuotedPrintableLinesEndInSoftBreaks) {
+    // 298 bytes of UTF-8 text with blanks where lines break.
+    std::u16string value;
+    while (value.size() < 140) value += u"\u041C\u0438\u0440 a ";
+    VObject* card = newVObject(VCCardProp);
+    addPropValue(addPropValue(card, VCNoteProp, value.c_str()), VCCharSetProp, TEXT("UTF-8"));
+    const std::string text = Written(card);
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_GT(lines.size(), 6u) << text;
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
+        EXPECT_LE(lines[i].size(), kLineLimit) << lines[i];
+        if (i + 2 < lines.size()) {
+            EXPECT_EQ(lines[i].back(), '=') << lines[i];
+        }
+        if (i > 1) {
+            EXPECT_NE(lines[i][0], ' ') << "a reader could take it for a fold: " << lines[i];
+            EXPECT_EQ(std::string("89AB").find(lines[i][1]), std::string::npos)
+                << "a character was split: " << lines[i];
+        }
+    }
+    // Without the soft breaks the text is the value's UTF-8 bytes, escaped
+    // (a blank that starts a line too).
+    std::string escaped;
+    const std::string bytes = Narrow(value.c_str());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        char hex[4];
+        snprintf(hex, sizeof hex, "=%02X", b);
+        escaped += b >= 0x80 || (b == ' ' && i + 1 == bytes.size()) ? std::string(hex) : std::string(1, char(b));
+    }
+    EXPECT_EQ(Replaced(Replaced(text, "=\r\n=20", "=\r\n "), "=\r\n", ""),
+              "BEGIN:VCARD\r\nNOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + escaped + "\r\nEND:VCARD\r\n");
+    cleanVObject(card);
+}
+
+TEST_F(VObjectWriterTest, TextThatCannotBeFoldedGoesQuotedPrintable) {
+    VObject* card = newVObject(VCCardProp);
+    addPropValue(card, VCURLProp, (u"http://example.com/" + std::u16string(100, u'x')).c_str());
+    addPropValue(card, VCTelephoneProp, std::u16string(70, u'1').c_str());  // fits on its line
+    EXPECT_EQ(Written(card),
+              "BEGIN:VCARD\r\n"
+              "URL;ENCODING=QUOTED-PRINTABLE:http://example.com/" +
+                  std::string(26, 'x') + "=\r\n" + std::string(74, 'x') +
+                  "\r\n"
+                  "TEL:" +
+                  std::string(70, '1') +
+                  "\r\n"
+                  "END:VCARD\r\n");
+    cleanVObject(card);
 }
 
 TEST_F(VObjectWriterTest, Base64LinesOf16GroupsClosedByAnEmptyLine) {
@@ -182,6 +317,11 @@ TEST_F(VObjectWriterTest, GroupedNamesAreCutAt255Units) {
     setVObjectStringZValue(addGroup(card, (group + u".TEL").c_str()), TEXT("1"));
     EXPECT_EQ(Written(card), "BEGIN:VCARD\r\n" + std::string(255, 'g') + ":1\r\nEND:VCARD\r\n");
     cleanVObject(card);
+
+    card = newVObject(VCCardProp);
+    addPropValue(card, (u"X-" + group).c_str(), TEXT("1"));
+    EXPECT_EQ(Written(card), "BEGIN:VCARD\r\nX-" + std::string(253, 'g') + ":1\r\nEND:VCARD\r\n");
+    cleanVObject(card);
 }
 
 TEST_F(VObjectWriterTest, CalendarWithNestedEventAndTodo) {
@@ -214,8 +354,12 @@ TEST_F(VObjectWriterTest, OnlyObjectTypesAreWritten) {
 
 TEST_F(VObjectWriterTest, MemoryOutputGrowsAndFailsCleanly) {
     VObject* card = newVObject(VCCardProp);
-    addPropValue(card, VCNoteProp, std::u16string(1000, u'x').c_str());
-    const std::string expected = "BEGIN:VCARD\r\nNOTE:" + std::string(1000, 'x') + "\r\nEND:VCARD\r\n";
+    std::string expected = "BEGIN:VCARD\r\n";
+    for (int i = 0; i < 60; ++i) {
+        addPropValue(card, VCTelephoneProp, TEXT("+1 555 0100"));
+        expected += "TEL:+1 555 0100\r\n";
+    }
+    expected += "END:VCARD\r\n";
     EXPECT_EQ(Written(card), expected);  // several 256-byte steps
 
     char small[10];

@@ -14,7 +14,7 @@ import sys
 
 TERMINALS = ["$end", "error", "WORD", "TEXT", "COLON", "SEMICOLON", "EQUALS", "LINE_END",
              "BEGIN_VCARD", "END_VCARD", "BEGIN_VCALENDAR", "END_VCALENDAR",
-             "BEGIN_VEVENT", "END_VEVENT", "BEGIN_VTODO", "END_VTODO"]
+             "BEGIN_VEVENT", "END_VEVENT", "BEGIN_VTODO", "END_VTODO", "BEGIN_AGENT"]
 
 # (left side, right side, action name). Markers ($A, $B1, ...) are the empty
 # rules of mid-rule actions; each gets its own marker as yacc gives it.
@@ -32,9 +32,16 @@ RULES = [
     ("$B2", [], "BeginVCard"),
     ("items", ["items", "item"], "None"),
     ("items", ["item"], "None"),
-    ("item", ["property", "COLON", "$C", "values", "LINE_END"], "EndItem"),
+    ("item", ["line"], "None"),
+    ("item", ["line", "agent"], "None"),
+    ("line", ["property", "COLON", "$C", "values", "LINE_END"], "EndItem"),
     ("$C", [], "BeginValues"),
     ("item", ["error"], "ItemError"),
+    # An AGENT's card on the lines after the AGENT line is that property's value.
+    ("agent", ["BEGIN_AGENT", "$K1", "items", "END_VCARD"], "EndObject"),
+    ("$K1", [], "BeginAgent"),
+    ("agent", ["BEGIN_AGENT", "$K2", "END_VCARD"], "EndObject"),
+    ("$K2", [], "BeginAgent"),
     ("property", ["name", "$D", "parameters"], "None"),
     ("$D", [], "StartPropertyBelow"),
     ("property", ["name"], "StartProperty"),

@@ -274,4 +274,34 @@ TEST_F(HandheldTool, ExportNeverReplacesALinkFifoOrFolder) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
 }
 
+// ---- Programs and the platform's hosts ---------------------------------------
+
+// What each host command prints and answers, with the hosts' test library.
+TEST_F(HandheldTool, HostCommandsRunProgramsAddInsAppletsAndSetupLibraries) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string words;
+    } cases[] = {
+        {{"run", "HostTestProgram.exe", "-", "7"}, 7, "HostTestProgram.exe exited with 7"},
+        {{"pim", "HostTestAddin.dll", "contact", "5", "0x10"}, 0, "HostTestAddin.dll answered 1"},
+        {{"pim", "HostTestAddin.dll", "tasks", "0"}, 2, "object identifier '0'"},
+        {{"pim", "HostTestBare.dll"}, 1, "lacks the entries"},
+        {{"pim", "NoSuchAddin.dll"}, 1, "there is no library NoSuchAddin.dll"},
+        {{"applet", "HostTestAddin.cpl"}, 0, "0  IrDA"},
+        {{"applet", "HostTestAddin.cpl", "1"}, 0, "applet 1 answered 0"},
+        {{"applet", "HostTestAddin.cpl", "2"}, 1, "no applet 2"},
+        {{"install", "HostTestAddin.dll", "Norvane OBEX"}, 0, "Norvane OBEX installed"},
+        {{"uninstall", "HostTestAddin.dll", "Norvane OBEX"}, 0, "Norvane OBEX removed"},
+        {{"install", "HostTestBare.dll"}, 1, "lacks the entries"},
+        {{"uninstall"}, 2, "missing argument"},
+    };
+    for (const Case& c : cases) {
+        Result result = RunOn(Root(), c.args);
+        SCOPED_TRACE(c.args[0] + ": " + result.output);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_NE(result.output.find(c.words), std::string::npos);
+    }
+}
+
 }  // namespace

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "stack/control/stack_control.h"
+#include "stack_control.h"
 
 namespace host_testing {
 

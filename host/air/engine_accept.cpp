@@ -1,0 +1,205 @@
+// The engine accepting: sessions on the air port, channel listeners and exposed TCP ports.
+#include "air/engine.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "air/engine_parts.h"
+
+namespace host::air {
+
+using namespace engine_parts;
+
+// ---- Accepting -------------------------------------------------------------------
+
+void Engine::AcceptGreetings() {
+    for (;;) {
+        Fd fd = AcceptConnection(airListener_.Get());
+        if (!fd.Valid()) return;
+        if (sessions_.size() >= kMaxWaiting) continue;  // closed: too many half-made connections
+        Session session;
+        session.conn.fd = std::move(fd);
+        session.deadline = Clock::now() + kHandshakeTime;
+        sessions_.emplace(nextSession_++, std::move(session));
+    }
+}
+
+void Engine::AcceptOnChannel(BYTE number) {
+    auto listener = channelListeners_.find(number);
+    if (listener == channelListeners_.end()) return;
+    for (;;) {
+        Fd fd = AcceptConnection(listener->second.Get());
+        if (!fd.Valid()) return;
+        uint16_t port = PeerPort(fd.Get());
+        auto open = std::find_if(pendingOpens_.begin(), pendingOpens_.end(),
+                                 [&](const PendingOpen& p) { return p.channel == number && p.port == port; });
+        if (open != pendingOpens_.end()) {
+            uint32_t linkId = open->link;
+            pendingOpens_.erase(open);
+            if (Link* link = FindLink(linkId)) {
+                BindChannel(*link, number, std::move(fd));
+                Tidy(linkId);
+            }
+            continue;
+        }
+        if (unclaimed_.size() >= kMaxWaiting) continue;  // closed: too many nobody has named
+        Unclaimed waiting;
+        waiting.channel = number;
+        waiting.port = port;
+        waiting.fd = std::move(fd);
+        waiting.deadline = Clock::now() + kHandshakeTime;
+        unclaimed_.emplace(nextSession_++, std::move(waiting));
+    }
+}
+
+void Engine::AcceptExposed(uint16_t port) {
+    auto listener = exposedListeners_.find(port);
+    if (listener == exposedListeners_.end()) return;
+    BYTE number = listener->second.first;
+    for (;;) {
+        Fd fd = AcceptConnection(listener->second.second.Get());
+        if (!fd.Valid()) return;
+        auto link = std::make_unique<Link>();
+        link->id = NewLinkId();
+        link->kind = LinkKind::kExposed;
+        link->peer = TcpClientAddress(PeerPort(fd.Get()));
+        link->listener = host_->AcceptRfcLink(link->peer, std::make_shared<LinkEnd>(weak_from_this(), link->id));
+        if (!link->listener) continue;  // the stack is down: the client is turned away
+        Channel& channel = link->channels[number];
+        channel.number = number;
+        channel.state = ChannelState::kAwaitingLocal;
+        channel.data.fd = std::move(fd);
+        link->frameSizes[number] = kTcpFrameSize;
+        uint32_t id = link->id;
+        Link& added = *link;
+        links_[id] = std::move(link);
+        // The plain client "asks" for the channel as an RFCOMM peer would.
+        Deliver(added, std::make_unique<CRfcParameterNegotiationRequest>(number, kTcpFrameSize, FALSE, 0));
+        if (Link* still = FindLink(id)) Deliver(*still, std::make_unique<CRfcEstablishmentRequest>(number));
+        Tidy(id);
+    }
+}
+
+void Engine::OnSessionEvent(uint32_t id, short revents) {
+    auto it = sessions_.find(id);
+    if (it == sessions_.end()) return;
+    Session& session = it->second;
+    if ((revents & POLLOUT) && !session.conn.Flush()) {
+        sessions_.erase(it);
+        return;
+    }
+    if (session.done) {
+        if (!session.conn.Pending()) sessions_.erase(it);
+        return;
+    }
+    if (!(revents & (POLLIN | POLLHUP | POLLERR))) return;
+    uint8_t buffer[8192];
+    ssize_t n = ::recv(session.conn.fd.Get(), buffer, sizeof(buffer), 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    if (n <= 0 || !session.reader.Feed(buffer, static_cast<size_t>(n))) {
+        sessions_.erase(it);
+        return;
+    }
+    Frame frame;
+    while (session.reader.Next(&frame)) {
+        if (!OnSessionFrame(id, session, frame)) return;
+        if (session.done) break;
+    }
+    if (session.reader.Failed()) {
+        sessions_.erase(id);
+        return;
+    }
+    if (session.conn.Pending() && !session.conn.Flush()) {
+        sessions_.erase(id);
+        return;
+    }
+    if (session.done && !session.conn.Pending()) sessions_.erase(id);
+}
+
+bool Engine::OnSessionFrame(uint32_t id, Session& session, const Frame& frame) {
+    auto finish = [&](FrameType type, const Bytes& body) {
+        session.conn.Queue(EncodeFrame(type, body));
+        session.done = true;
+        session.pin.assign(session.pin.size(), '\0');
+        return true;
+    };
+    switch (session.kind) {
+        case SessionKind::kGreeting: {
+            Hello hello;
+            if (frame.type != FrameType::kHello || !DecodeHello(frame.body, &hello)) {
+                sessions_.erase(id);
+                return false;
+            }
+            session.from = hello.from;
+            if (hello.purpose == Purpose::kLink) {
+                BecomeLink(id, session);
+                return false;  // the session is a link now
+            }
+            session.kind = hello.purpose == Purpose::kSdp ? SessionKind::kSdp : SessionKind::kPair;
+            session.exchange.initiator = hello.from;
+            session.exchange.responder = settings_.local.address;
+            return true;
+        }
+        case SessionKind::kSdp: {
+            std::unique_ptr<CSdpService> request;
+            if (frame.type != FrameType::kSdpRequest || !(request = DecodeSdpRequest(frame.body))) {
+                sessions_.erase(id);
+                return false;
+            }
+            corvex::SdpAnswer answer;
+            host_->AnswerSdp(*request, &answer);
+            return finish(FrameType::kSdpAnswer, EncodeSdpAnswer(answer));
+        }
+        case SessionKind::kPair:
+            if (frame.type == FrameType::kPairStart && !session.proofSent &&
+                DecodePairStart(frame.body, &session.exchange.nonceI)) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (pin_) session.pin = *pin_;
+                }
+                if (session.pin.empty()) return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kRefused));
+                session.exchange.nonceR = RandomNonce();
+                session.conn.Queue(EncodeFrame(
+                    FrameType::kPairProof,
+                    EncodePairProof(session.exchange.nonceR, PairProof('R', session.pin, session.exchange))));
+                session.proofSent = true;
+                return true;
+            }
+            Digest proof;
+            if (frame.type == FrameType::kPairConfirm && session.proofSent && DecodePairConfirm(frame.body, &proof)) {
+                if (!SameDigest(proof, PairProof('I', session.pin, session.exchange)))
+                    return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kMismatch));
+                keys_->Save(session.from, DeriveLinkKey(session.pin, session.exchange));
+                return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kOk));
+            }
+            sessions_.erase(id);  // a mismatch reported by the initiator, or garbage
+            return false;
+    }
+    return true;
+}
+
+void Engine::BecomeLink(uint32_t id, Session& session) {
+    auto link = std::make_unique<Link>();
+    link->id = NewLinkId();
+    link->kind = LinkKind::kHandheld;
+    link->peer = session.from;
+    link->control = std::move(session.conn);
+    link->reader = std::move(session.reader);  // frames that came with the hello
+    sessions_.erase(id);
+    link->listener = host_->AcceptRfcLink(link->peer, std::make_shared<LinkEnd>(weak_from_this(), link->id));
+    if (!link->listener) return;  // the stack is down: the caller sees the link end
+    uint32_t linkId = link->id;
+    Link& added = *link;
+    links_[linkId] = std::move(link);
+    Frame frame;
+    while (added.reader.Next(&frame)) {
+        if (!OnControlFrame(added, frame)) return;
+    }
+    if (added.reader.Failed()) return LinkLost(linkId);
+    Tidy(linkId);
+}
+
+}  // namespace host::air

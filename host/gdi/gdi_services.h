@@ -1,0 +1,55 @@
+// What the drawing service offers the rest of the host and the test hooks.
+// System code uses the platform calls in wingdi.h instead.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "window/window_services.h"
+
+namespace host {
+
+// The screen's dots per inch, from its profile (window/screen.h):
+// GetDeviceCaps(LOGPIXELSX/Y) and the system font's size follow it.
+int ScreenDpi();
+
+// Dialog base units and the dialog's font from real text metrics, for the
+// dialog manager's font provider (SetDialogFontProvider). The font is made
+// once per face, size, weight and DPI and lives on.
+DialogFontMetrics MeasureDialogFontWithText(const DialogFont& font);
+
+// Kinds of drawing objects counted by LiveGdiObjects, beside OBJ_PEN,
+// OBJ_BRUSH, OBJ_DC, OBJ_MEMDC, OBJ_FONT, OBJ_BITMAP and OBJ_REGION.
+inline constexpr UINT kGdiIcon = 100;
+inline constexpr UINT kGdiImageList = 101;
+// Live handles of one kind (stock objects not counted).
+size_t LiveGdiObjects(UINT kind);
+
+// A picture: rows top to bottom, pixels 0x00RRGGBB.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+};
+
+// The whole screen as drawn so far.
+Picture CaptureScreen();
+// Draws the screen afresh: the desktop, then every visible top-level window
+// with its children from the bottom of the Z order up (each painted on its
+// own thread). What moved or closed leaves nothing behind.
+void RepaintScreen();
+// One window and its children: each is repainted in full first (on its own
+// thread), then the window's rectangle is taken from the screen. False when
+// the window is gone.
+bool CaptureWindow(HWND hwnd, Picture* out);
+
+// PNG files (8-bit RGB). False on failure.
+bool WritePng(const std::string& path, const Picture& picture);
+bool ReadPng(const std::string& path, Picture* out);
+
+}  // namespace host

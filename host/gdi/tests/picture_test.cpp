@@ -1,0 +1,321 @@
+// Windows paint onto the screen; pictures of a window with its children.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+
+#include "host_testing/device.h"
+#include "host_testing/dialog_driver.h"
+#include "host_testing/gdi.h"
+#include "host_testing/screen_driver.h"
+#include "host_testing/window_driver.h"
+
+namespace {
+
+constexpr COLORREF kPanel = RGB(10, 120, 200);
+
+LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r{};
+        GetClientRect(hwnd, &r);
+        HBRUSH brush = CreateSolidBrush(kPanel);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextW(dc, u"Panel", -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class HostPicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSW panel{};
+        panel.lpfnWndProc = PanelProc;
+        panel.lpszClassName = u"HostPicturePanel";
+        RegisterClassW(&panel);
+        WNDCLASSW frame{};
+        frame.lpfnWndProc = DefWindowProcW;
+        frame.hbrBackground = GetSysColorBrush(COLOR_STATIC);
+        frame.lpszClassName = u"HostPictureFrame";
+        RegisterClassW(&frame);
+    }
+};
+
+TEST_F(HostPicture, AWindowWithItsChildrenIsPaintedAndTaken) {
+    host_testing::GdiCounts before = host_testing::CountGdiObjects();
+    HWND frame = CreateWindowExW(0, u"HostPictureFrame", u"frame", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr,
+                                 nullptr, nullptr, nullptr);
+    HWND panel = CreateWindowExW(0, u"HostPicturePanel", u"", WS_CHILD | WS_VISIBLE, 10, 10, 40, 20, frame, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(panel, nullptr);
+    host_testing::PumpUntilIdle();
+    host::Picture picture;
+    ASSERT_TRUE(host::CaptureWindow(frame, &picture));
+    ASSERT_EQ(picture.width, 60);
+    ASSERT_EQ(picture.height, 40);
+    EXPECT_EQ(picture.At(2, 2), 0xFFFFFFu);    // the frame's background (white dialogs)
+    EXPECT_EQ(picture.At(11, 11), 0x0A78C8u);  // the panel, drawn over its parent
+    bool text = false;
+    for (int x = 10; x < 50; ++x)
+        if (picture.At(x, 20) != 0x0A78C8u) text = true;
+    EXPECT_TRUE(text);
+
+    std::string path = host_testing::WriteWindowPicture(frame, "hostgdi", "frame", "240x320");
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(std::filesystem::exists(path));
+    std::string report;
+    EXPECT_TRUE(host_testing::MatchesReference(picture, path, "frame", 0, 0, &report)) << report;
+    // A different picture is reported and written beside the build.
+    host::Picture other = picture;
+    other.pixels[0] ^= 0xFFFFFF;
+    EXPECT_FALSE(host_testing::MatchesReference(other, path, "frame-changed", 8, 0, &report));
+    EXPECT_NE(report.find("1 pixels differ"), std::string::npos) << report;
+    EXPECT_TRUE(host_testing::MatchesReference(other, path, "frame-changed", 8, 1, &report));
+
+    DestroyWindow(frame);
+    EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
+}
+
+TEST_F(HostPicture, ControlColoursComeFromTheSystemColours) {
+    HWND frame =
+        CreateWindowExW(0, u"HostPictureFrame", u"frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HDC dc = GetDC(frame);
+    LRESULT brush = DefWindowProcW(frame, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), 0);
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), GetSysColorBrush(COLOR_STATIC));
+    EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_STATICTEXT));
+    ReleaseDC(frame, dc);
+    DestroyWindow(frame);
+}
+
+// A small panel drawn the way programs draw: header band, a list of icons
+// and names, a wrapped paragraph, edges, a check box and a radio button,
+// with sizes that follow the DPI.
+LRESULT CALLBACK SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    auto px = [dpi](int n) { return n * dpi / 96; };
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    RECT header{0, 0, client.right, px(24)};
+    HBRUSH band = CreateSolidBrush(RGB(16, 132, 208));
+    FillRect(dc, &header, band);
+    DeleteObject(band);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    LOGFONTW lf{};
+    lf.lfHeight = -px(12);
+    lf.lfWeight = FW_BOLD;
+    HFONT bold = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc, bold);
+    DrawTextW(dc, u"Bluetooth Devices", -1, &header, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    SelectObject(dc, old);
+    DeleteObject(bold);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    HICON icon = LoadIconW(nullptr, IDI_ASTERISK);
+    for (int i = 0; i < 4; ++i) {
+        int y = px(28 + i * 20);
+        DrawIconEx(dc, px(4), y, icon, px(16), px(16), 0, nullptr, DI_NORMAL);
+        RECT row{px(24), y, client.right - px(4), y + px(16)};
+        const char16_t* names[] = {u"Phone", u"Headset", u"Laptop with a very long name indeed", u"Printer"};
+        DrawTextW(dc, names[i], -1, &row, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    }
+    RECT para{px(4), px(112), client.right - px(4), px(170)};
+    DrawTextW(dc, u"Tap a device to connect, or hold it for more choices such as &Bond and Delete.", -1, &para,
+              DT_WORDBREAK);
+    RECT line{0, px(108), client.right, px(110)};
+    DrawEdge(dc, &line, EDGE_ETCHED, BF_TOP);
+    RECT check{px(4), px(176), px(17), px(189)};
+    DrawFrameControl(dc, &check, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED);
+    RECT radio{px(100), px(176), px(113), px(189)};
+    DrawFrameControl(dc, &radio, DFC_BUTTON, DFCS_BUTTONRADIO | DFCS_CHECKED);
+    RECT button{px(150), px(172), client.right - px(4), px(194)};
+    DrawFrameControl(dc, &button, DFC_BUTTON, DFCS_BUTTONPUSH);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    DrawTextW(dc, u"&Scan", -1, &button, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+struct Profile {
+    const char* name;
+    int width, height, dpi;
+};
+
+TEST_F(HostPicture, APanelIsPicturedAtEachScreenProfile) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = SampleProc;
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    wc.lpszClassName = u"HostPictureSample";
+    RegisterClassW(&wc);
+    host_testing::GdiCounts before = host_testing::CountGdiObjects();
+    const Profile profiles[] = {{"240x320", 240, 320, 96}, {"480x640", 480, 640, 192}};
+    int ink_rows[2] = {};
+    for (size_t p = 0; p < 2; ++p) {
+        const Profile& k = profiles[p];
+        host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
+        HWND hwnd = CreateWindowExW(0, u"HostPictureSample", u"", WS_POPUP | WS_VISIBLE, 0, 0, k.width,
+                                    k.height * 2 / 3, nullptr, nullptr, nullptr, nullptr);
+        std::string path = host_testing::WriteWindowPicture(hwnd, "hostgdi", "sample", k.name);
+        EXPECT_FALSE(path.empty());
+        host::Picture picture;
+        ASSERT_TRUE(host::ReadPng(path, &picture));
+        EXPECT_EQ(picture.width, k.width);
+        // The header's text: rows with white ink inside the blue band.
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                if (picture.At(x, y) == 0xFFFFFFu && y < 24 * k.dpi / 96) {
+                    ++ink_rows[p];
+                    break;
+                }
+            }
+        }
+        DestroyWindow(hwnd);
+    }
+    // Twice the DPI: text twice as tall.
+    EXPECT_NEAR(ink_rows[1], 2 * ink_rows[0], 2);
+    EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
+}
+
+TEST_F(HostPicture, FramesAndCaptionsAreDrawnAroundTheClientArea) {
+    HWND hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, u"HostPictureFrame", u"Settings", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                0, 0, 120, 80, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(hwnd);
+    host::Picture picture;
+    ASSERT_TRUE(host::CaptureWindow(hwnd, &picture));
+    host_testing::WriteWindowPicture(hwnd, "hostgdi", "framed", "240x320");
+    int frame = GetSystemMetrics(SM_CXDLGFRAME);
+    int caption = GetSystemMetrics(SM_CYCAPTION);
+    auto rgb = [](COLORREF c) {
+        return static_cast<uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+    };
+    EXPECT_EQ(picture.At(60, frame + 1), rgb(GetSysColor(COLOR_ACTIVECAPTION)));
+    EXPECT_EQ(picture.At(0, 40), rgb(GetSysColor(COLOR_3DLIGHT)));                     // raised outer edge
+    EXPECT_EQ(picture.At(frame, frame + caption), rgb(GetSysColor(COLOR_BTNSHADOW)));  // sunken client edge
+    EXPECT_EQ(picture.At(60, 50), rgb(GetSysColor(COLOR_STATIC)));                     // the client's background
+    bool caption_text = false;
+    for (int x = frame; x < 60; ++x)
+        if (picture.At(x, frame + caption / 2) == 0xFFFFFFu) caption_text = true;
+    EXPECT_TRUE(caption_text);
+    DestroyWindow(hwnd);
+}
+
+// Paints its whole client area in one colour, whatever BeginPaint allows.
+LRESULT CALLBACK FloodProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    SetWindowLongW(hwnd, GWL_USERDATA, ps.fErase ? 2 : 1);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+TEST(HostGdiPaint, BeginPaintErasesAndClipsToTheInvalidPart) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = FloodProc;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = u"HostGdiPaintFlood";
+    RegisterClassW(&wc);
+    HWND hwnd = CreateWindowExW(0, u"HostGdiPaintFlood", u"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr,
+                                nullptr, nullptr);
+    UpdateWindow(hwnd);
+    EXPECT_EQ(GetWindowLongW(hwnd, GWL_USERDATA), 1) << "the class brush erased: fErase is FALSE";
+    HDC dc = GetDC(hwnd);
+    RECT all{0, 0, 20, 20};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    RECT part{5, 5, 10, 10};
+    InvalidateRect(hwnd, &part, FALSE);
+    UpdateWindow(hwnd);
+    EXPECT_EQ(GetPixel(dc, 7, 7), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(128, 128, 128)) << "outside the invalid part nothing changes";
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(128, 128, 128));
+    ReleaseDC(hwnd, dc);
+    // A hidden window draws nowhere.
+    ShowWindow(hwnd, SW_HIDE);
+    HDC hidden = GetDC(hwnd);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(hidden, &box), NULLREGION);
+    ReleaseDC(hwnd, hidden);
+    DestroyWindow(hwnd);
+}
+
+// A program of its own process and thread: the picture is painted on the
+// program's thread.
+TEST(HostPictureProgram, ARunningProgramsWindowIsPictured) {
+    host_testing::GdiCounts before = host_testing::CountGdiObjects();
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(
+        CreateProcessW(u"\\Windows\\GdiSample.exe", u"", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
+    HWND hwnd = nullptr;
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return (hwnd = FindWindowW(u"GdiSampleWindow", nullptr)) != nullptr; }));
+    host::Picture picture;
+    ASSERT_TRUE(host::CaptureWindow(hwnd, &picture));
+    host_testing::WriteWindowPicture(hwnd, "hostgdi", "program", "240x320");
+    EXPECT_EQ(picture.At(100, 5), 0x1084D0u);   // the title band
+    EXPECT_EQ(picture.At(10, 40), 0xFF0000u);   // the icon's opaque half
+    EXPECT_EQ(picture.At(30, 40), 0xFFFFFFu);   // its transparent half
+    EXPECT_EQ(picture.At(205, 35), 0xFF0000u);  // the bitmap, stretched
+    EXPECT_EQ(picture.At(225, 55), 0xFFFFFFu);
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
+}
+
+}  // namespace
+
+namespace {
+
+// Dialogs as the dialog manager makes them from templates, at each screen
+// profile: the frame, the caption and the background the dialog asks for.
+TEST(HostPictureDialog, ADialogIsPicturedAtEachProfile) {
+    host_testing::DialogTemplateWriter form(WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 120, 64, u"Form");
+    form.Add(host_testing::kStaticClass, u"Name:", 10, WS_VISIBLE, 4, 4, 40, 8);
+    form.Add(host_testing::kButtonClass, u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 8, 40, 40, 14);
+    const Profile profiles[] = {{"240x320", 240, 320, 96}, {"320x240", 320, 240, 96}, {"480x640", 480, 640, 192}};
+    for (const Profile& k : profiles) {
+        SCOPED_TRACE(k.name);
+        host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
+        host_testing::DialogRig rig(form);
+        std::string path = host_testing::WriteWindowPicture(rig.dialog(), "hostgdi", "form", k.name);
+        ASSERT_FALSE(path.empty());
+        host::Picture picture;
+        ASSERT_TRUE(host::ReadPng(path, &picture));
+        RECT client{};
+        GetClientRect(rig.dialog(), &client);
+        POINT origin{0, 0};
+        ClientToScreen(rig.dialog(), &origin);
+        RECT window{};
+        GetWindowRect(rig.dialog(), &window);
+        int cx = origin.x - window.left + client.right - 2, cy = origin.y - window.top + client.bottom - 2;
+        EXPECT_EQ(picture.At(cx, cy), 0xFFFFFFu) << "the dialog's background (COLOR_STATIC)";
+        EXPECT_EQ(picture.At(picture.width / 2, (origin.y - window.top) / 2), 0x000080u) << "the caption";
+    }
+}
+
+TEST_F(HostPicture, RepaintingTheScreenLeavesNothingOfWhatMoved) {
+    HWND hwnd = CreateWindowExW(0, u"HostPicturePanel", u"", WS_POPUP | WS_VISIBLE, 0, 40, 40, 20, nullptr, nullptr,
+                                nullptr, nullptr);
+    UpdateWindow(hwnd);
+    EXPECT_EQ(host::CaptureScreen().At(1, 41), 0x0A78C8u);
+    MoveWindow(hwnd, 100, 40, 40, 20, TRUE);
+    host::RepaintScreen();
+    host::Picture screen = host::CaptureScreen();
+    COLORREF desktop = GetSysColor(COLOR_BACKGROUND);
+    EXPECT_EQ(screen.At(1, 41),
+              static_cast<uint32_t>((GetRValue(desktop) << 16) | (GetGValue(desktop) << 8) | GetBValue(desktop)));
+    EXPECT_EQ(screen.At(101, 41), 0x0A78C8u);
+    DestroyWindow(hwnd);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// Bonding over the air between handhelds: the air's PIN pairing, whose
+// link keys the air keeps in the device's registry.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "parlex.h"
+
+namespace quorl {
+
+// 0, QR_ERR_BONDING_FAILED (the peer refused the PIN) or QR_ERR_UNREACHABLE.
+DWORD Bond(const CBdAddress& peer, const std::u16string& pin);
+// Whether a link key for the device is kept.
+bool IsBonded(const CBdAddress& peer);
+
+}  // namespace quorl

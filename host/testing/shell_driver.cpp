@@ -1,0 +1,17 @@
+#include "host_testing/shell_driver.h"
+
+namespace host_testing {
+
+ShellRecords ShellHistory() { return host::shell::Snapshot(); }
+void ClearShellHistory() { host::shell::Clear(); }
+
+void ScriptLaunch(const std::u16string& file_name, DWORD error) { host::shell::ScriptLaunch(file_name, error); }
+
+bool TapNotifyIcon(HWND hwnd, UINT id) {
+    const auto icon = host::shell::FindIcon(hwnd, id);
+    if (!icon || icon->callback_message == 0) return false;
+    return PostMessageW(hwnd, icon->callback_message, id, WM_LBUTTONDOWN) &&
+           PostMessageW(hwnd, icon->callback_message, id, WM_LBUTTONUP);
+}
+
+}  // namespace host_testing

@@ -1,0 +1,63 @@
+// String ids of the texts that every OBEX program carries in its own string
+// table for the application layer (obapp_strings.rc holds them), and the
+// layer's access to them. Usable from resource scripts.
+#pragma once
+
+#define IDS_OBAPP_TP_CONNECT_RETURNED 3001
+#define IDS_OBAPP_DEINIT_FAILED 3002
+#define IDS_OBAPP_DEREGISTER_FAILED 3003
+#define IDS_OBAPP_CONNECT_RETURNED 3005
+#define IDS_OBAPP_DISCONNECT_RETURNED 3006
+#define IDS_OBAPP_PUT_RETURNED 3007
+#define IDS_OBAPP_GET_RETURNED 3008
+#define IDS_OBAPP_SETPATH_RETURNED 3009
+#define IDS_OBAPP_TP_DISCONNECT_RETURNED 3010
+#define IDS_OBAPP_ABORT_REQUESTED 3011
+#define IDS_OBAPP_UNABLE_TO_CONNECT 3012
+#define IDS_OBAPP_TP_DISCONNECTED 3013
+#define IDS_OBAPP_CONNECT_COMPLETE 3014
+#define IDS_OBAPP_PUT_COMPLETE 3015
+#define IDS_OBAPP_DISCONNECT_COMPLETE 3016
+#define IDS_OBAPP_OP_ABORTED 3017
+#define IDS_OBAPP_EVENT_IGNORED 3018
+#define IDS_OBAPP_START_FAILED 3019
+#define IDS_OBAPP_GET_COMPLETE 3020
+#define IDS_OBAPP_TP_ESTABLISHED 3021
+#define IDS_OBAPP_TP_LOST 3022
+#define IDS_OBAPP_OP_COMPLETE 3023
+#define IDS_OBAPP_PUT_NUMBER 3024
+#define IDS_OBAPP_BOTTLES_ON_WALL 3025
+#define IDS_OBAPP_BOTTLES 3026
+#define IDS_OBAPP_BOTTLE_FALLS 3027
+#define IDS_OBAPP_SETPATH_COMPLETE 3028
+#define IDS_OBAPP_DISCONNECT_ABORTED 3029
+#define IDS_OBAPP_STARTING_PUT 3030
+#define IDS_OBAPP_OPEN_FAILED 3031
+#define IDS_OBAPP_STARTING_PUT_DELETE 3032
+#define IDS_OBAPP_STARTING_GET 3033
+#define IDS_OBAPP_STARTING_DEFAULT_GET 3034
+#define IDS_OBAPP_CREATE_FAILED 3035
+#define IDS_OBAPP_STARTING_SETPATH 3036
+#define IDS_OBAPP_STARTING_NULL_SETPATH 3037
+#define IDS_OBAPP_TP_CAME_UP 3038
+#define IDS_OBAPP_SERVER_OP_ABORTED 3039
+#define IDS_OBAPP_SERVER_OP_COMPLETE 3040
+#define IDS_OBAPP_RECEIVING_PUT 3041
+#define IDS_OBAPP_RECEIVING_GET 3042
+#define IDS_OBAPP_RECEIVING_SETPATH 3043
+#define IDS_OBAPP_RECEIVED_CONNECT 3044
+#define IDS_OBAPP_RECEIVED_DISCONNECT 3045
+#define IDS_OBAPP_RECEIVED_ABORT 3046
+#define IDS_OBAPP_OBJECT_DELETE 3047
+#define IDS_OBAPP_OBJECT 3048
+
+#ifndef RC_INVOKED
+#include <windows.h>
+
+// The string resource itself (no copy) from the program's string table;
+// null when the table lacks it.
+extern "C" const WCHAR* OBAPP_LoadString(UINT id);
+// The module whose string table the layer reads: the program (NULL, the
+// default) or, for a layer built into a library, that library's instance.
+extern "C" void OBAPP_SetStringModule(HINSTANCE module);
+#endif

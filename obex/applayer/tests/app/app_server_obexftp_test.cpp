@@ -1,0 +1,87 @@
+// Debian's obexftp, a standard OBEX client, browsing the inbox of a program
+// built on the server layer (folder-browsing service over OBEX over TCP):
+// make a folder, push into it, list, fetch and delete. Skipped where
+// obexftp is not installed (tools/install-deps.sh installs it).
+#include <gtest/gtest.h>
+#include <obapp.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "air_obex_peer.h"
+#include "air_process.h"
+#include "air_test_support.h"
+#include "app_server_program.h"
+#include "app_test_files.h"
+#include "recording_hooks.h"
+
+#include <host_testing/device.h>
+
+namespace obapp_test {
+namespace {
+
+constexpr char kObexftp[] = "/usr/bin/obexftp";
+
+class ObexAppServerObexftpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access(kObexftp, X_OK) != 0) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
+        ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
+        port = air_test::FreeLoopbackPort();
+        RecordingHooks::Instance().Clear();
+        ASSERT_TRUE(server.Start(OBAPP_MODE_FILE_TRANSFER, port));
+    }
+
+    // Runs obexftp against the server with these commands; its output.
+    std::string Obexftp(const std::vector<std::string>& commands) {
+        std::vector<std::string> argv = {kObexftp, "-n", "127.0.0.1", "-B", std::to_string(port)};
+        argv.insert(argv.end(), commands.begin(), commands.end());
+        air_test::Process run(argv, {});
+        // obexftp 0.24 exits with 255 after good transfers too: its output tells.
+        EXPECT_NE(run.Wait(std::chrono::seconds(30)), -1) << run.Output();
+        return run.Output();
+    }
+
+    host_testing::TempDeviceRoot device;
+    air_test::TempFolder rendezvous, files;
+    AppServerProgram server;
+    uint16_t port = 0;
+};
+
+TEST_F(ObexAppServerObexftpTest, MakesPushesListsFetchesAndDeletes) {
+    const Bytes note = air_test::Pattern(7000, 9);
+    const std::string local = (files.path() / "note.bin").string();
+    std::ofstream(local, std::ios::binary)
+        .write(reinterpret_cast<const char*>(note.data()), static_cast<std::streamsize>(note.size()));
+
+    std::string out = Obexftp({"-C", "docs", "-p", local});
+    EXPECT_EQ(out.find("failed"), std::string::npos) << out;
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"docs\\note.bin")), note) << out;
+
+    out = Obexftp({"-c", "docs", "-l"});
+    EXPECT_NE(out.find("<file name=\"note.bin\""), std::string::npos) << out;
+    out = Obexftp({"-l"});
+    EXPECT_NE(out.find("<folder name=\"docs\""), std::string::npos) << out;
+
+    const std::string fetched = (files.path() / "fetched.bin").string();
+    out = Obexftp({"-c", "docs", "-o", fetched, "-g", "note.bin"});
+    std::ifstream in(fetched, std::ios::binary);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), note) << out;
+
+    out = Obexftp({"-c", "docs", "-k", "note.bin"});
+    EXPECT_EQ(out.find("failed"), std::string::npos) << out;
+    EXPECT_FALSE(Exists(InInbox(u"docs\\note.bin"))) << out;
+    EXPECT_FALSE(TemporaryFileIn(InInbox(u"docs")));
+
+    const std::vector<std::u16string> reports = RecordingHooks::Instance().Reports(OBAPP_SERVER_REPORT);
+    for (const char16_t* text : {u"Server: Set Path operation complete.", u"Object \"note.bin\".",
+                                 u"Object \"note.bin\" [DELETE].", u"Server: Get operation complete."})
+        EXPECT_NE(std::find(reports.begin(), reports.end(), text), reports.end()) << Narrow(text);
+    EXPECT_EQ(RecordingHooks::Instance().Of(HookCall::kReceived).size(), 1u);
+}
+
+}  // namespace
+}  // namespace obapp_test

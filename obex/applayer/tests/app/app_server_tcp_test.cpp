@@ -1,0 +1,310 @@
+// The server half of the application layer in a program on the air, its
+// channel exposed as OBEX over TCP, against an independent OBEX client:
+// every operation with the reports and hook calls the programs rely on.
+#include <gtest/gtest.h>
+#include <obapp.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include <host_testing/device.h>
+
+#include "air_obex_peer.h"
+#include "air_test_support.h"
+#include "app_server_program.h"
+#include "app_test_files.h"
+#include "recording_hooks.h"
+
+namespace obapp_test {
+namespace {
+
+using air_test::ObexHeader;
+using air_test::ObexHeader4;
+using air_test::ObexNameHeader;
+using air_test::ObexPacket;
+using air_test::ObexTcpClient;
+
+constexpr BYTE kFinal = 0x80;
+constexpr BYTE kSuccess = OBRSP_SUCCESS | kFinal;
+constexpr BYTE kContinue = OBRSP_CONTINUE | kFinal;
+constexpr BYTE kBadRequest = OBRSP_BAD_REQUEST | kFinal;
+constexpr BYTE kUnauthorized = OBRSP_UNAUTHORIZED | kFinal;
+constexpr BYTE kNotFound = OBRSP_NOT_FOUND | kFinal;
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes joined;
+    for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+Bytes TypeHeader(const std::string& type) {
+    Bytes value(type.begin(), type.end());
+    value.push_back(0);
+    return ObexHeader(OBHI_TYPE, value);
+}
+
+class ObexAppServerTcpTest : public ::testing::Test {
+protected:
+    void StartServer(BYTE mode) {
+        ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
+        port = air_test::FreeLoopbackPort();
+        hooks.Clear();
+        ASSERT_TRUE(server.Start(mode, port)) << "the server does not start";
+        client = std::make_unique<ObexTcpClient>(port);
+        ASSERT_TRUE(client->Open());
+    }
+
+    // The server's reports of operations that ended.
+    size_t Ended() {
+        size_t ended = 0;
+        for (const std::u16string& report : hooks.Reports(OBAPP_SERVER_REPORT))
+            ended += report.rfind(u"Server: ", 0) == 0 && report.find(u" operation ") != std::u16string::npos;
+        return ended;
+    }
+    // One request, answered and ended on the server (its end is reported
+    // after its response goes out).
+    BYTE Settled(const std::function<BYTE()>& request) {
+        const size_t before = Ended();
+        const BYTE code = request();
+        EXPECT_TRUE(host_testing::WaitUntil([&] { return Ended() > before; })) << "the operation did not end";
+        return code;
+    }
+
+    // CONNECT to the folder-browsing service: the Connection Id it gives.
+    DWORD ConnectFolderBrowsing() {
+        Bytes fields = {0x10, 0x00, 0x20, 0x00};
+        Bytes target(FolderBrowsingUuid, FolderBrowsingUuid + 16);
+        Bytes response;
+        EXPECT_EQ(Settled([&] {
+                      return client->Request(
+                          ObexPacket(OBOP_CONNECT | kFinal, Join({fields, ObexHeader(OBHI_TARGET, target)})),
+                          &response);
+                  }),
+                  kSuccess);
+        // Who (echoing the target) and Connection Id follow the fields.
+        for (size_t at = 7; at + 5 <= response.size();) {
+            if (response[at] == OBHI_CONNECTION_ID)
+                return static_cast<DWORD>(response[at + 1] << 24 | response[at + 2] << 16 | response[at + 3] << 8 |
+                                          response[at + 4]);
+            at += response[at] == OBHI_WHO ? static_cast<size_t>(response[at + 1] << 8 | response[at + 2]) : 5;
+        }
+        ADD_FAILURE() << "no Connection Id";
+        return 0;
+    }
+
+    BYTE SetPath(BYTE flags, const Bytes& nameHeader) {
+        return Settled([&] {
+            return client->Request(ObexPacket(OBOP_SETPATH | kFinal, Join({Bytes{flags, 0}, connection, nameHeader})));
+        });
+    }
+    BYTE PutWhole(const std::u16string& name, const Bytes& body) {
+        return Settled([&] {
+            return client->Request(ObexPacket(
+                OBOP_PUT | kFinal, Join({connection, ObexNameHeader(name), ObexHeader(OBHI_END_OF_BODY, body)})));
+        });
+    }
+    BYTE Delete(const std::u16string& name) {
+        return Settled([&] {
+            return client->Request(ObexPacket(OBOP_PUT | kFinal, Join({connection, ObexNameHeader(name)})));
+        });
+    }
+    BYTE Fetch(const Bytes& headers, Bytes* body) {
+        return Settled([&] { return client->GetWith(Join({connection, headers}), body); });
+    }
+    std::string Listing() {
+        Bytes body;
+        EXPECT_EQ(Fetch(TypeHeader("x-obex/folder-listing"), &body), kSuccess);
+        return std::string(body.begin(), body.end());
+    }
+    bool WaitServerReport(const std::u16string& text) { return hooks.WaitForReport(OBAPP_SERVER_REPORT, text); }
+
+    host_testing::TempDeviceRoot device;
+    air_test::TempFolder rendezvous;
+    AppServerProgram server;
+    RecordingHooks& hooks = RecordingHooks::Instance();
+    uint16_t port = 0;
+    std::unique_ptr<ObexTcpClient> client;
+    Bytes connection;  // the Connection Id header of a folder-browsing session
+};
+
+TEST_F(ObexAppServerTcpTest, PushedCardIsStoredReportedAndHandedOver) {
+    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    ASSERT_EQ(client->Connect(), kSuccess);
+    const Bytes card = air_test::Pattern(1500, 3);
+    ASSERT_EQ(client->Request(ObexPacket(OBOP_PUT | kFinal,
+                                         Join({ObexNameHeader(u"card.vcf"), TypeHeader("text/x-vCard"),
+                                               ObexHeader4(OBHI_LENGTH, 1500), ObexHeader(OBHI_END_OF_BODY, card)}))),
+              kSuccess);
+    ASSERT_EQ(client->Disconnect(), kSuccess);
+    client->Close();
+    ASSERT_TRUE(WaitServerReport(u"Server: Transport Connection has been disconnected."));
+
+    EXPECT_EQ(hooks.Reports(OBAPP_SERVER_REPORT),
+              (std::vector<std::u16string>{
+                  u"Server: Transport Connection has come up.", u"Server: Received a Connect operation.",
+                  u"Server: Connect operation complete.", u"Receiving a Put operation.", u"Object \"card.vcf\".",
+                  u"Server: Put operation complete.", u"Server: Received a Disconnect operation.",
+                  u"Server: Disconnect operation complete.", u"Server: Transport Connection has been disconnected."}));
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"card.vcf")), card);
+
+    // The object is handed over, named and typed, before its completion is
+    // reported; its progress runs under the server's tag to its length.
+    std::vector<HookCall> calls = hooks.Calls();
+    auto received =
+        std::find_if(calls.begin(), calls.end(), [](const HookCall& c) { return c.kind == HookCall::kReceived; });
+    auto complete = std::find_if(calls.begin(), calls.end(),
+                                 [](const HookCall& c) { return c.text == u"Server: Put operation complete."; });
+    ASSERT_NE(received, calls.end());
+    EXPECT_LT(received, complete);
+    EXPECT_EQ(received->text, u"card.vcf");
+    EXPECT_EQ(received->type, u"text/x-vCard");
+    std::vector<HookCall> progress = hooks.Of(HookCall::kProgress);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().done, 0u);
+    EXPECT_EQ(progress.back().value, 2u);
+    EXPECT_EQ(progress.back().done, 1500u);
+    EXPECT_EQ(progress.back().length, 1500u);
+    EXPECT_EQ(hooks.Of(HookCall::kTagServer).size(), 1u);
+    EXPECT_GE(hooks.Of(HookCall::kClearServer).size(), 3u);  // connect, put, disconnect, link
+}
+
+TEST_F(ObexAppServerTcpTest, BrowsesFetchesAndDeletesInTheInbox) {
+    StartServer(OBAPP_MODE_FILE_TRANSFER);
+    connection = ObexHeader4(OBHI_CONNECTION_ID, ConnectFolderBrowsing());
+
+    // Into a new folder, an object there, listed and fetched back.
+    ASSERT_EQ(SetPath(0, ObexNameHeader(u"docs")), kSuccess);
+    ASSERT_EQ(PutWhole(u"a.txt", Text("alpha")), kSuccess);
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"docs\\a.txt")), Text("alpha"));
+    std::string listing = Listing();
+    EXPECT_NE(listing.find("<parent-folder />"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("<file name=\"a.txt\""), std::string::npos) << listing;
+    Bytes fetched;
+    EXPECT_EQ(Fetch(ObexNameHeader(u"a.txt"), &fetched), kSuccess);
+    EXPECT_EQ(fetched, Text("alpha"));
+
+    // An empty Name goes back to the root; backing up above it is refused.
+    ASSERT_EQ(SetPath(0, ObexHeader(OBHI_NAME, {})), kSuccess);
+    EXPECT_NE(Listing().find("<folder name=\"docs\""), std::string::npos);
+    EXPECT_EQ(SetPath(OBSETPATH_BACKUP, ObexNameHeader(u"docs")), kUnauthorized);
+    EXPECT_EQ(SetPath(OBSETPATH_NO_CREATE, ObexNameHeader(u"missing")), kNotFound);
+    EXPECT_NE(Listing().find("<folder name=\"docs\""), std::string::npos) << "the folder stays the root";
+
+    // A PUT without body deletes; nothing to delete is Not Found.
+    ASSERT_EQ(SetPath(0, ObexNameHeader(u"docs")), kSuccess);
+    hooks.Clear();
+    EXPECT_EQ(Delete(u"a.txt"), kSuccess);
+    EXPECT_FALSE(Exists(InInbox(u"docs\\a.txt")));
+    EXPECT_EQ(Delete(u"a.txt"), kNotFound);
+    EXPECT_EQ(SetPath(OBSETPATH_BACKUP, {}), kSuccess);
+    EXPECT_NE(Listing().find("<folder name=\"docs\""), std::string::npos);
+    EXPECT_EQ(hooks.Reports(OBAPP_SERVER_REPORT),
+              (std::vector<std::u16string>{
+                  u"Receiving a Put operation.", u"Object \"a.txt\" [DELETE].", u"Server: Put operation complete.",
+                  u"Receiving a Put operation.", u"Object \"a.txt\" [DELETE].", u"Server: Put operation aborted.",
+                  u"Server: Receiving a Set Path operation.", u"Server: Set Path operation complete.",
+                  u"Server: Receiving a Get operation.", u"Object \"\".", u"Server: Get operation complete."}));
+}
+
+// A GET of the owner's card names no object: the entry is named by the
+// card's full path, which the report shows.
+TEST_F(ObexAppServerTcpTest, NamelessCardGetSendsTheOwnersCard) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Norvane Labs\\Bluetooth\\OBEX", 0, nullptr, 0, 0,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (auto [value, text] : {std::pair{u"FirstName", u"Ada"}, std::pair{u"LastName", u"Lovelace"}})
+        RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                       static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t)));
+    RegCloseKey(key);
+    ASSERT_TRUE(WriteDeviceFile(u"\\Windows\\Ada Lovelace.vcf", Text("BEGIN:VCARD")));
+    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    ASSERT_EQ(client->Connect(), kSuccess);
+    Bytes card;
+    EXPECT_EQ(client->GetWith(TypeHeader("text/x-vCard"), &card), kSuccess);
+    EXPECT_EQ(card, Text("BEGIN:VCARD"));
+    ASSERT_TRUE(WaitServerReport(u"Server: Get operation complete."));
+    EXPECT_TRUE(WaitServerReport(u"Object \"\\Windows\\Ada Lovelace.vcf\"."));
+}
+
+TEST_F(ObexAppServerTcpTest, AbortHalfWayLeavesNothingAndKeepsTheOlderFile) {
+    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    ASSERT_TRUE(WriteDeviceFile(InInbox(u"note.txt"), Text("older")));
+    ASSERT_EQ(client->Connect(), kSuccess);
+    ASSERT_EQ(client->Request(ObexPacket(OBOP_PUT, Join({ObexNameHeader(u"note.txt"), ObexHeader4(OBHI_LENGTH, 3000),
+                                                         ObexHeader(OBHI_BODY, air_test::Pattern(900, 5))}))),
+              kContinue);
+    EXPECT_EQ(client->Request(ObexPacket(OBOP_ABORT | kFinal, {})), kSuccess);
+    ASSERT_TRUE(WaitServerReport(u"Server: Put operation aborted."));
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"note.txt")), Text("older"));
+    EXPECT_FALSE(TemporaryFileIn(kInbox));
+    EXPECT_TRUE(hooks.Of(HookCall::kReceived).empty());
+
+    // The next push is served whole.
+    EXPECT_EQ(client->Put(u"note.txt", Text("newer")), kSuccess);
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"note.txt")), Text("newer"));
+}
+
+TEST_F(ObexAppServerTcpTest, LinkLostHalfWayLeavesNothing) {
+    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    ASSERT_EQ(client->Connect(), kSuccess);
+    ASSERT_EQ(client->Request(ObexPacket(
+                  OBOP_PUT, Join({ObexNameHeader(u"cut.txt"), ObexHeader(OBHI_BODY, air_test::Pattern(900, 5))}))),
+              kContinue);
+    client->Close();
+    ASSERT_TRUE(WaitServerReport(u"Server: Transport Connection has been disconnected."));
+    EXPECT_FALSE(Exists(InInbox(u"cut.txt")));
+    EXPECT_FALSE(TemporaryFileIn(kInbox));
+}
+
+// Headers larger than the fields they are for are refused with Bad Request
+// and leave nothing; the next push is served.
+struct Oversized {
+    const char* name;
+    Bytes headers;
+};
+
+void PrintTo(const Oversized& c, std::ostream* out) { *out << c.name; }
+
+class ObexAppServerOversizedTest : public ObexAppServerTcpTest, public ::testing::WithParamInterface<Oversized> {};
+
+TEST_P(ObexAppServerOversizedTest, IsRefusedWithBadRequest) {
+    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    ASSERT_EQ(client->Connect(), kSuccess);
+    hooks.Clear();
+    EXPECT_EQ(client->Request(
+                  ObexPacket(OBOP_PUT | kFinal, Join({GetParam().headers, ObexHeader(OBHI_END_OF_BODY, Text("x"))}))),
+              kBadRequest);
+    EXPECT_TRUE(WaitServerReport(u"Server: Put operation aborted."));
+    EXPECT_FALSE(TemporaryFileIn(kInbox));
+    EXPECT_TRUE(hooks.Of(HookCall::kReceived).empty());
+    EXPECT_EQ(client->Put(u"after.txt", Text("fine")), kSuccess);
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"after.txt")), Text("fine"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ObexAppServerOversized, ObexAppServerOversizedTest,
+                         ::testing::Values(Oversized{"NameBeyondItsBuffer", ObexNameHeader(std::u16string(300, u'n'))},
+                                           Oversized{"NameBeyondAnEntry", ObexNameHeader(std::u16string(128, u'n'))},
+                                           Oversized{"TypeBeyondItsBuffer", TypeHeader(std::string(300, 't'))},
+                                           Oversized{"TypeBeyondAnEntry", Join({ObexNameHeader(u"t.txt"),
+                                                                                TypeHeader(std::string(32, 't'))})}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ObexAppServerTcpTest, NameSplitAtAnOddByteArrivesWhole) {
+    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    ASSERT_EQ(client->Connect(), kSuccess);
+    // A Description header places the Name so that the first radio frame
+    // (1024 bytes) ends in the middle of one of its characters.
+    const std::u16string name = u"\u00e4\u00f6\u00fc-\u20ac.txt";
+    Bytes padding(1024 - 3 - 3 - 3 - 3, 'p');  // packet, Description, Name prefixes; then 3 bytes of name
+    Bytes packet = ObexPacket(OBOP_PUT | kFinal, Join({ObexHeader(0x05, padding), ObexNameHeader(name),
+                                                       ObexHeader(OBHI_END_OF_BODY, Text("split"))}));
+    // The description value is UTF-16 in form; its length only matters here.
+    EXPECT_EQ(client->Request(packet), kSuccess);
+    EXPECT_EQ(ReadDeviceFile(InInbox(name)), Text("split"));
+}
+
+}  // namespace
+}  // namespace obapp_test

@@ -1,0 +1,61 @@
+#include "charset.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace vobject {
+
+namespace {
+
+WCHAR* DecodeCodePage(const char* bytes, size_t n) {
+    auto* wide = static_cast<WCHAR*>(malloc((n + 1) * sizeof(WCHAR)));
+    if (!wide) return nullptr;
+    mbstowcs(wide, bytes, n + 1);
+    wide[n] = 0;
+    return wide;
+}
+
+}  // namespace
+
+WCHAR* DecodeText(const char* bytes, bool utf8) {
+    const size_t n = strlen(bytes);
+    if (!utf8 || n == 0 || n > INT_MAX) return DecodeCodePage(bytes, n);
+    const int length = static_cast<int>(n);
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, length, nullptr, 0);
+    if (units <= 0) return DecodeCodePage(bytes, n);  // mislabelled: most likely the code page
+    auto* wide = static_cast<WCHAR*>(calloc(static_cast<size_t>(units) + 1, sizeof(WCHAR)));
+    if (wide) MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, length, wide, units);
+    return wide;
+}
+
+std::string EncodeText(const WCHAR* text, bool utf8) {
+    std::string bytes;
+    if (!text || !*text) return bytes;
+    if (utf8) {
+        const size_t n = wcslen(text);
+        if (n > INT_MAX / 3) return bytes;
+        const int length = static_cast<int>(n);
+        bytes.resize(static_cast<size_t>(length) * 3);  // UTF-8 needs at most 3 bytes per unit
+        const int written = WideCharToMultiByte(CP_UTF8, 0, text, length, bytes.data(), static_cast<int>(bytes.size()),
+                                                nullptr, nullptr);
+        bytes.resize(written > 0 ? static_cast<size_t>(written) : 0);
+        return bytes;
+    }
+    for (char byte; *text; ++text)
+        if (CodePageByte(*text, &byte)) bytes += byte;
+    return bytes;
+}
+
+bool CodePageByte(WCHAR unit, char* byte) {
+    if (unit < 0x80) {
+        *byte = static_cast<char>(unit);
+        return true;
+    }
+    const WCHAR text[2] = {unit, 0};
+    char bytes[4];
+    if (wcstombs(bytes, text, sizeof bytes) != 1) return false;
+    *byte = bytes[0];
+    return true;
+}
+
+}  // namespace vobject
