@@ -1,6 +1,9 @@
 // Test driving of the common controls, sheets, command bars and menu bars.
 #include "host_testing/common_controls_driver.h"
 
+#include "commctrl/commctrl_services.h"
+#include "shellui/shellui_services.h"
+
 namespace host_testing {
 namespace {
 
@@ -89,12 +92,30 @@ bool SheetButtonEnabled(HWND sheet, SheetButton button) {
     return control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control);
 }
 
-std::vector<BarButton> BarButtons(HWND bar) { return host::commctrl::BarButtons(bar); }
+std::vector<BarButton> BarButtons(HWND bar) {
+    std::vector<BarButton> buttons;
+    for (const host::commctrl::BarButtonSnapshot& b : host::commctrl::BarButtons(bar)) {
+        buttons.push_back({b.command, b.state, b.style, b.image, b.text, b.menu, b.rect, b.tool_tip});
+    }
+    return buttons;
+}
 bool PressBarButton(HWND bar, int command) { return host::commctrl::PressBarCommand(bar, command); }
 bool OpenBarMenu(HWND bar, std::u16string_view title) { return host::commctrl::OpenBarMenu(bar, title); }
-bool PressBarAdornment(HWND bar, BarAdornment which) { return host::commctrl::PressBarAdornment(bar, which); }
+bool PressBarAdornment(HWND bar, BarAdornment which) {
+    const host::commctrl::BarAdornment kinds[] = {
+        host::commctrl::BarAdornment::kClose, host::commctrl::BarAdornment::kOk, host::commctrl::BarAdornment::kHelp};
+    return host::commctrl::PressBarAdornment(bar, kinds[static_cast<int>(which)]);
+}
+
+ImageListRelease::ImageListRelease(std::function<void(HIMAGELIST)> destroyed) {
+    host::commctrl::SetImageListDestroyer(std::move(destroyed));
+}
+ImageListRelease::~ImageListRelease() { host::commctrl::SetImageListDestroyer(nullptr); }
 
 MenuBarFailure::MenuBarFailure(int count, DWORD error) { host::shellui::FailMenuBars(count, error); }
 MenuBarFailure::~MenuBarFailure() { host::shellui::FailMenuBars(0, 0); }
+
+void SetInputPanel(bool up) { host::shellui::SetInputPanelUp(up); }
+bool InputPanelUp() { return host::shellui::InputPanelUp(); }
 
 }  // namespace host_testing

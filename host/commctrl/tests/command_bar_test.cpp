@@ -111,7 +111,7 @@ TEST_F(HostCommandBar, CaptionButtonsTellTheWindow) {
 // The bar spans its window's width at the top, 26 pixels at 96 dots per inch,
 // buttons left to right after the menus, at every screen profile.
 TEST_F(HostCommandBar, GeometryAtEachScreenProfile) {
-    for (const host::ScreenProfile& p : host_testing::HandheldScreens()) {
+    for (const auto& p : host_testing::HandheldScreens()) {
         SCOPED_TRACE(testing::Message() << p.width << "x" << p.height << "@" << p.dpi);
         host_testing::ScopedScreen screen(p.width, p.height, p.dpi);
         NotifyParent parent;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "commctrl/commctrl_services.h"
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/screen_driver.h"
 #include "notify_parent.h"
@@ -298,7 +297,7 @@ TEST(HostListView, LabelEditsAskTheParentBeforeAndAfter) {
 
 TEST(HostListView, OwnedImageListsGoWithTheControlUnlessShared) {
     std::vector<HIMAGELIST> destroyed;
-    host::commctrl::SetImageListDestroyer([&](HIMAGELIST list) { destroyed.push_back(list); });
+    host_testing::ImageListRelease release([&](HIMAGELIST list) { destroyed.push_back(list); });
     const auto fake = [](uintptr_t v) { return reinterpret_cast<HIMAGELIST>(v); };
     {
         NotifyParent parent;
@@ -310,7 +309,6 @@ TEST(HostListView, OwnedImageListsGoWithTheControlUnlessShared) {
         ListView_SetImageList(shared, fake(0x4C), LVSIL_NORMAL);
         EXPECT_EQ(ListView_GetImageList(owned, LVSIL_SMALL), fake(0x48));
     }
-    host::commctrl::SetImageListDestroyer(nullptr);
     EXPECT_EQ(destroyed, (std::vector<HIMAGELIST>{fake(0x40), fake(0x48)}));
 }
 

@@ -66,7 +66,7 @@ BOOL CALLBACK QuietPage(HWND, UINT message, WPARAM, LPARAM) { return message == 
 TEST(HostCommonControlsSample, DrivenAtEveryScreenProfile) {
     HINSTANCE resources = LoadLibraryW(u"\\Windows\\CommonUiSampleRes.dll");
     ASSERT_NE(resources, nullptr);
-    for (const host::ScreenProfile& screen : host_testing::HandheldScreens()) {
+    for (const auto& screen : host_testing::HandheldScreens()) {
         SCOPED_TRACE(testing::Message() << screen.width << "x" << screen.height << "@" << screen.dpi);
         host_testing::ScopedScreen scoped(screen.width, screen.height, screen.dpi);
         Program p = Start(resources);

@@ -11,7 +11,6 @@
 #include "host_testing/menu_script.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
-#include "shellui/shellui_services.h"
 #include "ui_ids.h"
 
 namespace {
@@ -89,7 +88,7 @@ TEST_F(HostShellUi, EmptyBadAndFailingMenuBars) {
 
 // Along the bottom of the screen, 26 pixels at 96 dots per inch, at each profile.
 TEST_F(HostShellUi, MenuBarGeometryAtEachScreenProfile) {
-    for (const host::ScreenProfile& p : host_testing::HandheldScreens()) {
+    for (const auto& p : host_testing::HandheldScreens()) {
         SCOPED_TRACE(testing::Message() << p.width << "x" << p.height << "@" << p.dpi);
         host_testing::ScopedScreen screen(p.width, p.height, p.dpi);
         SHMENUBARINFO mbi = Info(IDR_MENUBAR);
@@ -108,7 +107,7 @@ TEST_F(HostShellUi, MenuBarGeometryAtEachScreenProfile) {
 TEST_F(HostShellUi, InitDialogSizesToTheWorkAreaAndAddsDone) {
     for (const auto& [w, h] : {std::pair{240, 320}, std::pair{640, 480}}) {
         host_testing::ScopedScreen screen(w, h, 96);
-        host::shellui::SetInputPanelUp(true);
+        host_testing::SetInputPanel(true);
         SHINITDLGINFO info{SHIDIM_FLAGS, rig_->dialog(), SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
         ASSERT_TRUE(SHInitDialog(&info));
         RECT work{}, at{};
@@ -117,7 +116,7 @@ TEST_F(HostShellUi, InitDialogSizesToTheWorkAreaAndAddsDone) {
         EXPECT_EQ(at.top, work.top);
         EXPECT_EQ(at.bottom, work.bottom);
         EXPECT_EQ(at.right, w);
-        EXPECT_FALSE(host::shellui::InputPanelUp());
+        EXPECT_FALSE(host_testing::InputPanelUp());
         ASSERT_TRUE(host_testing::PressCaptionOk(rig_->dialog()));
         EXPECT_EQ(rig_->Commands().back(), (std::pair<int, int>{IDOK, BN_CLICKED}));
     }
@@ -131,14 +130,14 @@ TEST_F(HostShellUi, ExtraControlsAndActivation) {
     EXPECT_NE(sip, nullptr);
     SHACTIVATEINFO sai{};
     sai.cbSize = sizeof(sai);
-    host::shellui::SetInputPanelUp(true);
+    host_testing::SetInputPanel(true);
     EXPECT_TRUE(SHHandleWMSettingChange(rig_->dialog(), SPI_SETSIPINFO, 0, &sai));
     EXPECT_EQ(sai.fSipUp, 1u);
     EXPECT_TRUE(SHHandleWMActivate(rig_->dialog(), WA_INACTIVE, 0, &sai, 0));
     EXPECT_EQ(sai.fActive, 0u);
-    host::shellui::SetInputPanelUp(false);
+    host_testing::SetInputPanel(false);
     EXPECT_TRUE(SHHandleWMActivate(rig_->dialog(), WA_ACTIVE, 0, &sai, 0));
-    EXPECT_TRUE(host::shellui::InputPanelUp()) << "the panel comes back as the window left it";
+    EXPECT_TRUE(host_testing::InputPanelUp()) << "the panel comes back as the window left it";
     EXPECT_FALSE(SHHandleWMActivate(rig_->dialog(), WA_ACTIVE, 0, nullptr, 0));
 }
 

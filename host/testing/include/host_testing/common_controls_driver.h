@@ -7,12 +7,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "commctrl/commctrl_services.h"
-#include "shellui/shellui_services.h"
 
 namespace host_testing {
 
@@ -50,7 +48,16 @@ HWND SheetTabs(HWND sheet);
 bool SheetButtonEnabled(HWND sheet, SheetButton button);
 
 // ---- Command bars and menu bars -----------------------------------------------------------------
-using BarButton = host::commctrl::BarButtonSnapshot;
+struct BarButton {
+    int command = 0;
+    BYTE state = 0;  // TBSTATE_*
+    BYTE style = 0;  // TBSTYLE_*
+    int image = 0;
+    std::u16string text;  // a menu button's title or a button's label
+    bool menu = false;    // opens a pop-up menu
+    RECT rect{};          // in the bar's client coordinates
+    std::u16string tool_tip;
+};
 std::vector<BarButton> BarButtons(HWND bar);
 // A tap on the button with this command.
 bool PressBarButton(HWND bar, int command);
@@ -58,8 +65,20 @@ bool PressBarButton(HWND bar, int command);
 // chooses in it, and the command reaches the bar's owner once its thread
 // pumps.
 bool OpenBarMenu(HWND bar, std::u16string_view title);
-using BarAdornment = host::commctrl::BarAdornment;
+// The caption buttons of a command bar (after CommandBar_AddAdornments).
+enum class BarAdornment { kClose, kOk, kHelp };
 bool PressBarAdornment(HWND bar, BarAdornment which);
+
+// ---- Image lists the controls own ---------------------------------------------------------
+// While alive, every image list a control destroys (a list view without
+// LVS_SHAREIMAGELISTS going away) is handed to `destroyed` instead.
+class ImageListRelease {
+public:
+    explicit ImageListRelease(std::function<void(HIMAGELIST)> destroyed);
+    ImageListRelease(const ImageListRelease&) = delete;
+    ImageListRelease& operator=(const ImageListRelease&) = delete;
+    ~ImageListRelease();
+};
 
 // ---- The shell ---------------------------------------------------------------------------------
 // While alive, the next `count` SHCreateMenuBar calls fail with `error`.
@@ -70,5 +89,8 @@ public:
     MenuBarFailure& operator=(const MenuBarFailure&) = delete;
     ~MenuBarFailure();
 };
+// The input panel, as the user leaves it and SHInitDialog/SHHandleWM* see it.
+void SetInputPanel(bool up);
+bool InputPanelUp();
 
 }  // namespace host_testing
