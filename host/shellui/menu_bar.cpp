@@ -34,6 +34,12 @@ bool TakeFailure(DWORD* error) {
     return true;
 }
 
+void PlaceAtBottom(HWND bar) {
+    const ScreenProfile screen = CurrentScreen();
+    const int height = commctrl::CommandBarHeight();
+    MoveWindow(bar, 0, screen.height - height, screen.width, height, TRUE);
+}
+
 LRESULT MenuBarHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* state = controls::StateOf<MenuBarState>(hwnd);
     switch (message) {
@@ -51,6 +57,10 @@ LRESULT MenuBarHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 b.popup = reinterpret_cast<HMENU>(lParam);
                 return reinterpret_cast<LRESULT>(old);
             }
+            return 0;
+        case WM_SETTINGCHANGE:
+            // The screen turned: the bar keeps to the bottom edge.
+            if (wParam == SETTINGCHANGE_RESET) PlaceAtBottom(hwnd);
             return 0;
         default:
             return commctrl::CommandBarHandler(hwnd, message, wParam, lParam);

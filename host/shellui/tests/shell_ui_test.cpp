@@ -100,6 +100,10 @@ TEST_F(HostShellUi, MenuBarGeometryAtEachScreenProfile) {
         EXPECT_EQ(r.right, p.width);
         EXPECT_EQ(r.bottom, p.height);
         EXPECT_EQ(r.bottom - r.top, height);
+        host_testing::RotateScreen();
+        GetWindowRect(mbi.hwndMB, &r);
+        EXPECT_EQ(r.right, p.height) << "turned, the bar keeps to the bottom";
+        EXPECT_EQ(r.bottom, p.width);
         DestroyWindow(mbi.hwndMB);
     }
 }
