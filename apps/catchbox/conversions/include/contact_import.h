@@ -17,6 +17,11 @@ typedef void (*ImportReportFn)(const WCHAR* text);
 typedef void (*ImportAlertFn)(UINT stringId, const WCHAR* argument);
 void SetImportFeedback(ImportReportFn report, ImportAlertFn alert);
 
+// The program's server report (its App_Report hook, server kind) as the
+// import's log: SetImportFeedback(ReportToServerLog, ...). The text is
+// passed as it is, never as a format.
+void ReportToServerLog(const WCHAR* text);
+
 // 1 when every object of the file became a contact, else 0 (the caller then
 // keeps the file). A file the parser cannot read whole imports nothing.
 // COM is initialised on the calling thread.

@@ -123,8 +123,7 @@ void SetImportFeedback(ImportReportFn report, ImportAlertFn alert) {
 }
 
 int ConvertVcfFileToContact(const WCHAR* path) {
-    // TODO(sound): play "\windows\alarm4.wav" asynchronously (sndPlaySoundW
-    // with SND_ASYNC) once the platform's sound call is available here.
+    sndPlaySoundW(TEXT("\\windows\\alarm4.wav"), SND_ASYNC);
     VObject* objects = nullptr;
     bool whole = false;
     {
