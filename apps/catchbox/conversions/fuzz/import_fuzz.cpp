@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* file = _wfopen(u"\\in.vcf", u"wb");
     if (file == nullptr) std::abort();
-    fwrite(data, 1, size, file);
+    if (size > 0) fwrite(data, 1, size, file);
     fclose(file);
     const int before = ContactCount();
     const int result = ConvertVcfFileToContact(u"\\in.vcf");
