@@ -1,0 +1,196 @@
+// The program entry, the start checks and modes, the message loop, the
+// hidden main dialog and the end of the program.
+#include <commctrl.h>
+
+#include "command_line.h"
+#include "idle_service.h"
+#include "lobcast.h"
+#include "obapp.h"
+
+LobcastState g_lc;
+
+namespace {
+
+BOOL g_clientUp = FALSE;
+
+void IdleNothing() {}
+
+void CALLBACK LcQuitTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time) {
+    if (message != WM_TIMER) return;
+    KillTimer(window, LC_QUIT_TIMER_ID);
+    LcShutdown();
+}
+
+// A queued log line: the text goes into the list box it was posted to.
+void AddLogLine(const MSG& msg) {
+    WCHAR* text = reinterpret_cast<WCHAR*>(msg.lParam);
+    if (text == nullptr) return;
+    const LRESULT index = SendMessageW(msg.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    if (msg.wParam == 1 && index >= 0) SendMessageW(msg.hwnd, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+    LocalFree(text);
+}
+
+// Posts the mode's message; FALSE when the line names no mode.
+BOOL PostMode(HWND main) {
+    const WCHAR* line = g_lc.commandLine;
+    if (wcscmp(line, u"-x") == 0) {
+        g_lc.pushMode = FALSE;
+        return PostMessageW(main, WM_EXCHANGE_CARDS, 0, 0);
+    }
+    if (wcscmp(line, u"-p") == 0) {
+        g_lc.pushMode = TRUE;
+        return PostMessageW(main, WM_PUSH_PICKED_FILE, 0, 0);
+    }
+    if (wcsstr(line, u"-f:") != nullptr) {
+        // The command-line check has made sure both parts fit.
+        LcParsePushArgs(line, g_lc.pushPath, LC_PATH_UNITS, g_lc.pushAddress, LC_ADDRESS_UNITS);
+        g_lc.pushMode = TRUE;
+        return PostMessageW(main, WM_PUSH_FILE_TO_ADDRESS, 0, 0);
+    }
+    return FALSE;
+}
+
+HWND LcInitInstance(HINSTANCE instance, LPWSTR commandLine) {
+    g_lc.instance = instance;
+    wcsncpy(g_lc.commandLine, commandLine != nullptr ? commandLine : u"", LC_COMMAND_LINE_UNITS - 1);
+    g_lc.commandLine[LC_COMMAND_LINE_UNITS - 1] = 0;
+    if (g_lc.commandLine[0] == 0) {
+        LcBox(nullptr, IDS_LC_ARGUMENT_REQUIRED, MB_SETFOREGROUND | MB_TOPMOST | MB_ICONHAND);
+        return nullptr;
+    }
+    // One instance: a second start brings the first (and its dialogs) forward.
+    if (HWND running = FindWindowW(u"Dialog", u"Norvane OBEX")) {
+        SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(running) | 1));
+        return nullptr;
+    }
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), 0};
+    if (!InitCommonControlsEx(&controls)) return nullptr;
+    HWND main = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_LOBCAST_MAIN), nullptr, LcMainDlgProc, 0);
+    if (main == nullptr) {
+        App_Report(OBAPP_CLIENT_REPORT, u"Error: AppWnd is NULL!.");
+        return nullptr;
+    }
+    g_lc.mainDialog = main;
+    ShowWindow(main, SW_HIDE);
+    if (!PostMode(main)) {
+        ShowWindow(main, SW_SHOW);
+        LcBox(main, IDS_LC_UNKNOWN_OPTION, MB_SETFOREGROUND | MB_TOPMOST | MB_ICONHAND);
+        DestroyWindow(main);
+        g_lc.mainDialog = nullptr;
+        return nullptr;
+    }
+    g_clientUp = OBAPP_InitClient();
+    // No quit timer here: it would cut a pick or transfer short and report
+    // success. The paths that end without closing the main dialog start it.
+    return main;
+}
+
+WPARAM RunMessageLoop() {
+    MSG msg{};
+    for (;;) {
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) LcIdleRun();
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return msg.message == WM_QUIT ? msg.wParam : 0;
+        if (msg.message == WM_ADD_LOG_LINE) {
+            AddLogLine(msg);
+            continue;
+        }
+        if (g_lc.mainDialog != nullptr && IsDialogMessageW(g_lc.mainDialog, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// The end of the program: a transfer still showing ends first; its end
+// closes the main dialog again.
+void CloseMainDialog(HWND dialog) {
+    if (g_lc.transferDialog != nullptr) {
+        EndDialog(g_lc.transferDialog, static_cast<INT_PTR>(g_lc.exitCode));
+        return;
+    }
+    DestroyWindow(dialog);
+}
+
+}  // namespace
+
+const WCHAR* LcString(UINT id) {
+    const INT_PTR address = LoadStringW(g_lc.instance, id, nullptr, 0);
+    const WCHAR* text = reinterpret_cast<const WCHAR*>(address);
+    return text != nullptr ? text : u"";
+}
+
+int LcBox(HWND owner, UINT textId, UINT flags) { return MessageBoxW(owner, LcString(textId), u"Norvane OBEX", flags); }
+
+void LcCloseMain() {
+    if (g_lc.mainDialog != nullptr) PostMessageW(g_lc.mainDialog, WM_CLOSE, 0, 0);
+}
+
+void LcStartQuitTimer() {
+    if (g_lc.mainDialog != nullptr) SetTimer(g_lc.mainDialog, LC_QUIT_TIMER_ID, LC_QUIT_TIMER_MS, LcQuitTimerProc);
+}
+
+void LcShutdown() {
+    if (g_clientUp) OBAPP_DeinitClient();
+    g_clientUp = FALSE;
+    PostQuitMessage(0);
+}
+
+BOOL CALLBACK LcMainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            g_lc.exitCode = LC_EXIT_DONE;
+            g_lc.objectName[0] = 0;
+            return TRUE;
+        case WM_CLOSE:
+            CloseMainDialog(dialog);
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) CloseMainDialog(dialog);
+            return TRUE;
+        case WM_DESTROY:
+            if (dialog == g_lc.mainDialog) {
+                g_lc.mainDialog = nullptr;
+                PostQuitMessage(static_cast<int>(g_lc.exitCode));
+            }
+            return TRUE;
+        case WM_EXCHANGE_CARDS:
+            LcExchangeCards();
+            return TRUE;
+        case WM_PUSH_PICKED_FILE:
+            LcPushPickedFile();
+            return TRUE;
+        case WM_PUSH_FILE_TO_ADDRESS:
+            LcPushFileToAddress();
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+extern "C" __declspec(dllexport) int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine,
+                                                    int showCommand) {
+    WCHAR error[LC_COMMAND_LINE_UNITS + 64];
+    if (!LcParseCommandLine(commandLine, error, sizeof(error) / sizeof(error[0]))) {
+        MessageBoxW(nullptr, error, u"Command line parse failed.", 0);
+        return LC_EXIT_START_FAILED;
+    }
+    g_lc = LobcastState{};
+    g_lc.instance = instance;
+    OBAPP_SetStringModule(instance);
+    if (!LcIdleStart() || !LcIdleRegister(IdleNothing)) return LC_EXIT_START_FAILED;
+    HWND main = LcInitInstance(instance, commandLine);
+    if (main == nullptr) {
+        LcIdleStop();
+        return LC_EXIT_DONE;
+    }
+    if (SetTimer(main, LC_MAIN_TIMER_ID, LC_MAIN_TIMER_MS, nullptr) == 0) {
+        LcShutdown();
+        DestroyWindow(main);
+        LcIdleStop();
+        return LC_EXIT_START_FAILED;
+    }
+    const WPARAM code = RunMessageLoop();
+    LcShutdown();
+    if (g_lc.mainDialog != nullptr) DestroyWindow(g_lc.mainDialog);
+    LcIdleStop();
+    return static_cast<int>(code);
+}

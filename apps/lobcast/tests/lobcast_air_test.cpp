@@ -1,0 +1,254 @@
+// Lobcast.exe on the air: this handheld runs the program, a far handheld
+// (obexapp_server_handheld, a process of its own) serves Object Push from
+// its store. Pushes, card exchanges, refusals, a cancel, a peer out of
+// reach, a link lost half-way, a second start and the quit timer.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <host_testing/device.h>
+#include <host_testing/dialog_driver.h>
+#include <host_testing/quorl_script.h>
+#include <host_testing/shell_driver.h>
+#include <host_testing/stand_in_windows.h>
+#include <host_testing/window_driver.h>
+
+#include "air/address_text.h"
+#include "air/rendezvous.h"
+#include "air/settings.h"
+#include "air/tcp_air.h"
+#include "air_process.h"
+#include "air_test_support.h"
+#include "app_test_files.h"
+#include "recording_hooks.h"
+#include "lobcast_test_support.h"
+#include "resource.h"
+
+namespace {
+
+using lobcast_test::RunLobcast;
+using obapp_test::Bytes;
+
+const CBdAddress kFar(0x00B002, 0x48, 0x00AE);
+const std::u16string kFarText = u"00.AE.48.00.B0.02";
+const std::u16string kNobodyText = u"00.12.34.56.78.9A";
+const std::u16string kInbox = u"\\My Documents\\Bluetooth Shared Folder\\";
+constexpr UINT kWarning = MB_SETFOREGROUND | MB_TOPMOST | MB_ICONEXCLAMATION;
+
+std::u16string PushLine(const std::u16string& path, const std::u16string& address) {
+    return u"-f:\"" + path + u"\" -bd:\"" + address + u"\"";
+}
+
+class LobcastAir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
+        ASSERT_TRUE(host::air::WriteAirDword(u"Enabled", 1));
+        host_testing::ClearShellHistory();
+    }
+    void TearDown() override {
+        if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
+    }
+    // The far handheld; `card`: the default business card it serves.
+    void StartFar(const std::string& card = {}) {
+        if (!card.empty()) {
+            std::filesystem::create_directories(farRoot.path() / "fs" / "Windows");
+            std::ofstream(farRoot.path() / "fs" / "Windows" / ".vcf", std::ios::binary) << card;
+        }
+        far = std::make_unique<air_test::Process>(
+            std::vector<std::string>{OBEXAPP_SERVER_HANDHELD, farRoot.path().string(), "0",
+                                     host::air::FormatAddress(kFar)},
+            std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
+        ASSERT_TRUE(far->WaitForLine("READY")) << far->Output();
+    }
+    bool FarSays(const std::string& line) { return far->WaitForLine(line); }
+    // This handheld's business card.
+    static void OwnCard(const std::string& text) {
+        ASSERT_TRUE(lobcast_test::SetOwnerNames(u"Ada", u"", u"Lovelace"));
+        ASSERT_TRUE(obapp_test::WriteDeviceFile(u"\\Windows\\Ada Lovelace.vcf", obapp_test::Text(text)));
+    }
+    std::vector<std::u16string> BoxCaptions() const {
+        std::vector<std::u16string> captions;
+        for (const auto& box : boxes.boxes()) captions.push_back(box.caption);
+        return captions;
+    }
+
+    host_testing::TempDeviceRoot device;
+    air_test::TempFolder rendezvous, farRoot;
+    std::unique_ptr<air_test::Process> far;
+    host_testing::MessageBoxScript boxes;
+    host_testing::QuorlScript quorl;
+};
+
+TEST_F(LobcastAir, PushesANamedFileToTheCachedPeer) {
+    StartFar();
+    ASSERT_TRUE(lobcast_test::CacheObjectPush(kFarText, {1}));
+    ASSERT_TRUE(obapp_test::WriteDeviceFile(u"\\My Documents\\note.txt", air_test::Pattern(30000, 5)));
+    EXPECT_EQ(RunLobcast(PushLine(u"\\My Documents\\note.txt", kFarText)), 0);
+    EXPECT_TRUE(FarSays("RECEIVED note.txt"));
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(std::filesystem::file_size(farRoot.path() / "fs" / "My Documents" / "Bluetooth Shared Folder" / "note.txt"),
+              30000u);
+    const auto sounds = host_testing::ShellHistory().sounds;
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].name, u"\\windows\\infbeg.wav");
+    EXPECT_EQ(sounds[0].flags, UINT(SND_ASYNC));
+}
+
+TEST_F(LobcastAir, PickedPeerAndAPathWithoutFolderEndsWithFour) {
+    StartFar();
+    quorl.Pick(kFarText);
+    EXPECT_EQ(RunLobcast(PushLine(u"note.txt", u"none")), 4);
+    for (const auto& box : boxes.boxes()) ADD_FAILURE() << obapp_test::Narrow(box.text);
+    ASSERT_EQ(quorl->Pickers().size(), 1u);
+    EXPECT_EQ(quorl->Pickers()[0].devices.size(), 1u);
+}
+
+TEST_F(LobcastAir, PickFailuresEndWithTheirCodes) {
+    StartFar();
+    quorl.CancelPicker();
+    EXPECT_EQ(RunLobcast(PushLine(u"\\note.txt", u"none")), 2);
+    quorl->FailCall("QuorlInit", 5, 1);
+    EXPECT_EQ(RunLobcast(PushLine(u"\\note.txt", u"none")), 1);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text,
+              u"Not enough resources available for Bluetooth, or the Norvane Bluetooth card is not inserted.");
+    EXPECT_EQ(boxes.boxes()[0].caption, u"Norvane OBEX");
+    EXPECT_EQ(boxes.boxes()[0].type, kWarning);
+    // An address the device window has no Object Push service for.
+    EXPECT_EQ(RunLobcast(PushLine(u"\\note.txt", u"00.11.22.33.44.55")), 3);
+}
+
+TEST_F(LobcastAir, ExchangesCardsAndHandsTheReceivedOneToTheInboxServer) {
+    StartFar("BEGIN:VCARD\r\nFN:Far Owner\r\nEND:VCARD\r\n");
+    OwnCard("BEGIN:VCARD\r\nFN:Ada Lovelace\r\nEND:VCARD\r\n");
+    host_testing::StandInWindow catchbox(u"CATCHBOX", u"Catchbox", u"catchbox.exe");
+    quorl.Pick(kFarText);
+    EXPECT_EQ(RunLobcast(u"-x"), 0);
+    EXPECT_TRUE(FarSays("RECEIVED Ada Lovelace.vcf"));
+    EXPECT_TRUE(boxes.boxes().empty());
+
+    ASSERT_TRUE(catchbox.WaitFor(WM_COPYDATA));
+    const auto copies = catchbox.ReceivedOf(WM_COPYDATA);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].copyDataCode, 0u);
+    const std::vector<BYTE>& bytes = copies[0].payload;
+    ASSERT_GE(bytes.size(), 4u);
+    ASSERT_EQ(bytes.size() % 2, 0u);
+    std::u16string name(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+    ASSERT_EQ(name.back(), u'\0');  // the count holds the terminator
+    name.pop_back();
+    EXPECT_EQ(obapp_test::ReadDeviceFile(kInbox + name), obapp_test::Text("BEGIN:VCARD\r\nFN:Far Owner\r\nEND:VCARD\r\n"));
+}
+
+TEST_F(LobcastAir, AReceivedCardStaysInTheInboxWithoutTheInboxServer) {
+    StartFar("BEGIN:VCARD\r\nFN:Far Owner\r\nEND:VCARD\r\n");
+    OwnCard("BEGIN:VCARD\r\nFN:Ada\r\nEND:VCARD\r\n");
+    quorl.Pick(kFarText);
+    EXPECT_EQ(RunLobcast(u"-x"), 0);
+    size_t cards = 0;
+    const auto inbox = device.path() / "fs" / "My Documents" / "Bluetooth Shared Folder";
+    for (const auto& entry : std::filesystem::directory_iterator(inbox)) cards += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(cards, 1u);
+}
+
+TEST_F(LobcastAir, PeerThatRefusesThePullShowsCardNotReceived) {
+    StartFar();  // no card of its own to give
+    OwnCard("BEGIN:VCARD\r\nFN:Ada\r\nEND:VCARD\r\n");
+    host_testing::StandInWindow catchbox(u"CATCHBOX", u"Catchbox", u"catchbox.exe");
+    quorl.Pick(kFarText);
+    EXPECT_EQ(RunLobcast(u"-x"), 5);
+    EXPECT_TRUE(FarSays("RECEIVED Ada Lovelace.vcf"));  // the own card went out
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, u"Card not received");
+    EXPECT_EQ(boxes.boxes()[0].text,
+              u"The remote device did not send a business card. Not all devices support Business Card Exchange.");
+    EXPECT_EQ(boxes.boxes()[0].owner, nullptr);
+    EXPECT_EQ(boxes.boxes()[0].type, kWarning);
+    EXPECT_TRUE(catchbox.ReceivedOf(WM_COPYDATA).empty());
+}
+
+TEST_F(LobcastAir, WithoutOwnerNamesTheCardCannotBeOpened) {
+    StartFar("BEGIN:VCARD\r\nEND:VCARD\r\n");
+    quorl.Pick(kFarText);
+    EXPECT_EQ(RunLobcast(u"-x"), 5);
+    ASSERT_EQ(BoxCaptions(), std::vector<std::u16string>{u"Cannot open file!"});
+    EXPECT_EQ(boxes.boxes()[0].text, u"This usually happens when the file you're sending or receiving is in ROM.");
+    EXPECT_EQ(far->Output().find("RECEIVED"), std::string::npos);
+}
+
+TEST_F(LobcastAir, CancelDuringAPushEndsWithSix) {
+    StartFar();
+    ASSERT_TRUE(lobcast_test::CacheObjectPush(kFarText, {1}));
+    ASSERT_TRUE(obapp_test::WriteDeviceFile(u"\\big.bin", air_test::Pattern(4000000, 3)));
+    host::StartedProgram program;
+    ASSERT_TRUE(lobcast_test::StartLobcast(PushLine(u"\\big.bin", kFarText), &program));
+    ASSERT_TRUE(FarSays("Receiving a Put operation."));
+    HWND transfer = nullptr;
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return (transfer = host_testing::FindDialog(u"Send a File")) != nullptr; }));
+    EXPECT_EQ(host_testing::ControlText(host_testing::FindControl(transfer, IDC_LC_CANCEL)), u"Cancel");
+    ASSERT_TRUE(host_testing::Click(host_testing::FindControl(transfer, IDC_LC_CANCEL)));
+    EXPECT_EQ(lobcast_test::WaitExit(program), 6);
+    EXPECT_TRUE(FarSays("Server: Put operation aborted."));
+    EXPECT_EQ(far->Output().find("RECEIVED"), std::string::npos);
+}
+
+TEST_F(LobcastAir, PeerOutOfReachEndsWithFive) {
+    ASSERT_TRUE(lobcast_test::CacheObjectPush(kNobodyText, {1}));
+    ASSERT_TRUE(obapp_test::WriteDeviceFile(u"\\note.txt", obapp_test::Text("to nobody")));
+    EXPECT_EQ(RunLobcast(PushLine(u"\\note.txt", kNobodyText)), 5);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, u"Cannot connect to remote device. Please check the remote device and try again.");
+    EXPECT_EQ(boxes.boxes()[0].caption, u"Norvane OBEX");
+    EXPECT_EQ(boxes.boxes()[0].type, kWarning);
+}
+
+TEST_F(LobcastAir, LinkLostDuringThePutEndsWithFive) {
+    StartFar();
+    ASSERT_TRUE(lobcast_test::CacheObjectPush(kFarText, {1}));
+    ASSERT_TRUE(obapp_test::WriteDeviceFile(u"\\big.bin", air_test::Pattern(4000000, 4)));
+    host::StartedProgram program;
+    ASSERT_TRUE(lobcast_test::StartLobcast(PushLine(u"\\big.bin", kFarText), &program));
+    if (!FarSays("Receiving a Put operation.")) {
+        ADD_FAILURE() << far->Output() << " exit " << lobcast_test::WaitExit(program);
+        for (const auto& box : boxes.boxes()) ADD_FAILURE() << obapp_test::Narrow(box.text);
+        return;
+    }
+    far->Kill();
+    EXPECT_EQ(lobcast_test::WaitExit(program), 5);
+}
+
+TEST_F(LobcastAir, ASecondStartBringsTheFirstForwardAndThePickIsNeverCutShort) {
+    StartFar();
+    quorl.LeaveDialogsToTheUser();
+    host::StartedProgram first;
+    ASSERT_TRUE(lobcast_test::StartLobcast(u"-x", &first));
+    HWND picker = nullptr;
+    ASSERT_TRUE(host_testing::WaitUntil(
+        [&] { return (picker = host_testing::FindDialog(u"Bluetooth Devices")) != nullptr; }));
+    {
+        // Well past the three seconds of the quit timer, the user still picking.
+        host_testing::ScaledClock fast(50);
+        ::Sleep(10000);
+    }
+    EXPECT_TRUE(lobcast_test::Running(first));
+    EXPECT_EQ(RunLobcast(u"-x"), 0);
+    EXPECT_TRUE(lobcast_test::Running(first));
+    ASSERT_TRUE(host_testing::Click(host_testing::FindControl(picker, IDCANCEL)));
+    EXPECT_EQ(lobcast_test::WaitExit(first), 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(LobcastAir, WhenBluetoothCannotStartTheQuitTimerEndsTheProgram) {
+    quorl->FailCall("QuorlInit", 5, 1);
+    host_testing::ScaledClock fast(20);
+    EXPECT_EQ(RunLobcast(u"-x"), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, u"Norvane OBEX");
+    EXPECT_EQ(boxes.boxes()[0].type, kWarning);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// Pictures of Lobcast's two dialogs at each screen profile, from the
+// program's own resources, into <build>/pictures/lobcast/.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <host_testing/device.h>
+#include <host_testing/gdi.h>
+#include <host_testing/screen_driver.h>
+
+#include <commctrl.h>
+#include "resource.h"
+
+namespace {
+
+BOOL CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+struct Profile {
+    const char* name;
+    int width, height, dpi;
+};
+
+TEST(LobcastPictures, BothDialogsAtEachScreenProfile) {
+    host_testing::TempDeviceRoot device;
+    HMODULE lobcast = LoadLibraryW(u"Lobcast.dll");
+    ASSERT_NE(lobcast, nullptr);
+    const Profile profiles[] = {{"240x320", 240, 320, 96}, {"320x240", 320, 240, 96}, {"480x640", 480, 640, 192}};
+    for (const Profile& k : profiles) {
+        SCOPED_TRACE(k.name);
+        host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
+
+        HWND transfer = CreateDialogParamW(lobcast, MAKEINTRESOURCEW(IDD_LOBCAST_TRANSFER), nullptr, QuietProc, 0);
+        ASSERT_NE(transfer, nullptr);
+        SetWindowTextW(transfer, u"Exchange Cards");
+        SetDlgItemTextW(transfer, IDC_LC_ACTION, u"Exchanging Business cards...");
+        HICON frame = LoadIconW(lobcast, u"IDI_CARD3");
+        ASSERT_NE(frame, nullptr);
+        SendDlgItemMessageW(transfer, IDC_LC_ANIMATION, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(frame));
+        SendDlgItemMessageW(transfer, IDC_LC_CLIENT_PROGRESS, PBM_SETPOS, 40, 0);
+        std::string path = host_testing::WriteWindowPicture(transfer, "lobcast", "transfer", k.name);
+        EXPECT_FALSE(path.empty());
+        host::Picture picture;
+        ASSERT_TRUE(host::ReadPng(path, &picture));
+        EXPECT_GT(picture.width, 0);
+        DestroyWindow(transfer);
+        DestroyIcon(frame);
+
+        HWND main = CreateDialogParamW(lobcast, MAKEINTRESOURCEW(IDD_LOBCAST_MAIN), nullptr, QuietProc, 0);
+        ASSERT_NE(main, nullptr);
+        SendDlgItemMessageW(main, IDC_LC_LOG, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"OBEX Connect complete."));
+        ShowWindow(main, SW_SHOW);
+        EXPECT_FALSE(host_testing::WriteWindowPicture(main, "lobcast", "main", k.name).empty());
+        DestroyWindow(main);
+    }
+    FreeLibrary(lobcast);
+}
+
+}  // namespace
