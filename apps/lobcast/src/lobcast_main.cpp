@@ -50,19 +50,26 @@ BOOL PostMode(HWND main) {
     return FALSE;
 }
 
-HWND LcInitInstance(HINSTANCE instance, LPWSTR commandLine) {
-    g_lc.instance = instance;
-    wcsncpy(g_lc.commandLine, commandLine != nullptr ? commandLine : u"", LC_COMMAND_LINE_UNITS - 1);
-    g_lc.commandLine[LC_COMMAND_LINE_UNITS - 1] = 0;
-    if (g_lc.commandLine[0] == 0) {
-        LcBox(nullptr, IDS_LC_ARGUMENT_REQUIRED, MB_SETFOREGROUND | MB_TOPMOST | MB_ICONHAND);
-        return nullptr;
+// The starts that end at once: no argument, or the program already running
+// (brought forward with its dialogs). A second instance shares the module's
+// state with the first, so these come before anything of it is touched.
+BOOL EndsAtOnce(HINSTANCE instance, LPCWSTR commandLine) {
+    if (commandLine == nullptr || commandLine[0] == 0) {
+        MessageBoxW(nullptr, reinterpret_cast<LPCWSTR>(LoadStringW(instance, IDS_LC_ARGUMENT_REQUIRED, nullptr, 0)),
+                    u"Norvane OBEX", MB_SETFOREGROUND | MB_TOPMOST | MB_ICONHAND);
+        return TRUE;
     }
-    // One instance: a second start brings the first (and its dialogs) forward.
     if (HWND running = FindWindowW(u"Dialog", u"Norvane OBEX")) {
         SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(running) | 1));
-        return nullptr;
+        return TRUE;
     }
+    return FALSE;
+}
+
+HWND LcInitInstance(HINSTANCE instance, LPWSTR commandLine) {
+    g_lc.instance = instance;
+    wcsncpy(g_lc.commandLine, commandLine, LC_COMMAND_LINE_UNITS - 1);
+    g_lc.commandLine[LC_COMMAND_LINE_UNITS - 1] = 0;
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), 0};
     if (!InitCommonControlsEx(&controls)) return nullptr;
     HWND main = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_LOBCAST_MAIN), nullptr, LcMainDlgProc, 0);
@@ -173,6 +180,7 @@ extern "C" __declspec(dllexport) int WINAPI WinMain(HINSTANCE instance, HINSTANC
         MessageBoxW(nullptr, error, u"Command line parse failed.", 0);
         return LC_EXIT_START_FAILED;
     }
+    if (EndsAtOnce(instance, commandLine)) return LC_EXIT_DONE;
     g_lc = LobcastState{};
     g_lc.instance = instance;
     OBAPP_SetStringModule(instance);
