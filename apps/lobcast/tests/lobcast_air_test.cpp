@@ -3,6 +3,7 @@
 // its store. Pushes, card exchanges, refusals, a cancel, a peer out of
 // reach, a link lost half-way, a second start and the quit timer.
 #include <gtest/gtest.h>
+#include <commdlg.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -94,6 +95,33 @@ TEST_F(LobcastAir, PushesANamedFileToTheCachedPeer) {
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0].name, u"\\windows\\infbeg.wav");
     EXPECT_EQ(sounds[0].flags, UINT(SND_ASYNC));
+}
+
+TEST_F(LobcastAir, PushesAFileThatTheUserPicksToAPickedPeer) {
+    StartFar();
+    ASSERT_TRUE(obapp_test::WriteDeviceFile(u"\\My Documents\\picked.txt", obapp_test::Text("picked by the user")));
+    quorl.Pick(kFarText);
+    host::StartedProgram program;
+    ASSERT_TRUE(lobcast_test::StartLobcast(u"-p", &program));
+    HWND open = nullptr;
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return (open = host_testing::FindDialog(u"Select a file")) != nullptr; }));
+    SetDlgItemTextW(open, IDC_OFN_NAME, u"\\My Documents\\picked.txt");
+    ASSERT_TRUE(host_testing::Click(host_testing::FindControl(open, IDOK)));
+    EXPECT_EQ(lobcast_test::WaitExit(program), 0);
+    EXPECT_TRUE(FarSays("RECEIVED picked.txt"));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(LobcastAir, NoFilePickedSendsNothing) {
+    StartFar();
+    quorl.Pick(kFarText);
+    host::StartedProgram program;
+    ASSERT_TRUE(lobcast_test::StartLobcast(u"-p", &program));
+    HWND open = nullptr;
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return (open = host_testing::FindDialog(u"Select a file")) != nullptr; }));
+    ASSERT_TRUE(host_testing::Click(host_testing::FindControl(open, IDCANCEL)));
+    EXPECT_EQ(lobcast_test::WaitExit(program), 0);
+    EXPECT_EQ(far->Output().find("Receiving"), std::string::npos);
 }
 
 TEST_F(LobcastAir, PickedPeerAndAPathWithoutFolderEndsWithFour) {
