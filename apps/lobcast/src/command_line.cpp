@@ -86,8 +86,8 @@ BOOL LcParseCommandLine(const WCHAR* line, WCHAR* error, size_t errorUnits) {
 }
 
 BOOL LcParsePushArgs(const WCHAR* line, WCHAR* path, size_t pathUnits, WCHAR* address, size_t addressUnits) {
-    const BOOL fits = TakeQuoted(line, u"-f:", u"\"", path, pathUnits) &&
-                      TakeQuoted(line, u"-bd:", u"\" ,", address, addressUnits);
+    const BOOL fits =
+        TakeQuoted(line, u"-f:", u"\"", path, pathUnits) && TakeQuoted(line, u"-bd:", u"\" ,", address, addressUnits);
     if (!fits) {
         path[0] = 0;
         address[0] = 0;

@@ -91,7 +91,8 @@ void PushAborted() {
 }
 
 void TransportGone() {
-    Report(OBAPP_Client.state == OBCS_TP_CONNECTING ? u"Unable to connect to OBEX server." : u"Transport disconnected.");
+    Report(OBAPP_Client.state == OBCS_TP_CONNECTING ? u"Unable to connect to OBEX server."
+                                                    : u"Transport disconnected.");
     ReleaseEntry(false);
     App_ClearClientProgress();
     OBAPP_Client.state = OBCS_IDLE;

@@ -132,7 +132,8 @@ extern "C" void App_UpdateProgressBar(DWORD progressId, DWORD bytesDone, DWORD o
         PostProgress(progressId, PBM_SETPOS, 0, 0);
         return;
     }
-    PostProgress(progressId, PBM_SETPOS, static_cast<WPARAM>(static_cast<unsigned long long>(bytesDone) * 100u / objectLength), 0);
+    PostProgress(progressId, PBM_SETPOS,
+                 static_cast<WPARAM>(static_cast<unsigned long long>(bytesDone) * 100u / objectLength), 0);
 }
 
 extern "C" void App_ClearClientProgress(void) { App_UpdateProgressBar(IDC_LC_CLIENT_PROGRESS, 0, 0); }

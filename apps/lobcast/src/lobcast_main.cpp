@@ -173,8 +173,8 @@ BOOL CALLBACK LcMainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
-extern "C" __declspec(dllexport) int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine,
-                                                    int showCommand) {
+extern "C" __declspec(dllexport) int WINAPI
+    WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand) {
     WCHAR error[LC_COMMAND_LINE_UNITS + 64];
     if (!LcParseCommandLine(commandLine, error, sizeof(error) / sizeof(error[0]))) {
         MessageBoxW(nullptr, error, u"Command line parse failed.", 0);

@@ -62,7 +62,7 @@ BOOL CALLBACK LcTransferDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 INT_PTR LcRunTransferDialog() {
-    const INT_PTR end = DialogBoxParamW(g_lc.instance, MAKEINTRESOURCEW(IDD_LOBCAST_TRANSFER), g_lc.mainDialog,
-                                        LcTransferDlgProc, 0);
+    const INT_PTR end =
+        DialogBoxParamW(g_lc.instance, MAKEINTRESOURCEW(IDD_LOBCAST_TRANSFER), g_lc.mainDialog, LcTransferDlgProc, 0);
     return end >= 0 ? end : static_cast<INT_PTR>(g_lc.exitCode);
 }

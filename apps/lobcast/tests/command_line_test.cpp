@@ -131,11 +131,11 @@ TEST_F(LobcastPushTarget, LookupTable) {
         BYTE channel;
     };
     const Case cases[] = {
-        {u"00.AE.48.00.B0.02", LC_TARGET_FOUND, 9},        // the first record with a channel, its low byte
-        {u"00.11.22.33.44.55", LC_TARGET_NO_CHANNEL, 0},   // records, none with a channel
-        {u"00.11.22.33.44.66", LC_TARGET_NOT_CACHED, 0},   // nothing cached
-        {u"00.AE.48.00.B0", LC_TARGET_BAD_ADDRESS, 0},     // not an address
-        {u"..\\..\\..\\1.0", LC_TARGET_BAD_ADDRESS, 0},    // never part of a key path
+        {u"00.AE.48.00.B0.02", LC_TARGET_FOUND, 9},       // the first record with a channel, its low byte
+        {u"00.11.22.33.44.55", LC_TARGET_NO_CHANNEL, 0},  // records, none with a channel
+        {u"00.11.22.33.44.66", LC_TARGET_NOT_CACHED, 0},  // nothing cached
+        {u"00.AE.48.00.B0", LC_TARGET_BAD_ADDRESS, 0},    // not an address
+        {u"..\\..\\..\\1.0", LC_TARGET_BAD_ADDRESS, 0},   // never part of a key path
     };
     for (const Case& c : cases) {
         ObexTpTarget target{};

@@ -89,8 +89,9 @@ TEST_F(LobcastAir, PushesANamedFileToTheCachedPeer) {
     EXPECT_EQ(RunLobcast(PushLine(u"\\My Documents\\note.txt", kFarText)), 0);
     EXPECT_TRUE(FarSays("RECEIVED note.txt"));
     EXPECT_TRUE(boxes.boxes().empty());
-    EXPECT_EQ(std::filesystem::file_size(farRoot.path() / "fs" / "My Documents" / "Bluetooth Shared Folder" / "note.txt"),
-              30000u);
+    EXPECT_EQ(
+        std::filesystem::file_size(farRoot.path() / "fs" / "My Documents" / "Bluetooth Shared Folder" / "note.txt"),
+        30000u);
     const auto sounds = host_testing::ShellHistory().sounds;
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0].name, u"\\windows\\infbeg.wav");
@@ -104,7 +105,8 @@ TEST_F(LobcastAir, PushesAFileThatTheUserPicksToAPickedPeer) {
     host::StartedProgram program;
     ASSERT_TRUE(lobcast_test::StartLobcast(u"-p", &program));
     HWND open = nullptr;
-    ASSERT_TRUE(host_testing::WaitUntil([&] { return (open = host_testing::FindDialog(u"Select a file")) != nullptr; }));
+    ASSERT_TRUE(
+        host_testing::WaitUntil([&] { return (open = host_testing::FindDialog(u"Select a file")) != nullptr; }));
     SetDlgItemTextW(open, IDC_OFN_NAME, u"\\My Documents\\picked.txt");
     ASSERT_TRUE(host_testing::Click(host_testing::FindControl(open, IDOK)));
     EXPECT_EQ(lobcast_test::WaitExit(program), 0);
@@ -118,7 +120,8 @@ TEST_F(LobcastAir, NoFilePickedSendsNothing) {
     host::StartedProgram program;
     ASSERT_TRUE(lobcast_test::StartLobcast(u"-p", &program));
     HWND open = nullptr;
-    ASSERT_TRUE(host_testing::WaitUntil([&] { return (open = host_testing::FindDialog(u"Select a file")) != nullptr; }));
+    ASSERT_TRUE(
+        host_testing::WaitUntil([&] { return (open = host_testing::FindDialog(u"Select a file")) != nullptr; }));
     ASSERT_TRUE(host_testing::Click(host_testing::FindControl(open, IDCANCEL)));
     EXPECT_EQ(lobcast_test::WaitExit(program), 0);
     EXPECT_EQ(far->Output().find("Receiving"), std::string::npos);
@@ -167,7 +170,8 @@ TEST_F(LobcastAir, ExchangesCardsAndHandsTheReceivedOneToTheInboxServer) {
     ASSERT_EQ(name.back(), u'\0');  // the count holds the terminator
     name.pop_back();
     EXPECT_EQ(name, u"$bizcard.vcf");
-    EXPECT_EQ(obapp_test::ReadDeviceFile(u"\\" + name), obapp_test::Text("BEGIN:VCARD\r\nFN:Far Owner\r\nEND:VCARD\r\n"));
+    EXPECT_EQ(obapp_test::ReadDeviceFile(u"\\" + name),
+              obapp_test::Text("BEGIN:VCARD\r\nFN:Far Owner\r\nEND:VCARD\r\n"));
 }
 
 TEST_F(LobcastAir, AReceivedCardStaysInTheInboxWithoutTheInboxServer) {
@@ -215,7 +219,8 @@ TEST_F(LobcastAir, CancelDuringAPushEndsWithSix) {
     ASSERT_TRUE(lobcast_test::StartLobcast(PushLine(u"\\big.bin", kFarText), &program));
     ASSERT_TRUE(FarSays("Receiving a Put operation."));
     HWND transfer = nullptr;
-    ASSERT_TRUE(host_testing::WaitUntil([&] { return (transfer = host_testing::FindDialog(u"Send a File")) != nullptr; }));
+    ASSERT_TRUE(
+        host_testing::WaitUntil([&] { return (transfer = host_testing::FindDialog(u"Send a File")) != nullptr; }));
     EXPECT_EQ(host_testing::ControlText(host_testing::FindControl(transfer, IDC_LC_CANCEL)), u"Cancel");
     ASSERT_TRUE(host_testing::Click(host_testing::FindControl(transfer, IDC_LC_CANCEL)));
     EXPECT_EQ(lobcast_test::WaitExit(program), 6);
@@ -250,8 +255,8 @@ TEST_F(LobcastAir, ASecondStartBringsTheFirstForwardAndThePickIsNeverCutShort) {
     host::StartedProgram first;
     ASSERT_TRUE(lobcast_test::StartLobcast(u"-x", &first));
     HWND picker = nullptr;
-    ASSERT_TRUE(host_testing::WaitUntil(
-        [&] { return (picker = host_testing::FindDialog(u"Bluetooth Devices")) != nullptr; }));
+    ASSERT_TRUE(
+        host_testing::WaitUntil([&] { return (picker = host_testing::FindDialog(u"Bluetooth Devices")) != nullptr; }));
     {
         // Well past the three seconds of the quit timer, the user still picking.
         host_testing::ScaledClock fast(50);

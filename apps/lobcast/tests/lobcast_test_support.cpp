@@ -45,8 +45,8 @@ bool CacheObjectPush(const std::u16string& address, std::initializer_list<DWORD>
     for (DWORD channel : channels) {
         const std::u16string name(1, static_cast<char16_t>(u'0' + index++));
         HKEY record = nullptr;
-        ok = ok && RegCreateKeyExW(services, name.c_str(), 0, nullptr, 0, 0, nullptr, &record, nullptr) ==
-                       ERROR_SUCCESS;
+        ok =
+            ok && RegCreateKeyExW(services, name.c_str(), 0, nullptr, 0, 0, nullptr, &record, nullptr) == ERROR_SUCCESS;
         if (record == nullptr) continue;
         if (channel != 0)
             ok = ok && RegSetValueExW(record, u"RFCOMM Channel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&channel),
