@@ -153,9 +153,7 @@ void LcClPushHnd(ObexAppRecord* record, BYTE event) {
             PushAborted();
             break;
         case OBCE_HEADER_IN:
-            if (OBAPP_Client.state == OBCS_GET && OBAPP_Client.currentEntry != nullptr &&
-                OBEXH_GetHeaderType(record) == OBHI_LENGTH)
-                OBAPP_Client.currentEntry->objectLength = OBEXH_GetHeader4Byte(record);
+            OBAPP_ClientHandler(record, event);  // a GET's Length becomes its entry's object length
             break;
         default:
             App_Report(OBAPP_CLIENT_REPORT, u"Event %d ignored.", static_cast<int>(event));

@@ -24,6 +24,21 @@ BOOL StartQuorl() {
 // The user picks the peer among the devices offering Object Push.
 BOOL PickPeer() { return OBAPP_PickDevice(nullptr, FALSE, &g_lc.target) == OBAPP_PICK_DONE; }
 
+// The pick of a mode the user started from a menu: Bluetooth that cannot
+// start leaves the end to the quit timer; no pick ends the program.
+BOOL PickForMode() {
+    if (!StartQuorl()) {
+        LcStartQuitTimer();
+        return FALSE;
+    }
+    if (!PickPeer()) {
+        LcCloseMain();
+        QuorlDeinit();
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // One owner name (empty when the key or the value is missing).
 void ReadOwnerName(HKEY key, const WCHAR* value, WCHAR* name) {
     name[0] = 0;
@@ -83,15 +98,7 @@ BOOL LcOwnerCardPath(WCHAR* path, size_t units) {
 }
 
 void LcExchangeCards() {
-    if (!StartQuorl()) {
-        LcStartQuitTimer();
-        return;
-    }
-    if (!PickPeer()) {
-        LcCloseMain();
-        QuorlDeinit();
-        return;
-    }
+    if (!PickForMode()) return;
     QuorlDeinit();
     g_lc.pushMode = FALSE;
     // Names too long for the transfer's buffers are refused, never cut to
@@ -106,15 +113,7 @@ void LcExchangeCards() {
 }
 
 void LcPushPickedFile() {
-    if (!StartQuorl()) {
-        LcStartQuitTimer();
-        return;
-    }
-    if (!PickPeer()) {
-        LcCloseMain();
-        QuorlDeinit();
-        return;
-    }
+    if (!PickForMode()) return;
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     QuorlDeinit();
     SetCursor(previous);

@@ -64,6 +64,14 @@ protected:
         ASSERT_TRUE(far->WaitForLine("READY")) << far->Output();
     }
     bool FarSays(const std::string& line) { return far->WaitForLine(line); }
+    // A push to the far handheld large enough to be caught half-way; true
+    // once the far handheld is receiving it.
+    bool StartLargePush(host::StartedProgram* program) {
+        return lobcast_test::CacheObjectPush(kFarText, {1}) &&
+               obapp_test::WriteDeviceFile(u"\\big.bin", air_test::Pattern(4000000, 3)) &&
+               lobcast_test::StartLobcast(PushLine(u"\\big.bin", kFarText), program) &&
+               FarSays("Receiving a Put operation.");
+    }
     // This handheld's business card.
     static void OwnCard(const std::string& text) {
         ASSERT_TRUE(lobcast_test::SetOwnerNames(u"Ada", u"", u"Lovelace"));
@@ -213,11 +221,8 @@ TEST_F(LobcastAir, WithoutOwnerNamesTheCardCannotBeOpened) {
 
 TEST_F(LobcastAir, CancelDuringAPushEndsWithSix) {
     StartFar();
-    ASSERT_TRUE(lobcast_test::CacheObjectPush(kFarText, {1}));
-    ASSERT_TRUE(obapp_test::WriteDeviceFile(u"\\big.bin", air_test::Pattern(4000000, 3)));
     host::StartedProgram program;
-    ASSERT_TRUE(lobcast_test::StartLobcast(PushLine(u"\\big.bin", kFarText), &program));
-    ASSERT_TRUE(FarSays("Receiving a Put operation."));
+    ASSERT_TRUE(StartLargePush(&program));
     HWND transfer = nullptr;
     ASSERT_TRUE(
         host_testing::WaitUntil([&] { return (transfer = host_testing::FindDialog(u"Send a File")) != nullptr; }));
@@ -240,11 +245,8 @@ TEST_F(LobcastAir, PeerOutOfReachEndsWithFive) {
 
 TEST_F(LobcastAir, LinkLostDuringThePutEndsWithFive) {
     StartFar();
-    ASSERT_TRUE(lobcast_test::CacheObjectPush(kFarText, {1}));
-    ASSERT_TRUE(obapp_test::WriteDeviceFile(u"\\big.bin", air_test::Pattern(4000000, 4)));
     host::StartedProgram program;
-    ASSERT_TRUE(lobcast_test::StartLobcast(PushLine(u"\\big.bin", kFarText), &program));
-    ASSERT_TRUE(FarSays("Receiving a Put operation."));
+    ASSERT_TRUE(StartLargePush(&program));
     far->Kill();
     EXPECT_EQ(lobcast_test::WaitExit(program), 5);
 }
