@@ -219,6 +219,17 @@ TEST_F(LobcastAir, WithoutOwnerNamesTheCardCannotBeOpened) {
     EXPECT_EQ(far->Output().find("RECEIVED"), std::string::npos);
 }
 
+TEST_F(LobcastAir, OwnerNamesTooLongForTheTransferAreRefusedNotCut) {
+    StartFar();
+    const std::u16string name(200, u'n');
+    ASSERT_TRUE(lobcast_test::SetOwnerNames(name, u"", name));
+    quorl.Pick(kFarText);
+    EXPECT_EQ(RunLobcast(u"-x"), 5);
+    ASSERT_EQ(BoxCaptions(), std::vector<std::u16string>{u"Cannot open file!"});
+    EXPECT_EQ(boxes.boxes()[0].type, kWarning);
+    EXPECT_EQ(far->Output().find("Receiving"), std::string::npos);
+}
+
 TEST_F(LobcastAir, CancelDuringAPushEndsWithSix) {
     StartFar();
     host::StartedProgram program;

@@ -58,3 +58,20 @@ TEST(LobcastStart, CommandLineTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A path whose folder or name the transfer cannot hold ends like one
+// without a folder, before anything is sent.
+TEST(LobcastStart, PathPartsTooLongForTheTransferEndWithFour) {
+    host_testing::TempDeviceRoot device;
+    ASSERT_TRUE(lobcast_test::CacheObjectPush(u"00.AE.48.00.B0.02", {1}));
+    host_testing::MessageBoxScript boxes;
+    const std::u16string longFolder = u"\\" + std::u16string(130, u'd') + u"\\a.txt";
+    const std::u16string longName = u"\\" + std::u16string(130, u'n');
+    for (const std::u16string& path : {longFolder, longName})
+        EXPECT_EQ(lobcast_test::RunLobcast(u"-f:\"" + path + u"\" -bd:\"00.AE.48.00.B0.02\""), 4);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+}  // namespace
