@@ -64,6 +64,15 @@ protected:
         ASSERT_TRUE(far->WaitForLine("READY")) << far->Output();
     }
     bool FarSays(const std::string& line) { return far->WaitForLine(line); }
+    // A dialog of the program once it is shown with its control `id` (null when none in time).
+    static HWND WaitForDialog(std::u16string_view title, int id) {
+        HWND dialog = nullptr;
+        host_testing::WaitUntil([&] {
+            dialog = host_testing::FindDialog(title);
+            return dialog != nullptr && IsWindowVisible(dialog) && host_testing::FindControl(dialog, id) != nullptr;
+        });
+        return dialog != nullptr && host_testing::FindControl(dialog, id) != nullptr ? dialog : nullptr;
+    }
     // A push to the far handheld large enough to be caught half-way; true
     // once the far handheld is receiving it.
     bool StartLargePush(host::StartedProgram* program) {
@@ -112,9 +121,8 @@ TEST_F(LobcastAir, PushesAFileThatTheUserPicksToAPickedPeer) {
     quorl.Pick(kFarText);
     host::StartedProgram program;
     ASSERT_TRUE(lobcast_test::StartLobcast(u"-p", &program));
-    HWND open = nullptr;
-    ASSERT_TRUE(
-        host_testing::WaitUntil([&] { return (open = host_testing::FindDialog(u"Select a file")) != nullptr; }));
+    HWND open = WaitForDialog(u"Select a file", IDOK);
+    ASSERT_NE(open, nullptr);
     SetDlgItemTextW(open, IDC_OFN_NAME, u"\\My Documents\\picked.txt");
     ASSERT_TRUE(host_testing::Click(host_testing::FindControl(open, IDOK)));
     EXPECT_EQ(lobcast_test::WaitExit(program), 0);
@@ -127,9 +135,8 @@ TEST_F(LobcastAir, NoFilePickedSendsNothing) {
     quorl.Pick(kFarText);
     host::StartedProgram program;
     ASSERT_TRUE(lobcast_test::StartLobcast(u"-p", &program));
-    HWND open = nullptr;
-    ASSERT_TRUE(
-        host_testing::WaitUntil([&] { return (open = host_testing::FindDialog(u"Select a file")) != nullptr; }));
+    HWND open = WaitForDialog(u"Select a file", IDCANCEL);
+    ASSERT_NE(open, nullptr);
     ASSERT_TRUE(host_testing::Click(host_testing::FindControl(open, IDCANCEL)));
     EXPECT_EQ(lobcast_test::WaitExit(program), 0);
     EXPECT_EQ(far->Output().find("Receiving"), std::string::npos);
@@ -234,9 +241,8 @@ TEST_F(LobcastAir, CancelDuringAPushEndsWithSix) {
     StartFar();
     host::StartedProgram program;
     ASSERT_TRUE(StartLargePush(&program));
-    HWND transfer = nullptr;
-    ASSERT_TRUE(
-        host_testing::WaitUntil([&] { return (transfer = host_testing::FindDialog(u"Send a File")) != nullptr; }));
+    HWND transfer = WaitForDialog(u"Send a File", IDC_LC_CANCEL);
+    ASSERT_NE(transfer, nullptr);
     EXPECT_EQ(host_testing::ControlText(host_testing::FindControl(transfer, IDC_LC_CANCEL)), u"Cancel");
     ASSERT_TRUE(host_testing::Click(host_testing::FindControl(transfer, IDC_LC_CANCEL)));
     EXPECT_EQ(lobcast_test::WaitExit(program), 6);
@@ -267,9 +273,8 @@ TEST_F(LobcastAir, ASecondStartBringsTheFirstForwardAndThePickIsNeverCutShort) {
     quorl.LeaveDialogsToTheUser();
     host::StartedProgram first;
     ASSERT_TRUE(lobcast_test::StartLobcast(u"-x", &first));
-    HWND picker = nullptr;
-    ASSERT_TRUE(
-        host_testing::WaitUntil([&] { return (picker = host_testing::FindDialog(u"Bluetooth Devices")) != nullptr; }));
+    HWND picker = WaitForDialog(u"Bluetooth Devices", IDCANCEL);
+    ASSERT_NE(picker, nullptr);
     {
         // Well past the three seconds of the quit timer, the user still picking.
         host_testing::ScaledClock fast(50);
