@@ -129,7 +129,7 @@ void ExchangeComplete() {
 }  // namespace
 
 void LcStartPush(const WCHAR* name, const WCHAR* folder, const ObexTpTarget* target) {
-    StartFlow(LcClPushHnd, name, folder, target, u"Transport Layer Connect Returned \"%s\".");
+    StartFlow(LcClPushHnd, name, folder, target, OBAPP_LoadString(IDS_OBAPP_TP_CONNECT_RETURNED));
 }
 
 void LcStartExchange(const WCHAR* name, const WCHAR* folder, const ObexTpTarget* target) {

@@ -3,6 +3,7 @@
 // its store. Pushes, card exchanges, refusals, a cancel, a peer out of
 // reach, a link lost half-way, a second start and the quit timer.
 #include <gtest/gtest.h>
+#include <commctrl.h>
 #include <commdlg.h>
 #include <stdlib.h>
 
@@ -243,7 +244,11 @@ TEST_F(LobcastAir, CancelDuringAPushEndsWithSix) {
     ASSERT_TRUE(StartLargePush(&program));
     HWND transfer = WaitForDialog(u"Send a File", IDC_LC_CANCEL);
     ASSERT_NE(transfer, nullptr);
-    EXPECT_EQ(host_testing::ControlText(host_testing::FindControl(transfer, IDC_LC_CANCEL)), u"Cancel");
+    EXPECT_EQ(host_testing::ControlText(host_testing::FindControl(transfer, IDC_LC_ACTION)), u"Sending file...");
+    // The bar follows the object's progress in percent.
+    HWND bar = host_testing::FindControl(transfer, IDC_LC_CLIENT_PROGRESS);
+    EXPECT_TRUE(host_testing::WaitUntil([&] { return SendMessageW(bar, PBM_GETPOS, 0, 0) > 0; }));
+    EXPECT_LE(SendMessageW(bar, PBM_GETPOS, 0, 0), 100);
     ASSERT_TRUE(host_testing::Click(host_testing::FindControl(transfer, IDC_LC_CANCEL)));
     EXPECT_EQ(lobcast_test::WaitExit(program), 6);
     EXPECT_TRUE(FarSays("Server: Put operation aborted."));
