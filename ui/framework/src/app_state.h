@@ -1,0 +1,26 @@
+// The framework's state in this module: written once by Nrvn_InitApp on the
+// user-interface thread and read afterwards, without locks.
+#pragma once
+
+#include <windows.h>
+
+namespace nrvn {
+
+inline constexpr size_t kPathChars = 256;
+
+struct AppState {
+    HINSTANCE module_instance = nullptr;
+    HINSTANCE resource_instance = nullptr;  // the library, or the module itself
+    WCHAR help_file[kPathChars] = {};       // empty: the program has no help
+    WCHAR help_viewer[kPathChars] = {};
+    DWORD help_topics = 0;
+    DWORD initialised = 0;
+};
+
+AppState& State();
+
+// The resource instance, or the calling program's own module before
+// initialisation.
+HINSTANCE ResourceInstance();
+
+}  // namespace nrvn
