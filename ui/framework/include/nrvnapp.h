@@ -37,3 +37,25 @@ LPCWSTR ResStr(UINT uID);
 int Nrvn_LoadModuleString(HMODULE hModule, UINT uID, LPWSTR pszBuffer, int cchBuffer);
 // HKEY_LOCAL_MACHINE "Software\Norvane Labs\KVR" KVRRev, or 0 when missing.
 DWORD Nrvn_GetKvrRev(void);
+
+// ---- Screen ----------------------------------------------------------------
+
+// 1 when the screen is taller than wide, -1 when wider than tall, 0 square.
+int GetScreenOrientation(void);
+
+// ---- Window placement -------------------------------------------------------
+
+// Centres `hWnd` on the work area (the screen when that cannot be read),
+// keeping its size and Z order, when the work area is at least 20 pixels
+// wider than the window; otherwise leaves it where it is.
+void Nrvn_CenterWindow(HWND hWnd);
+// Moves every child window of `hWnd` down by `dy` pixels (up when
+// negative), keeping sizes, without repainting.
+void OffsetChildWindows(HWND hWnd, int dy);
+// Grows a child window by the edge size on every side, in its parent.
+void InflateByEdge(HWND hWnd);
+// A large screen (at least 260 pixels wide when taller than wide, else at
+// least 340) gets a 240 x 320 (portrait) or 320 x 240 frame centred on it in
+// *prc and TRUE in *pfLarge; a small one gets CW_USEDEFAULT in every field
+// and FALSE. Either output may be NULL. Returns 1.
+int Nrvn_GetFrameRect(RECT* prc, BOOL* pfLarge);
