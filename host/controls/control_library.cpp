@@ -18,9 +18,9 @@ struct StandardClass {
 };
 
 const StandardClass kClasses[] = {
-    {0x0080, u"BUTTON", ControlProc<ButtonState, ButtonHandler>},
+    {0x0080, u"Button", ControlProc<ButtonState, ButtonHandler>},
     {0x0081, u"EDIT", ControlProc<EditState, EditHandler>},
-    {0x0082, u"STATIC", ControlProc<StaticState, StaticHandler>},
+    {0x0082, u"static", ControlProc<StaticState, StaticHandler>},
     {0x0083, u"LISTBOX", ControlProc<ListBoxState, ListBoxHandler>},
     {0x0084, u"SCROLLBAR", ControlProc<ScrollBarState, ScrollBarHandler>},
     {0x0085, u"COMBOBOX", ControlProc<ComboBoxState, ComboBoxHandler>},
