@@ -12,6 +12,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 // ---- Program initialisation, resource library and strings ------------------
 
@@ -59,3 +60,121 @@ void InflateByEdge(HWND hWnd);
 // *prc and TRUE in *pfLarge; a small one gets CW_USEDEFAULT in every field
 // and FALSE. Either output may be NULL. Returns 1.
 int Nrvn_GetFrameRect(RECT* prc, BOOL* pfLarge);
+
+// ---- Screen-variant dialogs ------------------------------------------------
+
+// The questions and hooks the frame procedures send straight to a dialog's
+// own procedure (never through the message queue). A procedure that does
+// not handle one returns 0, the default.
+#define NRVNM_NOAUTOLAYOUT (WM_USER + 200)   // no re-layout on a size change (Pocket PC build)
+#define NRVNM_SIZE (WM_USER + 201)           // Pocket PC build
+#define NRVNM_HASCOMMANDBAR (WM_USER + 202)  // own command bar or title: controls stay in place
+#define NRVNM_NOMENUBAR (WM_USER + 203)      // Pocket PC build
+#define NRVNM_NOERASE (WM_USER + 204)        // the frame leaves the background alone
+#define NRVNM_SHINITFLAGS (WM_USER + 205)    // Pocket PC build
+#define NRVNM_PAINT (WM_USER + 206)          // from WM_PAINT: wParam the DC, lParam the PAINTSTRUCT
+#define NRVNM_NOOKBUTTON (WM_USER + 207)     // no caption OK button; controls move up 26, not 13
+
+#define NRVN_TEMPLATE_CHARS 64
+#define NRVN_TEMPLATE_VARIANTS 5
+
+// One per open framework dialog or property page, kept in the window's
+// GWL_USERDATA from WM_INITDIALOG until the dialog ends. Owned by the
+// framework; programs read it (NrvnDialogBox hands it to WM_INITDIALOG).
+typedef struct NrvnPageRecord {
+    DLGPROC pfnUserProc;
+    // "<base>_P", "_L", "_S", "_W" and "_F" (never chosen).
+    WCHAR szTemplate[NRVN_TEMPLATE_VARIANTS][NRVN_TEMPLATE_CHARS];
+    WCHAR szHelpTopic[NRVN_TEMPLATE_CHARS];
+    LPARAM lInitParam;  // what WM_INITDIALOG carries when fPassInitParam is set
+    DWORD fPassInitParam;
+    DWORD idHeaderPlaceholder;  // 0: no header bitmap
+    DWORD idHeaderBitmap;
+    DWORD idHeaderMask;
+    DWORD idCommandBarMenu;
+    DWORD idTitleIcon;  // drawn by the Pocket PC build
+    DWORD idTitleIconHiRes;
+    HWND hwndExtra[2];  // destroyed with the dialog when the first is set
+    HFONT hBoldFont;    // created on first use, deleted with the record
+    HFONT hUnderlineFont;
+    HWND hwndColorList;  // the dialog's ColorList, or NULL
+    HMENU hCommandBarMenu;
+    HWND hwndCommandBar;
+    HBRUSH hbrBackground;  // a solid brush of crBackground
+    COLORREF crBackground;
+    DWORD fNoAutoLayout;  // the answers to the NRVNM questions
+    DWORD fHasCommandBar;
+    DWORD fNoMenuBar;
+    DWORD fNoErase;
+    DWORD fNoOkButton;
+    DWORD fShifted;        // the controls sit moved up
+    HPROPSHEETPAGE hPage;  // a page added to a running sheet
+    DWORD fStarted;        // WM_INITDIALOG arrived: the dialog was created
+} NrvnPageRecord;
+
+// Shows the modal dialog `pszBaseName` in the variant that fits the screen,
+// from `hInstance` (the resource instance). The procedure gets the record
+// as the WM_INITDIALOG lParam. Returns EndDialog's value, or -1 when the
+// dialog could not be created (after a stop box naming the template).
+int NrvnDialogBox(HINSTANCE hInstance, LPCWSTR pszBaseName, HWND hwndParent, DLGPROC pfnDlgProc);
+// The same; the procedure gets `lInitParam` as the WM_INITDIALOG lParam.
+int NrvnDialogBoxParam(HINSTANCE hInstance, LPCWSTR pszBaseName, HWND hwndParent, DLGPROC pfnDlgProc,
+                       LPARAM lInitParam);
+int NrvnDialogBoxEx(HINSTANCE hInstance, LPCWSTR pszBaseName, HWND hwndParent, DLGPROC pfnDlgProc, LPARAM lInitParam,
+                    BOOL fPassInitParam);
+// Hides the placeholder control `idPlaceholder` and draws bitmap `idBitmap`
+// over its place on every paint, transparent where mask `idMask` is set.
+// Returns 1.
+int Nrvn_SetHeaderBitmap(HWND hDlg, int idPlaceholder, int idBitmap, int idMask);
+
+// ---- Screen resolution ---------------------------------------------------------
+
+// A capability of the screen's device context, or -1 without one.
+int GetScreenDeviceCaps(int nIndex);
+// The screen's dots per inch, read once.
+int GetLogPixelsX(void);
+int GetLogPixelsY(void);
+
+// ---- Fonts, colours and controls -----------------------------------------------
+
+// The dialog's one bold (weight 700) or underlined (weight 400) font of 8
+// points, made from the first control it is given to, set on control `id`.
+// Return 1, or 0 when the control or font does not exist.
+int Nrvn_SetBoldFont(HWND hDlg, int id);
+int Nrvn_SetUnderlineFont(HWND hDlg, int id);
+// Sets `hFont` on control `id` without redrawing; 0 when either is missing.
+int Nrvn_SetControlFont(HWND hDlg, int id, HFONT hFont);
+
+// Control `id` draws its text in `crText` on the dialog's background colour
+// of now (or on `crBack`). Return 1.
+int Nrvn_SetTextColor(HWND hDlg, int id, COLORREF crText);
+int Nrvn_SetTextAndBkColor(HWND hDlg, int id, COLORREF crText, COLORREF crBack);
+// The dialog's background colour from now on. Returns 1.
+int Nrvn_SetPageColor(HWND hDlg, COLORREF crBack);
+
+// The ColorList: a hidden list box that maps a control to its text and
+// background colours.
+typedef struct NrvnColorPair {
+    COLORREF crText;
+    COLORREF crBack;
+} NrvnColorPair;
+HWND CreateColorList(void);
+// Adds an entry for `hwndControl`; returns its index, or -1.
+int AddColorListItem(HWND hwndList, HWND hwndControl, COLORREF crText, COLORREF crBack);
+// The entry's index (and its colours through `ppColors`, when not NULL), or -1.
+int FindColorListItem(HWND hwndList, HWND hwndControl, NrvnColorPair** ppColors);
+// Removes entry `index`; -1 when it has no colours.
+int DeleteColorListItem(HWND hwndList, int index);
+void DestroyColorList(HWND hwndList);
+
+// Underlines static control `id` and, when it has SS_NOTIFY, draws it blue;
+// returns 1. Any other control gives 0; a static without SS_NOTIFY stays
+// underlined, gets a warning box and gives 0.
+int Nrvn_MakeHyperlink(HWND hDlg, int id);
+// Show, hide, enable or disable control `id`: 1, or 0 when the control does
+// not exist. Nrvn_SetItemData keeps a value in its user data and returns 1.
+int Nrvn_ShowItem(HWND hDlg, int id);
+int Nrvn_HideItem(HWND hDlg, int id);
+int Nrvn_EnableItem(HWND hDlg, int id);
+int Nrvn_DisableItem(HWND hDlg, int id);
+int Nrvn_SetItemData(HWND hDlg, int id, DWORD dwData);

@@ -36,6 +36,7 @@ int Nrvn_InitApp(HINSTANCE hInstance, HINSTANCE* phResInstance, LPCWSTR pszHelpF
         }
         *phResInstance = state.resource_instance;
     }
+    nrvn::ForgetScreenResolution();
     state.initialised = 1;
     return 1;
 }

@@ -23,4 +23,7 @@ AppState& State();
 // initialisation.
 HINSTANCE ResourceInstance();
 
+// The screen's resolution is read again on next use (a program's start).
+void ForgetScreenResolution();
+
 }  // namespace nrvn

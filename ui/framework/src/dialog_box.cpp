@@ -1,0 +1,149 @@
+// Framework dialogs: the variant of the template that fits the screen, run
+// modally through the frame procedure, which styles the dialog, fits it to
+// the screen and passes every message on to the program's own procedure.
+#include "app_state.h"
+#include "dialog_styling.h"
+#include "frame_messages.h"
+#include "nrvnapp.h"
+#include "page_record.h"
+#include "template_variant.h"
+
+namespace nrvn {
+namespace {
+
+constexpr int kShift = 13;           // controls move up into the space of the caption's own bar
+constexpr int kShiftWithoutOk = 26;  // and further without the OK button
+constexpr int kTopBarHeight = 26;    // the shell's bar above every full-screen dialog
+
+// Sized to the screen's 240 x 320 (or 320 x 240) pixels of a handheld,
+// edges outside, less the top bar.
+void SizeToScreen(HWND dialog) {
+    int edge_x = GetSystemMetrics(SM_CXEDGE);
+    int edge_y = GetSystemMetrics(SM_CYEDGE);
+    bool landscape = GetScreenOrientation() == -1;
+    int width = (landscape ? 320 : 240) + 2 * edge_x + 2 * edge_y;
+    int height = (landscape ? 240 : 320) + 2 * edge_y - kTopBarHeight;
+    SetWindowPos(dialog, nullptr, -edge_x, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SetCaptionStyles(HWND dialog, const NrvnPageRecord* record) {
+    LONG_PTR ex_style = GetWindowLongW(dialog, GWL_EXSTYLE);
+    if (State().help_file[0] != 0) ex_style |= WS_EX_CONTEXTHELP;
+    if (record->fNoOkButton) {
+        ex_style &= ~static_cast<LONG_PTR>(WS_EX_CAPTIONOKBTN);
+    } else {
+        ex_style |= WS_EX_CAPTIONOKBTN;
+    }
+    SetWindowLongW(dialog, GWL_EXSTYLE, ex_style);
+}
+
+BOOL InitDialog(HWND dialog, NrvnPageRecord* record, WPARAM wParam) {
+    AttachRecord(dialog, record);
+    record->fStarted = 1;
+    AskLayoutQuestions(dialog, record, true);
+    StyleDialogControls(dialog);
+    SetCaptionStyles(dialog, record);
+    SizeToScreen(dialog);
+    Nrvn_CenterWindow(dialog);
+    ShiftControlsUp(dialog, record, record->fNoOkButton ? kShiftWithoutOk : kShift);
+    LPARAM value = record->fPassInitParam ? record->lInitParam : reinterpret_cast<LPARAM>(record);
+    return CallUser(record, dialog, WM_INITDIALOG, wParam, value);
+}
+
+// The dialog cannot be dragged by its caption.
+BOOL AnswerHitTest(HWND dialog, WPARAM wParam, LPARAM lParam) {
+    LRESULT hit = DefWindowProcW(dialog, WM_NCHITTEST, wParam, lParam);
+    SetWindowLongW(dialog, DWL_MSGRESULT, hit == HTCAPTION ? HTNOWHERE : hit);
+    return TRUE;
+}
+
+BOOL CALLBACK NrvnDialogFrameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) return InitDialog(dialog, reinterpret_cast<NrvnPageRecord*>(lParam), wParam);
+    NrvnPageRecord* record = RecordOf(dialog);
+    if (record == nullptr) return FALSE;
+    BOOL result = FALSE;
+    switch (message) {
+        case WM_NCHITTEST:
+            return AnswerHitTest(dialog, wParam, lParam);
+        case WM_ERASEBKGND:
+            if (HandleEraseBackground(dialog, record, reinterpret_cast<HDC>(wParam), &result)) return result;
+            break;
+        case WM_PAINT:
+            if (HandlePaint(dialog, record, &result)) return result;
+            break;
+        case WM_LBUTTONDOWN:
+            CheckHelpTap(dialog, record, lParam);
+            break;
+        case WM_DESTROY:
+            DestroyExtraWindows(record);
+            break;
+        default:
+            if (IsControlColorMessage(message) &&
+                HandleControlColor(record, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), &result)) {
+                return result;
+            }
+            break;
+    }
+    return CallUser(record, dialog, message, wParam, lParam);
+}
+
+// Runs the dialog from the named template; -1 with *error set when it could
+// not be created.
+INT_PTR RunTemplate(HINSTANCE instance, LPCWSTR name, HWND parent, NrvnPageRecord* record, DWORD* error) {
+    *error = ERROR_SUCCESS;
+    HRSRC found = FindResourceW(instance, name, RT_DIALOG);
+    HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
+    auto* layout = loaded != nullptr ? static_cast<LPCDLGTEMPLATEW>(LockResource(loaded)) : nullptr;
+    if (layout == nullptr) {
+        *error = GetLastError();
+        return -1;
+    }
+    SetLastError(ERROR_SUCCESS);
+    INT_PTR result =
+        DialogBoxIndirectParamW(instance, layout, parent, NrvnDialogFrameProc, reinterpret_cast<LPARAM>(record));
+    if (result == -1 && !record->fStarted) *error = GetLastError();
+    return result;
+}
+
+void ReportFailure(LPCWSTR name, DWORD error) {
+    WCHAR text[160];
+    _snwprintf(text, 160, u"Attempted to open dialog resource %s, but failed with error %d.", name,
+               static_cast<int>(error));
+    text[159] = 0;
+    MessageBoxW(nullptr, text, u"NrvnDialogBox()", MB_ICONSTOP | MB_TOPMOST);
+}
+
+}  // namespace
+}  // namespace nrvn
+
+int NrvnDialogBoxEx(HINSTANCE hInstance, LPCWSTR pszBaseName, HWND hwndParent, DLGPROC pfnDlgProc, LPARAM lInitParam,
+                    BOOL fPassInitParam) {
+    using namespace nrvn;
+    NrvnPageRecord* record = AllocPageRecord(pfnDlgProc, pszBaseName);
+    if (record == nullptr) {
+        // A base name too long for the variant names is refused whole.
+        ReportFailure(pszBaseName != nullptr ? pszBaseName : u"", ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    record->lInitParam = lInitParam;
+    record->fPassInitParam = fPassInitParam ? 1 : 0;
+    LPCWSTR tried = record->szTemplate[ChooseVariant()];
+    DWORD error = ERROR_SUCCESS;
+    INT_PTR result = RunTemplate(hInstance, tried, hwndParent, record, &error);
+    if (result == -1 && error == ERROR_RESOURCE_NAME_NOT_FOUND) {
+        tried = record->szTemplate[DialogFallbackVariant()];
+        result = RunTemplate(hInstance, tried, hwndParent, record, &error);
+    }
+    if (result == -1 && error != ERROR_SUCCESS) ReportFailure(tried, error);
+    FreePageRecord(record);
+    return static_cast<int>(result);
+}
+
+int NrvnDialogBox(HINSTANCE hInstance, LPCWSTR pszBaseName, HWND hwndParent, DLGPROC pfnDlgProc) {
+    return NrvnDialogBoxEx(hInstance, pszBaseName, hwndParent, pfnDlgProc, 0, FALSE);
+}
+
+int NrvnDialogBoxParam(HINSTANCE hInstance, LPCWSTR pszBaseName, HWND hwndParent, DLGPROC pfnDlgProc,
+                       LPARAM lInitParam) {
+    return NrvnDialogBoxEx(hInstance, pszBaseName, hwndParent, pfnDlgProc, lInitParam, TRUE);
+}

@@ -1,0 +1,93 @@
+#include "frame_messages.h"
+
+#include "app_state.h"
+#include "dialog_styling.h"
+
+namespace nrvn {
+namespace {
+
+bool HasHelpFile() { return State().help_file[0] != 0; }
+
+// The help icon's place in the title bar: only the Pocket PC build draws
+// one, so it is empty here.
+RECT HelpIconRect(HWND) { return RECT{}; }
+
+}  // namespace
+
+BOOL CallUser(const NrvnPageRecord* record, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    return record->pfnUserProc != nullptr ? record->pfnUserProc(dialog, message, wParam, lParam) : FALSE;
+}
+
+void AskLayoutQuestions(HWND dialog, NrvnPageRecord* record, bool ask_ok_button) {
+    auto ask = [&](UINT question) { return CallUser(record, dialog, question, 0, 0) != 0 ? 1u : 0u; };
+    record->fHasCommandBar = ask(NRVNM_HASCOMMANDBAR);
+    record->fNoAutoLayout = ask(NRVNM_NOAUTOLAYOUT);
+    record->fNoMenuBar = ask(NRVNM_NOMENUBAR);
+    record->fNoErase = ask(NRVNM_NOERASE);
+    if (ask_ok_button) record->fNoOkButton = ask(NRVNM_NOOKBUTTON);
+}
+
+void ShiftControlsUp(HWND dialog, NrvnPageRecord* record, int pixels) {
+    if (record->fHasCommandBar) return;
+    OffsetChildWindows(dialog, -pixels);
+    record->fShifted = 1;
+}
+
+bool HandleEraseBackground(HWND dialog, const NrvnPageRecord* record, HDC dc, BOOL* result) {
+    if (record->fNoErase) return false;
+    RECT client{};
+    GetClientRect(dialog, &client);
+    FillRect(dc, &client, record->hbrBackground);
+    *result = TRUE;
+    return true;
+}
+
+bool HandlePaint(HWND dialog, const NrvnPageRecord* record, BOOL* result) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(dialog, &paint);
+    DrawHeaderBitmap(dialog, record);
+    CallUser(record, dialog, NRVNM_PAINT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&paint));
+    EndPaint(dialog, &paint);
+    *result = TRUE;
+    return true;
+}
+
+bool IsControlColorMessage(UINT message) {
+    switch (message) {
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORSCROLLBAR:
+        case WM_CTLCOLORSTATIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool HandleControlColor(const NrvnPageRecord* record, HDC dc, HWND control, BOOL* result) {
+    if (record->hwndColorList == nullptr) return false;
+    NrvnColorPair* colors = nullptr;
+    if (FindColorListItem(record->hwndColorList, control, &colors) < 0 || colors == nullptr) return false;
+    SetTextColor(dc, colors->crText);
+    SetBkColor(dc, colors->crBack);
+    *result = static_cast<BOOL>(reinterpret_cast<INT_PTR>(record->hbrBackground));
+    return true;
+}
+
+void CheckHelpTap(HWND dialog, const NrvnPageRecord* record, LPARAM point) {
+    if (!HasHelpFile() || record->fHasCommandBar) return;
+    RECT icon = HelpIconRect(dialog);
+    POINT tap{static_cast<SHORT>(LOWORD(point)), static_cast<SHORT>(HIWORD(point))};
+    if (PtInRect(&icon, tap)) PostMessageW(dialog, WM_HELP, 0, 0);
+}
+
+void DestroyExtraWindows(NrvnPageRecord* record) {
+    if (record->hwndExtra[0] == nullptr) return;
+    DestroyWindow(record->hwndExtra[0]);
+    if (record->hwndExtra[1] != nullptr) DestroyWindow(record->hwndExtra[1]);
+    record->hwndExtra[0] = nullptr;
+    record->hwndExtra[1] = nullptr;
+}
+
+}  // namespace nrvn

@@ -1,0 +1,29 @@
+// The messages that the dialog frame and the page frame handle alike.
+#pragma once
+
+#include "nrvnapp.h"
+
+namespace nrvn {
+
+// Calls the dialog's own procedure directly.
+BOOL CallUser(const NrvnPageRecord* record, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Asks NRVNM_HASCOMMANDBAR, NRVNM_NOAUTOLAYOUT, NRVNM_NOMENUBAR and
+// NRVNM_NOERASE, then NRVNM_NOOKBUTTON when `ask_ok_button`, and keeps the
+// answers.
+void AskLayoutQuestions(HWND dialog, NrvnPageRecord* record, bool ask_ok_button);
+
+// Moves the controls up (unless the dialog brings its own command bar).
+void ShiftControlsUp(HWND dialog, NrvnPageRecord* record, int pixels);
+
+// Each handler returns true when it answered the message (with *result);
+// false passes it on to the dialog's own procedure.
+bool HandleEraseBackground(HWND dialog, const NrvnPageRecord* record, HDC dc, BOOL* result);
+bool HandlePaint(HWND dialog, const NrvnPageRecord* record, BOOL* result);
+bool IsControlColorMessage(UINT message);
+bool HandleControlColor(const NrvnPageRecord* record, HDC dc, HWND control, BOOL* result);
+// A tap on the help icon of the title bar asks for help; always passed on.
+void CheckHelpTap(HWND dialog, const NrvnPageRecord* record, LPARAM point);
+void DestroyExtraWindows(NrvnPageRecord* record);
+
+}  // namespace nrvn

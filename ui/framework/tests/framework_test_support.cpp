@@ -1,0 +1,59 @@
+#include "framework_test_support.h"
+
+namespace framework_test {
+namespace {
+
+ProcScript* g_script = nullptr;
+
+}  // namespace
+
+void FrameworkTest::SetUp() {
+    module_ = LoadLibraryW(u"FrameworkApp.dll");
+    ASSERT_NE(module_, nullptr);
+    Nrvn_InitApp(module_, &resources_, nullptr, 0);
+    ASSERT_NE(resources_, module_) << "the library is built beside the module";
+}
+
+void FrameworkTest::TearDown() {
+    Nrvn_ExitApp();
+    if (module_ != nullptr) FreeLibrary(module_);
+    UseScript(nullptr);
+}
+
+void UseScript(ProcScript* script) { g_script = script; }
+
+BOOL CALLBACK ScriptedProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+    if (g_script == nullptr) return FALSE;
+    g_script->messages.push_back(message);
+    if (message == WM_INITDIALOG) {
+        g_script->init_lparam = lParam;
+        if (g_script->on_init) g_script->on_init(dialog);
+    }
+    auto answer = g_script->answers.find(message);
+    return answer == g_script->answers.end() ? FALSE : answer->second;
+}
+
+int RunDialog(HINSTANCE resources, const char16_t* base, ProcScript* script, const std::function<void(HWND)>& action) {
+    UseScript(script);
+    host_testing::DialogScript driver;
+    driver.OnDialog(u"", [&](HWND dialog) {
+        if (action) action(dialog);
+        if (IsWindow(dialog) && IsWindowVisible(dialog)) EndDialog(dialog, 0);
+    });
+    return NrvnDialogBox(resources, base, nullptr, ScriptedProc);
+}
+
+RECT ClientRectOf(HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+RECT DialogUnits(HWND dialog, int x, int y, int cx, int cy) {
+    RECT rect{x, y, x + cx, y + cy};
+    MapDialogRect(dialog, &rect);
+    return rect;
+}
+
+}  // namespace framework_test

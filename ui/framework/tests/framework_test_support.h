@@ -1,0 +1,55 @@
+// Fixtures for the framework's tests: the framework initialised for a
+// resource-only module with its library, and a dialog procedure whose
+// answers each test scripts.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host_testing/dialog_driver.h"
+#include "host_testing/window_driver.h"
+#include "nrvnapp.h"
+
+namespace framework_test {
+
+// The framework serves "FrameworkApp.dll" with its "FrameworkAppRes.dll".
+class FrameworkTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    HINSTANCE resources() const { return resources_; }
+
+    host_testing::MessageBoxScript boxes_;
+
+private:
+    HMODULE module_ = nullptr;
+    HINSTANCE resources_ = nullptr;
+};
+
+// What the scripted procedure saw and how it answers.
+struct ProcScript {
+    std::map<UINT, BOOL> answers;       // messages it handles, with their answers
+    std::vector<UINT> messages;         // every message it received, in order
+    LPARAM init_lparam = 0;             // WM_INITDIALOG's lParam
+    std::function<void(HWND)> on_init;  // run at WM_INITDIALOG
+};
+// Runs on the test's thread only; `script` lives for the call.
+BOOL CALLBACK ScriptedProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void UseScript(ProcScript* script);
+
+// Shows `base` through NrvnDialogBox with the scripted procedure; `action`
+// runs once the dialog waits for the user, and ends it (EndDialog) unless it
+// already did.
+int RunDialog(HINSTANCE resources, const char16_t* base, ProcScript* script, const std::function<void(HWND)>& action);
+
+// A control's rectangle in its dialog's client coordinates.
+RECT ClientRectOf(HWND control);
+// The template rectangle in pixels of the dialog.
+RECT DialogUnits(HWND dialog, int x, int y, int cx, int cy);
+
+}  // namespace framework_test
