@@ -1,5 +1,7 @@
 #include "framework_test_support.h"
 
+#include "host_testing/gdi.h"
+
 namespace framework_test {
 namespace {
 
@@ -22,9 +24,10 @@ void FrameworkTest::TearDown() {
 
 void UseScript(ProcScript* script) { g_script = script; }
 
-BOOL CALLBACK ScriptedProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+BOOL CALLBACK ScriptedProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (g_script == nullptr) return FALSE;
     g_script->messages.push_back(message);
+    if (g_script->on_message) g_script->on_message(dialog, message, wParam, lParam);
     if (message == WM_INITDIALOG) {
         g_script->init_lparam = lParam;
         if (g_script->on_init) g_script->on_init(dialog);
@@ -41,6 +44,21 @@ int RunDialog(HINSTANCE resources, const char16_t* base, ProcScript* script, con
         if (IsWindow(dialog) && IsWindowVisible(dialog)) EndDialog(dialog, 0);
     });
     return NrvnDialogBox(resources, base, nullptr, ScriptedProc);
+}
+
+NrvnPageRecord* RecordOf(HWND dialog) {
+    return reinterpret_cast<NrvnPageRecord*>(GetWindowLongW(dialog, GWL_USERDATA));
+}
+
+COLORREF ClientPixel(HWND window, int x, int y) {
+    host::Picture picture;
+    if (!host::CaptureWindow(window, &picture)) return CLR_INVALID;
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    POINT at{x, y};
+    ClientToScreen(window, &at);
+    uint32_t rgb = picture.At(at.x - frame.left, at.y - frame.top);
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
 RECT ClientRectOf(HWND control) {

@@ -33,10 +33,11 @@ private:
 
 // What the scripted procedure saw and how it answers.
 struct ProcScript {
-    std::map<UINT, BOOL> answers;       // messages it handles, with their answers
-    std::vector<UINT> messages;         // every message it received, in order
-    LPARAM init_lparam = 0;             // WM_INITDIALOG's lParam
-    std::function<void(HWND)> on_init;  // run at WM_INITDIALOG
+    std::map<UINT, BOOL> answers;                                // messages it handles, with their answers
+    std::vector<UINT> messages;                                  // every message it received, in order
+    LPARAM init_lparam = 0;                                      // WM_INITDIALOG's lParam
+    std::function<void(HWND)> on_init;                           // run at WM_INITDIALOG
+    std::function<void(HWND, UINT, WPARAM, LPARAM)> on_message;  // run for every message
 };
 // Runs on the test's thread only; `script` lives for the call.
 BOOL CALLBACK ScriptedProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -46,6 +47,12 @@ void UseScript(ProcScript* script);
 // runs once the dialog waits for the user, and ends it (EndDialog) unless it
 // already did.
 int RunDialog(HINSTANCE resources, const char16_t* base, ProcScript* script, const std::function<void(HWND)>& action);
+
+// The dialog's record.
+NrvnPageRecord* RecordOf(HWND dialog);
+// A client point's colour on the screen after the window was painted afresh
+// (COLORREF).
+COLORREF ClientPixel(HWND window, int x, int y);
 
 // A control's rectangle in its dialog's client coordinates.
 RECT ClientRectOf(HWND control);
