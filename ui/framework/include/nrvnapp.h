@@ -178,3 +178,24 @@ int Nrvn_HideItem(HWND hDlg, int id);
 int Nrvn_EnableItem(HWND hDlg, int id);
 int Nrvn_DisableItem(HWND hDlg, int id);
 int Nrvn_SetItemData(HWND hDlg, int id, DWORD dwData);
+
+// ---- Images at the screen's resolution -----------------------------------------
+
+// ImageList_LoadImage for pictures made for another screen resolution: a
+// bitmap whose stored resolution differs from the screen's is rescaled so
+// that each image is `cx` screen pixels wide and keeps its height in inches.
+// Other types, `cx` 0 and bitmaps at the screen's resolution go to the
+// platform loader unchanged.
+HIMAGELIST Nrvn_LoadImageList(HINSTANCE hi, LPCWSTR lpbmp, int cx, int cGrow, COLORREF crMask, UINT uType, UINT uFlags);
+// The resolution stored in a bitmap resource's header, in dots per inch
+// (96 when none is stored, never less). Returns 1, or 0 with both outputs 0
+// when the resource is missing.
+int GetBitmapResourceDpi(HINSTANCE hInstance, LPCWSTR lpszName, int* pnDpiX, int* pnDpiY);
+// Rescales a bitmap made of `nAcross` x `nDown` equal tiles so that each
+// tile is `cxTile` x `cyTile` (one of them 0: kept in proportion). The new
+// bitmap goes to *phbmOut; tiles already of that size leave it untouched.
+// Returns 1, or 0 on failure.
+int StretchBitmapTiles(HBITMAP hbmSource, HBITMAP* phbmOut, int cxTile, int cyTile, int nAcross, int nDown);
+// A line from (x1, y1) to (x2, y2); above 96 dots per inch two pixels wide
+// and at doubled coordinates. Returns the line call's result.
+BOOL DrawDpiLine(HDC hdc, int x1, int y1, int x2, int y2);

@@ -138,16 +138,14 @@ TEST_F(FrameworkControls, OneBoldAndOneUnderlinedFontServeTheWholeDialog) {
 
 TEST_F(FrameworkControls, FontsAreEightPointsAtTheScreensResolution) {
     host_testing::ScopedScreen screen(480, 640, 192);
-    HINSTANCE resources = nullptr;
-    Nrvn_InitApp(GetModuleHandleW(u"FrameworkApp.dll"), &resources, nullptr, 0);  // a program starting anew
+    RestartProgram();
     EXPECT_EQ(GetLogPixelsY(), 192);
     ProcScript script;
-    RunDialog(resources, u"STYLING", &script, [&](HWND dialog) {
+    RunDialog(resources(), u"STYLING", &script, [&](HWND dialog) {
         LOGFONTW bold{};
         GetObjectW(RecordOf(dialog)->hBoldFont, sizeof(bold), &bold);
         EXPECT_EQ(bold.lfHeight, -21);
     });
-    Nrvn_ExitApp();
 }
 
 TEST_F(FrameworkControls, HyperlinksAreUnderlinedStaticsThatNotify) {

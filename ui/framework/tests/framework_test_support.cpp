@@ -16,6 +16,11 @@ void FrameworkTest::SetUp() {
     ASSERT_NE(resources_, module_) << "the library is built beside the module";
 }
 
+void FrameworkTest::RestartProgram() {
+    Nrvn_ExitApp();
+    Nrvn_InitApp(module_, &resources_, nullptr, 0);
+}
+
 void FrameworkTest::TearDown() {
     Nrvn_ExitApp();
     if (module_ != nullptr) FreeLibrary(module_);

@@ -23,6 +23,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
     HINSTANCE resources() const { return resources_; }
+    // The program starts again (after a change of screen): the framework
+    // reads the screen's resolution anew.
+    void RestartProgram();
 
     host_testing::MessageBoxScript boxes_;
 
