@@ -44,7 +44,12 @@ DWORD Nrvn_GetKvrRev(void);
 // 1 when the screen is taller than wide, -1 when wider than tall, 0 square.
 int GetScreenOrientation(void);
 
-// ---- Window placement -------------------------------------------------------
+// ---- Help and window placement ------------------------------------------------
+
+// The dialog's help topic (at most 63 characters kept), opened by its help
+// request when the program asked for help topics. Returns 1, or 0 for a
+// window that is no framework dialog.
+int Nrvn_SetHelpTopic(HWND hDlg, LPCWSTR pszTopic);
 
 // Centres `hWnd` on the work area (the screen when that cannot be read),
 // keeping its size and Z order, when the work area is at least 20 pixels

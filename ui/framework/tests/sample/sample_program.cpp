@@ -1,0 +1,211 @@
+// NrvnSample, a program written on the framework: its main dialog shows
+// what the framework tells it (texts from its resource library, the KVR
+// revision, the screen and its frame), draws a header bitmap, device icons
+// at the screen's resolution and a separator line, colours its status line,
+// links to the maker's web page, opens its settings dialog and help.
+//
+// Command line: "-own" keeps the program's own resources (no library is
+// looked for).
+#include <windows.h>
+
+#include "nrvnapp.h"
+#include "sample_ids.h"
+
+namespace {
+
+constexpr int kIconSize = 16;  // at 96 dots per inch
+constexpr COLORREF kStatusText = RGB(255, 255, 255);
+constexpr COLORREF kStatusBack = RGB(0, 70, 180);
+
+struct Settings {
+    WCHAR name[32];
+    BOOL discoverable;
+    BOOL paired_only;
+    int port;
+};
+
+HINSTANCE g_resources = nullptr;
+HINSTANCE g_program = nullptr;
+HIMAGELIST g_icons = nullptr;
+Settings g_settings = {u"Pocket PC", TRUE, FALSE, 0};
+
+void SetText(HWND dialog, int id, LPCWSTR text) { SetDlgItemTextW(dialog, id, text != nullptr ? text : u""); }
+
+void Format(HWND dialog, int id, UINT format_id, int a, int b = 0, int c = 0, int d = 0) {
+    LPCWSTR format = ResStr(format_id);
+    WCHAR text[128];
+    wsprintfW(text, format != nullptr ? format : u"", a, b, c, d);
+    SetText(dialog, id, text);
+}
+
+void ShowStatus(HWND dialog, LPCWSTR text) {
+    SetText(dialog, IDC_STATUS, text);
+    Nrvn_SetTextAndBkColor(dialog, IDC_STATUS, kStatusText, kStatusBack);
+}
+
+void DescribeScreen(HWND dialog) {
+    Format(dialog, IDC_SCREEN, IDS_SCREEN, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+           GetLogPixelsX());
+    RECT frame{};
+    BOOL large = FALSE;
+    Nrvn_GetFrameRect(&frame, &large);
+    if (large) {
+        Format(dialog, IDC_FRAME, IDS_LARGE_SCREEN, frame.left, frame.top, frame.right, frame.bottom);
+    } else {
+        SetText(dialog, IDC_FRAME, ResStr(IDS_SMALL_SCREEN));
+    }
+}
+
+void DescribeIcons(HWND dialog) {
+    int made_at = 0;
+    int made_at_y = 0;
+    GetBitmapResourceDpi(g_resources, MAKEINTRESOURCEW(IDB_DEVICES), &made_at, &made_at_y);
+    Format(dialog, IDC_DETAILS, IDS_DETAILS, made_at, GetScreenDeviceCaps(LOGPIXELSX));
+    Nrvn_HideItem(dialog, IDC_DETAILS);
+}
+
+void InitMain(HWND dialog) {
+    Nrvn_SetHeaderBitmap(dialog, IDC_HEADER, IDB_HEADER, IDB_HEADER_MASK);
+    Nrvn_HideItem(dialog, IDC_ICONS);  // the icons are drawn in its place
+    SetText(dialog, IDC_SOURCE, ResStr(IDS_SOURCE));
+    Format(dialog, IDC_KVR, IDS_KVR, static_cast<int>(Nrvn_GetKvrRev()));
+    DescribeScreen(dialog);
+    DescribeIcons(dialog);
+    Nrvn_SetBoldFont(dialog, IDC_STATUS);
+    ShowStatus(dialog, ResStr(IDS_READY));
+    InflateByEdge(GetDlgItem(dialog, IDC_STATUS));
+    Nrvn_MakeHyperlink(dialog, IDC_LINK);
+    Nrvn_SetItemData(dialog, IDC_LINK, IDS_WEB_PAGE);
+    Nrvn_SetHelpTopic(dialog, ResStr(IDS_HELP_TOPIC));
+    // The library's own note, read as another program would read it.
+    WCHAR note[64];
+    if (!Nrvn_LoadModuleString(g_program, IDS_LIBRARY_NOTE, note, 64)) Nrvn_DisableItem(dialog, IDC_ADVANCED);
+    int icon = kIconSize * GetLogPixelsX() / 96;
+    g_icons =
+        Nrvn_LoadImageList(g_resources, MAKEINTRESOURCEW(IDB_DEVICES), icon, 1, RGB(255, 0, 255), IMAGE_BITMAP, 0);
+}
+
+RECT PlaceOf(HWND dialog, int id) {
+    RECT place{};
+    GetWindowRect(GetDlgItem(dialog, id), &place);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+void PaintMain(HWND dialog, HDC dc) {
+    RECT icons = PlaceOf(dialog, IDC_ICONS);
+    int count = g_icons != nullptr ? ImageList_GetImageCount(g_icons) : 0;
+    int cx = 0;
+    int cy = 0;
+    if (g_icons != nullptr) ImageList_GetIconSize(g_icons, &cx, &cy);
+    for (int i = 0; i < count; ++i) {
+        ImageList_Draw(g_icons, i, dc, icons.left + i * (cx + cx / 2), icons.top, ILD_TRANSPARENT);
+    }
+    // A separator under the title, in units of 96 dots per inch.
+    int scale = GetLogPixelsX() > 96 ? 2 : 1;
+    RECT title = PlaceOf(dialog, IDC_TITLE);
+    DrawDpiLine(dc, title.left / scale, title.bottom / scale + 1, title.right / scale, title.bottom / scale + 1);
+}
+
+BOOL CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* settings = reinterpret_cast<Settings*>(GetWindowLongW(dialog, DWL_USER));
+    switch (message) {
+        case NRVNM_NOOKBUTTON:
+            return TRUE;  // its own OK and Cancel buttons
+        case WM_INITDIALOG: {
+            settings = reinterpret_cast<Settings*>(lParam);
+            SetWindowLongW(dialog, DWL_USER, lParam);
+            Nrvn_SetPageColor(dialog, RGB(255, 255, 225));
+            Nrvn_SetHelpTopic(dialog, u"Bluetooth settings");
+            SetDlgItemTextW(dialog, IDC_NAME, settings->name);
+            CheckDlgButton(dialog, IDC_DISCOVERABLE, settings->discoverable ? BST_CHECKED : BST_UNCHECKED);
+            CheckRadioButton(dialog, IDC_EVERYONE, IDC_PAIRED, settings->paired_only ? IDC_PAIRED : IDC_EVERYONE);
+            for (const WCHAR* port : {u"COM5:", u"COM6:", u"COM7:"}) {
+                SendDlgItemMessageW(dialog, IDC_PORT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(port));
+            }
+            SendDlgItemMessageW(dialog, IDC_PORT, CB_SETCURSEL, static_cast<WPARAM>(settings->port), 0);
+            return TRUE;
+        }
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK) {
+                GetDlgItemTextW(dialog, IDC_NAME, settings->name, 32);
+                settings->discoverable = IsDlgButtonChecked(dialog, IDC_DISCOVERABLE) == BST_CHECKED;
+                settings->paired_only = IsDlgButtonChecked(dialog, IDC_PAIRED) == BST_CHECKED;
+                settings->port = static_cast<int>(SendDlgItemMessageW(dialog, IDC_PORT, CB_GETCURSEL, 0, 0));
+            }
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+                EndDialog(dialog, LOWORD(wParam));
+                return TRUE;
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+void OpenSettings(HWND dialog) {
+    Settings edited = g_settings;
+    if (NrvnDialogBoxParam(g_resources, u"SETTINGS", dialog, SettingsProc, reinterpret_cast<LPARAM>(&edited)) == IDOK) {
+        g_settings = edited;
+        WCHAR text[64];
+        LPCWSTR format = ResStr(IDS_SAVED);
+        wsprintfW(text, format != nullptr ? format : u"%s", g_settings.name);
+        ShowStatus(dialog, text);
+    } else {
+        ShowStatus(dialog, ResStr(IDS_UNCHANGED));
+    }
+}
+
+BOOL OnCommand(HWND dialog, int id, int code) {
+    switch (id) {
+        case IDOK:
+        case IDCANCEL:
+            EndDialog(dialog, id);
+            return TRUE;
+        case IDC_SETTINGS:
+            OpenSettings(dialog);
+            return TRUE;
+        case IDC_ADVANCED:
+            if (IsDlgButtonChecked(dialog, IDC_ADVANCED) == BST_CHECKED) {
+                Nrvn_ShowItem(dialog, IDC_DETAILS);
+            } else {
+                Nrvn_HideItem(dialog, IDC_DETAILS);
+            }
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+BOOL CALLBACK MainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            InitMain(dialog);
+            return TRUE;
+        case NRVNM_PAINT:
+            PaintMain(dialog, reinterpret_cast<HDC>(wParam));
+            return TRUE;
+        case WM_COMMAND:
+            return OnCommand(dialog, LOWORD(wParam), HIWORD(wParam));
+        case WM_DESTROY:
+            if (g_icons != nullptr) ImageList_Destroy(g_icons);
+            g_icons = nullptr;
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+bool HasOption(LPCWSTR command_line, LPCWSTR option) { return command_line != nullptr && wcsstr(command_line, option); }
+
+}  // namespace
+
+extern "C" __declspec(dllexport) int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR command_line, int) {
+    g_program = instance;
+    bool own = HasOption(command_line, u"-own");
+    Nrvn_InitApp(instance, own ? nullptr : &g_resources, nullptr, 0);
+    if (own) g_resources = instance;
+    int result = NrvnDialogBox(g_resources, u"MAIN", nullptr, MainProc);
+    Nrvn_ExitApp();
+    return result;
+}

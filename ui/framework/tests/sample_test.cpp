@@ -1,0 +1,127 @@
+// NrvnSample, a program written on the framework, started as the device
+// starts it and driven through its dialogs at every screen profile and at
+// 96 and 192 dots per inch, with pictures of each dialog in each variant
+// (<build>/pictures/NrvnSample/<dialog>-<profile>.png).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "host_testing/device.h"
+#include "host_testing/dialog_driver.h"
+#include "host_testing/gdi.h"
+#include "host_testing/screen_driver.h"
+#include "host_testing/window_driver.h"
+#include "sample_ids.h"
+
+namespace {
+
+using host_testing::ControlText;
+using host_testing::FindControl;
+
+struct Profile {
+    int width;
+    int height;
+    int dpi;
+    const char16_t* layout;  // the variant's own name for itself
+    std::string Name() const {
+        return std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(dpi);
+    }
+};
+
+// The handhelds' screens: the quarter-VGA ones at 96 dots per inch, the VGA
+// ones at 96 and at 192.
+const Profile kProfiles[] = {
+    {240, 320, 96, u"Portrait layout"},     {320, 240, 96, u"Landscape layout"},
+    {240, 240, 96, u"Square layout"},       {480, 640, 96, u"Wide screen layout"},
+    {640, 480, 96, u"Wide screen layout"},  {480, 640, 192, u"Wide screen layout"},
+    {640, 480, 192, u"Wide screen layout"}, {480, 480, 192, u"Wide screen layout"},
+};
+
+std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// Starts the program and waits for it to end; its exit code.
+DWORD RunSample(const char16_t* command_line) {
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(u"NrvnSample.exe", command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                        &process)) {
+        ADD_FAILURE() << "not started: " << GetLastError();
+        return 0xFFFFFFFF;
+    }
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return code;
+}
+
+// Every control of the dialog lies inside the part of the screen the dialog covers.
+void ExpectControlsOnScreen(HWND dialog) {
+    RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT client{};
+    GetClientRect(dialog, &client);
+    MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        WCHAR name[16] = {};
+        GetClassNameW(child, name, 16);
+        if (_wcsicmp(name, u"COMBOBOX") == 0) rect.bottom = rect.top + 1;  // its list drops down when opened
+        RECT inside{};
+        IntersectRect(&inside, &rect, &client);
+        IntersectRect(&inside, &inside, &screen);
+        EXPECT_TRUE(EqualRect(&inside, &rect)) << "control " << GetDlgCtrlID(child) << " at " << rect.left << ","
+                                               << rect.top << "-" << rect.right << "," << rect.bottom;
+    }
+}
+
+class FrameworkSample : public ::testing::Test {
+protected:
+    void SetKvrRevision(DWORD revision) {
+        HKEY key = nullptr;
+        DWORD disposition = 0;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Norvane Labs\\KVR", 0, nullptr, 0, 0, nullptr, &key,
+                                  &disposition),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, u"KVRRev", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&revision), sizeof(revision));
+        RegCloseKey(key);
+    }
+
+    host_testing::TempDeviceRoot root_;
+};
+
+TEST_F(FrameworkSample, EveryProfileShowsItsVariantOfEachDialog) {
+    SetKvrRevision(0x305);
+    for (const Profile& profile : kProfiles) {
+        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
+        SCOPED_TRACE(profile.Name());
+        host_testing::DialogScript script;
+        script.OnDialog(u"Settings", [&](HWND settings) {
+            ExpectControlsOnScreen(settings);
+            EXPECT_FALSE(host_testing::WriteWindowPicture(settings, "NrvnSample", "settings", profile.Name()).empty());
+            EXPECT_TRUE(host_testing::Type(FindControl(settings, IDC_NAME), u"Handheld"));
+            EXPECT_TRUE(host_testing::SetCheck(FindControl(settings, IDC_PAIRED), BST_CHECKED));
+            EXPECT_TRUE(host_testing::Click(FindControl(settings, IDOK)));
+        });
+        script.OnDialog(u"Bluetooth Sample", [&](HWND main) {
+            EXPECT_EQ(ControlText(FindControl(main, IDC_LAYOUT)), profile.layout);
+            EXPECT_EQ(ControlText(FindControl(main, IDC_SOURCE)), u"Texts from the resource library");
+            EXPECT_EQ(ControlText(FindControl(main, IDC_KVR)), u"KVR revision 773");
+            EXPECT_EQ(ControlText(FindControl(main, IDC_SCREEN)), u"Screen " + Widen(std::to_string(profile.width)) +
+                                                                      u" x " + Widen(std::to_string(profile.height)) +
+                                                                      u" at " + Widen(std::to_string(profile.dpi)) +
+                                                                      u" dpi");
+            ExpectControlsOnScreen(main);
+            EXPECT_FALSE(host_testing::WriteWindowPicture(main, "NrvnSample", "main", profile.Name()).empty());
+            EXPECT_TRUE(host_testing::Click(FindControl(main, IDC_SETTINGS)));
+            EXPECT_EQ(ControlText(FindControl(main, IDC_STATUS)), u"Saved: Handheld");
+            EXPECT_TRUE(host_testing::PressCaptionOk(main));
+        });
+        EXPECT_EQ(RunSample(u""), static_cast<DWORD>(IDOK));
+        EXPECT_EQ(script.pending_actions(), 0u);
+    }
+}
+
+}  // namespace
