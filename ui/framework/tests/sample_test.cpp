@@ -124,4 +124,34 @@ TEST_F(FrameworkSample, EveryProfileShowsItsVariantOfEachDialog) {
     }
 }
 
+TEST_F(FrameworkSample, WithoutItsLibraryTheProgramsOwnResourcesServe) {
+    host_testing::DialogScript script;
+    script.OnDialog(u"Bluetooth Sample", [](HWND main) {
+        EXPECT_EQ(ControlText(FindControl(main, IDC_SOURCE)), u"Texts from the program itself");
+        EXPECT_EQ(ControlText(FindControl(main, IDC_KVR)), u"KVR revision 0") << "no KVR key on this device";
+        EXPECT_EQ(ControlText(FindControl(main, IDC_LAYOUT)), u"Portrait layout");
+        EXPECT_TRUE(host_testing::PressCaptionOk(main));
+    });
+    EXPECT_EQ(RunSample(u"-own"), static_cast<DWORD>(IDOK));
+    EXPECT_EQ(script.pending_actions(), 0u);
+}
+
+TEST_F(FrameworkSample, ARunLeavesNoDrawingObjectsBehind) {
+    host_testing::ScopedScreen screen(480, 640, 192);
+    auto before = host_testing::CountGdiObjects();
+    host_testing::DialogScript script;
+    script.OnDialog(u"Settings",
+                    [](HWND settings) { EXPECT_TRUE(host_testing::Click(FindControl(settings, IDCANCEL))); });
+    script.OnDialog(u"Bluetooth Sample", [](HWND main) {
+        EXPECT_TRUE(host_testing::SetCheck(FindControl(main, IDC_ADVANCED), BST_CHECKED));
+        EXPECT_TRUE(IsWindowVisible(FindControl(main, IDC_DETAILS)));
+        EXPECT_EQ(ControlText(FindControl(main, IDC_DETAILS)), u"Icons made at 96 dpi, shown at 192 dpi");
+        EXPECT_TRUE(host_testing::Click(FindControl(main, IDC_SETTINGS)));
+        EXPECT_EQ(ControlText(FindControl(main, IDC_STATUS)), u"Settings unchanged");
+        EXPECT_TRUE(host_testing::PressCaptionOk(main));
+    });
+    EXPECT_EQ(RunSample(u""), static_cast<DWORD>(IDOK));
+    EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
+}
+
 }  // namespace
