@@ -44,7 +44,20 @@ DWORD Nrvn_GetKvrRev(void);
 // 1 when the screen is taller than wide, -1 when wider than tall, 0 square.
 int GetScreenOrientation(void);
 
-// ---- Help and window placement ------------------------------------------------
+// ---- Help, web launch and window placement ---------------------------------------
+
+// Starts `pszFile` through the shell's execute call with `pszParameters`;
+// the shell's result (non-zero on success).
+BOOL Nrvn_ShellExecute(LPCWSTR pszFile, LPCWSTR pszParameters);
+// Starts the help viewer ("peghelp.exe") on the program's help file:
+// "file:<help file>#<topic>" with blanks in the topic written as "_", or
+// "file:<help file>" for a NULL or empty topic; cut at 255 characters.
+// Nothing without a help file.
+void Nrvn_ShowHelp(LPCWSTR pszTopic);
+// Starts "\Windows\iexplore.exe", else "\Windows\iesample.exe", with
+// `pszParameters` (normally a page's address); without either, opens the
+// maker's home page. The shell's result.
+BOOL Nrvn_OpenWebPage(LPCWSTR pszParameters);
 
 // The dialog's help topic (at most 63 characters kept), opened by its help
 // request when the program asked for help topics. Returns 1, or 0 for a

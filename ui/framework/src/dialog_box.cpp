@@ -71,6 +71,9 @@ BOOL CALLBACK NrvnDialogFrameProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         case WM_PAINT:
             if (HandlePaint(dialog, record, &result)) return result;
             break;
+        case WM_HELP:
+            if (HandleHelp(dialog, record, &result)) return result;
+            break;
         case WM_LBUTTONDOWN:
             CheckHelpTap(dialog, record, lParam);
             break;

@@ -75,6 +75,21 @@ bool HandleControlColor(const NrvnPageRecord* record, HDC dc, HWND control, BOOL
     return true;
 }
 
+bool HandleHelp(HWND dialog, const NrvnPageRecord* record, BOOL* result) {
+    if (!HasHelpFile()) return false;
+    WCHAR topic[256] = {};
+    if (State().help_topics) {
+        if (record->szHelpTopic[0] != 0) {
+            wcsncpy_s(topic, 256, record->szHelpTopic, _TRUNCATE);
+        } else {
+            GetWindowTextW(dialog, topic, 256);
+        }
+    }
+    Nrvn_ShowHelp(topic);
+    *result = TRUE;
+    return true;
+}
+
 void CheckHelpTap(HWND dialog, const NrvnPageRecord* record, LPARAM point) {
     if (!HasHelpFile() || record->fHasCommandBar) return;
     RECT icon = HelpIconRect(dialog);

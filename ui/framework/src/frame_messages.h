@@ -22,6 +22,9 @@ bool HandleEraseBackground(HWND dialog, const NrvnPageRecord* record, HDC dc, BO
 bool HandlePaint(HWND dialog, const NrvnPageRecord* record, BOOL* result);
 bool IsControlColorMessage(UINT message);
 bool HandleControlColor(const NrvnPageRecord* record, HDC dc, HWND control, BOOL* result);
+// With a help file: help at the dialog's topic, its title or the start,
+// as the program asked at initialisation.
+bool HandleHelp(HWND dialog, const NrvnPageRecord* record, BOOL* result);
 // A tap on the help icon of the title bar asks for help; always passed on.
 void CheckHelpTap(HWND dialog, const NrvnPageRecord* record, LPARAM point);
 void DestroyExtraWindows(NrvnPageRecord* record);

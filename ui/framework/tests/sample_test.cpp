@@ -11,6 +11,7 @@
 #include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
+#include "host_testing/shell_driver.h"
 #include "host_testing/window_driver.h"
 #include "sample_ids.h"
 
@@ -152,6 +153,34 @@ TEST_F(FrameworkSample, ARunLeavesNoDrawingObjectsBehind) {
     });
     EXPECT_EQ(RunSample(u""), static_cast<DWORD>(IDOK));
     EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
+}
+
+TEST_F(FrameworkSample, HelpAndTheWebPageStartWithTheirCommandLines) {
+    host_testing::ClearShellHistory();
+    host_testing::ScriptLaunch(u"peghelp.exe", ERROR_SUCCESS);
+    host_testing::ScriptLaunch(u"iexplore.exe", ERROR_SUCCESS);
+    host_testing::DialogScript script;
+    script.OnDialog(u"Settings", [](HWND settings) {
+        EXPECT_TRUE(host_testing::PressCaptionHelp(settings));
+        host_testing::PumpUntilIdle();
+        EXPECT_TRUE(host_testing::Click(FindControl(settings, IDCANCEL)));
+    });
+    script.OnDialog(u"Bluetooth Sample", [](HWND main) {
+        EXPECT_TRUE(host_testing::Click(FindControl(main, IDC_HELPBUTTON)));
+        EXPECT_TRUE(host_testing::Click(FindControl(main, IDC_LINK)));
+        host_testing::PumpUntilIdle();
+        EXPECT_TRUE(host_testing::Click(FindControl(main, IDC_SETTINGS)));
+        EXPECT_TRUE(host_testing::PressCaptionOk(main));
+    });
+    EXPECT_EQ(RunSample(u""), static_cast<DWORD>(IDOK));
+    auto launches = host_testing::ShellHistory().launches;
+    ASSERT_EQ(launches.size(), 3u);
+    EXPECT_EQ(launches[0].file, u"peghelp.exe");
+    EXPECT_EQ(launches[0].parameters, u"file:\\Windows\\NrvnSample.htm#Main_window");
+    EXPECT_EQ(launches[1].file, u"\\Windows\\iexplore.exe");
+    EXPECT_EQ(launches[1].parameters, u"http://www.norvanelabs.com/");
+    EXPECT_EQ(launches[2].file, u"peghelp.exe");
+    EXPECT_EQ(launches[2].parameters, u"file:\\Windows\\NrvnSample.htm#Bluetooth_settings");
 }
 
 }  // namespace

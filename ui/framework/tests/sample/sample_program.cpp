@@ -2,7 +2,8 @@
 // what the framework tells it (texts from its resource library, the KVR
 // revision, the screen and its frame), draws a header bitmap, device icons
 // at the screen's resolution and a separator line, colours its status line,
-// links to the maker's web page, opens its settings dialog and help.
+// links to the maker's web page, opens its settings dialog and its help
+// ("\Windows\NrvnSample.htm", at each dialog's own topic).
 //
 // Command line: "-own" keeps the program's own resources (no library is
 // looked for).
@@ -165,6 +166,15 @@ BOOL OnCommand(HWND dialog, int id, int code) {
         case IDC_SETTINGS:
             OpenSettings(dialog);
             return TRUE;
+        case IDC_HELPBUTTON:
+            Nrvn_ShowHelp(ResStr(IDS_HELP_TOPIC));
+            return TRUE;
+        case IDC_LINK:
+            if (code == STN_CLICKED) {
+                auto page = static_cast<UINT>(GetWindowLongW(GetDlgItem(dialog, IDC_LINK), GWL_USERDATA));
+                Nrvn_OpenWebPage(ResStr(page));
+            }
+            return TRUE;
         case IDC_ADVANCED:
             if (IsDlgButtonChecked(dialog, IDC_ADVANCED) == BST_CHECKED) {
                 Nrvn_ShowItem(dialog, IDC_DETAILS);
@@ -203,7 +213,7 @@ bool HasOption(LPCWSTR command_line, LPCWSTR option) { return command_line != nu
 extern "C" __declspec(dllexport) int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR command_line, int) {
     g_program = instance;
     bool own = HasOption(command_line, u"-own");
-    Nrvn_InitApp(instance, own ? nullptr : &g_resources, nullptr, 0);
+    Nrvn_InitApp(instance, own ? nullptr : &g_resources, u"\\Windows\\NrvnSample.htm", 1);
     if (own) g_resources = instance;
     int result = NrvnDialogBox(g_resources, u"MAIN", nullptr, MainProc);
     Nrvn_ExitApp();
