@@ -144,6 +144,25 @@ int NrvnDialogBoxEx(HINSTANCE hInstance, LPCWSTR pszBaseName, HWND hwndParent, D
 // over its place on every paint, transparent where mask `idMask` is set.
 // Returns 1.
 int Nrvn_SetHeaderBitmap(HWND hDlg, int idPlaceholder, int idBitmap, int idMask);
+// Puts a command bar with menu `idMenu` (from the resource instance) on the
+// dialog, keeping the bar, its menu and the id in the record; controls the
+// frame moved up go back down first. Returns 1 (0 without a record or bar).
+int Nrvn_CreateCommandBar(HWND hDlg, int idMenu);
+
+// ---- Property sheets -------------------------------------------------------------
+
+// PropertySheet with every page treated as a framework dialog: each page's
+// template (a name, the base of its variants) becomes the variant that fits
+// the screen ("_L" when missing on a wider screen, else "_P"), its
+// procedure the page frame procedure and its lParam the page's record (the
+// caller's value is not kept). The header gets the pages, a callback when
+// it has none and, on a small screen, PSH_MAXIMIZE; both are changed in
+// place. A modeless sheet is served here until its last page is gone (or
+// the program quits). The platform's result, or -1 (records freed).
+INT_PTR Nrvn_PropertySheet(PROPSHEETHEADERW* psh, PROPSHEETPAGEW* ppsp);
+// Adds a page prepared the same way to a running sheet; its record lives
+// until the page window goes. The page, or NULL when the sheet refuses it.
+HPROPSHEETPAGE Nrvn_AddPropertySheetPage(HWND hwndSheet, PROPSHEETPAGEW* ppsp);
 
 // ---- Screen resolution ---------------------------------------------------------
 

@@ -62,21 +62,10 @@ BOOL CALLBACK NrvnDialogFrameProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     NrvnPageRecord* record = RecordOf(dialog);
     if (record == nullptr) return FALSE;
     BOOL result = FALSE;
+    if (HandleFrameMessage(dialog, record, message, wParam, lParam, &result)) return result;
     switch (message) {
         case WM_NCHITTEST:
             return AnswerHitTest(dialog, wParam, lParam);
-        case WM_ERASEBKGND:
-            if (HandleEraseBackground(dialog, record, reinterpret_cast<HDC>(wParam), &result)) return result;
-            break;
-        case WM_PAINT:
-            if (HandlePaint(dialog, record, &result)) return result;
-            break;
-        case WM_HELP:
-            if (HandleHelp(dialog, record, &result)) return result;
-            break;
-        case WM_LBUTTONDOWN:
-            CheckHelpTap(dialog, record, lParam);
-            break;
         case WM_DESTROY:
             DestroyExtraWindows(record);
             break;

@@ -105,4 +105,21 @@ void DestroyExtraWindows(NrvnPageRecord* record) {
     record->hwndExtra[1] = nullptr;
 }
 
+bool HandleFrameMessage(HWND dialog, const NrvnPageRecord* record, UINT message, WPARAM wParam, LPARAM lParam,
+                        BOOL* result) {
+    switch (message) {
+        case WM_ERASEBKGND:
+            return HandleEraseBackground(dialog, record, reinterpret_cast<HDC>(wParam), result);
+        case WM_PAINT:
+            return HandlePaint(dialog, record, result);
+        case WM_HELP:
+            return HandleHelp(dialog, record, result);
+        case WM_LBUTTONDOWN:
+            CheckHelpTap(dialog, record, lParam);
+            return false;
+        default:
+            return false;
+    }
+}
+
 }  // namespace nrvn

@@ -29,4 +29,9 @@ bool HandleHelp(HWND dialog, const NrvnPageRecord* record, BOOL* result);
 void CheckHelpTap(HWND dialog, const NrvnPageRecord* record, LPARAM point);
 void DestroyExtraWindows(NrvnPageRecord* record);
 
+// WM_ERASEBKGND, WM_PAINT, WM_HELP and WM_LBUTTONDOWN, as both frames handle
+// them: true when answered (with *result), false to pass the message on.
+bool HandleFrameMessage(HWND dialog, const NrvnPageRecord* record, UINT message, WPARAM wParam, LPARAM lParam,
+                        BOOL* result);
+
 }  // namespace nrvn

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "host_testing/common_controls_driver.h"
 #include "host_testing/device.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
@@ -106,6 +107,13 @@ TEST_F(FrameworkSample, EveryProfileShowsItsVariantOfEachDialog) {
             EXPECT_TRUE(host_testing::SetCheck(FindControl(settings, IDC_PAIRED), BST_CHECKED));
             EXPECT_TRUE(host_testing::Click(FindControl(settings, IDOK)));
         });
+        script.OnDialog(u"Device Properties", [&](HWND sheet) {
+            HWND page = host_testing::CurrentPage(sheet);
+            ExpectControlsOnScreen(page);
+            EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "NrvnSample", "properties", profile.Name()).empty());
+            EXPECT_TRUE(host_testing::SetCheck(FindControl(page, IDC_TRUSTED), BST_CHECKED));
+            EXPECT_TRUE(host_testing::PressSheetButton(sheet, host_testing::SheetButton::kOk));
+        });
         script.OnDialog(u"Bluetooth Sample", [&](HWND main) {
             EXPECT_EQ(ControlText(FindControl(main, IDC_LAYOUT)), profile.layout);
             EXPECT_EQ(ControlText(FindControl(main, IDC_SOURCE)), u"Texts from the resource library");
@@ -118,6 +126,8 @@ TEST_F(FrameworkSample, EveryProfileShowsItsVariantOfEachDialog) {
             EXPECT_FALSE(host_testing::WriteWindowPicture(main, "NrvnSample", "main", profile.Name()).empty());
             EXPECT_TRUE(host_testing::Click(FindControl(main, IDC_SETTINGS)));
             EXPECT_EQ(ControlText(FindControl(main, IDC_STATUS)), u"Saved: Handheld");
+            EXPECT_TRUE(host_testing::Click(FindControl(main, IDC_PROPERTIES)));
+            EXPECT_EQ(ControlText(FindControl(main, IDC_STATUS)), u"Properties saved");
             EXPECT_TRUE(host_testing::PressCaptionOk(main));
         });
         EXPECT_EQ(RunSample(u""), static_cast<DWORD>(IDOK));

@@ -2,7 +2,8 @@
 // what the framework tells it (texts from its resource library, the KVR
 // revision, the screen and its frame), draws a header bitmap, device icons
 // at the screen's resolution and a separator line, colours its status line,
-// links to the maker's web page, opens its settings dialog and its help
+// links to the maker's web page, opens its settings dialog, a property
+// sheet of a device, and its help
 // ("\Windows\NrvnSample.htm", at each dialog's own topic).
 //
 // Command line: "-own" keeps the program's own resources (no library is
@@ -18,6 +19,13 @@ constexpr int kIconSize = 16;  // at 96 dots per inch
 constexpr COLORREF kStatusText = RGB(255, 255, 255);
 constexpr COLORREF kStatusBack = RGB(0, 70, 180);
 
+struct Device {
+    BOOL trusted;
+    BOOL serial;
+    BOOL object_push;
+    BOOL dial_up;
+};
+
 struct Settings {
     WCHAR name[32];
     BOOL discoverable;
@@ -29,6 +37,8 @@ HINSTANCE g_resources = nullptr;
 HINSTANCE g_program = nullptr;
 HIMAGELIST g_icons = nullptr;
 Settings g_settings = {u"Pocket PC", TRUE, FALSE, 0};
+Device g_device = {FALSE, TRUE, TRUE, FALSE};
+Device g_edited;
 
 void SetText(HWND dialog, int id, LPCWSTR text) { SetDlgItemTextW(dialog, id, text != nullptr ? text : u""); }
 
@@ -157,6 +167,57 @@ void OpenSettings(HWND dialog) {
     }
 }
 
+void Check(HWND page, int id, BOOL on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+BOOL Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+
+// The pages keep what the user changes in g_edited; OK applies it.
+BOOL CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetDlgItemTextW(page, IDC_DEVICE_NAME, u"Name: Smartphone 7");
+        SetDlgItemTextW(page, IDC_DEVICE_ADDRESS, u"Address: 00.11.22.33.44.55");
+        Check(page, IDC_TRUSTED, g_edited.trusted);
+        return TRUE;
+    }
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == PSN_APPLY) {
+        g_edited.trusted = Checked(page, IDC_TRUSTED);
+    }
+    return FALSE;
+}
+
+BOOL CALLBACK ServicesPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        Check(page, IDC_SERIAL, g_edited.serial);
+        Check(page, IDC_OBJECT_PUSH, g_edited.object_push);
+        Check(page, IDC_DIAL_UP, g_edited.dial_up);
+        return TRUE;
+    }
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == PSN_APPLY) {
+        g_edited.serial = Checked(page, IDC_SERIAL);
+        g_edited.object_push = Checked(page, IDC_OBJECT_PUSH);
+        g_edited.dial_up = Checked(page, IDC_DIAL_UP);
+    }
+    return FALSE;
+}
+
+void OpenProperties(HWND dialog) {
+    g_edited = g_device;
+    PROPSHEETPAGEW pages[2] = {};
+    pages[0].pszTemplate = u"GENERAL";
+    pages[0].pfnDlgProc = GeneralPageProc;
+    pages[1].pszTemplate = u"SERVICES";
+    pages[1].pfnDlgProc = ServicesPageProc;
+    PROPSHEETHEADERW header{};
+    header.hwndParent = dialog;
+    header.hInstance = g_resources;
+    header.pszCaption = u"Device Properties";
+    header.nPages = 2;
+    if (Nrvn_PropertySheet(&header, pages) > 0) {
+        g_device = g_edited;
+        ShowStatus(dialog, ResStr(IDS_PROPERTIES_SAVED));
+    }
+}
+
 BOOL OnCommand(HWND dialog, int id, int code) {
     switch (id) {
         case IDOK:
@@ -165,6 +226,9 @@ BOOL OnCommand(HWND dialog, int id, int code) {
             return TRUE;
         case IDC_SETTINGS:
             OpenSettings(dialog);
+            return TRUE;
+        case IDC_PROPERTIES:
+            OpenProperties(dialog);
             return TRUE;
         case IDC_HELPBUTTON:
             Nrvn_ShowHelp(ResStr(IDS_HELP_TOPIC));

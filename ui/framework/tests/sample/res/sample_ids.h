@@ -41,3 +41,12 @@
 #define IDC_EVERYONE 1102
 #define IDC_PAIRED 1103
 #define IDC_PORT 1104
+
+// The property pages.
+#define IDC_DEVICE_NAME 1200
+#define IDC_DEVICE_ADDRESS 1201
+#define IDC_TRUSTED 1202
+#define IDC_SERIAL 1203
+#define IDC_OBJECT_PUSH 1204
+#define IDC_DIAL_UP 1205
+#define IDS_PROPERTIES_SAVED 112
