@@ -125,9 +125,10 @@ typedef struct NrvnPageRecord {
     DWORD fNoMenuBar;
     DWORD fNoErase;
     DWORD fNoOkButton;
-    DWORD fShifted;        // the controls sit moved up
-    HPROPSHEETPAGE hPage;  // a page added to a running sheet
-    DWORD fStarted;        // WM_INITDIALOG arrived: the dialog was created
+    DWORD fShifted;         // the controls sit moved up
+    HPROPSHEETPAGE hPage;   // a page added to a running sheet
+    DWORD fStarted;         // WM_INITDIALOG arrived: the dialog was created
+    DWORD fFreedOnRelease;  // an added page's record goes when the platform releases the page
 } NrvnPageRecord;
 
 // Shows the modal dialog `pszBaseName` in the variant that fits the screen,

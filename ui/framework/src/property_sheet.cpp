@@ -56,14 +56,36 @@ BOOL OnNotify(HWND page, const NrvnPageRecord* record, WPARAM wParam, LPARAM lPa
     return CallUser(record, page, WM_NOTIFY, wParam, lParam);
 }
 
+// An added page's record goes when both its window and the platform's page
+// are gone, in either order; a tab never opened makes no window at all.
+UINT CALLBACK ReleaseAddedPage(HWND, UINT message, PROPSHEETPAGEW* page) {
+    if (message != PSPCB_RELEASE || page == nullptr) return 1;
+    auto* record = reinterpret_cast<NrvnPageRecord*>(page->lParam);
+    record->hPage = nullptr;
+    if (!record->fStarted) FreePageRecord(record);  // else its window's WM_DESTROY frees it
+    return 1;
+}
+
+// Lets an added page go with its record (its window is gone or was never made).
+void ReleasePage(NrvnPageRecord* record) {
+    record->fStarted = 0;
+    if (!record->fFreedOnRelease) {
+        DestroyPropertySheetPage(record->hPage);
+        FreePageRecord(record);
+    } else if (record->hPage != nullptr) {
+        DestroyPropertySheetPage(record->hPage);  // its release frees the record
+    } else {
+        FreePageRecord(record);  // released already while the window stood
+    }
+}
+
 BOOL OnDestroy(HWND page, NrvnPageRecord* record, WPARAM wParam, LPARAM lParam) {
     DestroyExtraWindows(record);
     BOOL result = CallUser(record, page, WM_DESTROY, wParam, lParam);
     // A page added to a running sheet owns its record.
-    if (record->hPage != nullptr) {
-        DestroyPropertySheetPage(record->hPage);
+    if (record->hPage != nullptr || record->fFreedOnRelease) {
         AttachRecord(page, nullptr);
-        FreePageRecord(record);
+        ReleasePage(record);
     }
     return result;
 }
@@ -175,16 +197,21 @@ HPROPSHEETPAGE Nrvn_AddPropertySheetPage(HWND hwndSheet, PROPSHEETPAGEW* ppsp) {
     if (ppsp == nullptr) return nullptr;
     NrvnPageRecord* record = PreparePage(ppsp);
     if (record == nullptr) return nullptr;
+    // Without a callback of the caller's, the platform's release frees the record.
+    if (!(ppsp->dwFlags & PSP_USECALLBACK) || ppsp->pfnCallback == nullptr) {
+        ppsp->dwFlags |= PSP_USECALLBACK;
+        ppsp->pfnCallback = ReleaseAddedPage;
+        record->fFreedOnRelease = 1;
+    }
     HPROPSHEETPAGE page = CreatePropertySheetPageW(ppsp);
     if (page == nullptr) {
         FreePageRecord(record);
         return nullptr;
     }
+    record->hPage = page;
     if (!SendMessageW(hwndSheet, PSM_ADDPAGE, 0, reinterpret_cast<LPARAM>(page))) {
-        DestroyPropertySheetPage(page);
-        FreePageRecord(record);
+        ReleasePage(record);
         return nullptr;
     }
-    record->hPage = page;
     return page;
 }

@@ -169,6 +169,8 @@ TEST_F(FrameworkSheet, PagesAddedToARunningSheetKeepTheirRecordUntilTheyGo) {
         EXPECT_EQ(host_testing::ControlText(GetDlgItem(host_testing::CurrentPage(sheet), IDC_VARIANT)), u"P");
         PROPSHEETPAGEW missing = Page(u"NOPAGE");
         EXPECT_EQ(Nrvn_AddPropertySheetPage(sheet, &missing), nullptr);
+        PROPSHEETPAGEW never_shown = Page(u"PAGEB");
+        EXPECT_NE(Nrvn_AddPropertySheetPage(sheet, &never_shown), nullptr) << "its tab is never tapped";
         host_testing::PressSheetButton(sheet, host_testing::SheetButton::kOk);
     });
     EXPECT_EQ(host_testing::DescribeGdiChange(counts, host_testing::CountGdiObjects()), "no change");
