@@ -36,9 +36,16 @@ RECT ScreenRectOf(HWND hwnd, bool whole) {
 
 // What of a window is visible on the screen, in screen coordinates: its
 // rectangle within each parent's client area, without its visible children.
+// Only a child has a parent to stay inside: GetParent gives an owned pop-up's
+// owner, which does not clip it.
 RectSet VisibleArea(HWND hwnd, bool whole) {
     RectSet area = RectSet::Of(ScreenRectOf(hwnd, whole));
-    for (HWND p = GetParent(hwnd); p != nullptr; p = GetParent(p)) area.Intersect(ScreenRectOf(p, false));
+    for (HWND w = hwnd; (GetWindowLongW(w, GWL_STYLE) & WS_CHILD) != 0;) {
+        HWND parent = GetParent(w);
+        if (parent == nullptr) break;
+        area.Intersect(ScreenRectOf(parent, false));
+        w = parent;
+    }
     for (HWND c = GetWindow(hwnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
         if (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) {
             RECT r{};

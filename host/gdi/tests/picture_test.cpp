@@ -81,6 +81,21 @@ TEST_F(HostPicture, AWindowWithItsChildrenIsPaintedAndTaken) {
     EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
 }
 
+TEST_F(HostPicture, AnOwnedPopUpPaintsOverItsOwnerWholly) {
+    HWND owner = CreateWindowExW(0, u"HostPictureFrame", u"Owner", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 80, 60,
+                                 nullptr, nullptr, nullptr, nullptr);
+    HWND owned = CreateWindowExW(0, u"HostPicturePanel", u"", WS_POPUP | WS_VISIBLE, 0, 0, 80, 60, owner, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_EQ(GetParent(owned), owner);
+    host_testing::PumpUntilIdle();
+    host::Picture picture;
+    ASSERT_TRUE(host::CaptureWindow(owned, &picture));
+    EXPECT_EQ(picture.At(2, 2), 0x0A78C8u) << "over the owner's caption too: an owner does not clip";
+    EXPECT_EQ(picture.At(78, 58), 0x0A78C8u);
+    DestroyWindow(owned);
+    DestroyWindow(owner);
+}
+
 TEST_F(HostPicture, ControlColoursComeFromTheSystemColours) {
     HWND frame =
         CreateWindowExW(0, u"HostPictureFrame", u"frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
