@@ -50,6 +50,8 @@ bool CaptureWindow(HWND hwnd, Picture* out);
 
 // PNG files (8-bit RGB). False on failure.
 bool WritePng(const std::string& path, const Picture& picture);
+// The same PNG in memory (replacing `out`'s contents).
+bool EncodePng(const Picture& picture, std::vector<uint8_t>* out);
 bool ReadPng(const std::string& path, Picture* out);
 
 }  // namespace host

@@ -67,9 +67,9 @@ bool CaptureWindow(HWND hwnd, Picture* out) {
     return true;
 }
 
-bool WritePng(const std::string& path, const Picture& picture) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file || picture.width <= 0 || picture.height <= 0) return false;
+bool EncodePng(const Picture& picture, std::vector<uint8_t>* out) {
+    if (out == nullptr || picture.width <= 0 || picture.height <= 0) return false;
+    out->clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -81,7 +81,13 @@ bool WritePng(const std::string& path, const Picture& picture) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(
+        png, out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        nullptr);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -97,6 +103,14 @@ bool WritePng(const std::string& path, const Picture& picture) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+bool WritePng(const std::string& path, const Picture& picture) {
+    std::vector<uint8_t> bytes;
+    if (!EncodePng(picture, &bytes)) return false;
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) return false;
+    return std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() && std::fflush(file.get()) == 0;
 }
 
 bool ReadPng(const std::string& path, Picture* out) {

@@ -396,3 +396,21 @@ HWND GetCapture() {
     HWND capture = m.threads[GetCurrentThreadId()].capture;
     return m.Find(capture) ? capture : nullptr;
 }
+
+namespace host {
+
+HWND CaptureOfThread(DWORD thread_id) {
+    Manager& m = Windows();
+    Guard guard(m.lock);
+    auto it = m.threads.find(thread_id);
+    return it != m.threads.end() && m.Find(it->second.capture) ? it->second.capture : nullptr;
+}
+
+HWND FocusOfThread(DWORD thread_id) {
+    Manager& m = Windows();
+    Guard guard(m.lock);
+    auto it = m.threads.find(thread_id);
+    return it != m.threads.end() && m.Find(it->second.focus) ? it->second.focus : nullptr;
+}
+
+}  // namespace host

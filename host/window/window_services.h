@@ -88,6 +88,11 @@ void SetMessageBeepHandler(MessageBeepHandler handler);
 // ---- Input -------------------------------------------------------------------------
 // Sets a key's state as GetKeyState and GetAsyncKeyState report it.
 void SetKeyDown(int vk, bool down);
+// The window that has captured the mouse on a thread, and the thread's
+// focus window (null for none), as the input system reads them to route
+// the touch panel's and the keypad's messages.
+HWND CaptureOfThread(DWORD thread_id);
+HWND FocusOfThread(DWORD thread_id);
 
 // ---- Screen ------------------------------------------------------------------------
 // The screen's size in pixels; the work area spans it below the top bar.

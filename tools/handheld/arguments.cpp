@@ -65,13 +65,31 @@ bool ParseNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t* va
     return true;
 }
 
+namespace {
+thread_local FILE* t_out = nullptr;
+thread_local FILE* t_err = nullptr;
+}  // namespace
+
+FILE* Out() { return t_out ? t_out : stdout; }
+FILE* Err() { return t_err ? t_err : stderr; }
+
+ScopedOutput::ScopedOutput(FILE* out, FILE* err) : previous_out_(t_out), previous_err_(t_err) {
+    t_out = out;
+    t_err = err;
+}
+
+ScopedOutput::~ScopedOutput() {
+    t_out = previous_out_;
+    t_err = previous_err_;
+}
+
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "handheld: %s\n", message.c_str());
+    std::fprintf(Err(), "handheld: %s\n", message.c_str());
     return kFailed;
 }
 
 int Misuse(const std::string& message, const char* usage) {
-    std::fprintf(stderr, "handheld: %s\nusage: handheld %s\n", message.c_str(), usage);
+    std::fprintf(Err(), "handheld: %s\nusage: handheld %s\n", message.c_str(), usage);
     return kMisuse;
 }
 

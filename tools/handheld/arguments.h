@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,24 @@ constexpr int kMisuse = 2;
 // `hex` is allowed. No sign, spaces or anything after it.
 bool ParseNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t* value, bool hex = false);
 
-// "handheld: MESSAGE" on stderr; returns kFailed.
+// Where the running command writes: standard output and error, or the
+// terminal of another invocation that handed its command to this process.
+FILE* Out();
+FILE* Err();
+// Sends the calling thread's command output to `out` and `err` while alive.
+class ScopedOutput {
+public:
+    ScopedOutput(FILE* out, FILE* err);
+    ScopedOutput(const ScopedOutput&) = delete;
+    ScopedOutput& operator=(const ScopedOutput&) = delete;
+    ~ScopedOutput();
+
+private:
+    FILE* previous_out_;
+    FILE* previous_err_;
+};
+
+// "handheld: MESSAGE" on Err(); returns kFailed.
 int Fail(const std::string& message);
 // "handheld: MESSAGE" and "usage: handheld USAGE" on stderr; returns kMisuse.
 int Misuse(const std::string& message, const char* usage);

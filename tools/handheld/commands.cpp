@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,17 +17,28 @@
 
 namespace handheld {
 
+namespace {
+std::atomic<bool> g_shared_device{false};
+}  // namespace
+
+void ShareRunningDevice(bool shared) { g_shared_device = shared; }
+
 // Boots the device for a command; prints why when it cannot.
 bool BootOrReport(host::BootResult* result) {
+    if (g_shared_device) {
+        result->ok = true;
+        return true;
+    }
     *result = host::BootDevice();
-    if (!result->ok) std::fprintf(stderr, "handheld: the device does not boot: %s\n", result->error.c_str());
+    if (!result->ok) std::fprintf(Err(), "handheld: the device does not boot: %s\n", result->error.c_str());
     return result->ok;
 }
 
 int Shutdown() {
+    if (g_shared_device) return 0;
     std::string error = host::ShutdownDevice();
     if (error.empty()) return 0;
-    std::fprintf(stderr, "handheld: the registry was not saved: %s\n", error.c_str());
+    std::fprintf(Err(), "handheld: the registry was not saved: %s\n", error.c_str());
     return 1;
 }
 
@@ -43,10 +55,10 @@ namespace {
 
 void PrintDrivers() {
     auto devices = host::ListActiveDevices();
-    std::printf("%zu driver%s loaded:\n", devices.size(), devices.size() == 1 ? "" : "s");
+    std::fprintf(Out(), "%zu driver%s loaded:\n", devices.size(), devices.size() == 1 ? "" : "s");
     for (const auto& d : devices)
-        std::printf("  %-6s %s  (active key HKLM\\%s)\n", Narrow(d.name).c_str(), Narrow(d.device_key).c_str(),
-                    Narrow(d.active_key).c_str());
+        std::fprintf(Out(), "  %-6s %s  (active key HKLM\\%s)\n", Narrow(d.name).c_str(), Narrow(d.device_key).c_str(),
+                     Narrow(d.active_key).c_str());
 }
 
 // Whether the command has from `least` to `most` words (itself included);
@@ -113,8 +125,8 @@ int List(const Options& options) {
     }
     do {
         bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        std::printf("%s %10u  %s%s\n", folder ? "d" : "-", data.nFileSizeLow, Narrow(data.cFileName).c_str(),
-                    folder ? "\\" : "");
+        std::fprintf(Out(), "%s %10u  %s%s\n", folder ? "d" : "-", data.nFileSizeLow, Narrow(data.cFileName).c_str(),
+                     folder ? "\\" : "");
     } while (FindNextFileW(find, &data));
     FindClose(find);
     return 0;
@@ -136,18 +148,18 @@ int Run(const Options& options) {
         return kFailed;
     }
     DWORD code = WaitForExit(&program);
-    std::printf("%s exited with %u\n", options.args[1].c_str(), code);
+    std::fprintf(Out(), "%s exited with %u\n", options.args[1].c_str(), code);
     int shutdown = Shutdown();
     return shutdown ? shutdown : static_cast<int>(code);
 }
 
 int Demo(const Options& options) {
     if (!CountArgs(options, 1, 1, "demo")) return kMisuse;
-    std::printf("== Booting the handheld in %s\n", options.root.c_str());
+    std::fprintf(Out(), "== Booting the handheld in %s\n", options.root.c_str());
     host::BootResult boot;
     if (!BootOrReport(&boot)) return 1;
     PrintDrivers();
-    std::printf("== The device's folders\n");
+    std::fprintf(Out(), "== The device's folders\n");
     Options ls = options;
     ls.args = {"ls", "\\"};
     List(ls);

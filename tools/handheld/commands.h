@@ -29,6 +29,10 @@ int Demo(const Options& options);
 // and shuts it down after (0, or 1 having said why the registry was not saved).
 bool BootOrReport(host::BootResult* result);
 int Shutdown();
+// While set, the device already runs in this process for every command
+// (handheld screen serves it): commands use it as it is, neither booting
+// nor shutting it down.
+void ShareRunningDevice(bool shared);
 // Waits for a started program's process to end, closes its handles and
 // answers its exit code.
 uint32_t WaitForExit(host::StartedProgram* program);

@@ -85,7 +85,7 @@ int Pim(const Options& options) {
         return error == ERROR_SUCCESS ? 0u : 1u;
     });
     if (error != ERROR_SUCCESS) return LibraryFailure(options.args[1], error);
-    if (code == 0) std::printf("%s answered %d\n", options.args[1].c_str(), answer);
+    if (code == 0) std::fprintf(Out(), "%s answered %d\n", options.args[1].c_str(), answer);
     return code;
 }
 
@@ -109,9 +109,10 @@ int Applet(const Options& options) {
     if (code != 0 && error == ERROR_SUCCESS) return code;
     if (!report.initialized) return Fail(options.args[1] + " refused to start (CPL_INIT)");
     for (size_t i = 0; i < report.applets.size(); ++i)
-        std::printf("%zu  %s  %s\n", i, Narrow(report.applets[i].name).c_str(), Narrow(report.applets[i].info).c_str());
+        std::fprintf(Out(), "%zu  %s  %s\n", i, Narrow(report.applets[i].name).c_str(),
+                     Narrow(report.applets[i].info).c_str());
     if (error == ERROR_INVALID_PARAMETER) return Fail("the library has no applet " + options.args[2]);
-    if (report.opened) std::printf("applet %d answered %ld\n", run.open, static_cast<long>(report.openAnswer));
+    if (report.opened) std::fprintf(Out(), "applet %d answered %ld\n", run.open, static_cast<long>(report.openAnswer));
     return 0;
 }
 
@@ -132,7 +133,7 @@ int Install(const Options& options) {
     std::string app = Narrow(run.application);
     switch (outcome) {
         case host::SetupOutcome::kInstalled:
-            std::printf("%s installed\n", app.c_str());
+            std::fprintf(Out(), "%s installed\n", app.c_str());
             return 0;
         case host::SetupOutcome::kUndone:
             return Fail(app + " was removed again, as its setup library asked");
@@ -156,7 +157,7 @@ int Uninstall(const Options& options) {
     if (code != 0) return code;
     std::string app = Narrow(run.application);
     if (outcome != host::SetupOutcome::kRemoved) return Fail("the setup library kept " + app);
-    std::printf("%s removed\n", app.c_str());
+    std::fprintf(Out(), "%s removed\n", app.c_str());
     return 0;
 }
 

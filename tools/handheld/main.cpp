@@ -12,6 +12,8 @@
 #include "host_commands.h"
 #include "radio_command.h"
 #include "root_access.h"
+#include "screen_command.h"
+#include "command_door.h"
 #include "shot_command.h"
 
 namespace {
@@ -31,11 +33,13 @@ const char kUsage[] =
     "  contacts list | import FILE.vcf | export FILE.vcf | delete OID\n"
     "                       the device's contacts\n"
     "  radio --tty PATH     run the radio model on a tty (see: handheld radio --help)\n"
+    "  screen [--profile WxH[@DPI]] [--port N]  the device's screen and touch panel in a web browser\n"
     "  shot FILE.png [--wait MS] [PROGRAM [ARGS]]  a picture of the screen (with PROGRAM's first window)\n"
     "  help                 this text\n"
     "The default root is $XDG_DATA_HOME/handheld/device (~/.local/share/handheld/device).\n"
     "One handheld at a time uses a root; reg export, ls, air show and air scan may read a root\n"
-    "that another holds.\n";
+    "that another holds; run, pim, applet, install and uninstall act on the device that\n"
+    "handheld screen runs on the root.\n";
 
 std::filesystem::path DefaultRoot() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
@@ -64,6 +68,7 @@ constexpr Command kCommands[] = {
     {"air", nullptr, RootAccess::kWrite, handheld::Air},
     {"contacts", nullptr, RootAccess::kWrite, handheld::Contacts},
     {"shot", nullptr, RootAccess::kWrite, handheld::Shot},
+    {"screen", nullptr, RootAccess::kWrite, handheld::Screen},
     {"pim", nullptr, RootAccess::kWrite, handheld::Pim},
     {"applet", nullptr, RootAccess::kWrite, handheld::Applet},
     {"install", nullptr, RootAccess::kWrite, handheld::Install},
@@ -131,6 +136,9 @@ int main(int argc, char** argv) {
     int code = 0;
     const Command* command = FindCommand(options.args, &code);
     if (command == nullptr) return code;
+    // A device that a screen runs on the root takes the command itself.
+    if (handheld::IsHandedToScreen(command->name) && handheld::HandToRunningDevice(options.root, options.args, &code))
+        return code;
     RootAccess access = command->run == handheld::Air ? handheld::AirRootAccess(options) : command->access;
     if (int opened = handheld::OpenDeviceRoot(options.root, access); opened != 0) return opened;
     return command->run(options);

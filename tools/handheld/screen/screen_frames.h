@@ -1,0 +1,57 @@
+// The live screen as frames for the page: a watcher looks at the screen
+// every few milliseconds, counts a new frame whenever a pixel changed, and
+// repaints the whole screen when windows appeared, moved or went (nothing
+// else repaints what they uncover). A frame is encoded as PNG once, when
+// first asked for.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "gdi/gdi_services.h"
+
+namespace handheld::screen {
+
+struct Frame {
+    uint64_t number = 0;
+    int width = 0;
+    int height = 0;
+    std::shared_ptr<const std::vector<uint8_t>> png;
+};
+
+class ScreenFrames {
+public:
+    explicit ScreenFrames(std::chrono::milliseconds period = std::chrono::milliseconds(20));
+    ScreenFrames(const ScreenFrames&) = delete;
+    ScreenFrames& operator=(const ScreenFrames&) = delete;
+    ~ScreenFrames();
+
+    // The newest frame's number (1 for the first look at the screen).
+    uint64_t Number() const;
+    // Waits until a frame newer than `seen` exists or `timeout` passes;
+    // returns the newest number.
+    uint64_t WaitNewer(uint64_t seen, std::chrono::milliseconds timeout) const;
+    // The newest frame with its PNG (encoded now if it was not yet).
+    Frame Newest();
+
+private:
+    void Loop();
+    bool Look();  // true when the screen changed
+
+    std::chrono::milliseconds period_;
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    bool stopping_ = false;
+    uint64_t number_ = 0;
+    host::Picture picture_;
+    std::shared_ptr<const std::vector<uint8_t>> png_;  // of picture_, or null until asked for
+    uint64_t windows_ = 0;                             // a digest of where the windows are
+    std::thread watcher_;
+};
+
+}  // namespace handheld::screen

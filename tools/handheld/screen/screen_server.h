@@ -1,0 +1,58 @@
+// The screen as a web page on 127.0.0.1: the page, its frames and the input
+// it sends, each reachable only under a random secret the address carries.
+// Any request without it is answered 403 and does nothing.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "screen_frames.h"
+#include "touch_panel.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace handheld::screen {
+
+// 128 random bits from the system's generator as 32 hex digits; empty when
+// the generator fails.
+std::string NewSecret();
+
+// The page itself (HTML with its script; all its addresses are relative).
+extern const char kScreenPage[];
+
+class ScreenServer {
+public:
+    ScreenServer(ScreenFrames* frames, TouchPanel* panel);
+    ScreenServer(const ScreenServer&) = delete;
+    ScreenServer& operator=(const ScreenServer&) = delete;
+    ~ScreenServer();
+
+    // Listens on 127.0.0.1:port (0: a free port) and serves on threads of
+    // its own. False, with `error`, when it cannot.
+    bool Start(int port, std::string* error);
+    void Stop();
+
+    int port() const { return port_; }
+    // http://127.0.0.1:PORT/SECRET/
+    std::string Address() const;
+
+private:
+    void Picture(httplib::Response& response);
+    void Input(const httplib::Request& request, httplib::Response& response);
+    void State(const httplib::Request& request, httplib::Response& response);
+
+    ScreenFrames* frames_;
+    TouchPanel* panel_;
+    std::string secret_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread listener_;
+    int port_ = 0;
+};
+
+}  // namespace handheld::screen

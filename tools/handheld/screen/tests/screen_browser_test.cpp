@@ -1,0 +1,149 @@
+// The device in a real browser, as a person uses it: `handheld screen` on a
+// root, a program started from another invocation of the tool, the page in
+// headless chromium showing the program's picture; a tap on its button and
+// the action key change it; a wrong secret is refused; the screen turns.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+
+#include "browser_pipe.h"
+#include "host_testing/child_process.h"
+#include "host_testing/device.h"
+
+namespace {
+
+using handheld_test::Browser;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Script helpers in the page: the screen picture's pixel at a point (once
+// the picture has loaded), and waiting for a condition on it.
+const char kHelpers[] = R"JS(
+window.pixelAt = (x, y) => {
+  const img = document.getElementById('screen');
+  if (!img.complete || !img.naturalWidth) return '';
+  const c = document.createElement('canvas');
+  c.width = img.naturalWidth; c.height = img.naturalHeight;
+  const g = c.getContext('2d'); g.drawImage(img, 0, 0);
+  const d = g.getImageData(x, y, 1, 1).data;
+  return d[0] + ',' + d[1] + ',' + d[2];
+};
+window.waitFor = async (check) => {
+  for (let i = 0; i < 200; ++i) {
+    const v = check();
+    if (v) return String(v);
+    await new Promise(r => setTimeout(r, 50));
+  }
+  return 'timeout: ' + String(check.last || '');
+};
+'ready'
+)JS";
+
+class HandheldScreenBrowser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (access(Browser::kChromium, X_OK) != 0)
+            GTEST_SKIP() << Browser::kChromium << " is not installed (tools/install-deps.sh installs it)";
+        screen_ = std::make_unique<host_testing::ChildProcess>(
+            HANDHELD_TOOL, std::vector<std::string>{"--root", Root(), "screen"}, folder_.path() / "screen.out");
+        ASSERT_TRUE(host_testing::WaitUntil(
+            [&] {
+                std::smatch m;
+                std::string out = ReadFile(folder_.path() / "screen.out");
+                if (!std::regex_search(out, m, std::regex("http://127\\.0\\.0\\.1:[0-9]+/[0-9a-f]{32}/"))) return false;
+                address_ = m.str();
+                return true;
+            },
+            std::chrono::seconds(20)))
+            << ReadFile(folder_.path() / "screen.out");
+    }
+    void TearDown() override {
+        if (screen_) {
+            EXPECT_EQ(screen_->Stop(), 0) << ReadFile(folder_.path() / "screen.out");
+        }
+        if (program_) {
+            EXPECT_EQ(program_->Wait(), 0) << ReadFile(folder_.path() / "run.out");
+        }
+    }
+
+    std::string Root() const { return (folder_.path() / "device").string(); }
+
+    host_testing::TempDeviceRoot folder_;
+    std::unique_ptr<host_testing::ChildProcess> screen_;
+    std::unique_ptr<host_testing::ChildProcess> program_;
+    std::string address_;
+};
+
+TEST_F(HandheldScreenBrowser, APersonStartsAProgramAndUsesItInTheBrowser) {
+    // Another terminal: handheld run on the same root acts on the running device.
+    program_ = std::make_unique<host_testing::ChildProcess>(
+        HANDHELD_TOOL, std::vector<std::string>{"--root", Root(), "run", "ScreenSample.exe"},
+        folder_.path() / "run.out");
+    Browser browser;
+    std::string error;
+    ASSERT_TRUE(browser.Open(folder_.path() / "profile", address_, &error)) << error;
+    ASSERT_EQ(browser.Evaluate(kHelpers), "ready");
+
+    // The program's picture: blue around its button.
+    EXPECT_EQ(browser.Evaluate("waitFor(() => pixelAt(10, 10) === '0,0,255')"), "true");
+    std::string place = browser.Evaluate(
+        "(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+        " return r.left + ',' + r.top + ',' + r.width + ',' + r.height; })()");
+    double left = 0, top = 0, width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(place.c_str(), "%lf,%lf,%lf,%lf", &left, &top, &width, &height), 4) << place;
+    EXPECT_EQ(width, 240);  // the real size at 96 dots per inch
+    EXPECT_EQ(height, 320);
+
+    // A tap on the button (at 120, 150 on the screen): the program turns green.
+    browser.Click(left + 120, top + 150);
+    EXPECT_EQ(browser.Evaluate("waitFor(() => pixelAt(10, 10) === '0,160,0')"), "true");
+
+    // The action key under the screen: red.
+    std::string action = browser.Evaluate(
+        "(() => { const r = document.getElementById('action').getBoundingClientRect();"
+        " return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); })()");
+    double ax = 0, ay = 0;
+    ASSERT_EQ(std::sscanf(action.c_str(), "%lf,%lf", &ax, &ay), 2) << action;
+    browser.Click(ax, ay);
+    EXPECT_EQ(browser.Evaluate("waitFor(() => pixelAt(10, 10) === '200,0,0')"), "true");
+
+    // Without the right secret nothing is served and nothing reaches the device.
+    EXPECT_EQ(browser.Evaluate("fetch('/0123456789abcdef0123456789abcdef/state').then(r => String(r.status))"), "403");
+    EXPECT_EQ(browser.Evaluate("fetch('/0123456789abcdef0123456789abcdef/input', {method: 'POST', body: "
+                               "'rotate\\n'}).then(r => String(r.status))"),
+              "403");
+    EXPECT_EQ(browser.Evaluate("fetch('../state').then(r => String(r.status))"), "403");
+
+    // Rotation: the screen becomes 320 by 240 and the program follows it.
+    std::string rotate = browser.Evaluate(
+        "(() => { const r = document.getElementById('rotate').getBoundingClientRect();"
+        " return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); })()");
+    double rx = 0, ry = 0;
+    ASSERT_EQ(std::sscanf(rotate.c_str(), "%lf,%lf", &rx, &ry), 2) << rotate;
+    browser.Click(rx, ry);
+    EXPECT_EQ(browser.Evaluate("waitFor(() => { const i = document.getElementById('screen');"
+                               " return i.naturalWidth === 320 && i.naturalHeight === 240"
+                               " && pixelAt(310, 230) === '200,0,0'; })"),
+              "true");
+}
+
+TEST_F(HandheldScreenBrowser, APageWithAWrongSecretIsRefused) {
+    Browser browser;
+    std::string error;
+    std::string wrong = address_;
+    wrong[wrong.size() - 2] = wrong[wrong.size() - 2] == 'a' ? 'b' : 'a';
+    ASSERT_TRUE(browser.Open(folder_.path() / "profile", wrong, &error)) << error;
+    ASSERT_EQ(browser.Evaluate(kHelpers), "ready");
+    EXPECT_EQ(browser.Evaluate("waitFor(() => document.readyState === 'complete' && document.body.innerText.trim())"),
+              "forbidden");
+    EXPECT_EQ(browser.Evaluate("String(document.getElementById('screen'))"), "null");
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// The screen's web side: nothing happens without the secret, frames follow
+// the screen, taps reach the window under the point in its own coordinates,
+// bad input is refused whole, and a flood of events is cut at the queue.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <future>
+#include <set>
+
+#include "host_testing/screen_driver.h"
+#include "host_testing/window_driver.h"
+#include "screen/screen_server.h"
+
+namespace {
+
+using handheld::screen::InputEvent;
+
+LRESULT CALLBACK Plain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class HandheldScreenServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(server_.Start(0, &error)) << error;
+        base_ = server_.Address().substr(server_.Address().find('/', 7));
+        client = std::make_unique<httplib::Client>("127.0.0.1", server_.port());
+        ui_.Run([&] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = Plain;
+            wc.lpszClassName = u"ScreenTestWindow";
+            wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+            RegisterClassW(&wc);
+            top_ = CreateWindowExW(0, u"ScreenTestWindow", u"top", WS_POPUP | WS_VISIBLE, 10, 40, 200, 100, nullptr,
+                                   nullptr, nullptr, nullptr);
+            child_ = CreateWindowExW(0, u"ScreenTestWindow", u"child", WS_CHILD | WS_VISIBLE, 20, 20, 50, 30, top_,
+                                     nullptr, nullptr, nullptr);
+        });
+    }
+    void TearDown() override {
+        ui_.Run([&] { DestroyWindow(top_); });
+    }
+
+    // Waits until every input event reached its window's queue and was handled.
+    void Settle() {
+        panel_.Drain();
+        ui_.WaitIdle();
+    }
+    std::vector<host_testing::MessageLog::Entry> Mouse(HWND hwnd) {
+        std::vector<host_testing::MessageLog::Entry> out;
+        for (const auto& e : log_.entries())
+            if (e.hwnd == hwnd && e.message >= WM_MOUSEMOVE && e.message <= WM_LBUTTONUP) out.push_back(e);
+        return out;
+    }
+
+    host_testing::ScopedScreen screen_{240, 320};
+    host_testing::UiThread ui_{u"screentest.exe"};
+    HWND top_ = nullptr;
+    HWND child_ = nullptr;
+    host_testing::MessageLog log_;
+    handheld::screen::ScreenFrames frames_;
+    handheld::screen::TouchPanel panel_;
+    handheld::screen::ScreenServer server_{&frames_, &panel_};
+    std::string base_;  // "/SECRET/"
+    std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(HandheldScreenServer, EveryRequestWithoutTheSecretIsRefusedAndDoesNothing) {
+    std::string secret = base_.substr(1, base_.size() - 2);
+    std::string wrong = secret;
+    wrong.back() = wrong.back() == 'a' ? 'b' : 'a';
+    const std::string paths[] = {"/",
+                                 "/" + wrong + "/",
+                                 "/" + secret,
+                                 "/" + wrong + "/state",
+                                 "/frame.png",
+                                 "/" + secret.substr(1) + "/",
+                                 "//" + secret + "/",
+                                 "/x" + secret + "/"};
+    for (const std::string& path : paths) {
+        auto get = client->Get(path);
+        ASSERT_TRUE(get) << path;
+        EXPECT_EQ(get->status, 403) << path;
+        auto post = client->Post(path + "input", "down 40 70\nup 40 70\n", "text/plain");
+        ASSERT_TRUE(post) << path;
+        EXPECT_EQ(post->status, 403) << path;
+    }
+    Settle();
+    EXPECT_TRUE(Mouse(top_).empty());
+    EXPECT_TRUE(Mouse(child_).empty());
+}
+
+TEST_F(HandheldScreenServer, WithTheSecretServesThePageTheStateAndThePicture) {
+    auto page = client->Get(base_);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("id=\"screen\""), std::string::npos);
+    auto state = client->Get(base_ + "state?since=0");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->status, 200);
+    EXPECT_NE(state->body.find("\"width\":240,\"height\":320"), std::string::npos) << state->body;
+    auto png = client->Get(base_ + "frame.png");
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->get_header_value("Content-Type"), "image/png");
+    ASSERT_GT(png->body.size(), 24u);
+    EXPECT_EQ(png->body.substr(1, 3), "PNG");
+    // The picture's size from its header: 240 by 320.
+    auto be32 = [&](size_t at) {
+        return (static_cast<uint8_t>(png->body[at]) << 24) | (static_cast<uint8_t>(png->body[at + 1]) << 16) |
+               (static_cast<uint8_t>(png->body[at + 2]) << 8) | static_cast<uint8_t>(png->body[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 240);
+    EXPECT_EQ(be32(20), 320);
+    auto bad = client->Get(base_ + "state?since=x1");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
+}
+
+TEST_F(HandheldScreenServer, ANewFrameFollowsAChangeOfTheScreen) {
+    uint64_t before = frames_.Number();
+    auto waiting =
+        std::async(std::launch::async, [&] { return client->Get(base_ + "state?since=" + std::to_string(before)); });
+    // The window goes: the screen is drawn afresh without it.
+    ui_.Run([&] { ShowWindow(top_, SW_HIDE); });
+    auto state = waiting.get();
+    ASSERT_TRUE(state);
+    std::string expected = "\"frame\":" + std::to_string(before);
+    EXPECT_EQ(state->body.find(expected + ","), std::string::npos) << state->body;
+    EXPECT_GT(frames_.Number(), before);
+}
+
+TEST_F(HandheldScreenServer, ADragReachesTheWindowUnderThePointInItsClientCoordinates) {
+    auto sent = client->Post(base_ + "input", "down 35 70\nmove 36 72\nup 37 73\ndown 15 45\nup 15 45\n", "text/plain");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->status, 200) << sent->body;
+    Settle();
+    // The child lies at (30, 60) on the screen; the top-level window at (10, 40).
+    auto child = Mouse(child_);
+    ASSERT_EQ(child.size(), 3u);
+    EXPECT_EQ(child[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(child[0].lParam, MAKELPARAM(5, 10));
+    EXPECT_EQ(child[0].wParam, static_cast<WPARAM>(MK_LBUTTON));
+    EXPECT_EQ(child[1].message, static_cast<UINT>(WM_MOUSEMOVE));
+    EXPECT_EQ(child[1].lParam, MAKELPARAM(6, 12));
+    EXPECT_EQ(child[2].message, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_EQ(child[2].lParam, MAKELPARAM(7, 13));
+    auto top = Mouse(top_);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].lParam, MAKELPARAM(5, 5));
+}
+
+TEST_F(HandheldScreenServer, KeysGoToTheFocusWindowAsKeyDownAndUp) {
+    ui_.Run([&] {
+        SetForegroundWindow(top_);
+        SetFocus(child_);
+    });
+    auto sent = client->Post(base_ + "input", "key 13\nchar 65\n", "text/plain");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->status, 200) << sent->body;
+    Settle();
+    std::multiset<std::pair<UINT, WPARAM>> keys;
+    for (const auto& e : log_.entries())
+        if (e.hwnd == child_ && (e.message == WM_KEYDOWN || e.message == WM_KEYUP || e.message == WM_CHAR))
+            keys.insert({e.message, e.wParam});
+    // TranslateMessage makes the Enter key's WM_CHAR in the program's loop.
+    std::multiset<std::pair<UINT, WPARAM>> expected{
+        {WM_KEYDOWN, VK_RETURN}, {WM_KEYUP, VK_RETURN}, {WM_CHAR, 0x0D}, {WM_CHAR, 'A'}};
+    EXPECT_EQ(keys, expected);
+}
+
+TEST_F(HandheldScreenServer, BadInputIsRefusedWholeAndNothingReachesTheDevice) {
+    const char* bodies[] = {
+        "down 240 10\n",            // off the screen to the right
+        "down 10 320\n",            // below it
+        "down 35 70\nup 35 999\n",  // one bad line spoils the request
+        "down -1 5\n",
+        "down 1\n",
+        "down 1 2 3\n",
+        "tap 1 2\n",
+        "key 999\n",
+        "key 91\n",
+        "char 7\n",
+        "char 55296\n",
+        "down 0x10 5\n",
+        "down 10  5\n",
+        "",
+        "\n\n",
+    };
+    for (const char* body : bodies) {
+        auto sent = client->Post(base_ + "input", body, "text/plain");
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->status, 400) << body;
+    }
+    std::string many;
+    for (int i = 0; i <= 64; ++i) many += "move 1 1\n";
+    auto flood = client->Post(base_ + "input", many, "text/plain");
+    ASSERT_TRUE(flood);
+    EXPECT_EQ(flood->status, 400);
+    auto huge = client->Post(base_ + "input", std::string(100000, 'x'), "text/plain");
+    EXPECT_TRUE(!huge || huge->status == 413);
+    Settle();
+    EXPECT_TRUE(Mouse(top_).empty());
+    EXPECT_TRUE(Mouse(child_).empty());
+}
+
+TEST(HandheldScreenTouchPanel, AFloodIsCutAtTheQueueAndCounted) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> delivered{0};
+    handheld::screen::TouchPanel panel([&](const InputEvent&, HWND*) {
+        released.wait();  // the device is busy
+        ++delivered;
+    });
+    std::vector<InputEvent> events(handheld::screen::TouchPanel::kQueueLimit + 100, InputEvent{});
+    size_t queued = panel.Submit(events);
+    // The worker may already hold the first event: the queue holds the rest.
+    EXPECT_GE(queued, handheld::screen::TouchPanel::kQueueLimit);
+    EXPECT_LE(queued, handheld::screen::TouchPanel::kQueueLimit + 1);
+    EXPECT_EQ(panel.dropped(), events.size() - queued);
+    release.set_value();
+    panel.Drain();
+    EXPECT_EQ(static_cast<size_t>(delivered.load()), queued);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// handheld screen: boots the device, serves its live screen as a web page on
+// 127.0.0.1 under a random secret, and takes the commands later invocations
+// of the tool on the same root hand to it, until Ctrl-C (or SIGTERM).
+#include "screen_command.h"
+
+#include <windows.h>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "arguments.h"
+#include "command_door.h"
+#include "devices/boot.h"
+#include "host_commands.h"
+#include "screen/screen_server.h"
+#include "window/screen.h"
+#include "window/window_services.h"
+
+namespace handheld {
+namespace {
+
+const char kScreenUsage[] = "screen [--profile 240x320|320x240|240x240|480x640|640x480[@DPI]] [--port N]";
+
+struct Size {
+    int width;
+    int height;
+};
+constexpr Size kSizes[] = {{240, 320}, {320, 240}, {240, 240}, {480, 640}, {640, 480}};
+
+struct ScreenOptions {
+    std::optional<host::ScreenProfile> profile;
+    int port = 0;
+};
+
+int ParseScreenOptions(const Options& options, ScreenOptions* out) {
+    for (size_t i = 1; i < options.args.size(); i += 2) {
+        const std::string& option = options.args[i];
+        if (i + 1 >= options.args.size()) return Misuse(option + " needs a value", kScreenUsage);
+        const std::string& value = options.args[i + 1];
+        if (option == "--profile") {
+            auto profile = host::ParseScreenProfile(value);
+            bool known = false;
+            for (const Size& s : kSizes)
+                known = known || (profile && profile->width == s.width && profile->height == s.height);
+            if (!known || profile->dpi < 48 || profile->dpi > 480)
+                return BadArgument("--profile", value, "one of the screens (DPI from 48 to 480)", kScreenUsage);
+            out->profile = profile;
+        } else if (option == "--port") {
+            uint64_t port = 0;
+            if (!ParseNumber(value, 0, 65535, &port))
+                return BadArgument("--port", value, "a port from 0 (any free one) to 65535", kScreenUsage);
+            out->port = static_cast<int>(port);
+        } else {
+            return Misuse("unknown option '" + option + "'", kScreenUsage);
+        }
+    }
+    return 0;
+}
+
+// What later invocations may hand to the running device.
+struct Handed {
+    const char* name;
+    int (*run)(const Options&);
+};
+constexpr Handed kHanded[] = {
+    {"run", Run}, {"pim", Pim}, {"applet", Applet}, {"install", Install}, {"uninstall", Uninstall}};
+
+int TakeCommand(const std::filesystem::path& root, const std::string& address, const std::vector<std::string>& args) {
+    if (args[0] == "screen") {
+        std::fprintf(Out(), "the device's screen is at %s\n", address.c_str());
+        return 0;
+    }
+    for (const Handed& h : kHanded)
+        if (args[0] == h.name) return h.run(Options{root, args});
+    return Fail("'" + args[0] + "' cannot run while the screen holds " + root.string());
+}
+
+// Asks every program to close (as the device does when it is switched off).
+void ClosePrograms() {
+    for (const host::WindowSnapshot& w : host::SnapshotWindows())
+        if (w.parent == nullptr) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+bool IsHandedToScreen(const std::string& command) {
+    if (command == "screen") return true;
+    for (const Handed& h : kHanded)
+        if (command == h.name) return true;
+    return false;
+}
+
+int Screen(const Options& options) {
+    ScreenOptions screen_options;
+    if (int misuse = ParseScreenOptions(options, &screen_options); misuse != 0) return misuse;
+    // Ctrl-C and SIGTERM end the device in order: they wait for sigwait below,
+    // on no other thread (every thread started from here inherits the mask).
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    host::BootResult boot;
+    if (!BootOrReport(&boot)) return kFailed;
+    if (screen_options.profile) host::SetScreenProfile(*screen_options.profile);
+    // Message boxes stay open for the person to answer on the screen.
+    host::SetMessageBoxHandler([](HWND, std::u16string, std::u16string, UINT) { return 0; });
+    ShareRunningDevice(true);
+
+    int code = 0;
+    bool busy = false;
+    {
+        screen::ScreenFrames frames;
+        screen::TouchPanel panel;
+        screen::ScreenServer server(&frames, &panel);
+        CommandDoor door;
+        std::string error;
+        if (!server.Start(screen_options.port, &error)) {
+            code = Fail(error);
+        } else if (std::string address = server.Address(); !door.Open(
+                       options.root,
+                       [&](const std::vector<std::string>& args) { return TakeCommand(options.root, address, args); },
+                       &error)) {
+            code = Fail(error);
+        } else {
+            std::printf(
+                "the device's screen is at %s\n"
+                "open it in a browser on this machine; handheld run, pim, applet and install on this root\n"
+                "act on this device; Ctrl-C switches it off\n",
+                address.c_str());
+            std::fflush(stdout);
+            int signal = 0;
+            sigwait(&stop, &signal);
+            std::printf("switching the device off\n");
+        }
+        door.Close();
+        server.Stop();
+        ClosePrograms();
+        busy = !door.WaitIdle(std::chrono::seconds(5));
+        if (busy) code = code ? code : Fail("a program did not close within 5 seconds");
+        if (busy) {
+            // Commands still wait for their programs: save the device and leave without them.
+            ShareRunningDevice(false);
+            int saved = Shutdown();
+            std::fflush(nullptr);
+            _exit(saved ? saved : code);
+        }
+    }
+    host::SetMessageBoxHandler(nullptr);
+    ShareRunningDevice(false);
+    int saved = Shutdown();
+    return saved ? saved : code;
+}
+
+}  // namespace handheld
