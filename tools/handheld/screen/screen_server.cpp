@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <charconv>
 
 #include "window/screen.h"
@@ -81,7 +82,13 @@ bool ScreenServer::Start(int port, std::string* error) {
     } else {
         port_ = port;
     }
-    listener_ = std::thread([this] { server_->listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    listener_ = std::thread([this, ended] {
+        server_->listen_after_bind();
+        *ended = true;
+    });
+    // Serving before Start returns: a stop that came before the loop began would not end it.
+    while (!server_->is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
