@@ -1,5 +1,5 @@
 // A program for trying the screen from a browser: one window over the whole
-// screen with a button drawn in it. A tap on the button turns the window
+// screen with a push button in it. A tap on the button turns the window
 // green, the action key turns it red; it follows the screen when it turns.
 #include <windows.h>
 
@@ -7,6 +7,7 @@ namespace {
 
 const WCHAR kClass[] = u"ScreenSampleWindow";
 const RECT kButton{40, 120, 200, 180};
+constexpr int kButtonId = 100;
 COLORREF g_colour = RGB(0, 0, 255);
 
 void Paint(HWND hwnd) {
@@ -17,11 +18,6 @@ void Paint(HWND hwnd) {
     HBRUSH back = CreateSolidBrush(g_colour);
     FillRect(dc, &client, back);
     DeleteObject(back);
-    FillRect(dc, &kButton, GetSysColorBrush(COLOR_BTNFACE));
-    DrawEdge(dc, const_cast<RECT*>(&kButton), EDGE_RAISED, BF_RECT);
-    SetBkMode(dc, TRANSPARENT);
-    RECT text = kButton;
-    DrawTextW(dc, u"Tap me", -1, &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     EndPaint(hwnd, &ps);
 }
 
@@ -35,11 +31,12 @@ LRESULT CALLBACK SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             Paint(hwnd);
             return 0;
-        case WM_LBUTTONUP: {
-            POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            if (PtInRect(&kButton, at)) Show(hwnd, RGB(0, 160, 0));
+        case WM_COMMAND:
+            if (LOWORD(wParam) == kButtonId && HIWORD(wParam) == BN_CLICKED) {
+                Show(hwnd, RGB(0, 160, 0));
+                SetFocus(hwnd);  // the keys stay with the window
+            }
             return 0;
-        }
         case WM_KEYDOWN:
             if (wParam == VK_RETURN) Show(hwnd, RGB(200, 0, 0));
             return 0;
@@ -63,7 +60,11 @@ extern "C" __declspec(dllexport) int WINAPI WinMain(HINSTANCE instance, HINSTANC
     RegisterClassW(&wc);
     HWND hwnd = CreateWindowExW(0, kClass, u"ScreenSample", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
                                 GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
+    CreateWindowExW(0, u"BUTTON", u"Tap me", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, kButton.left, kButton.top,
+                    kButton.right - kButton.left, kButton.bottom - kButton.top, hwnd,
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kButtonId)), instance, nullptr);
     SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0)) {
         TranslateMessage(&msg);

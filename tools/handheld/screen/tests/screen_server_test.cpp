@@ -121,8 +121,8 @@ TEST_F(HandheldScreenServer, ANewFrameFollowsAChangeOfTheScreen) {
     uint64_t before = frames_.Number();
     auto waiting =
         std::async(std::launch::async, [&] { return client->Get(base_ + "state?since=" + std::to_string(before)); });
-    // The window goes: the screen is drawn afresh without it.
-    ui_.Run([&] { ShowWindow(top_, SW_HIDE); });
+    // The window moves (a picture unlike any before it): the screen is drawn afresh.
+    ui_.Run([&] { SetWindowPos(top_, nullptr, 30, 180, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
     auto state = waiting.get();
     ASSERT_TRUE(state);
     std::string expected = "\"frame\":" + std::to_string(before);
