@@ -13,7 +13,7 @@
 #include "radio_command.h"
 #include "root_access.h"
 #include "screen_command.h"
-#include "command_door.h"
+#include "posix/command_door.h"
 #include "shot_command.h"
 
 namespace {
@@ -137,8 +137,16 @@ int main(int argc, char** argv) {
     const Command* command = FindCommand(options.args, &code);
     if (command == nullptr) return code;
     // A device that a screen runs on the root takes the command itself.
-    if (handheld::IsHandedToScreen(command->name) && handheld::HandToRunningDevice(options.root, options.args, &code))
-        return code;
+    if (handheld::IsHandedToScreen(command->name)) {
+        switch (host::posix::HandToRunningDevice(options.root, options.args, &code)) {
+            case host::posix::Handed::kDone:
+                return code;
+            case host::posix::Handed::kLost:
+                return handheld::Fail("the running device ended before the command did");
+            case host::posix::Handed::kNoDoor:
+                break;
+        }
+    }
     RootAccess access = command->run == handheld::Air ? handheld::AirRootAccess(options) : command->access;
     if (int opened = handheld::OpenDeviceRoot(options.root, access); opened != 0) return opened;
     return command->run(options);

@@ -5,13 +5,15 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
+#include <thread>
 
 #include "arguments.h"
-#include "command_door.h"
-#include "devices/boot.h"
+#include "posix/command_door.h"
+#include "boot/boot.h"
 #include "host_commands.h"
 #include "screen/screen_server.h"
 #include "window/screen.h"
@@ -76,6 +78,9 @@ int TakeCommand(const std::filesystem::path& root, const std::string& address, c
     return Fail("'" + args[0] + "' cannot run while the screen holds " + root.string());
 }
 
+volatile std::sig_atomic_t g_stop = false;
+void AskToStop(int) { g_stop = true; }
+
 // Asks every program to close (as the device does when it is switched off).
 void ClosePrograms() {
     for (const host::WindowSnapshot& w : host::SnapshotWindows())
@@ -94,13 +99,10 @@ bool IsHandedToScreen(const std::string& command) {
 int Screen(const Options& options) {
     ScreenOptions screen_options;
     if (int misuse = ParseScreenOptions(options, &screen_options); misuse != 0) return misuse;
-    // Ctrl-C and SIGTERM end the device in order: they wait for sigwait below,
-    // on no other thread (every thread started from here inherits the mask).
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    // Ctrl-C and SIGTERM switch the device off in order.
+    g_stop = false;
+    std::signal(SIGINT, AskToStop);
+    std::signal(SIGTERM, AskToStop);
 
     host::BootResult boot;
     if (!BootOrReport(&boot)) return kFailed;
@@ -115,13 +117,16 @@ int Screen(const Options& options) {
         screen::ScreenFrames frames;
         screen::TouchPanel panel;
         screen::ScreenServer server(&frames, &panel);
-        CommandDoor door;
+        host::posix::CommandDoor door;
         std::string error;
         if (!server.Start(screen_options.port, &error)) {
             code = Fail(error);
         } else if (std::string address = server.Address(); !door.Open(
                        options.root,
-                       [&](const std::vector<std::string>& args) { return TakeCommand(options.root, address, args); },
+                       [&](const std::vector<std::string>& args, FILE* out, FILE* err) {
+                           ScopedOutput output(out, err);
+                           return TakeCommand(options.root, address, args);
+                       },
                        &error)) {
             code = Fail(error);
         } else {
@@ -131,8 +136,7 @@ int Screen(const Options& options) {
                 "act on this device; Ctrl-C switches it off\n",
                 address.c_str());
             std::fflush(stdout);
-            int signal = 0;
-            sigwait(&stop, &signal);
+            while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             std::printf("switching the device off\n");
         }
         door.Close();
@@ -145,7 +149,7 @@ int Screen(const Options& options) {
             ShareRunningDevice(false);
             int saved = Shutdown();
             std::fflush(nullptr);
-            _exit(saved ? saved : code);
+            std::_Exit(saved ? saved : code);
         }
     }
     host::SetMessageBoxHandler(nullptr);

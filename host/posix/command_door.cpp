@@ -1,4 +1,4 @@
-#include "command_door.h"
+#include "posix/command_door.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,9 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "arguments.h"
-
-namespace handheld {
+namespace host::posix {
 namespace {
 
 constexpr char kFolder[] = "door";
@@ -23,6 +21,7 @@ constexpr uint32_t kMagic = 0x31444848;  // "HHD1"
 constexpr uint32_t kMostWords = 64;
 constexpr uint32_t kLongestWord = 4096;
 constexpr size_t kMostRunning = 16;
+constexpr int32_t kFailed = 1;
 
 struct Header {
     uint32_t magic;
@@ -226,10 +225,7 @@ void CommandDoor::Take(int connection) {
     }
     std::thread([this, connection, out, err, words = std::move(words)] {
         int32_t code;
-        {
-            ScopedOutput output(out, err);
-            code = handler_(words);
-        }
+        code = handler_(words, out, err);
         std::fclose(out);
         std::fclose(err);
         WriteAll(connection, &code, sizeof code);
@@ -239,12 +235,12 @@ void CommandDoor::Take(int connection) {
     }).detach();
 }
 
-bool HandToRunningDevice(const std::filesystem::path& root, const std::vector<std::string>& args, int* code) {
+Handed HandToRunningDevice(const std::filesystem::path& root, const std::vector<std::string>& args, int* code) {
     std::string error;
     struct stat st {};
-    if (lstat((root / kFolder / kSocket).c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+    if (lstat((root / kFolder / kSocket).c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return Handed::kNoDoor;
     int directory = OpenFolder(root, false, &error);
-    if (directory < 0) return false;
+    if (directory < 0) return Handed::kNoDoor;
     sockaddr_un address{};
     int connection = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     bool connected = Address(directory, &address) && connection >= 0 &&
@@ -253,7 +249,7 @@ bool HandToRunningDevice(const std::filesystem::path& root, const std::vector<st
     close(directory);
     if (!connected) {
         if (connection >= 0) close(connection);
-        return false;  // no device behind the door (it ended): the caller claims the root itself
+        return Handed::kNoDoor;  // no device behind the door (it ended): the caller claims the root itself
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -279,8 +275,8 @@ bool HandToRunningDevice(const std::filesystem::path& root, const std::vector<st
     int32_t answer = 0;
     bool answered = sent && ReadAll(connection, &answer, sizeof answer);
     close(connection);
-    *code = answered ? answer : Fail("the running device did not finish the command");
-    return true;
+    *code = answer;
+    return answered ? Handed::kDone : Handed::kLost;
 }
 
-}  // namespace handheld
+}  // namespace host::posix

@@ -1,7 +1,7 @@
-// The door of a running device: `handheld screen` holds its device root for
-// as long as a person uses it, and later invocations of the tool on the same
-// root (run, pim, applet, install, ...) hand their command to it through a
-// Unix socket in the root instead of being refused.
+// The door of a running device: a process that holds a device root for as
+// long as a person uses it (the tool's screen) takes the commands later
+// invocations on the same root hand to it through a Unix socket in the root,
+// instead of their being refused.
 //
 // The socket lives in "<root>/door/" (mode 0700, this user's), so only this
 // user reaches it; both ends check the other's user with SO_PEERCRED. The
@@ -10,8 +10,9 @@
 // exit code back.
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -19,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-namespace handheld {
+namespace host::posix {
 
 // Runs one handed-over command (its words, the command first) and answers
-// its exit code; it prints through Out() and Err(), which reach the caller.
-using DoorHandler = std::function<int(const std::vector<std::string>& args)>;
+// its exit code; `out` and `err` are the caller's standard output and error.
+using DoorHandler = std::function<int(const std::vector<std::string>& args, FILE* out, FILE* err)>;
 
 class CommandDoor {
 public:
@@ -58,8 +59,13 @@ private:
 };
 
 // Hands a command to the device running on `root`, if one serves a door
-// there: true with the command's exit code (its output already printed);
-// false when no running device takes commands on that root.
-bool HandToRunningDevice(const std::filesystem::path& root, const std::vector<std::string>& args, int* code);
+// there, and waits for its exit code (its output goes straight to this
+// process's standard output and error).
+enum class Handed {
+    kNoDoor,  // no running device takes commands on that root
+    kDone,    // `code` is the command's exit code
+    kLost,    // the device ended before answering
+};
+Handed HandToRunningDevice(const std::filesystem::path& root, const std::vector<std::string>& args, int* code);
 
-}  // namespace handheld
+}  // namespace host::posix
