@@ -5,23 +5,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <regex>
 
 #include "browser_pipe.h"
 #include "host_testing/child_process.h"
+#include "screen_tool.h"
 #include "host_testing/device.h"
 
 namespace {
 
-using handheld_test::Browser;
+using handheld_test::ReadFile;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using handheld_test::Browser;
 
 // Script helpers in the page: the screen picture's pixel at a point (once
 // the picture has loaded), and waiting for a condition on it.
@@ -46,23 +41,21 @@ window.waitFor = async (check) => {
 'ready'
 )JS";
 
+// The middle of an element of the page, in page coordinates.
+bool CenterOf(Browser& browser, const std::string& id, double* x, double* y) {
+    std::string place = browser.Evaluate("(() => { const r = document.getElementById('" + id +
+                                         "').getBoundingClientRect(); return (r.left + r.width / 2) + ',' + (r.top "
+                                         "+ r.height / 2); })()");
+    return std::sscanf(place.c_str(), "%lf,%lf", x, y) == 2;
+}
+
 class HandheldScreenBrowser : public ::testing::Test {
 protected:
     void SetUp() override {
         if (access(Browser::kChromium, X_OK) != 0)
             GTEST_SKIP() << Browser::kChromium << " is not installed (tools/install-deps.sh installs it)";
-        screen_ = std::make_unique<host_testing::ChildProcess>(
-            HANDHELD_TOOL, std::vector<std::string>{"--root", Root(), "screen"}, folder_.path() / "screen.out");
-        ASSERT_TRUE(host_testing::WaitUntil(
-            [&] {
-                std::smatch m;
-                std::string out = ReadFile(folder_.path() / "screen.out");
-                if (!std::regex_search(out, m, std::regex("http://127\\.0\\.0\\.1:[0-9]+/[0-9a-f]{32}/"))) return false;
-                address_ = m.str();
-                return true;
-            },
-            std::chrono::seconds(20)))
-            << ReadFile(folder_.path() / "screen.out");
+        screen_ = handheld_test::StartScreen(Root(), folder_.path() / "screen.out", &address_);
+        ASSERT_FALSE(address_.empty()) << ReadFile(folder_.path() / "screen.out");
     }
     void TearDown() override {
         if (screen_) {
@@ -106,12 +99,9 @@ TEST_F(HandheldScreenBrowser, APersonStartsAProgramAndUsesItInTheBrowser) {
     EXPECT_EQ(browser.Evaluate("waitFor(() => pixelAt(10, 10) === '0,160,0')"), "true");
 
     // The action key under the screen: red.
-    std::string action = browser.Evaluate(
-        "(() => { const r = document.getElementById('action').getBoundingClientRect();"
-        " return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); })()");
-    double ax = 0, ay = 0;
-    ASSERT_EQ(std::sscanf(action.c_str(), "%lf,%lf", &ax, &ay), 2) << action;
-    browser.Click(ax, ay);
+    double x = 0, y = 0;
+    ASSERT_TRUE(CenterOf(browser, "action", &x, &y));
+    browser.Click(x, y);
     EXPECT_EQ(browser.Evaluate("waitFor(() => pixelAt(10, 10) === '200,0,0')"), "true");
 
     // Without the right secret nothing is served and nothing reaches the device.
@@ -122,12 +112,8 @@ TEST_F(HandheldScreenBrowser, APersonStartsAProgramAndUsesItInTheBrowser) {
     EXPECT_EQ(browser.Evaluate("fetch('../state').then(r => String(r.status))"), "403");
 
     // Rotation: the screen becomes 320 by 240 and the program follows it.
-    std::string rotate = browser.Evaluate(
-        "(() => { const r = document.getElementById('rotate').getBoundingClientRect();"
-        " return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); })()");
-    double rx = 0, ry = 0;
-    ASSERT_EQ(std::sscanf(rotate.c_str(), "%lf,%lf", &rx, &ry), 2) << rotate;
-    browser.Click(rx, ry);
+    ASSERT_TRUE(CenterOf(browser, "rotate", &x, &y));
+    browser.Click(x, y);
     EXPECT_EQ(browser.Evaluate("waitFor(() => { const i = document.getElementById('screen');"
                                " return i.naturalWidth === 320 && i.naturalHeight === 240"
                                " && pixelAt(310, 230) === '200,0,0'; })"),

@@ -5,20 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <regex>
 
 #include "host_testing/child_process.h"
+#include "screen_tool.h"
 #include "host_testing/device.h"
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using handheld_test::ReadFile;
 
 struct Result {
     int code = -1;
@@ -41,18 +36,8 @@ protected:
     }
     // Starts the screen on the root and waits for its address.
     void StartScreen() {
-        screen_ = std::make_unique<host_testing::ChildProcess>(
-            HANDHELD_TOOL, std::vector<std::string>{"--root", Root(), "screen"}, folder_.path() / "screen.out");
-        ASSERT_TRUE(host_testing::WaitUntil(
-            [&] {
-                std::smatch m;
-                std::string out = ReadFile(folder_.path() / "screen.out");
-                if (!std::regex_search(out, m, std::regex("http://127\\.0\\.0\\.1:[0-9]+/[0-9a-f]{32}/"))) return false;
-                address_ = m.str();
-                return true;
-            },
-            std::chrono::seconds(20)))
-            << ReadFile(folder_.path() / "screen.out");
+        screen_ = handheld_test::StartScreen(Root(), folder_.path() / "screen.out", &address_);
+        ASSERT_FALSE(address_.empty()) << ReadFile(folder_.path() / "screen.out");
     }
     std::string Root() const { return (folder_.path() / "device").string(); }
 
