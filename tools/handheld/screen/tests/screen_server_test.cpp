@@ -15,7 +15,14 @@ namespace {
 
 using handheld::screen::InputEvent;
 
+// Windows titled "capturing" capture the stylus when it goes down on them, as buttons do.
 LRESULT CALLBACK Plain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_LBUTTONDOWN) {
+        WCHAR title[16] = {};
+        GetWindowTextW(hwnd, title, 16);
+        if (std::u16string_view(title) == u"capturing") SetCapture(hwnd);
+    }
+    if (msg == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -148,6 +155,22 @@ TEST_F(HandheldScreenServer, ADragReachesTheWindowUnderThePointInItsClientCoordi
     auto top = Mouse(top_);
     ASSERT_EQ(top.size(), 2u);
     EXPECT_EQ(top[0].lParam, MAKELPARAM(5, 5));
+}
+
+TEST_F(HandheldScreenServer, AWindowThatCapturedTheStylusGetsItWhereverItGoes) {
+    ui_.Run([&] { SetWindowTextW(child_, u"capturing"); });
+    // Down on the child, then off it (onto its parent, then the bare desktop), and up there.
+    auto sent = client->Post(base_ + "input", "down 35 70\nmove 15 45\nup 230 300\n", "text/plain");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->status, 200) << sent->body;
+    Settle();
+    auto child = Mouse(child_);
+    ASSERT_EQ(child.size(), 3u);
+    EXPECT_EQ(child[1].message, static_cast<UINT>(WM_MOUSEMOVE));
+    EXPECT_EQ(child[1].lParam, MAKELPARAM(-15, -15));
+    EXPECT_EQ(child[2].message, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_EQ(child[2].lParam, MAKELPARAM(200, 240));
+    EXPECT_TRUE(Mouse(top_).empty());
 }
 
 TEST_F(HandheldScreenServer, KeysGoToTheFocusWindowAsKeyDownAndUp) {
