@@ -1,0 +1,93 @@
+#include "card_animation.h"
+
+#include "pitchbox_ids.h"
+#include "send_state.h"
+
+namespace pitchbox {
+namespace {
+
+constexpr int kFrames = 10;
+constexpr DWORD kTickMs = 200;
+// Frame 0 shows once; then frames 1 to 9, the last held for two ticks more.
+constexpr int kHoldTicks = 2;
+// The thread never waits on the dialog, so it answers a stop at once; the
+// bound only keeps a closing dialog from hanging on a stuck thread.
+constexpr DWORD kStopWaitMs = 5000;
+
+struct Animation {
+    HWND dialog = nullptr;
+    HANDLE stop = nullptr;  // set: the thread frees its frames and ends
+    HANDLE thread = nullptr;
+};
+
+Animation g_animation;
+
+// Shows one frame. Posted, so the thread never waits for the dialog's
+// thread (which waits for this one when the dialog closes).
+void ShowFrame(HWND control, HICON icon) {
+    PostMessageW(control, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    InvalidateRect(control, nullptr, FALSE);
+}
+
+// Waits for the next tick (200 ms after the previous one); FALSE when told to stop.
+BOOL NextTick(HANDLE stop, DWORD* tick) {
+    const DWORD elapsed = GetTickCount() - *tick;
+    const DWORD wait = elapsed < kTickMs ? kTickMs - elapsed : 0;
+    if (WaitForSingleObject(stop, wait) != WAIT_TIMEOUT) return FALSE;
+    *tick += kTickMs;
+    return TRUE;
+}
+
+DWORD WINAPI CardAnimationThread(LPVOID parameter) {
+    const Animation* animation = static_cast<const Animation*>(parameter);
+    HWND control = GetDlgItem(animation->dialog, IDC_SEND_ANIMATION);
+    HICON frames[kFrames] = {};
+    for (int i = 0; i < kFrames; ++i) {
+        WCHAR name[16];
+        wsprintfW(name, TEXT("IDI_CARD%d"), i);
+        frames[i] = LoadIconW(State().instance, name);
+    }
+    DWORD tick = GetTickCount();
+    ShowFrame(control, frames[0]);
+    for (int frame = 1, hold = 0; NextTick(animation->stop, &tick);) {
+        if (hold > 0) {
+            --hold;
+            continue;
+        }
+        ShowFrame(control, frames[frame]);
+        if (frame == kFrames - 1) {
+            hold = kHoldTicks;
+            frame = 0;
+        } else {
+            ++frame;
+        }
+    }
+    for (HICON icon : frames)
+        if (icon != nullptr) DestroyIcon(icon);
+    return 0;
+}
+
+}  // namespace
+
+void StartCardAnimation(HWND dialog) {
+    StopCardAnimation();
+    g_animation.dialog = dialog;
+    g_animation.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (g_animation.stop != nullptr)
+        g_animation.thread = CreateThread(nullptr, 0, CardAnimationThread, &g_animation, 0, nullptr);
+    if (g_animation.thread == nullptr) MessageBeep(MB_ICONHAND);
+}
+
+void StopCardAnimation() {
+    if (g_animation.thread != nullptr) {
+        SetEvent(g_animation.stop);
+        WaitForSingleObject(g_animation.thread, kStopWaitMs);
+        CloseHandle(g_animation.thread);
+        g_animation.thread = nullptr;
+    }
+    if (g_animation.stop != nullptr) CloseHandle(g_animation.stop);
+    g_animation.stop = nullptr;
+    g_animation.dialog = nullptr;
+}
+
+}  // namespace pitchbox

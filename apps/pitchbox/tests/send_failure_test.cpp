@@ -1,0 +1,136 @@
+// Failures: nothing selected, no stack, a peer that cannot be reached or
+// refuses a card, the user cancelling; every one ends the command, tells
+// the user once, leaves no card file behind and spoils no later send.
+#include <host_testing/dialog_driver.h>
+#include <host_testing/stack_script.h>
+#include <host_testing/text.h>
+
+#include "pitchbox_test_support.h"
+
+namespace pitchbox_test {
+namespace {
+
+constexpr UINT kAlert = MB_SETFOREGROUND | MB_TOPMOST | MB_ICONEXCLAMATION;
+
+bool DeviceFileExists(const WCHAR* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+class PitchboxFailure : public PitchboxTest {
+protected:
+    // A fresh stack (before the fixture puts it on the air) whose calls can fail.
+    host_testing::StackScript stack;
+
+    // The receiving handheld refuses to store a card of this name: a
+    // folder of that name stands in its inbox.
+    void BlockName(const std::string& name) { std::filesystem::create_directories(FarInbox() / name); }
+};
+
+TEST_F(PitchboxFailure, NothingSelectedIsToldAndNothingElseHappens) {
+    Send({});
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, u"Select one or more contacts to send.");
+    EXPECT_EQ(boxes.boxes()[0].caption, u"Error");  // the platform's word for a box without caption
+    EXPECT_EQ(boxes.boxes()[0].type, UINT(MB_ICONINFORMATION));
+    EXPECT_NE(boxes.boxes()[0].owner, nullptr);  // the manager's window
+    EXPECT_TRUE(quorl->Pickers().empty());
+}
+
+TEST_F(PitchboxFailure, NoStackIsToldBeforeAnyPick) {
+    const DWORD oid = Save({{"FirstName", u"Ann"}});
+    quorl->FailCall("QuorlInit", 5, 1);
+    Send({oid});
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, u"Norvane OBEX");
+    EXPECT_EQ(boxes.boxes()[0].text, u"Bluetooth is not available. Turn Bluetooth on and try again.");
+    EXPECT_EQ(boxes.boxes()[0].type, kAlert);
+    EXPECT_TRUE(quorl->Pickers().empty());
+}
+
+TEST_F(PitchboxFailure, UnreachablePeerIsToldAndTheDialogEnds) {
+    StartFar();
+    const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
+    // Listed by the picker, then gone before the add-in connects.
+    host_testing::DialogScript script;
+    script.OnDialog(u"", [&](HWND) { far->Kill(); });
+    quorl.Pick(kFarText);
+    Send({oid});
+    ASSERT_EQ(quorl->Pickers().size(), 1u);
+    ASSERT_EQ(quorl->Pickers()[0].devices.size(), 1u);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].caption, u"Norvane OBEX");
+    EXPECT_EQ(boxes.boxes()[0].text, u"The other device could not be reached. Make sure it is on and in range.");
+    EXPECT_FALSE(DeviceFileExists(u"\\Windows\\Ann_Lee.vcf"));
+}
+
+TEST_F(PitchboxFailure, ConnectThatCannotStartIsToldAndTheDialogEnds) {
+    StartFar();
+    const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
+    // The OBEX library gets no RFCOMM interface, so its transport connect
+    // fails at once and reports nothing more.
+    stack->FailCall("GetRfcInterface", 5, 1);
+    quorl.Pick(kFarText);
+    Send({oid});
+    // The OBEX library tells of the missing interface; the add-in then tells
+    // that the peer cannot be reached, once, and ends.
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0].text, u"RFCOMM GetInterface FAILED");
+    EXPECT_EQ(boxes.boxes()[1].text, u"The other device could not be reached. Make sure it is on and in range.");
+    EXPECT_TRUE(ReceivedNames().empty());
+    EXPECT_FALSE(DeviceFileExists(u"\\Windows\\Ann_Lee.vcf"));
+}
+
+TEST_F(PitchboxFailure, RefusedCardStopsTheRunAndIsRemoved) {
+    BlockName("Bob_Two.vcf");
+    StartFar();
+    const std::vector<DWORD> oids = {Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}}),
+                                     Save({{"FirstName", u"Bob"}, {"LastName", u"Two"}}),
+                                     Save({{"FirstName", u"Cy"}, {"LastName", u"Three"}})};
+    quorl.Pick(kFarText);
+    Send(oids);
+    ASSERT_TRUE(far->WaitForLine("Server: Transport Connection has been disconnected.")) << far->Output();
+    EXPECT_EQ(Received("Ann_Lee.vcf"), CardOf(oids[0]));
+    // The refusal's box, once; then the run disconnected without the third.
+    ASSERT_EQ(boxes.boxes().size(), 1u) << host_testing::Narrow(boxes.boxes()[1].text);
+    EXPECT_EQ(boxes.boxes()[0].caption, u"Not Authorized");
+    EXPECT_EQ(boxes.boxes()[0].type, kAlert);
+    EXPECT_EQ(FarCount("Server: Put operation complete."), 1u);
+    EXPECT_EQ(FarCount("Server: Disconnect operation complete."), 1u);
+    EXPECT_EQ(far->Output().find("Cy_Three"), std::string::npos);
+    // No contact's data stays behind in \Windows.
+    EXPECT_FALSE(DeviceFileExists(u"\\Windows\\Bob_Two.vcf"));
+    EXPECT_FALSE(DeviceFileExists(u"\\Windows\\Cy_Three.vcf"));
+}
+
+TEST_F(PitchboxFailure, AFailedSendSpoilsNoLaterSend) {
+    // The manager keeps the add-in loaded between commands.
+    HMODULE kept = LoadLibraryW(u"Pitchbox.dll");
+    ASSERT_NE(kept, nullptr);
+    BlockName("Bob_Two.vcf");
+    StartFar();
+    quorl.Pick(kFarText);
+    Send({Save({{"FirstName", u"Bob"}, {"LastName", u"Two"}})});
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+
+    const DWORD ann = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
+    quorl.Pick(kFarText);
+    Send({ann});
+    ASSERT_TRUE(far->WaitForLine("RECEIVED Ann_Lee.vcf")) << far->Output();
+    EXPECT_EQ(Received("Ann_Lee.vcf"), CardOf(ann));
+    EXPECT_EQ(boxes.boxes().size(), 1u);
+    FreeLibrary(kept);
+}
+
+TEST_F(PitchboxFailure, CancelEndsTheRunAtOnce) {
+    StartFar();
+    const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
+    quorl.Pick(kFarText);
+    host_testing::DialogScript script;
+    script.OnDialog(u"Send Contacts", [](HWND dialog) { host_testing::Click(GetDlgItem(dialog, 1029)); });
+    Send({oid});
+    EXPECT_EQ(script.pending_actions(), 0u);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(ReceivedNames().empty());
+    EXPECT_FALSE(DeviceFileExists(u"\\Windows\\Ann_Lee.vcf"));
+}
+
+}  // namespace
+}  // namespace pitchbox_test

@@ -1,0 +1,44 @@
+// Pictures of the send dialog at every handheld screen profile, taken
+// while a card is on its way.
+#include <host_testing/dialog_driver.h>
+#include <host_testing/gdi.h>
+#include <host_testing/screen_driver.h>
+
+#include "pitchbox_test_support.h"
+
+namespace pitchbox_test {
+namespace {
+
+using PitchboxPicture = PitchboxTest;
+
+std::string ProfileName(const host::ScreenProfile& profile) {
+    return std::to_string(profile.width) + "x" + std::to_string(profile.height) + "-" + std::to_string(profile.dpi);
+}
+
+TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
+    StartFar();
+    const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
+    for (const host::ScreenProfile& profile : host_testing::HandheldScreens()) {
+        SCOPED_TRACE(ProfileName(profile));
+        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
+        quorl.Pick(kFarText);
+        std::string picture;
+        RECT frame{};
+        host_testing::DialogScript script;
+        script.OnDialog(u"Send Contacts", [&](HWND dialog) {
+            host_testing::PumpUntilIdle();  // painted, with the connect under way
+            GetWindowRect(dialog, &frame);
+            picture = host_testing::WriteWindowPicture(dialog, "pitchbox", "send", ProfileName(profile));
+        });
+        Send({oid});
+        EXPECT_FALSE(picture.empty());
+        // The dialog lies on the screen whole.
+        EXPECT_GE(frame.left, 0);
+        EXPECT_GE(frame.top, 0);
+        EXPECT_LE(frame.right, profile.width);
+        EXPECT_LE(frame.bottom, profile.height);
+    }
+}
+
+}  // namespace
+}  // namespace pitchbox_test

@@ -1,0 +1,153 @@
+// Contacts chosen on this handheld arrive on the other as the conversion's
+// cards, byte for byte, over one OBEX connection; each card file is gone
+// from "\Windows" once it has been sent; the pick and the progress.
+#include <commctrl.h>
+
+#include <host_testing/dialog_driver.h>
+#include <host_testing/text.h>
+
+#include "pitchbox_test_support.h"
+
+namespace pitchbox_test {
+namespace {
+
+bool DeviceFileExists(const WCHAR* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
+using PitchboxSend = PitchboxTest;
+
+TEST_F(PitchboxSend, OneContactArrivesAsItsCardAndLeavesNoFile) {
+    StartFar();
+    const DWORD ann = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
+    quorl.Pick(kFarText);
+    Send({ann});
+    ASSERT_TRUE(far->WaitForLine("RECEIVED Ann_Lee.vcf")) << far->Output();
+    EXPECT_EQ(Received("Ann_Lee.vcf"), CardOf(ann));
+    EXPECT_FALSE(DeviceFileExists(u"\\Windows\\Ann_Lee.vcf"));
+    EXPECT_TRUE(boxes.boxes().empty());
+    // The picker was asked for devices offering Object Push.
+    ASSERT_EQ(quorl->Pickers().size(), 1u);
+    EXPECT_EQ(quorl->Pickers()[0].devices.size(), 1u);
+}
+
+struct CardCase {
+    const char* file;  // the name it arrives under
+    ContactView contact;
+};
+
+const CardCase kCards[] = {
+    {"Anna_Marie_Smith.vcf",
+     {{"FirstName", u"Anna"},
+      {"MiddleName", u"Marie"},
+      {"LastName", u"Smith"},
+      {"Suffix", u"PhD"},
+      {"Title", u"Dr."},
+      {"Birthday", u"25583"},
+      {"BusinessFaxNumber", u"555-0199"},
+      {"CompanyName", u"Acme\tCorp"},
+      {"Department", u"R&D"},
+      {"Email1Address", u"anna@acme.example"},
+      {"MobileTelephoneNumber", u"555-0300"},
+      {"OfficeLocation", u"Building 7"},
+      {"BusinessAddressStreet", u"1 Acme Way\r\nFloor 3"},
+      {"BusinessAddressCity", u"Springfield"},
+      {"BusinessAddressPostalCode", u"62701"},
+      {"PagerNumber", u"555-0400"},
+      {"BusinessTelephoneNumber", u"555-0100"},
+      {"JobTitle", u"Chief Scientist"},
+      {"HomeTelephoneNumber", u"555-0500"},
+      {"CarTelephoneNumber", u"555-0600"},
+      {"WebPage", u"http://acme.example/~anna"},
+      {"HomeAddressStreet", u"2 Elm St"},
+      {"HomeAddressCity", u"Shelbyville"},
+      {"OtherAddressCity", u"Capital City"},
+      {"Body", u"Met at the fair.\r\nLikes tea."}}},
+    // Texts beyond code page 1252 travel in UTF-8; the file is named in them.
+    {"\xCE\xA3\xCF\x89\xCE\xBA\xCF\x81\xCE\xAC\xCF\x84\xCE\xB7\xCF\x82_\xE7\x8E\x8B.vcf",
+     {{"FirstName", u"\u03A3\u03C9\u03BA\u03C1\u03AC\u03C4\u03B7\u03C2"}, {"LastName", u"\u738B"}}},
+    // Characters a file name cannot hold become "_".
+    {"A_B_C_.vcf", {{"FirstName", u"A/B:C?"}}},
+    {"x_y_z_w_v_u_.vcf", {{"FirstName", u"x*y\"z<w>v|u\\"}}},
+    // No name at all.
+    {"CardData.vcf", {{"CompanyName", u"Nameless Ltd"}}},
+};
+
+TEST_F(PitchboxSend, SeveralContactsGoOverOneConnectionByteForByte) {
+    StartFar();
+    std::vector<DWORD> oids;
+    for (const CardCase& c : kCards) oids.push_back(Save(c.contact));
+    quorl.Pick(kFarText);
+    Send(oids);
+    ASSERT_TRUE(far->WaitForLine("Server: Transport Connection has been disconnected.")) << far->Output();
+    for (size_t i = 0; i < std::size(kCards); ++i) {
+        SCOPED_TRACE(kCards[i].file);
+        EXPECT_EQ(Received(kCards[i].file), CardOf(oids[i]));
+    }
+    EXPECT_EQ(ReceivedNames().size(), std::size(kCards));
+    // One transport and one OBEX connection for all of them.
+    EXPECT_EQ(FarCount("Server: Connect operation complete."), 1u);
+    EXPECT_EQ(FarCount("Server: Put operation complete."), std::size(kCards));
+    EXPECT_EQ(FarCount("Server: Disconnect operation complete."), 1u);
+    EXPECT_EQ(FarCount("Server: Transport Connection has been disconnected."), 1u);
+    EXPECT_TRUE(boxes.boxes().empty());
+    // Nothing left in \Windows.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(u"\\Windows\\*.vcf", &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << host_testing::Narrow(found.cFileName);
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
+TEST_F(PitchboxSend, LongNameIsCutToAnObjectName) {
+    StartFar();
+    const std::u16string longName(140, u'n');
+    const DWORD oid = Save({{"FirstName", longName}});
+    quorl.Pick(kFarText);
+    Send({oid});
+    const std::string expected = std::string(115, 'n') + ".vcf";
+    ASSERT_TRUE(far->WaitForLine("RECEIVED " + expected)) << far->Output();
+    EXPECT_EQ(Received(expected), CardOf(oid));
+}
+
+TEST_F(PitchboxSend, ProgressAndReportsReachTheDialog) {
+    StartFar();
+    const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
+    quorl.Pick(kFarText);
+    host_testing::MessageLog log;
+    Send({oid});
+    ASSERT_TRUE(far->WaitForLine("RECEIVED Ann_Lee.vcf"));
+    // The bar is the window that was given the range 0 to 100.
+    HWND bar = nullptr;
+    std::vector<WPARAM> positions;
+    for (const auto& entry : log.entries()) {
+        if (entry.message == PBM_SETRANGE && entry.lParam == MAKELPARAM(0, 100)) bar = entry.hwnd;
+        if (bar != nullptr && entry.hwnd == bar && entry.message == PBM_SETPOS) positions.push_back(entry.wParam);
+    }
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_EQ(positions.back(), WPARAM(100));
+}
+
+using PitchboxPick = PitchboxTest;
+
+TEST_F(PitchboxPick, CancelledPickEndsQuietly) {
+    StartFar();
+    const DWORD oid = Save({{"FirstName", u"Ann"}});
+    quorl.CancelPicker();
+    Send({oid});
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_EQ(quorl->Pickers().size(), 1u);
+    EXPECT_TRUE(ReceivedNames().empty());
+}
+
+TEST_F(PitchboxPick, PeerWithoutObjectPushCannotBePicked) {
+    StartFar(1);  // File Transfer only
+    const DWORD oid = Save({{"FirstName", u"Ann"}});
+    quorl.Pick(kFarText);
+    Send({oid});
+    ASSERT_EQ(quorl->Pickers().size(), 1u);
+    EXPECT_TRUE(quorl->Pickers()[0].devices.empty());
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(ReceivedNames().empty());
+}
+
+}  // namespace
+}  // namespace pitchbox_test
