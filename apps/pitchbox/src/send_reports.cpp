@@ -40,6 +40,7 @@ constexpr WCHAR kUnableToConnect[] = TEXT("Unable to connect to OBEX server.");
 // Every abort report begins so; those not in the table end the operation too.
 constexpr WCHAR kAbortedPrefix[] = TEXT("Client:Op aborted, ");
 constexpr WCHAR kUserAborted[] = TEXT("Client:Op aborted, \"User Aborted\".");
+constexpr WCHAR kLinkLost[] = TEXT("Client:Op aborted, \"Transport Link Disconnected\".");
 
 void LogReport(const WCHAR* text) {
     HWND dialog = State().dialog;
@@ -80,12 +81,15 @@ void Answer(const WCHAR* text) {
         ErrorStep(refusal->caption, refusal->text);
     } else if (wcsncmp(text, kAbortedPrefix, std::size(kAbortedPrefix) - 1) == 0) {
         // Aborted for another reason (the user, the link, a local error):
-        // the flow cannot go on, and only a user's abort needs no box.
+        // the flow cannot go on. A user's abort needs no box; a lost link
+        // ends the dialog by itself once it is told.
         state.busy = FALSE;
+        state.error = TRUE;
         if (wcscmp(text, kUserAborted) == 0) {
-            state.error = TRUE;
             DropCard();
             PostStep(WM_SEND_TP_DISCONNECT);
+        } else if (wcscmp(text, kLinkLost) == 0) {
+            ShowAlert(0, IDS_NO_PEER);
         } else {
             ErrorStep(IDS_REFUSED_CAPTION, IDS_REFUSED);
         }

@@ -2,6 +2,7 @@
 // refuses a card, the user cancelling; every one ends the command, tells
 // the user once, leaves no card file behind and spoils no later send.
 #include <host_testing/dialog_driver.h>
+#include <host_testing/pim_host.h>
 #include <host_testing/stack_script.h>
 #include <host_testing/text.h>
 
@@ -76,6 +77,21 @@ TEST_F(PitchboxFailure, ConnectThatCannotStartIsToldAndTheDialogEnds) {
     EXPECT_EQ(boxes.boxes()[1].text, u"The other device could not be reached. Make sure it is on and in range.");
     EXPECT_TRUE(ReceivedNames().empty());
     EXPECT_FALSE(DeviceFileExists(u"\\Windows\\Ann_Lee.vcf"));
+}
+
+TEST_F(PitchboxFailure, LinkLostHalfWayEndsTheDialog) {
+    StartFar();
+    // A card long enough to be cut off in the middle.
+    const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}, {"Body", std::u16string(300000, u'x')}});
+    quorl.Pick(kFarText);
+    host_testing::PimCommandRun run(u"Pitchbox.dll", {oid});
+    ASSERT_TRUE(far->WaitForLine("Receiving a Put operation.")) << far->Output();
+    far->Kill();
+    ASSERT_TRUE(run.Wait()) << "the dialog stayed open";
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, u"The other device could not be reached. Make sure it is on and in range.");
+    EXPECT_FALSE(DeviceFileExists(u"\\Windows\\Ann_Lee.vcf"));
+    EXPECT_TRUE(std::filesystem::is_empty(FarInbox()));
 }
 
 TEST_F(PitchboxFailure, RefusedCardStopsTheRunAndIsRemoved) {

@@ -6,6 +6,7 @@
 #include <host_testing/dialog_driver.h>
 #include <host_testing/text.h>
 
+#include "contact_import.h"
 #include "pitchbox_test_support.h"
 
 namespace pitchbox_test {
@@ -94,6 +95,33 @@ TEST_F(PitchboxSend, SeveralContactsGoOverOneConnectionByteForByte) {
     HANDLE search = FindFirstFileW(u"\\Windows\\*.vcf", &found);
     EXPECT_EQ(search, INVALID_HANDLE_VALUE) << host_testing::Narrow(found.cFileName);
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
+TEST_F(PitchboxSend, ArrivedCardImportsAsTheSameContact) {
+    StartFar();
+    const DWORD oid = Save({{"FirstName", u"Anna"},
+                            {"MiddleName", u"Marie"},
+                            {"LastName", u"Smith"},
+                            {"Birthday", u"25583"},
+                            {"CompanyName", u"Acme Corp"},
+                            {"Department", u"R&D"},
+                            {"Email1Address", u"anna@acme.example"},
+                            {"MobileTelephoneNumber", u"555-0300"},
+                            {"BusinessAddressStreet", u"1 Acme Way"},
+                            {"BusinessAddressCity", u"Springfield"},
+                            {"JobTitle", u"Chief Scientist"},
+                            {"HomeAddressCity", u"Sh\u00E9lbyville"},
+                            {"Body", u"Met at the fair.\r\nLikes tea."},
+                            {"FileAs", u"Anna Marie Smith"}});
+    quorl.Pick(kFarText);
+    Send({oid});
+    ASSERT_TRUE(far->WaitForLine("RECEIVED Anna_Marie_Smith.vcf")) << far->Output();
+    // The inbox server's import takes the card that arrived.
+    conversion_test::WriteDeviceFile(u"\\arrived.vcf", Received("Anna_Marie_Smith.vcf"));
+    ASSERT_EQ(ConvertVcfFileToContact(u"\\arrived.vcf"), 1);
+    const auto stored = conversion_test::ContactsByPocketOutlook(app.get());
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1], stored[0]);
 }
 
 TEST_F(PitchboxSend, LongNameIsCutToAnObjectName) {
