@@ -67,11 +67,15 @@ TEST_F(PitchboxFailure, ConnectThatCannotStartIsToldAndTheDialogEnds) {
     const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
     // The OBEX library gets no RFCOMM interface, so its transport connect
     // fails at once and reports nothing more.
+    // (Recorded by the client library or by the stack, as the build routes it.)
+    stack->FailCall("Tandrel:GetRfcInterface", 5, 1);
     stack->FailCall("GetRfcInterface", 5, 1);
     quorl.Pick(kFarText);
     Send({oid});
     // The OBEX library tells of the missing interface; the add-in then tells
     // that the peer cannot be reached, once, and ends.
+    ASSERT_EQ(quorl->Pickers().size(), 1u);
+    ASSERT_EQ(quorl->Pickers()[0].devices.size(), 1u);
     ASSERT_EQ(boxes.boxes().size(), 2u);
     EXPECT_EQ(boxes.boxes()[0].text, u"RFCOMM GetInterface FAILED");
     EXPECT_EQ(boxes.boxes()[1].text, u"The other device could not be reached. Make sure it is on and in range.");
