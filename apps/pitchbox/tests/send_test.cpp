@@ -3,6 +3,8 @@
 // from "\Windows" once it has been sent; the pick and the progress.
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include <host_testing/dialog_driver.h>
 #include <host_testing/text.h>
 
@@ -150,6 +152,11 @@ TEST_F(PitchboxSend, ProgressAndReportsReachTheDialog) {
         if (bar != nullptr && entry.hwnd == bar && entry.message == PBM_SETPOS) positions.push_back(entry.wParam);
     }
     ASSERT_NE(bar, nullptr);
+    // The card animation showed its first frame, an icon.
+    const auto& entries = log.entries();
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+        return entry.message == STM_SETIMAGE && entry.wParam == IMAGE_ICON && entry.lParam != 0;
+    }));
     ASSERT_FALSE(positions.empty());
     EXPECT_EQ(positions.back(), WPARAM(100));
 }
