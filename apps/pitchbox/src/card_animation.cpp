@@ -10,9 +10,6 @@ constexpr int kFrames = 10;
 constexpr DWORD kTickMs = 200;
 // Frame 0 shows once; then frames 1 to 9, the last held for two ticks more.
 constexpr int kHoldTicks = 2;
-// The thread never waits on the dialog, so it answers a stop at once; the
-// bound only keeps a closing dialog from hanging on a stuck thread.
-constexpr DWORD kStopWaitMs = 5000;
 
 struct Animation {
     HWND dialog = nullptr;
@@ -81,7 +78,9 @@ void StartCardAnimation(HWND dialog) {
 void StopCardAnimation() {
     if (g_animation.thread != nullptr) {
         SetEvent(g_animation.stop);
-        WaitForSingleObject(g_animation.thread, kStopWaitMs);
+        // The thread never waits for the dialog's thread, so it answers the
+        // stop at once; its frames and the stop event are freed only after it.
+        WaitForSingleObject(g_animation.thread, INFINITE);
         CloseHandle(g_animation.thread);
         g_animation.thread = nullptr;
     }

@@ -98,6 +98,23 @@ TEST_F(PitchboxFailure, LinkLostHalfWayEndsTheDialog) {
     EXPECT_TRUE(std::filesystem::is_empty(FarInbox()));
 }
 
+TEST_F(PitchboxFailure, CancelDuringAPutAbortsItAndEndsTheRun) {
+    StartFar();
+    const std::vector<DWORD> oids = {
+        Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}, {"Body", std::u16string(600000, u'x')}}),
+        Save({{"FirstName", u"Bob"}, {"LastName", u"Two"}})};
+    quorl.Pick(kFarText);
+    host_testing::PimCommandRun run(u"Pitchbox.dll", oids);
+    ASSERT_TRUE(far->WaitForLine("Receiving a Put operation.")) << far->Output();
+    ASSERT_TRUE(host_testing::Click(host_testing::FindControl(host_testing::FindDialog(u"Send Contacts"), 1029)));
+    ASSERT_TRUE(run.Wait()) << "the dialog stayed open";
+    ASSERT_TRUE(far->WaitForLine("Server: Transport Connection has been disconnected.")) << far->Output();
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(ReceivedNames().empty());  // neither the cut card nor the next
+    EXPECT_EQ(FarCount("Receiving a Put operation."), 1u);
+    EXPECT_FALSE(DeviceFileExists(u"\\Windows\\Ann_Lee.vcf"));
+}
+
 TEST_F(PitchboxFailure, RefusedCardStopsTheRunAndIsRemoved) {
     BlockName("Bob_Two.vcf");
     StartFar();
