@@ -22,8 +22,8 @@ const char16_t kOther[] = u"00.AE.48.00.00.02";
 class PairguideNavigation : public ::testing::Test {
 protected:
     void SetUp() override {
-        rig.stack.AddDevice(0x000001, 0x48, 0x00AE, u"Acme Serial", kSerialClass, {1});
-        rig.stack.AddDevice(0x000002, 0x48, 0x00AE, u"Other Serial", kSerialClass, {1});
+        rig.stack().AddDevice(0x000001, 0x48, 0x00AE, u"Acme Serial", kSerialClass, {1});
+        rig.stack().AddDevice(0x000002, 0x48, 0x00AE, u"Other Serial", kSerialClass, {1});
         WriteDeviceFile(u"\\windows\\PWG.txt", kTwoPageConfig);
     }
     void StartSerialWizard() { rig.Start(u"3 \\windows\\PWG.txt"); }

@@ -26,8 +26,8 @@ TEST_P(PairguidePictures, EveryPage) {
     const auto before = host_testing::CountGdiObjects();
     {
         WizardRig rig;
-        rig.stack.AddDevice(0x000001, 0x48, 0x00AE, u"Acme Serial", 0x000500, {1});
-        rig.stack.AddDevice(0x000002, 0x48, 0x00AE, u"Bonded Serial", 0x000500, {1});
+        rig.stack().AddDevice(0x000001, 0x48, 0x00AE, u"Acme Serial", 0x000500, {1});
+        rig.stack().AddDevice(0x000002, 0x48, 0x00AE, u"Bonded Serial", 0x000500, {1});
         rig.Start(u"3 \\windows\\PWG.txt");
         auto shoot = [&](const char* page) {
             EXPECT_FALSE(host_testing::WriteWindowPicture(rig.hwnd(), "pairguide", page, profile.name).empty());

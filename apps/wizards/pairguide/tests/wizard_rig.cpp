@@ -45,6 +45,10 @@ void KeepLinkKey(const std::u16string& addressKey) {
     RegCloseKey(key);
 }
 
+WizardRig::WizardRig(bool scriptedStack) {
+    if (scriptedStack) stack_ = std::make_unique<host_testing::StackScript>();
+}
+
 void WizardRig::Start(const std::u16string& commandLine) {
     peerstore_ = LoadLibraryW(u"Peerstore.dll");  // as the program does, for its window lookups
     module_ = LoadLibraryW(u"Pairguide.dll");

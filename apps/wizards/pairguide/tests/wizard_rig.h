@@ -30,7 +30,9 @@ extern const char kTwoPageConfig[];
 
 class WizardRig {
 public:
-    WizardRig() = default;
+    // With `scriptedStack`, the stand-in stack is reset for scripted devices
+    // (the loopback air); without, the stack keeps the air its settings ask for.
+    explicit WizardRig(bool scriptedStack = true);
     ~WizardRig();
     WizardRig(const WizardRig&) = delete;
     WizardRig& operator=(const WizardRig&) = delete;
@@ -56,11 +58,12 @@ public:
     // Waits until the window has closed itself.
     bool WaitClosed();
 
-    host_testing::StackScript stack;
+    host_testing::StackScript& stack() { return *stack_; }
     host_testing::QuorlScript quorl;
     host_testing::MessageBoxScript boxes;
 
 private:
+    std::unique_ptr<host_testing::StackScript> stack_;
     std::unique_ptr<host_testing::UiThread> ui_;
     HMODULE module_ = nullptr;
     HMODULE peerstore_ = nullptr;
