@@ -92,32 +92,49 @@ void PagePainter::Draw() {
 
 bool PagePainter::HasSideColumn() const { return client_.right - kSideColumnLeft >= kSideColumnMinimum; }
 
+void PagePainter::Flow(std::vector<Piece> pieces, int x) {
+    const LONG right = client_.right - 5 * s_;
+    int bottom = 0;
+    for (Piece& piece : pieces) {
+        piece.y = piece.y > bottom ? piece.y : bottom;
+        RECT measure = {x, piece.y, right, piece.y};
+        HGDIOBJ old = SelectObject(dc_, piece.font);
+        DrawTextW(dc_, piece.text.c_str(), -1, &measure, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+        SelectObject(dc_, old);
+        bottom = measure.bottom;
+    }
+    // A short screen moves the block up, never above the header band.
+    const int limit = client_.bottom - 36, highest = 27 * s_ + 5;
+    int shift = bottom > limit ? bottom - limit : 0;
+    if (!pieces.empty() && pieces.front().y - shift < highest) shift = pieces.front().y - highest;
+    if (shift < 0) shift = 0;
+    for (const Piece& piece : pieces)
+        Text(piece.text, {x, piece.y - shift, right, client_.bottom - 35}, piece.font, piece.colour);
+}
+
 void PagePainter::Welcome() {
     const bool square = wizard_.look_.orientation == Orientation::kSquare;
     const std::u16string body = Typed(kWelcomeBodies) + (square ? u"\n" : u"\n\n") + wizard_.String(IDS_INTRO_CONTINUE);
-    const LONG right = client_.right - 5;
+    const std::u16string title = Typed(kWelcomeTitles);
     // Wider than 240 pixels at the screen's scale: a high-resolution
     // portrait screen keeps the portrait layout, doubled.
-    const bool wide = client_.right > 240 * s_;
-    if (wide && !HasSideColumn()) {
+    if (client_.right > 240 * s_) {
+        TileHeader(true);
+        if (HasSideColumn()) {
+            if (wizard_.look_.heading != nullptr) ImageList_Draw(wizard_.look_.heading, 0, dc_, 5, 5, ILD_NORMAL);
+            Text(title, {kSideColumnLeft, 5 * s_, client_.right - 5, 37 * s_}, wizard_.look_.titleFont, kTitleColour);
+            Text(body, {kSideColumnLeft, 40 * s_, client_.right - 5, client_.bottom - 5}, wizard_.look_.bodyFont,
+                 kBodyColour);
+            return;
+        }
         // A small landscape screen has no room for the text beside the
         // heading image: the text runs under the header band instead.
-        TileHeader(true);
-        Text(Typed(kWelcomeTitles), {5, 32, right, 64}, wizard_.look_.titleFont, kTitleColour);
-        Text(body, {5, 64, right, client_.bottom - 35}, wizard_.look_.bodyFont, kBodyColour);
+        Flow({{title, 32, wizard_.look_.titleFont, kTitleColour}, {body, 64, wizard_.look_.bodyFont, kBodyColour}}, 5);
         return;
     }
-    if (wide) {
-        TileHeader(true);
-        if (wizard_.look_.heading != nullptr) ImageList_Draw(wizard_.look_.heading, 0, dc_, 5, 5, ILD_NORMAL);
-        Text(Typed(kWelcomeTitles), {227, 5, right, 37}, wizard_.look_.titleFont, kTitleColour);
-        Text(body, {227, 40, right, client_.bottom - 5}, wizard_.look_.bodyFont, kBodyColour);
-        return;
-    }
-    Text(Typed(kWelcomeTitles), {5 * s_, 80 * s_, client_.right - 5 * s_, 128 * s_}, wizard_.look_.titleFont,
-         kTitleColour);
-    Text(body, {5 * s_, (square ? 116 : 128) * s_, client_.right - 5 * s_, client_.bottom - 35}, wizard_.look_.bodyFont,
-         kBodyColour);
+    Flow({{title, 80 * s_, wizard_.look_.titleFont, kTitleColour},
+          {body, (square ? 116 : 128) * s_, wizard_.look_.bodyFont, kBodyColour}},
+         5 * s_);
 }
 
 void PagePainter::DeviceChoice() {
@@ -154,16 +171,16 @@ void PagePainter::Success() {
     const std::u16string name(device.szName, wcsnlen(device.szName, 517));
     const bool square = wizard_.look_.orientation == Orientation::kSquare;
     const std::u16string done = Format(wizard_.String(square ? IDS_CONFIGURED_SQUARE : IDS_CONFIGURED), name);
-    const LONG right = client_.right - 5 * s_;
     int x = 5 * s_, y[3] = {80 * s_, (square ? 100 : 112) * s_, (square ? 118 : 128) * s_};
     if (wizard_.look_.orientation == Orientation::kLandscape) {
         TileHeader(true);
-        x = kSideColumnLeft, y[0] = 5, y[1] = 32, y[2] = 64;
+        x = kSideColumnLeft, y[0] = 5 * s_, y[1] = 32 * s_, y[2] = 64 * s_;
         if (!HasSideColumn()) x = 5, y[0] = 32, y[1] = 56, y[2] = 80;  // under the band, as on the welcome page
     }
-    Text(wizard_.String(IDS_CONGRATULATIONS), {x, y[0], right, y[1]}, wizard_.look_.titleFont, kTitleColour);
-    Text(wizard_.String(IDS_COMPLETED), {x, y[1], right, y[2]}, wizard_.look_.bodyFont, kBodyColour);
-    Text(done, {x, y[2], right, client_.bottom - 35}, wizard_.look_.bodyFont, kBodyColour);
+    Flow({{wizard_.String(IDS_CONGRATULATIONS), y[0], wizard_.look_.titleFont, kTitleColour},
+          {wizard_.String(IDS_COMPLETED), y[1], wizard_.look_.bodyFont, kBodyColour},
+          {done, y[2], wizard_.look_.bodyFont, kBodyColour}},
+         x);
 }
 
 void PagePainter::Body(LPCWSTR text) {

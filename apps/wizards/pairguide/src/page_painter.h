@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "body_text.h"
 
@@ -23,6 +24,14 @@ private:
     void TileHeader(bool fromZero);
     bool HasSideColumn() const;
     void Interior(const std::u16string& title, HICON icon);
+    // Texts top to bottom, each from its own y or below the one before.
+    struct Piece {
+        std::u16string text;
+        int y;
+        HFONT font;
+        COLORREF colour;
+    };
+    void Flow(std::vector<Piece> pieces, int x);
     void Welcome();
     void DeviceChoice();
     void Success();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "air/configured_air.h"
 #include "host_testing/child_process.h"
 #include "peerstore.h"
 #include "quorl.h"
@@ -48,6 +49,8 @@ protected:
         WriteAir(u"Enabled", REG_DWORD, &on, sizeof(on));
         WriteAirText(u"Address", u"00:AE:48:00:51:51");
         WriteAirText(u"Name", u"Wizard PDA");
+        // This process is a handheld on the air, as the handheld tool makes its own.
+        host::air::InstallConfiguredAir();
         WriteDeviceFile(u"\\windows\\PWG.txt", kTwoPageConfig);
         StartPrinter();
     }

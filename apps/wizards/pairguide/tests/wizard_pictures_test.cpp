@@ -8,18 +8,20 @@ namespace {
 
 using namespace pairguide_test;
 
-struct Profile {
-    const char* name;
-    int width, height, dpi;
-};
+// "240x320", "480x640-192dpi".
+std::string ProfileName(const host::ScreenProfile& p) {
+    return std::to_string(p.width) + "x" + std::to_string(p.height) +
+           (p.dpi == 96 ? "" : "-" + std::to_string(p.dpi) + "dpi");
+}
 
-class PairguidePictures : public ::testing::TestWithParam<Profile> {
+class PairguidePictures : public ::testing::TestWithParam<host::ScreenProfile> {
 protected:
     host_testing::TempDeviceRoot root;
 };
 
 TEST_P(PairguidePictures, EveryPage) {
-    const Profile& profile = GetParam();
+    const host::ScreenProfile& profile = GetParam();
+    const std::string name = ProfileName(profile);
     host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
     WriteDeviceFile(u"\\windows\\PWG.txt", kTwoPageConfig);
     KeepLinkKey(u"00AE48000002");
@@ -30,7 +32,7 @@ TEST_P(PairguidePictures, EveryPage) {
         rig.stack().AddDevice(0x000002, 0x48, 0x00AE, u"Bonded Serial", 0x000500, {1});
         rig.Start(u"3 \\windows\\PWG.txt");
         auto shoot = [&](const char* page) {
-            EXPECT_FALSE(host_testing::WriteWindowPicture(rig.hwnd(), "pairguide", page, profile.name).empty());
+            EXPECT_FALSE(host_testing::WriteWindowPicture(rig.hwnd(), "pairguide", page, name).empty());
         };
         shoot("welcome");
         ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
@@ -58,11 +60,9 @@ TEST_P(PairguidePictures, EveryPage) {
     EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, PairguidePictures,
-                         ::testing::Values(Profile{"240x320", 240, 320, 96}, Profile{"320x240", 320, 240, 96},
-                                           Profile{"480x640-192dpi", 480, 640, 192}),
+INSTANTIATE_TEST_SUITE_P(Profiles, PairguidePictures, ::testing::ValuesIn(host_testing::HandheldScreens()),
                          [](const auto& info) {
-                             std::string name = info.param.name;
+                             std::string name = ProfileName(info.param);
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;

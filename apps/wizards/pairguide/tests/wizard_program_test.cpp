@@ -12,18 +12,21 @@ class PairguideProgram : public ::testing::Test {
 protected:
     void SetUp() override { WriteDeviceFile(u"\\windows\\PWG.txt", kTwoPageConfig); }
 
-    // Starts the program and waits for its end: its exit code.
-    static DWORD Run(const char16_t* commandLine) {
-        PROCESS_INFORMATION started = {};
-        if (!CreateProcessW(u"Pairguide.exe", commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
-                            &started))
-            return 99;
+    // Waits for a started program's end: its exit code.
+    static DWORD WaitExit(PROCESS_INFORMATION& started) {
         EXPECT_EQ(WaitForSingleObject(started.hProcess, 10000), WAIT_OBJECT_0);
         DWORD code = 99;
         GetExitCodeProcess(started.hProcess, &code);
         CloseHandle(started.hProcess);
         CloseHandle(started.hThread);
         return code;
+    }
+    static DWORD Run(const char16_t* commandLine) {
+        PROCESS_INFORMATION started = {};
+        if (!CreateProcessW(u"Pairguide.exe", commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                            &started))
+            return 99;
+        return WaitExit(started);
     }
 
     host_testing::TempDeviceRoot root;
@@ -64,12 +67,7 @@ TEST_F(PairguideProgram, RunsUntilCancelledAndShowsItsAboutBox) {
     boxes.Answer(IDYES);
     PostMessageW(wizard, WM_COMMAND, MAKEWPARAM(IDC_WIZ_CANCEL, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(wizard, IDC_WIZ_CANCEL)));
-    ASSERT_EQ(WaitForSingleObject(started.hProcess, 10000), WAIT_OBJECT_0);
-    DWORD code = 99;
-    GetExitCodeProcess(started.hProcess, &code);
-    CloseHandle(started.hProcess);
-    CloseHandle(started.hThread);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(WaitExit(started), 0u);
     EXPECT_TRUE(aboutShown);
     EXPECT_EQ(quorl->OpenInits(), 0u);
     EXPECT_EQ(FindWindowW(wizards::kWizardClass, wizards::kWizardTitle), nullptr);
