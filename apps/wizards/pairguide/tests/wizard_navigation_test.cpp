@@ -140,6 +140,40 @@ TEST_F(PairguideNavigation, AFailedBondedTestShowsItsBoxAndThePartialSuccessPage
     EXPECT_NE(rig.EditText().find(u"Your serial device was found"), std::u16string::npos);
 }
 
+// A chain that starts with bonding has nothing picked: its failure page
+// shows the blank reason and cause (the cause's one space is dropped as a
+// space right after a tag).
+TEST_F(PairguideNavigation, AFailurePageBeforeAnySearchShowsBlankTexts) {
+    WriteDeviceFile(u"\\windows\\PWG.txt",
+                    "[Devices]\rDevice=D\rStart=B\rEnd=B\r[B]\rNext=PAGE_FINISH\rBack=PAGE_PICK\rAction=PAGE_BOND\r");
+    StartSerialWizard();
+    ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+    ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+    ASSERT_EQ(rig.Page(), u"B");
+    ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+    EXPECT_EQ(rig.Page(), u"PAGE_FAILURE");
+    EXPECT_EQ(rig.EditText(),
+              u"The Wizard was unsuccessful because  .\r\n\r\n\r\n\r\nTap Back if you would like to try again, or "
+              u"tap Finish to exit the Wizard.");
+    ASSERT_TRUE(rig.Press(IDC_WIZ_BACK));
+    EXPECT_EQ(rig.Page(), u"B");
+}
+
+// A search page that leads to the success page but finds no bond goes to
+// the failure page, whose Back is still the chain's end.
+TEST_F(PairguideNavigation, ASearchBeforeTheSuccessPageWithoutABondFails) {
+    WriteDeviceFile(u"\\windows\\PWG.txt",
+                    "[Devices]\rDevice=D\rStart=S\rEnd=S\r[S]\rNext=PAGE_FINISH\rBack=PAGE_PICK\rAction=PAGE_SEARCH\r");
+    StartSerialWizard();
+    ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+    ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+    rig.quorl.Pick(kAcme);
+    ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+    EXPECT_EQ(rig.Page(), u"PAGE_FAILURE");
+    EXPECT_EQ(rig.Read([](Wizard& w) { return w.backPage(); }), u"S");
+    EXPECT_NE(rig.EditText().find(u"Your serial device was found, but Bonding failed."), std::u16string::npos);
+}
+
 // The favourite: the first pick becomes it without a question; another
 // device asks, Yes changes it and tells the device window both addresses,
 // No keeps it and tells nothing; picking the favourite again asks nothing.
