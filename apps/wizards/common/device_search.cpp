@@ -34,7 +34,8 @@ std::u16string Format(const std::u16string& format, const std::u16string& first,
 
 const DeviceKind& KindOf(int deviceType) { return kKinds[deviceType >= 0 && deviceType < 4 ? deviceType : 0]; }
 
-DeviceSearch::DeviceSearch(HINSTANCE strings, int deviceType) : strings_(strings), kind_(KindOf(deviceType)) {}
+DeviceSearch::DeviceSearch(HINSTANCE strings, int deviceType, bool boxOnBondedTestFailure)
+    : strings_(strings), kind_(KindOf(deviceType)), boxOnBondedTestFailure_(boxOnBondedTestFailure) {}
 
 std::u16string DeviceSearch::String(UINT id) const {
     WCHAR text[512];
@@ -69,7 +70,8 @@ int DeviceSearch::Search(HWND owner) {
     bonded_ = false;
     DWORD bonded = 0;
     if (QrGetBondedStatus(&device_, &bonded) != 0) {
-        MessageBoxW(owner, u"QrGetBondedStatus() failed.", String(IDS_CAPTION).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        if (boxOnBondedTestFailure_)
+            MessageBoxW(owner, u"QrGetBondedStatus() failed.", String(IDS_CAPTION).c_str(), MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
     bonded_ = bonded != 0;

@@ -33,8 +33,10 @@ const DeviceKind& KindOf(int deviceType);
 
 class DeviceSearch {
 public:
-    // `strings` holds the program's string table (wizard_strings.h).
-    DeviceSearch(HINSTANCE strings, int deviceType);
+    // `strings` holds the program's string table (wizard_strings.h). A
+    // wizard that reports a failed bonded test on its own pages asks for no
+    // box (`boxOnBondedTestFailure` false).
+    DeviceSearch(HINSTANCE strings, int deviceType, bool boxOnBondedTestFailure = true);
 
     // 1 when a device was picked and its bond could be tested, else 0.
     int Search(HWND owner);
@@ -55,6 +57,7 @@ private:
 
     HINSTANCE strings_;
     const DeviceKind& kind_;
+    bool boxOnBondedTestFailure_;
     QrDeviceInfo device_ = {};
     bool picked_ = false;
     bool bonded_ = false;
