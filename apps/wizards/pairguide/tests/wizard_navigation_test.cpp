@@ -37,6 +37,17 @@ protected:
         ASSERT_EQ(rig.Page(), u"SEARCH");
     }
 
+    // A chain of one page, `page`, with `action` and the success page after
+    // it; the wizard is taken to that page.
+    void StartOnOnePage(const std::string& page, const std::string& action) {
+        WriteDeviceFile(u"\\windows\\PWG.txt", "[Devices]\rDevice=D\rStart=" + page + "\rEnd=" + page + "\r[" + page +
+                                                   "]\rNext=PAGE_FINISH\rBack=PAGE_PICK\rAction=" + action + "\r");
+        StartSerialWizard();
+        ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+        ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+        ASSERT_EQ(rig.Page(), std::u16string(page.begin(), page.end()));
+    }
+
     host_testing::TempDeviceRoot root;
     WizardRig rig;
 };
@@ -144,12 +155,7 @@ TEST_F(PairguideNavigation, AFailedBondedTestShowsItsBoxAndThePartialSuccessPage
 // shows the blank reason and cause (the cause's one space is dropped as a
 // space right after a tag).
 TEST_F(PairguideNavigation, AFailurePageBeforeAnySearchShowsBlankTexts) {
-    WriteDeviceFile(u"\\windows\\PWG.txt",
-                    "[Devices]\rDevice=D\rStart=B\rEnd=B\r[B]\rNext=PAGE_FINISH\rBack=PAGE_PICK\rAction=PAGE_BOND\r");
-    StartSerialWizard();
-    ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
-    ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
-    ASSERT_EQ(rig.Page(), u"B");
+    StartOnOnePage("B", "PAGE_BOND");
     ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
     EXPECT_EQ(rig.Page(), u"PAGE_FAILURE");
     EXPECT_EQ(rig.EditText(),
@@ -162,11 +168,7 @@ TEST_F(PairguideNavigation, AFailurePageBeforeAnySearchShowsBlankTexts) {
 // A search page that leads to the success page but finds no bond goes to
 // the failure page, whose Back is still the chain's end.
 TEST_F(PairguideNavigation, ASearchBeforeTheSuccessPageWithoutABondFails) {
-    WriteDeviceFile(u"\\windows\\PWG.txt",
-                    "[Devices]\rDevice=D\rStart=S\rEnd=S\r[S]\rNext=PAGE_FINISH\rBack=PAGE_PICK\rAction=PAGE_SEARCH\r");
-    StartSerialWizard();
-    ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
-    ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+    StartOnOnePage("S", "PAGE_SEARCH");
     rig.quorl.Pick(kAcme);
     ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
     EXPECT_EQ(rig.Page(), u"PAGE_FAILURE");
