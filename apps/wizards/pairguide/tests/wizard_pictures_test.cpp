@@ -1,0 +1,71 @@
+// Pictures of every page at each screen profile, written to
+// <build>/pictures/pairguide/<page>-<profile>.png for people to look at.
+#include "host_testing/gdi.h"
+#include "host_testing/screen_driver.h"
+#include "wizard_rig.h"
+
+namespace {
+
+using namespace pairguide_test;
+
+// "240x320", "480x640-192dpi".
+std::string ProfileName(const host::ScreenProfile& p) {
+    return std::to_string(p.width) + "x" + std::to_string(p.height) +
+           (p.dpi == 96 ? "" : "-" + std::to_string(p.dpi) + "dpi");
+}
+
+class PairguidePictures : public ::testing::TestWithParam<host::ScreenProfile> {
+protected:
+    host_testing::TempDeviceRoot root;
+};
+
+TEST_P(PairguidePictures, EveryPage) {
+    const host::ScreenProfile& profile = GetParam();
+    const std::string name = ProfileName(profile);
+    host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
+    WriteDeviceFile(u"\\windows\\PWG.txt", kTwoPageConfig);
+    KeepLinkKey(u"00AE48000002");
+    const auto before = host_testing::CountGdiObjects();
+    {
+        WizardRig rig;
+        rig.stack().AddDevice(0x000001, 0x48, 0x00AE, u"Acme Serial", 0x000500, {1});
+        rig.stack().AddDevice(0x000002, 0x48, 0x00AE, u"Bonded Serial", 0x000500, {1});
+        rig.Start(u"3 \\windows\\PWG.txt");
+        auto shoot = [&](const char* page) {
+            EXPECT_FALSE(host_testing::WriteWindowPicture(rig.hwnd(), "pairguide", page, name).empty());
+        };
+        shoot("welcome");
+        ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+        shoot("device-choice");
+        ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+        shoot("search");
+        rig.quorl.CancelPicker();
+        ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+        shoot("unsuccessful");
+        ASSERT_TRUE(rig.Press(IDC_WIZ_BACK));
+        rig.quorl.Pick(u"00.AE.48.00.00.01");
+        ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+        shoot("bond");
+        ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+        shoot("partial-success");
+        ASSERT_TRUE(rig.Press(IDC_WIZ_BACK));
+        ASSERT_TRUE(rig.Press(IDC_WIZ_BACK));
+        rig.quorl.Pick(u"00.AE.48.00.00.02");
+        rig.boxes.Answer(IDYES);  // the new favourite
+        ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
+        ASSERT_EQ(rig.Page(), u"PAGE_FINISH");
+        shoot("success");
+    }
+    // Everything the wizard made is gone with its window.
+    EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, PairguidePictures, ::testing::ValuesIn(host_testing::HandheldScreens()),
+                         [](const auto& info) {
+                             std::string name = ProfileName(info.param);
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+}  // namespace
