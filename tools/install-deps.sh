@@ -3,7 +3,7 @@
 # Idempotent and quiet: packages already present are left alone.
 set -euo pipefail
 need=()
-for pkg in cmake ninja-build g++ clang clang-format libclang-rt-14-dev llvm libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libssl-dev libsqlite3-dev libfreetype-dev libpng-dev libcpp-httplib-dev chromium fonts-dejavu-core pkg-config python3 python3-vobject obexftp; do
+for pkg in cmake ninja-build g++ clang clang-format libclang-rt-14-dev llvm libgtest-dev libgmock-dev libbenchmark-dev libxml2-dev libssl-dev libsqlite3-dev libfreetype-dev libpng-dev libcpp-httplib-dev chromium fonts-dejavu-core fonts-dejavu-extra pkg-config python3 python3-vobject obexftp; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if ((${#need[@]})); then

@@ -82,8 +82,12 @@ UINT DialogCode(DWORD type) {
     }
 }
 
-// An owner-drawn button asks its parent to draw it.
+// An owner-drawn button asks its parent to draw it, on the button's own
+// painting context with its font.
 void DrawByOwner(HWND hwnd, const ButtonState& state) {
+    PAINTSTRUCT ps{};
+    HGDIOBJ old_font = nullptr;
+    HDC dc = BeginControlPaint(hwnd, state.font, &ps, &old_font);
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_BUTTON;
     dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
@@ -92,9 +96,10 @@ void DrawByOwner(HWND hwnd, const ButtonState& state) {
     if (state.focused) dis.itemState |= ODS_FOCUS;
     if (!IsWindowEnabled(hwnd)) dis.itemState |= ODS_DISABLED;
     dis.hwndItem = hwnd;
+    dis.hDC = dc;
     GetClientRect(hwnd, &dis.rcItem);
     SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-    ValidateRect(hwnd, nullptr);
+    EndControlPaint(hwnd, &ps, old_font);
 }
 
 void SetPushed(HWND hwnd, ButtonState& state, bool pushed) {

@@ -15,7 +15,7 @@ struct ButtonState : ControlBase {
 };
 
 LRESULT ButtonHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Draws the button from its state (nothing yet: drawing comes with GDI).
+// Draws the button from its state in the platform's look.
 void PaintButton(HWND hwnd, const ButtonState& state, HDC dc, HBRUSH brush);
 
 }  // namespace host::controls

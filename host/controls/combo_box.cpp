@@ -2,6 +2,8 @@
 // state, and choices by keys and from the list.
 #include "controls/combo_box.h"
 
+#include <algorithm>
+
 namespace host::controls {
 namespace {
 
@@ -42,10 +44,25 @@ LRESULT Remove(HWND hwnd, ComboBoxState& state, int index) {
     return state.items.count();
 }
 
+bool DropsDown(HWND hwnd) { return (StyleOf(hwnd) & 3) != CBS_SIMPLE; }
+
+// The window is the field alone while the list is closed and reaches down
+// over the list while it is dropped, on top of its siblings.
+void FitHeight(HWND hwnd, const ComboBoxState& state) {
+    if (!DropsDown(hwnd)) return;
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    const int field = ComboFieldHeight(hwnd);
+    const int height = state.dropped ? std::max(state.drop_height, field) : field;
+    SetWindowPos(hwnd, state.dropped ? HWND_TOP : nullptr, 0, 0, r.right - r.left, height,
+                 SWP_NOMOVE | SWP_NOACTIVATE | (state.dropped ? 0 : SWP_NOZORDER));
+}
+
 void Drop(HWND hwnd, ComboBoxState& state, bool dropped) {
     if (state.dropped == dropped) return;
     if (dropped) Notify(hwnd, CBN_DROPDOWN);
     state.dropped = dropped;
+    FitHeight(hwnd, state);
     InvalidateRect(hwnd, nullptr, TRUE);
     if (!dropped) Notify(hwnd, CBN_CLOSEUP);
 }
@@ -70,6 +87,11 @@ LRESULT ComboBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             state.items.set_sorted((StyleOf(hwnd) & CBS_SORT) != 0);
+            state.drop_height = reinterpret_cast<const CREATESTRUCTW*>(lParam)->cy;
+            FitHeight(hwnd, state);
+            return 0;
+        case WM_SETFONT:  // kept by ControlProc; the field follows the font's height
+            FitHeight(hwnd, state);
             return 0;
         case CB_ADDSTRING:
             return Added(hwnd, state, state.items.Add(TextOf(lParam)));

@@ -14,7 +14,12 @@ struct ComboBoxState : ControlBase {
     bool dropped = false;
     size_t limit = 0;  // of the edit text; 0: none
     bool focused = false;
+    int drop_height = 0;  // the window's height while the list is dropped
 };
+
+// The height of the closed field, from the control's font: the window's own
+// height while the list is closed.
+int ComboFieldHeight(HWND hwnd);
 
 LRESULT ComboBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintComboBox(HWND hwnd, const ComboBoxState& state, HDC dc, HBRUSH brush);

@@ -32,6 +32,24 @@ HBRUSH ParentColor(HWND control, UINT message, HDC dc) {
         SendMessageW(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
 }
 
+HBRUSH ControlColor(HWND control, UINT message, HDC dc) {
+    HBRUSH brush = ParentColor(control, message, dc);
+    if (brush != nullptr) return brush;
+    return reinterpret_cast<HBRUSH>(
+        DefWindowProcW(control, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+}
+
+HDC BeginControlPaint(HWND hwnd, HFONT font, PAINTSTRUCT* ps, HGDIOBJ* old_font) {
+    HDC dc = BeginPaint(hwnd, ps);
+    *old_font = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+    return dc;
+}
+
+void EndControlPaint(HWND hwnd, PAINTSTRUCT* ps, HGDIOBJ old_font) {
+    if (old_font != nullptr) SelectObject(ps->hdc, old_font);
+    EndPaint(hwnd, ps);
+}
+
 ATOM RegisterControlClass(LPCWSTR name, WNDPROC proc, UINT class_style) {
     WNDCLASSW wc{};
     wc.style = class_style | CS_GLOBALCLASS;

@@ -37,20 +37,31 @@ void Notify(HWND control, WORD code);
 // leaves it to the default).
 HBRUSH ParentColor(HWND control, UINT message, HDC dc);
 
-// The control's client area while it paints: the parent's brush is asked
-// for, the paint entry point runs and the area is validated.
+// The control's colours on `dc`: the parent's answer, else the platform's
+// default for the message (which sets the text and background colours too).
+HBRUSH ControlColor(HWND control, UINT message, HDC dc);
+
+// Begins painting the control: its font (WM_SETFONT's, else the system
+// font) selected into the context. Ends with EndControlPaint.
+HDC BeginControlPaint(HWND hwnd, HFONT font, PAINTSTRUCT* ps, HGDIOBJ* old_font);
+void EndControlPaint(HWND hwnd, PAINTSTRUCT* ps, HGDIOBJ old_font);
+
+// The control's client area while it paints: the context with its font, the
+// colours its parent picks, then the paint entry point.
 template <typename State>
 void PaintWith(HWND hwnd, State& state, UINT color_message, void (*paint)(HWND, const State&, HDC, HBRUSH)) {
-    HDC dc = nullptr;  // painting arrives with GDI
-    HBRUSH brush = ParentColor(hwnd, color_message, dc);
-    paint(hwnd, state, dc, brush);
-    ValidateRect(hwnd, nullptr);
+    PAINTSTRUCT ps{};
+    HGDIOBJ old_font = nullptr;
+    HDC dc = BeginControlPaint(hwnd, state.font, &ps, &old_font);
+    paint(hwnd, state, dc, ControlColor(hwnd, color_message, dc));
+    EndControlPaint(hwnd, &ps, old_font);
 }
 
 using ControlHandler = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
 // The window procedure of a control with state `State`: creates the state at
-// WM_CREATE (it goes with the window), keeps WM_SETFONT's font, and passes
+// WM_CREATE (it goes with the window), keeps WM_SETFONT's font (and tells
+// `Handle`), and passes
 // every other message to `Handle`.
 template <typename State, ControlHandler Handle>
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -65,6 +76,7 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         case WM_SETFONT:
             state->font = reinterpret_cast<HFONT>(wParam);
             if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+            Handle(hwnd, message, wParam, lParam);  // a control sized by its font hears of it too
             return 0;
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(state->font);

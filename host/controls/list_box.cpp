@@ -1,6 +1,8 @@
 // List boxes: items, selection, search, and choices by pointer and keys.
 #include "controls/list_box.h"
 
+#include "controls/control_paint.h"
+
 #include <algorithm>
 
 namespace host::controls {
@@ -9,7 +11,50 @@ namespace {
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 bool Multiple(DWORD style) { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
 
-void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+int PageOf(HWND hwnd) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    return std::max(1, static_cast<int>(client.bottom) / ListItemHeight(hwnd));
+}
+
+// A list with its own scroll bar keeps the bar's range, page and position
+// equal to its items, rows and top item.
+void Changed(HWND hwnd) {
+    const ListBoxState* state = StateOf<ListBoxState>(hwnd);
+    if (state != nullptr && (StyleOf(hwnd) & WS_VSCROLL)) {
+        SCROLLINFO info{sizeof(SCROLLINFO),
+                        SIF_RANGE | SIF_PAGE | SIF_POS,
+                        0,
+                        state->items.count() - 1,
+                        static_cast<UINT>(PageOf(hwnd)),
+                        state->top,
+                        0};
+        SetScrollInfo(hwnd, SB_VERT, &info, FALSE);
+    }
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// Unless LBS_NOINTEGRALHEIGHT, the list is as high as a whole number of
+// rows, so that no row shows in part.
+void FitRows(HWND hwnd) {
+    if (StyleOf(hwnd) & LBS_NOINTEGRALHEIGHT) return;
+    RECT client{}, window{};
+    GetClientRect(hwnd, &client);
+    const int height = ListItemHeight(hwnd);
+    const int extra = static_cast<int>(client.bottom) % height;
+    if (extra == 0 || client.bottom < height) return;
+    GetWindowRect(hwnd, &window);
+    SetWindowPos(hwnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top - extra,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Scrolls so that item `index` is among the rows shown.
+void ShowItem(HWND hwnd, ListBoxState& state, int index) {
+    if (index < 0) return;
+    const int page = PageOf(hwnd);
+    if (index < state.top) state.top = index;
+    if (index >= state.top + page) state.top = index - page + 1;
+}
 
 void SelChangeNotify(HWND hwnd) {
     if (StyleOf(hwnd) & LBS_NOTIFY) Notify(hwnd, LBN_SELCHANGE);
@@ -44,6 +89,7 @@ LRESULT SetCurrent(HWND hwnd, ListBoxState& state, int index) {
         return LB_ERR;  // also for -1, which clears the selection
     }
     state.current = state.caret = index;
+    ShowItem(hwnd, state, index);
     Changed(hwnd);
     return index;
 }
@@ -75,10 +121,10 @@ LRESULT SetSel(HWND hwnd, ListBoxState& state, bool on, int index) {
     return 0;
 }
 
-int ItemAt(const ListBoxState& state, LPARAM lParam) {
+int ItemAt(HWND hwnd, const ListBoxState& state, LPARAM lParam) {
     int y = static_cast<SHORT>(HIWORD(lParam));
     if (y < 0) return -1;
-    int index = state.top + y / kListItemHeight;
+    int index = state.top + y / ListItemHeight(hwnd);
     return state.items.Valid(index) ? index : -1;
 }
 
@@ -94,6 +140,7 @@ void ChooseListItem(HWND hwnd, int index) {
         if (state->current == index) return;
         state->current = state->caret = index;
     }
+    ShowItem(hwnd, *state, index);
     Changed(hwnd);
     SelChangeNotify(hwnd);
 }
@@ -104,6 +151,11 @@ LRESULT ListBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             state.items.set_sorted((StyleOf(hwnd) & LBS_SORT) != 0);
+            FitRows(hwnd);
+            return 0;
+        case WM_SETFONT:  // kept by ControlProc; the rows follow the font's height
+            FitRows(hwnd);
+            Changed(hwnd);
             return 0;
         case LB_ADDSTRING:
             return Added(hwnd, state, state.items.Add(TextOf(lParam)));
@@ -175,10 +227,10 @@ LRESULT ListBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_LBUTTONDOWN:
             SetFocus(hwnd);
-            ChooseListItem(hwnd, ItemAt(state, lParam));
+            ChooseListItem(hwnd, ItemAt(hwnd, state, lParam));
             return 0;
         case WM_LBUTTONDBLCLK:
-            if (ItemAt(state, lParam) >= 0 && (StyleOf(hwnd) & LBS_NOTIFY)) Notify(hwnd, LBN_DBLCLK);
+            if (ItemAt(hwnd, state, lParam) >= 0 && (StyleOf(hwnd) & LBS_NOTIFY)) Notify(hwnd, LBN_DBLCLK);
             return 0;
         case WM_KEYDOWN: {
             const int from = Multiple(StyleOf(hwnd)) ? state.caret : state.current;

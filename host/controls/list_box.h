@@ -9,9 +9,6 @@
 
 namespace host::controls {
 
-// Item height in pixels until text is measured by the font.
-inline constexpr int kListItemHeight = 16;
-
 struct ListBoxState : ControlBase {
     ItemList items;
     int current = -1;            // the selection of a single-selection list

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "gdi/gdi_services.h"
+
 namespace host::dialogs {
 namespace {
 
@@ -90,8 +92,8 @@ DialogFontMetrics MeasureDialogFont(const DialogFont& font) {
         provider = h.fonts;
     }
     if (provider) return provider(font);
-    // The platform's default dialog font, by its average character size.
-    return DialogFontMetrics{SIZE{6, 13}, nullptr};
+    // The template's font as GDI draws it: base units from its real text.
+    return MeasureDialogFontWithText(font);
 }
 
 void SetDialogObserver(DialogObserver observer) {

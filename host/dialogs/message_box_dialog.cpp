@@ -6,6 +6,7 @@
 
 #include "dialogs/modal_loop.h"
 #include "dialogs/template_writer.h"
+#include "window/window_services.h"
 
 namespace host::dialogs {
 namespace {
@@ -39,24 +40,34 @@ struct Box {
     std::vector<int> buttons;
 };
 
-// The box's layout in dialog units: the text's longest line and its line
-// count set the size.
+// The text's size in dialog units, wrapped at spaces to fit `max_cx`, as
+// the box's static draws it in the system font.
+SIZE TextSize(const std::u16string& text, SIZE base, int max_cx) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    RECT r{0, 0, std::max(1, max_cx * base.cx / 4), 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    // Rounded up, with a unit to spare for the rounding of dialog units.
+    return SIZE{(static_cast<int>(r.right) * 4 + base.cx - 1) / base.cx + 1,
+                (static_cast<int>(r.bottom) * 8 + base.cy - 1) / base.cy};
+}
+
+// The box's layout in dialog units: the text, wrapped to fit the screen's
+// work area, sets the size.
 std::vector<BYTE> LayOut(const Box& box) {
-    size_t longest = 0;
-    size_t lines = 1;
-    size_t run = 0;
-    for (char16_t c : box.text) {
-        if (c == u'\n') {
-            ++lines;
-            run = 0;
-        } else {
-            longest = std::max(longest, ++run);
-        }
-    }
+    const SIZE base = MeasureDialogFont(DialogFont{}).base_units;
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int frame = 2 * GetSystemMetrics(SM_CXDLGFRAME) + 2;
+    const int screen_cx =
+        std::max(80, static_cast<int>(work.right - work.left - frame) * 4 / std::max<int>(1, base.cx));
     const bool icon = (box.type & MB_ICONMASK) != 0;
     const short text_x = icon ? kMargin + 27 : kMargin;
-    const short text_cx = static_cast<short>(std::clamp<size_t>(longest * 4, 40, 200));
-    const short text_cy = static_cast<short>(std::min<size_t>(lines, 30) * 8);
+    const SIZE text = TextSize(box.text, base, std::min(200, screen_cx - text_x - kMargin));
+    const short text_cx = static_cast<short>(std::max<LONG>(text.cx, 40));
+    const short text_cy = static_cast<short>(std::clamp<LONG>(text.cy, 8, 240));
     const short row = static_cast<short>(box.buttons.size() * (kButtonWidth + 4) - 4);
     const short cx = std::max<short>(static_cast<short>(text_x + text_cx + kMargin), row + 2 * kMargin);
     const short buttons_y = static_cast<short>(kMargin + std::max<short>(text_cy, icon ? 20 : 0) + kMargin);
@@ -80,6 +91,22 @@ std::vector<BYTE> LayOut(const Box& box) {
     return writer.Write();
 }
 
+// The platform's icon of the box's type (the system keeps it).
+HICON IconOf(UINT type) {
+    switch (type & MB_ICONMASK) {
+        case MB_ICONHAND:
+            return LoadIconW(nullptr, IDI_HAND);
+        case MB_ICONQUESTION:
+            return LoadIconW(nullptr, IDI_QUESTION);
+        case MB_ICONEXCLAMATION:
+            return LoadIconW(nullptr, IDI_EXCLAMATION);
+        case MB_ICONASTERISK:
+            return LoadIconW(nullptr, IDI_ASTERISK);
+        default:
+            return nullptr;
+    }
+}
+
 bool Has(const Box& box, int id) { return std::find(box.buttons.begin(), box.buttons.end(), id) != box.buttons.end(); }
 
 BOOL CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -92,6 +119,8 @@ BOOL CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 EndDialog(hwnd, answer);
                 return FALSE;
             }
+            if (HICON icon = IconOf(box->type))
+                SendDlgItemMessageW(hwnd, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
             if (box->type & MB_SETFOREGROUND) SetForegroundWindow(hwnd);
             SetFocus(GetDlgItem(hwnd, DefaultMessageBoxAnswer(box->type)));
             return FALSE;  // the focus is set

@@ -35,7 +35,9 @@ std::string FileFor(const LOGFONTW& log) {
     std::u16string face(log.lfFaceName);
     bool mono = (log.lfPitchAndFamily & 3) == FIXED_PITCH || face.find(u"Courier") != std::u16string::npos;
     bool bold = log.lfWeight >= FW_SEMIBOLD;
-    std::string name = mono ? "DejaVuSansMono" : "DejaVuSans";
+    // DejaVu Sans Condensed measures close to Tahoma, the platform's face,
+    // so dialogs lay out as wide as on the device.
+    std::string name = mono ? "DejaVuSansMono" : "DejaVuSansCondensed";
     if (bold && log.lfItalic) return name + "-BoldOblique.ttf";
     if (bold) return name + "-Bold.ttf";
     if (log.lfItalic) return name + "-Oblique.ttf";

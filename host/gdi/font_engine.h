@@ -1,4 +1,4 @@
-// Outline fonts through FreeType: DejaVu Sans stands in for the platform's
+// Outline fonts through FreeType: DejaVu Sans Condensed stands in for the platform's
 // fonts (bold and oblique files for weight and italics, the mono face for
 // fixed-pitch requests). Metrics come from the font file's unhinted design
 // values scaled to the pixel size, so layouts are the same on every machine.

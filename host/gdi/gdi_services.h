@@ -22,6 +22,16 @@ int ScreenDpi();
 // once per face, size, weight and DPI and lives on.
 DialogFontMetrics MeasureDialogFontWithText(const DialogFont& font);
 
+// A solid triangle in the middle of `r` pointing down or right (`forward`)
+// or up or left, black (grey when not `enabled`): the arrows of scroll bars
+// and combo boxes.
+void DrawArrowGlyph(HDC dc, const RECT& r, bool vertical, bool forward, bool enabled);
+
+// A scroll bar (a window's own or the control) in the platform's look at
+// `r`: arrows at both ends, the track in `track` (null: COLOR_SCROLLBAR) and
+// the thumb from the range, page and position of `info`.
+void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const SCROLLINFO& info, bool enabled, HBRUSH track);
+
 // Kinds of drawing objects counted by LiveGdiObjects, beside OBJ_PEN,
 // OBJ_BRUSH, OBJ_DC, OBJ_MEMDC, OBJ_FONT, OBJ_BITMAP and OBJ_REGION.
 inline constexpr UINT kGdiIcon = 100;

@@ -137,10 +137,12 @@ HICON LoadIconFile(LPCWSTR path, int cx, int cy) {
 // The platform's own icons (message boxes): a coloured disc.
 HICON SystemIcon(LPCWSTR name) {
     static std::mutex lock;
-    static std::map<UINT_PTR, HICON> made;
+    static std::map<std::pair<UINT_PTR, int>, HICON> made;
     auto id = reinterpret_cast<UINT_PTR>(name);
+    // One per size: the icon size follows the screen's DPI.
+    const std::pair<UINT_PTR, int> key{id, GetSystemMetrics(SM_CXICON)};
     std::lock_guard<std::mutex> guard(lock);
-    if (auto it = made.find(id); it != made.end()) return it->second;
+    if (auto it = made.find(key); it != made.end()) return it->second;
     Pixel fill;
     switch (id) {
         case 32513:
@@ -175,7 +177,7 @@ HICON SystemIcon(LPCWSTR name) {
     icon->width = icon->height = size;
     icon->stock = true;
     HICON h = InsertIcon(icon);
-    made[id] = h;
+    made[key] = h;
     return h;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gdi/canvas.h"
+#include "gdi/gdi_services.h"
 #include "gdi/window_dc.h"
 #include "window/window_state.h"
 
@@ -37,19 +38,10 @@ void Caption(HWND hwnd, HDC dc, const RECT& r) {
     DeleteObject(font);
 }
 
-void ScrollTrack(HDC dc, RECT track, bool vertical) {
-    FillRect(dc, &track, GetSysColorBrush(COLOR_SCROLLBAR));
-    int size = vertical ? track.right - track.left : track.bottom - track.top;
-    RECT first = track, second = track;
-    if (vertical) {
-        first.bottom = first.top + size;
-        second.top = second.bottom - size;
-    } else {
-        first.right = first.left + size;
-        second.left = second.right - size;
-    }
-    DrawFrameControl(dc, &first, DFC_SCROLL, vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT);
-    DrawFrameControl(dc, &second, DFC_SCROLL, vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT);
+void ScrollTrack(HWND hwnd, HDC dc, RECT track, bool vertical) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(hwnd, vertical ? SB_VERT : SB_HORZ, &info);
+    host::DrawScrollBar(dc, track, vertical, info, IsWindowEnabled(hwnd) != FALSE, nullptr);
 }
 
 }  // namespace
@@ -79,12 +71,12 @@ void PaintNonClient(HWND hwnd) {
     if (style & WS_VSCROLL) {
         int w = GetSystemMetrics(SM_CXVSCROLL);
         int bottom = (style & WS_HSCROLL) ? r.bottom - GetSystemMetrics(SM_CYHSCROLL) : r.bottom;
-        ScrollTrack(dc, RECT{r.right - w, r.top, r.right, bottom}, true);
+        ScrollTrack(hwnd, dc, RECT{r.right - w, r.top, r.right, bottom}, true);
     }
     if (style & WS_HSCROLL) {
         int h = GetSystemMetrics(SM_CYHSCROLL);
         int right = (style & WS_VSCROLL) ? r.right - GetSystemMetrics(SM_CXVSCROLL) : r.right;
-        ScrollTrack(dc, RECT{r.left, r.bottom - h, right, r.bottom}, false);
+        ScrollTrack(hwnd, dc, RECT{r.left, r.bottom - h, right, r.bottom}, false);
         if (style & WS_VSCROLL) {
             RECT corner{right, r.bottom - h, r.right, r.bottom};
             FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));

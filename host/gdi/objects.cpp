@@ -32,10 +32,11 @@ Table& Objects() {
     return *table;
 }
 
-// Classic platform colours, with the Pocket PC's white dialogs (COLOR_STATIC).
+// Classic platform colours, with the Pocket PC's white dialogs (COLOR_STATIC);
+// the scroll track is the light grey that the classic dithered track shows.
 std::array<COLORREF, 29>& SysColors() {
     static std::array<COLORREF, 29> colors = {
-        RGB(192, 192, 192), RGB(0, 128, 128),   RGB(0, 0, 128),     RGB(128, 128, 128), RGB(255, 255, 255),
+        RGB(224, 224, 224), RGB(0, 128, 128),   RGB(0, 0, 128),     RGB(128, 128, 128), RGB(255, 255, 255),
         RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
         RGB(192, 192, 192), RGB(192, 192, 192), RGB(128, 128, 128), RGB(0, 0, 128),     RGB(255, 255, 255),
         RGB(192, 192, 192), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(192, 192, 192),

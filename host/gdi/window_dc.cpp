@@ -110,13 +110,22 @@ constexpr CtlColor kCtlColors[] = {
     {WM_CTLCOLORSTATIC, COLOR_STATICTEXT, COLOR_STATIC},
 };
 
-LRESULT DefaultCtlColor(UINT message, WPARAM wParam) {
+bool IsEdit(HWND hwnd) {
+    WCHAR name[8] = {};
+    return hwnd != nullptr && GetClassNameW(hwnd, name, 8) > 0 && _wcsicmp(name, u"EDIT") == 0;
+}
+
+LRESULT DefaultCtlColor(UINT message, WPARAM wParam, LPARAM lParam) {
     for (const CtlColor& c : kCtlColors) {
         if (c.message != message) continue;
         HDC hdc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(hdc, GetSysColor(c.text));
-        SetBkColor(hdc, GetSysColor(c.back));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(c.back));
+        // Read-only and disabled edits ask as statics do, and are grey, as
+        // the platform shows text that cannot be changed.
+        const int back =
+            message == WM_CTLCOLORSTATIC && IsEdit(reinterpret_cast<HWND>(lParam)) ? COLOR_BTNFACE : c.back;
+        SetTextColor(hdc, GetSysColor(back == c.back ? c.text : COLOR_WINDOWTEXT));
+        SetBkColor(hdc, GetSysColor(back));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(back));
     }
     return 0;
 }
@@ -127,7 +136,8 @@ struct Installer {
         SetDefaultMessageHandler(WM_PAINT, [](HWND h, UINT, WPARAM, LPARAM) { return DefaultPaint(h); });
         SetDefaultMessageHandler(WM_ERASEBKGND, [](HWND h, UINT, WPARAM w, LPARAM) { return DefaultErase(h, w); });
         for (const CtlColor& c : kCtlColors) {
-            SetDefaultMessageHandler(c.message, [](HWND, UINT m, WPARAM w, LPARAM) { return DefaultCtlColor(m, w); });
+            SetDefaultMessageHandler(c.message,
+                                     [](HWND, UINT m, WPARAM w, LPARAM l) { return DefaultCtlColor(m, w, l); });
         }
     }
 };

@@ -117,9 +117,8 @@ struct DialogFontMetrics {
     SIZE base_units{};
     HFONT font = nullptr;  // owned by the provider; null: none
 };
-// Until text is measured, every font counts as the platform's default dialog
-// font: 6 by 13 pixels, no handle. GDI replaces it with real metrics; null
-// restores the default.
+// By default GDI measures the font's real text (MeasureDialogFontWithText);
+// a provider set here answers instead (tests), and null restores the default.
 using DialogFontProvider = std::function<DialogFontMetrics(const DialogFont&)>;
 void SetDialogFontProvider(DialogFontProvider provider);
 DialogFontMetrics MeasureDialogFont(const DialogFont& font);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "host_testing/dialog_driver.h"
+#include "host_testing/gdi.h"
 #include "host_testing/window_driver.h"
 
 namespace {
@@ -70,7 +71,9 @@ TEST(HostDialog, GeometryIsInDialogUnitsOfTheTemplatesFont) {
         EXPECT_EQ(mapped.top, c.units.cy);
         EXPECT_EQ(mapped.right, 10 * c.units.cx);
         const LRESULT font = SendMessageW(rig.item(11), WM_GETFONT, 0, 0);
-        EXPECT_EQ(font, c.units.cx == 6 ? 0 : 0x7770) << "the controls get the dialog's font";
+        const HFONT expected = c.units.cx == 6 ? host::MeasureDialogFontWithText(host::DialogFont{u"Tahoma", 8}).font
+                                               : reinterpret_cast<HFONT>(0x7770);
+        EXPECT_EQ(reinterpret_cast<HFONT>(font), expected) << "the controls get the dialog's font";
     }
     EXPECT_EQ(GetDialogBaseUnits(), MAKELONG(6, 13));
     RECT r{};

@@ -40,8 +40,8 @@ struct MetricsCase {
 // the size and the DPI.
 TEST_F(HostGdiText, MetricsAndExtentsFollowTheFontFile) {
     const MetricsCase cases[] = {
-        {-11, FW_NORMAL, 13, 10, 2, 28}, {-12, FW_NORMAL, 14, 11, 2, 29}, {-12, FW_BOLD, 14, 11, 2, 34},
-        {-16, FW_NORMAL, 19, 15, 3, 40}, {13, FW_NORMAL, 13, 10, 2, 28},
+        {-11, FW_NORMAL, 13, 10, 2, 25}, {-12, FW_NORMAL, 14, 11, 2, 28}, {-12, FW_BOLD, 14, 11, 2, 31},
+        {-16, FW_NORMAL, 19, 15, 3, 37}, {13, FW_NORMAL, 13, 10, 2, 25},
     };
     MemoryCanvas c(4, 4);
     for (const MetricsCase& k : cases) {
@@ -163,8 +163,8 @@ TEST_F(HostGdiText, EndEllipsisShortensToFitAndPrefixUnderlines) {
 TEST_F(HostGdiText, DialogFontsAreMeasuredFromTheirText) {
     host::DialogFont tahoma{u"Tahoma", 8, FW_NORMAL, false};
     host::DialogFontMetrics metrics = host::MeasureDialogFontWithText(tahoma);
-    // DejaVu Sans at 11 pixels: a little wider than the platform's Tahoma (6).
-    EXPECT_EQ(metrics.base_units.cx, 7);
+    // DejaVu Sans Condensed at 11 pixels: as wide as the platform's Tahoma.
+    EXPECT_EQ(metrics.base_units.cx, 6);
     EXPECT_EQ(metrics.base_units.cy, 13);
     ASSERT_NE(metrics.font, nullptr);
     EXPECT_EQ(host::MeasureDialogFontWithText(tahoma).font, metrics.font) << "made once";

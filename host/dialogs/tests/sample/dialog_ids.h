@@ -3,6 +3,8 @@
 
 #define IDD_PAIRING 200
 #define IDD_SETTINGS_EX 201
+#define IDD_ABOUT 202
+#define IDI_SAMPLE 300
 #define IDC_NAME 1001
 #define IDC_DISCOVERABLE 1002
 #define IDC_PORT 1003
