@@ -14,7 +14,23 @@ bool Multiple(DWORD style) { return (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)
 int PageOf(HWND hwnd) {
     RECT client{};
     GetClientRect(hwnd, &client);
-    return std::max(1, static_cast<int>(client.bottom) / ListItemHeight(hwnd));
+    const ListBoxState* state = StateOf<ListBoxState>(hwnd);
+    return std::max(1, static_cast<int>(client.bottom) / (state ? RowHeight(hwnd, *state) : ListItemHeight(hwnd)));
+}
+
+bool OwnerDrawn(HWND hwnd) { return (StyleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+
+// An owner-drawn list asks its parent for the rows' height once, as it is made.
+void MeasureRows(HWND hwnd, ListBoxState& state) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    MEASUREITEMSTRUCT mis{};
+    mis.CtlType = ODT_LISTBOX;
+    mis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+    mis.itemWidth = static_cast<UINT>(client.right);
+    mis.itemHeight = static_cast<UINT>(ListItemHeight(hwnd));
+    if (HWND parent = GetParent(hwnd)) SendMessageW(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+    state.item_height = std::max(1, static_cast<int>(mis.itemHeight));
 }
 
 // A list with its own scroll bar keeps the bar's range, page and position
@@ -40,7 +56,8 @@ void FitRows(HWND hwnd) {
     if (StyleOf(hwnd) & LBS_NOINTEGRALHEIGHT) return;
     RECT client{}, window{};
     GetClientRect(hwnd, &client);
-    const int height = ListItemHeight(hwnd);
+    const ListBoxState* state = StateOf<ListBoxState>(hwnd);
+    const int height = state ? RowHeight(hwnd, *state) : ListItemHeight(hwnd);
     const int extra = static_cast<int>(client.bottom) % height;
     if (extra == 0 || client.bottom < height) return;
     GetWindowRect(hwnd, &window);
@@ -124,11 +141,15 @@ LRESULT SetSel(HWND hwnd, ListBoxState& state, bool on, int index) {
 int ItemAt(HWND hwnd, const ListBoxState& state, LPARAM lParam) {
     int y = static_cast<SHORT>(HIWORD(lParam));
     if (y < 0) return -1;
-    int index = state.top + y / ListItemHeight(hwnd);
+    int index = state.top + y / RowHeight(hwnd, state);
     return state.items.Valid(index) ? index : -1;
 }
 
 }  // namespace
+
+int RowHeight(HWND hwnd, const ListBoxState& state) {
+    return state.item_height > 0 ? state.item_height : ListItemHeight(hwnd);
+}
 
 void ChooseListItem(HWND hwnd, int index) {
     ListBoxState* state = StateOf<ListBoxState>(hwnd);
@@ -151,6 +172,7 @@ LRESULT ListBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
             state.items.set_sorted((StyleOf(hwnd) & LBS_SORT) != 0);
+            if (OwnerDrawn(hwnd)) MeasureRows(hwnd, state);
             FitRows(hwnd);
             return 0;
         case WM_SETFONT:  // kept by ControlProc; the rows follow the font's height
@@ -223,6 +245,13 @@ LRESULT ListBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case LB_GETCARETINDEX:
             return state.caret;
+        case LB_GETITEMHEIGHT:
+            return RowHeight(hwnd, state);
+        case LB_SETITEMHEIGHT:
+            if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
+            state.item_height = LOWORD(lParam);
+            Changed(hwnd);
+            return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_LBUTTONDOWN:

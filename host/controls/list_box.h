@@ -16,7 +16,11 @@ struct ListBoxState : ControlBase {
     int top = 0;
     int caret = 0;
     bool focused = false;
+    int item_height = 0;  // set by WM_MEASUREITEM or LB_SETITEMHEIGHT; 0: from the font
 };
+
+// The height of the list's rows.
+int RowHeight(HWND hwnd, const ListBoxState& state);
 
 LRESULT ListBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintListBox(HWND hwnd, const ListBoxState& state, HDC dc, HBRUSH brush);

@@ -14,6 +14,21 @@ namespace {
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 
+// An owner-drawn list asks its parent to draw each row shown.
+void DrawRowByOwner(HWND hwnd, HDC dc, const RECT& row, int index, ULONG_PTR data, UINT item_state) {
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_LISTBOX;
+    dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+    dis.itemID = static_cast<UINT>(index);
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = item_state;
+    dis.hwndItem = hwnd;
+    dis.hDC = dc;
+    dis.rcItem = row;
+    dis.itemData = data;
+    SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+}
+
 }  // namespace
 
 void PaintListBox(HWND hwnd, const ListBoxState& state, HDC dc, HBRUSH brush) {
@@ -24,14 +39,21 @@ void PaintListBox(HWND hwnd, const ListBoxState& state, HDC dc, HBRUSH brush) {
     const bool multiple = (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
     const bool focused = GetFocus() == hwnd;
     const bool enabled = IsWindowEnabled(hwnd) != FALSE;
-    const int height = ListItemHeight(hwnd);
+    const int height = RowHeight(hwnd, state);
     const int focus_item = multiple ? state.caret : state.current;
+    const bool by_owner = (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
     int y = client.top;
     for (int i = std::max(0, state.top); i < state.items.count() && y < client.bottom; ++i, y += height) {
         const bool selected =
             multiple ? state.selected[static_cast<size_t>(i)] : (state.current == i && !(style & LBS_NOSEL));
-        DrawListRow(dc, RECT{client.left, y, client.right, y + height}, state.items.At(i)->text, selected,
-                    focused && i == focus_item, enabled);
+        const RECT row{client.left, y, client.right, y + height};
+        if (by_owner) {
+            DrawRowByOwner(hwnd, dc, row, i, state.items.At(i)->data,
+                           (selected ? ODS_SELECTED : 0u) | (focused && i == focus_item ? ODS_FOCUS : 0u) |
+                               (enabled ? 0u : ODS_DISABLED));
+        } else {
+            DrawListRow(dc, row, state.items.At(i)->text, selected, focused && i == focus_item, enabled);
+        }
     }
 }
 

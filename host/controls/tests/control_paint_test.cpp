@@ -239,6 +239,41 @@ TEST(HostControlPaint, AnOwnerDrawnButtonIsDrawnByItsParent) {
     DestroyWindow(dialog);
 }
 
+// Owner-drawn lists ask for their rows' height once and for each row shown:
+// selected rows red, others blue, 20 pixels high.
+BOOL CALLBACK OwnerListProc(HWND, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_MEASUREITEM) {
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 20;
+        return TRUE;
+    }
+    if (message != WM_DRAWITEM) return FALSE;
+    const auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (dis->CtlType != ODT_LISTBOX) return FALSE;
+    HBRUSH brush = CreateSolidBrush((dis->itemState & ODS_SELECTED) ? RGB(200, 0, 0) : RGB(0, 0, 200));
+    FillRect(dis->hDC, &dis->rcItem, brush);
+    DeleteObject(brush);
+    return TRUE;
+}
+
+TEST(HostControlPaint, AnOwnerDrawnListIsMeasuredAndDrawnByItsParent) {
+    host_testing::DialogTemplate tmpl(OneControl(u"LISTBOX", LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT, u"", 40));
+    HWND dialog = CreateDialogIndirectParamW(nullptr, tmpl.get(), nullptr, OwnerListProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    HWND list = GetDlgItem(dialog, kId);
+    EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), 20);
+    for (int i = 0; i < 3; ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    Shot shot(list);
+    EXPECT_EQ(shot.At(5, 10), 0x0000C8u);
+    EXPECT_EQ(shot.At(5, 30), 0xC80000u) << "the second row, selected";
+    EXPECT_EQ(shot.At(5, 50), 0x0000C8u);
+    host_testing::Tap(list, 5, 50);
+    host_testing::PumpUntilIdle();
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2) << "taps find rows by their height";
+    DestroyWindow(dialog);
+}
+
 TEST(HostControlPaint, PaintingLeaksNoDrawingObjects) {
     const host_testing::GdiCounts before = host_testing::CountGdiObjects();
     for (const char16_t* cls : {u"BUTTON", u"STATIC", u"EDIT", u"LISTBOX", u"COMBOBOX", u"SCROLLBAR"}) {
