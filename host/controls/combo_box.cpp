@@ -47,15 +47,15 @@ LRESULT Remove(HWND hwnd, ComboBoxState& state, int index) {
 bool DropsDown(HWND hwnd) { return (StyleOf(hwnd) & 3) != CBS_SIMPLE; }
 
 // The window is the field alone while the list is closed and reaches down
-// over the list while it is dropped, on top of its siblings.
+// over the list while it is dropped.
 void FitHeight(HWND hwnd, const ComboBoxState& state) {
     if (!DropsDown(hwnd)) return;
     RECT r{};
     GetWindowRect(hwnd, &r);
     const int field = ComboFieldHeight(hwnd);
     const int height = state.dropped ? std::max(state.drop_height, field) : field;
-    SetWindowPos(hwnd, state.dropped ? HWND_TOP : nullptr, 0, 0, r.right - r.left, height,
-                 SWP_NOMOVE | SWP_NOACTIVATE | (state.dropped ? 0 : SWP_NOZORDER));
+    // The Z order stays: it is the dialog's tab order.
+    SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, height, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
 void Drop(HWND hwnd, ComboBoxState& state, bool dropped) {
@@ -157,9 +157,13 @@ LRESULT ComboBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (to != state.current && state.items.Valid(to)) ChooseComboItem(hwnd, to);
             return 0;
         }
+        case WM_ENABLE:
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             state.focused = message == WM_SETFOCUS;
+            InvalidateRect(hwnd, nullptr, FALSE);  // the highlighted selection
             Notify(hwnd, state.focused ? CBN_SETFOCUS : CBN_KILLFOCUS);
             if (!state.focused && state.dropped) {
                 Notify(hwnd, CBN_SELENDCANCEL);

@@ -229,6 +229,7 @@ LRESULT EditHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 Replace(hwnd, state, {});
             } else {
                 MoveCaret(state, static_cast<UINT>(wParam));
+                InvalidateRect(hwnd, nullptr, FALSE);  // the selection and the view follow the caret
             }
             return 0;
         case WM_GETDLGCODE: {
@@ -241,10 +242,9 @@ LRESULT EditHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return code;
         }
         case WM_SETFOCUS:
-            Notify(hwnd, EN_SETFOCUS);
-            return 0;
         case WM_KILLFOCUS:
-            Notify(hwnd, EN_KILLFOCUS);
+            InvalidateRect(hwnd, nullptr, FALSE);  // the selection shows only with the focus
+            Notify(hwnd, message == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
             return 0;
         case WM_LBUTTONDOWN:
             SetFocus(hwnd);

@@ -271,9 +271,13 @@ LRESULT ListBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (to != from && state.items.Valid(to)) ChooseListItem(hwnd, to);
             return 0;
         }
+        case WM_ENABLE:
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
             state.focused = message == WM_SETFOCUS;
+            InvalidateRect(hwnd, nullptr, FALSE);  // the focus rectangle
             if (StyleOf(hwnd) & LBS_NOTIFY) Notify(hwnd, state.focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
             return 0;
         case WM_PAINT:

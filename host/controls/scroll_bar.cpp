@@ -98,6 +98,9 @@ LRESULT ScrollBarHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS;
+        case WM_ENABLE:
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return 0;
         case WM_KEYDOWN: {
             const int code = CodeForKey(wParam);
             if (code < 0) return 0;

@@ -168,6 +168,24 @@ TEST(HostControlPaint, EditsShowPasswordsAndReadOnlyEditsAreGrey) {
     EXPECT_EQ(b.At(b.width() - 4, b.height() / 2), Sys(COLOR_WINDOW));
 }
 
+TEST(HostControlPaint, TextIsDrawnInTheFontTheControlWasGiven) {
+    DialogRig rig(OneControl(u"STATIC", SS_LEFT, u"Hill", 30));
+    auto ink_rows = [&] {
+        Shot shot(rig.item(kId));
+        int rows = 0;
+        for (int y = 0; y < shot.height(); ++y) rows += shot.Count(RECT{0, y, shot.width(), y + 1}, Dark) > 0 ? 1 : 0;
+        return rows;
+    };
+    const int small = ink_rows();
+    LOGFONTW lf{};
+    lf.lfHeight = -30;
+    HFONT big = CreateFontIndirectW(&lf);
+    SendMessageW(rig.item(kId), WM_SETFONT, reinterpret_cast<WPARAM>(big), TRUE);
+    EXPECT_GT(ink_rows(), 2 * small);
+    SendMessageW(rig.item(kId), WM_SETFONT, 0, FALSE);
+    DeleteObject(big);
+}
+
 TEST(HostControlPaint, AParentsColourAnswerPaintsTheControl) {
     DialogRig rig(OneControl(u"STATIC", SS_LEFT));
     HBRUSH brush = CreateSolidBrush(RGB(0, 200, 0));
