@@ -168,13 +168,38 @@ TEST(HostControlPaint, EditsShowPasswordsAndReadOnlyEditsAreGrey) {
     EXPECT_EQ(b.At(b.width() - 4, b.height() / 2), Sys(COLOR_WINDOW));
 }
 
+// Rows of the control with ink in them.
+int InkRows(const Shot& shot, RECT r) {
+    int rows = 0;
+    for (int y = r.top; y < r.bottom; ++y) rows += shot.Count(RECT{r.left, y, r.right, y + 1}, Dark) > 0 ? 1 : 0;
+    return rows;
+}
+
+TEST(HostControlPaint, EditsWrapLinesAndScrollToTheCaret) {
+    DialogRig wrapped(OneControl(u"EDIT", WS_BORDER | ES_MULTILINE, u"one two three four five six seven eight", 40));
+    Shot lines(wrapped.item(kId));
+    EXPECT_GT(InkRows(lines, lines.all()), 2 * 13) << "more than one line";
+
+    const std::u16string text = u"0000000000000000000000000000000000000000000000000000000000001111111111";
+    DialogRig single(OneControl(u"EDIT", WS_BORDER | ES_AUTOHSCROLL, text.c_str()));
+    HWND edit = single.item(kId);
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    Shot start(edit);
+    const int size = static_cast<int>(text.size());
+    SendMessageW(edit, EM_SETSEL, size, size);
+    Shot end(edit);
+    const RECT left{1, 1, 10, start.height() - 1};
+    EXPECT_GT(InkRows(start, left), 5) << "the text's start";
+    // Scrolled to the end: the ones (narrower ink than zeros) now fill the right part.
+    const RECT right{end.width() - 40, 1, end.width() - 1, end.height() - 1};
+    EXPECT_NE(end.Count(right, Dark), start.Count(right, Dark));
+}
+
 TEST(HostControlPaint, TextIsDrawnInTheFontTheControlWasGiven) {
     DialogRig rig(OneControl(u"STATIC", SS_LEFT, u"Hill", 30));
     auto ink_rows = [&] {
         Shot shot(rig.item(kId));
-        int rows = 0;
-        for (int y = 0; y < shot.height(); ++y) rows += shot.Count(RECT{0, y, shot.width(), y + 1}, Dark) > 0 ? 1 : 0;
-        return rows;
+        return InkRows(shot, shot.all());
     };
     const int small = ink_rows();
     LOGFONTW lf{};
