@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dialog_ids.h"
+#include "sample_library.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
@@ -56,20 +57,14 @@ BOOL CALLBACK SampleProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
     return TRUE;
 }
 
-class HostDialogPicture : public ::testing::Test {
+class HostDialogPicture : public DialogSampleLibrary {
 protected:
-    void SetUp() override {
-        library_ = LoadLibraryW(u"\\Windows\\DialogSampleRes.dll");
-        ASSERT_NE(library_, nullptr) << GetLastError();
-    }
-    void TearDown() override { FreeLibrary(library_); }
     HWND Show(int id = IDD_PAIRING) {
         HWND dialog = CreateDialogParamW(library_, MAKEINTRESOURCEW(id), nullptr, SampleProc, 0);
         if (dialog != nullptr) ShowWindow(dialog, SW_SHOW);
         host_testing::PumpUntilIdle();
         return dialog;
     }
-    HINSTANCE library_ = nullptr;
 };
 
 TEST_F(HostDialogPicture, TheSampleDialogIsPicturedAtEveryProfileAndLeaksNothing) {

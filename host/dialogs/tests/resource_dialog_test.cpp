@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "dialog_ids.h"
+#include "sample_library.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/window_driver.h"
 
@@ -13,15 +14,7 @@ namespace {
 using host_testing::DialogScript;
 using host_testing::FindControl;
 
-class HostDialogResource : public ::testing::Test {
-protected:
-    void SetUp() override {
-        library_ = LoadLibraryW(u"\\Windows\\DialogSampleRes.dll");
-        ASSERT_NE(library_, nullptr) << GetLastError();
-    }
-    void TearDown() override { FreeLibrary(library_); }
-    HINSTANCE library_ = nullptr;
-};
+using HostDialogResource = DialogSampleLibrary;
 
 // What the pairing dialog's procedure read when OK was pressed.
 struct Pairing {
