@@ -1,6 +1,7 @@
 // The frame around a window's client area: borders and edges, the caption
 // with the window's text, and the scroll bars' tracks. BeginPaint draws it
 // before the background, so every window shows its platform frame.
+#include <algorithm>
 #include <string>
 
 #include "gdi/canvas.h"
@@ -20,7 +21,30 @@ void Frame(HDC dc, RECT* r, COLORREF color, int width) {
     DeleteObject(brush);
 }
 
-void Caption(HWND hwnd, HDC dc, const RECT& r) {
+// The CE caption buttons at the caption's right end, right to left: "ok"
+// (WS_EX_CAPTIONOKBTN), then "?" (WS_EX_CONTEXTHELP), each framed in the
+// caption's text colour. Returns where the title must end.
+LONG CaptionButtons(HDC dc, const RECT& r, DWORD ex_style, COLORREF ink) {
+    const struct {
+        DWORD flag;
+        const char16_t* label;
+    } kButtons[] = {{WS_EX_CAPTIONOKBTN, u"ok"}, {WS_EX_CONTEXTHELP, u"?"}};
+    const int height = r.bottom - r.top;
+    const int inset = std::max(2, height / 6);
+    LONG right = r.right - inset;
+    HBRUSH frame = CreateSolidBrush(ink);
+    for (const auto& b : kButtons) {
+        if (!(ex_style & b.flag)) continue;
+        RECT box{right - (height - 2 * inset) * 3 / 2, r.top + inset, right, r.bottom - inset};
+        FrameRect(dc, &box, frame);
+        DrawTextW(dc, b.label, -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+        right = box.left - inset;
+    }
+    DeleteObject(frame);
+    return right;
+}
+
+void Caption(HWND hwnd, HDC dc, const RECT& r, DWORD ex_style) {
     bool active = GetForegroundWindow() == hwnd || GetActiveWindow() == hwnd;
     FillRect(dc, &r, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     WCHAR text[256] = {};
@@ -33,6 +57,7 @@ void Caption(HWND hwnd, HDC dc, const RECT& r) {
     SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     RECT t = r;
     t.left += 4;
+    t.right = CaptionButtons(dc, r, ex_style, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     DrawTextW(dc, text, -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);
     DeleteObject(font);
@@ -63,7 +88,7 @@ void PaintNonClient(HWND hwnd) {
     }
     if ((style & WS_CAPTION) == WS_CAPTION) {
         RECT caption{r.left, r.top, r.right, r.top + GetSystemMetrics(SM_CYCAPTION)};
-        Caption(hwnd, dc, caption);
+        Caption(hwnd, dc, caption, ex_style);
         r.top = caption.bottom;
     }
     if (ex_style & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
