@@ -13,6 +13,12 @@ void RegisterStandardControls();
 // "COMBOBOX"); null for other ordinals.
 LPCWSTR ClassNameOfOrdinal(WORD ordinal);
 
+// A static's image that a dialog template names by ordinal, loaded from
+// `instance`: an icon (SS_ICON) shared with the module, or a bitmap
+// (SS_BITMAP) that belongs to the static and goes with it. False when the
+// control is no such static or the image is missing.
+bool LoadStaticImage(HWND control, HINSTANCE instance, WORD ordinal);
+
 // A user's choice of item `index` in a list box or combo box, run on the
 // control's thread: the selection moves and the parent is notified. False
 // when `control` is neither or has no such item.

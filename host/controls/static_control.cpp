@@ -1,13 +1,22 @@
 // Statics: their image, and notifications of taps and of being enabled.
 #include "controls/static_control.h"
 
+#include "controls/control_services.h"
+
 namespace host::controls {
 namespace {
+
+bool IsStatic(HWND hwnd) {
+    WCHAR name[8] = {};
+    return GetClassNameW(hwnd, name, 8) > 0 && _wcsicmp(name, u"STATIC") == 0;
+}
 
 bool Notifies(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_STYLE) & SS_NOTIFY) != 0; }
 
 LRESULT SwapImage(HWND hwnd, StaticState& state, UINT type, HANDLE image) {
     HANDLE old = state.image;
+    // A bitmap handed back to the program is the program's to delete.
+    if (old == state.owned) state.owned = nullptr;
     state.image = image;
     state.image_type = type;
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -15,6 +24,25 @@ LRESULT SwapImage(HWND hwnd, StaticState& state, UINT type, HANDLE image) {
 }
 
 }  // namespace
+
+bool LoadStaticImage(HWND control, HINSTANCE instance, WORD ordinal) {
+    const std::shared_ptr<ControlBase> keep = IsStatic(control) ? ControlStateRef(control) : nullptr;
+    auto* state = static_cast<StaticState*>(keep.get());
+    if (state == nullptr) return false;
+    const DWORD type = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE)) & SS_TYPEMASK;
+    if (type == SS_ICON) {
+        HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(ordinal), IMAGE_ICON, 0, 0, LR_SHARED | LR_DEFAULTSIZE);
+        if (icon == nullptr) return false;
+        SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+        return true;
+    }
+    if (type != SS_BITMAP) return false;
+    auto bitmap = static_cast<HBITMAP>(LoadImageW(instance, MAKEINTRESOURCEW(ordinal), IMAGE_BITMAP, 0, 0, 0));
+    if (bitmap == nullptr) return false;
+    SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+    state->owned = bitmap;
+    return true;
+}
 
 LRESULT StaticHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     StaticState& state = *StateOf<StaticState>(hwnd);

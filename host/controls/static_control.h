@@ -9,6 +9,10 @@ namespace host::controls {
 struct StaticState : ControlBase {
     HANDLE image = nullptr;  // the icon (SS_ICON) or bitmap (SS_BITMAP)
     UINT image_type = IMAGE_ICON;
+    HBITMAP owned = nullptr;  // a bitmap the static loaded itself, deleted with it
+    ~StaticState() override {
+        if (owned != nullptr) DeleteObject(owned);
+    }
 };
 
 LRESULT StaticHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

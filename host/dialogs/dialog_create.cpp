@@ -62,13 +62,8 @@ bool CreateItem(HWND dialog, const DialogItemTemplate& item, SIZE base, HFONT fo
                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance, data);
     if (control == nullptr) return false;
     if (set_font) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    // A static's icon named by ordinal comes from the dialog's module (shared: the module keeps it).
-    const bool is_static = item.class_name.ordinal == 0x0082 || _wcsicmp(cls, u"STATIC") == 0;
-    if (item.title.ordinal != 0 && is_static && (item.style & SS_TYPEMASK) == SS_ICON) {
-        HANDLE icon =
-            LoadImageW(instance, MAKEINTRESOURCEW(item.title.ordinal), IMAGE_ICON, 0, 0, LR_SHARED | LR_DEFAULTSIZE);
-        if (icon != nullptr) SendMessageW(control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-    }
+    // A static's icon or bitmap named by ordinal comes from the dialog's module.
+    if (item.title.ordinal != 0) (void)controls::LoadStaticImage(control, instance, item.title.ordinal);
     return true;
 }
 

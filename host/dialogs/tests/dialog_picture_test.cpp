@@ -82,7 +82,8 @@ TEST_F(HostDialogPicture, TheSampleDialogIsPicturedAtEveryProfileAndLeaksNothing
     EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
 }
 
-// A static names its icon by ordinal: it loads from the dialog's module.
+// Statics name their icon and bitmap by ordinal: they load from the dialog's
+// module, and the bitmap goes with its static.
 TEST_F(HostDialogPicture, AnIconNamedByTheTemplateIsLoadedAndDrawn) {
     const host_testing::GdiCounts before = host_testing::CountGdiObjects();
     {
@@ -100,6 +101,11 @@ TEST_F(HostDialogPicture, AnIconNamedByTheTemplateIsLoadedAndDrawn) {
         GetWindowRect(dialog, &d);
         GetWindowRect(icon, &r);
         EXPECT_EQ(picture.At(r.left - d.left + 4, r.top - d.top + 16), 0xFF0000u) << "the icon's red half";
+        HWND banner = GetDlgItem(dialog, IDC_BANNER);
+        ASSERT_NE(SendMessageW(banner, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+        GetWindowRect(banner, &r);
+        EXPECT_EQ(picture.At(r.left - d.left + 10, r.top - d.top + 1), 0x1084D0u) << "the bitmap's band";
+        EXPECT_EQ(picture.At(r.left - d.left + 10, r.top - d.top + 5), 0xFFFFFFu) << "and its stripe";
         DestroyWindow(dialog);
     }
     EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");

@@ -5,6 +5,8 @@
 #define IDD_SETTINGS_EX 201
 #define IDD_ABOUT 202
 #define IDI_SAMPLE 300
+#define IDB_BANNER 301
+#define IDC_BANNER 1010
 #define IDC_NAME 1001
 #define IDC_DISCOVERABLE 1002
 #define IDC_PORT 1003
