@@ -74,12 +74,13 @@ void Content(const Painting& p, const ButtonState& state, RECT r, UINT align, bo
     DrawLabel(p.dc, text, r, format, focused);
 }
 
-void PushButton(const Painting& p, const ButtonState& state) {
+// `down`: pushed, or a push-like check box or radio button that is checked.
+void PushButton(const Painting& p, const ButtonState& state, bool down) {
     const bool is_default = (p.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
     RECT face = p.client;
     FrameBox(p.dc, &face, FrameColor(p), is_default ? 2 : 1);
     const COLORREF text = GetTextColor(p.dc), back = GetBkColor(p.dc);
-    if (state.pushed) {
+    if (down) {
         // Pushed, the face turns black and the text white.
         FillColor(p.dc, face, GetSysColor(COLOR_BTNTEXT));
         SetTextColor(p.dc, GetSysColor(COLOR_WINDOW));
@@ -91,7 +92,7 @@ void PushButton(const Painting& p, const ButtonState& state) {
     RECT inner = face;
     InflateRect(&inner, -Scaled(p.dc, 2), -1);
     Content(p, state, inner, Alignment(p.style, DT_CENTER), false);
-    if (state.focused && !state.pushed) {
+    if (state.focused && !down) {
         RECT focus = face;
         InflateRect(&focus, -2, -2);
         if (focus.right > focus.left && focus.bottom > focus.top) DrawFocusRect(p.dc, &focus);
@@ -205,7 +206,13 @@ void PaintButton(HWND hwnd, const ButtonState& state, HDC dc, HBRUSH brush) {
     Painting p{
         hwnd, dc, brush, {}, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), IsWindowEnabled(hwnd) != FALSE};
     GetClientRect(hwnd, &p.client);
-    switch (p.style & BS_TYPEMASK) {
+    const DWORD type = p.style & BS_TYPEMASK;
+    const bool checkable = type != BS_GROUPBOX && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON;
+    if (checkable && (p.style & BS_PUSHLIKE)) {
+        PushButton(p, state, state.pushed || state.check != BST_UNCHECKED);
+        return;
+    }
+    switch (type) {
         case BS_CHECKBOX:
         case BS_AUTOCHECKBOX:
         case BS_3STATE:
@@ -220,7 +227,7 @@ void PaintButton(HWND hwnd, const ButtonState& state, HDC dc, HBRUSH brush) {
             GroupBox(p);
             break;
         default:
-            PushButton(p, state);
+            PushButton(p, state, state.pushed);
             break;
     }
 }

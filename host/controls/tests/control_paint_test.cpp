@@ -111,6 +111,10 @@ TEST(HostControlPaint, TheDefaultButtonHasTheHeavierFrameAndAPushedOneTurnsBlack
     EXPECT_EQ(d.At(0, y), Sys(COLOR_WINDOWFRAME));
     EXPECT_EQ(d.At(1, y), Sys(COLOR_WINDOWFRAME)) << "two pixels";
     EXPECT_EQ(d.At(2, y), Sys(COLOR_BTNFACE));
+    DialogRig pushlike(OneControl(u"BUTTON", BS_AUTOCHECKBOX | BS_PUSHLIKE));
+    SendMessageW(pushlike.item(kId), BM_SETCHECK, BST_CHECKED, 0);
+    Shot checked(pushlike.item(kId));
+    EXPECT_EQ(checked.At(3, y), Sys(COLOR_BTNTEXT)) << "a checked push-like box stays down";
     SendMessageW(plain.item(kId), BM_SETSTATE, TRUE, 0);
     Shot pushed(plain.item(kId));
     EXPECT_EQ(pushed.At(3, y), Sys(COLOR_BTNTEXT)) << "the face turns black";
