@@ -257,8 +257,7 @@ LRESULT CommandBarHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         case WM_PAINT:
-            PaintCommandBar(hwnd, state, nullptr);
-            ValidateRect(hwnd, nullptr);
+            PaintControl(hwnd, state, PaintCommandBar);
             return 0;
         default:
             return Buttons(hwnd, state, message, wParam, lParam);

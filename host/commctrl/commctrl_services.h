@@ -12,8 +12,8 @@
 namespace host::commctrl {
 
 // Destroys an image list a control owned (a list view without
-// LVS_SHAREIMAGELISTS going away). GDI's image lists install it; until
-// then owned lists are only forgotten.
+// LVS_SHAREIMAGELISTS going away) with ImageList_Destroy, or hands it to the
+// destroyer set here (tests); null restores ImageList_Destroy.
 using ImageListDestroyer = std::function<void(HIMAGELIST)>;
 void SetImageListDestroyer(ImageListDestroyer destroyer);
 void DestroyOwnedImageList(HIMAGELIST list);

@@ -72,7 +72,13 @@ void DestroyOwnedImageList(HIMAGELIST list) {
         std::lock_guard<std::mutex> hold(destroyer_lock);
         destroyer = Destroyer();
     }
-    if (destroyer && list) destroyer(list);
+    if (list == nullptr) return;
+    // Unless a test takes them, owned lists are destroyed as any other.
+    if (destroyer) {
+        destroyer(list);
+    } else {
+        ImageList_Destroy(list);
+    }
 }
 
 }  // namespace host::commctrl

@@ -20,6 +20,16 @@ LRESULT NotifyParent(HWND control, UINT code);
 // The control's style bits.
 inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 
+// Paints a control: its painting context with its font, then `paint`.
+template <typename State, typename Paint>
+void PaintControl(HWND hwnd, State& state, Paint paint) {
+    PAINTSTRUCT ps{};
+    HGDIOBJ old_font = nullptr;
+    HDC dc = controls::BeginControlPaint(hwnd, state.font, &ps, &old_font);
+    paint(hwnd, state, dc);
+    controls::EndControlPaint(hwnd, &ps, old_font);
+}
+
 // Registers the common control classes (once; also done when the host loads).
 void RegisterCommonControls();
 

@@ -280,8 +280,7 @@ LRESULT ListViewHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             ReleaseImageLists(hwnd, state);
             return 0;
         case WM_PAINT: {
-            PaintListView(hwnd, state, nullptr);
-            ValidateRect(hwnd, nullptr);
+            PaintControl(hwnd, state, PaintListView);
             return 0;
         }
         case WM_GETDLGCODE:

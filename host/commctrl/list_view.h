@@ -101,6 +101,7 @@ HWND BeginLabelEdit(HWND hwnd, ListViewState& state, int index);
 void EndLabelEdit(HWND hwnd, ListViewState& state, bool commit);
 
 LRESULT ListViewHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-void PaintListView(HWND hwnd, const ListViewState& state, HDC dc);
+// Paints the list; texts and images the parent keeps are asked for.
+void PaintListView(HWND hwnd, ListViewState& state, HDC dc);
 
 }  // namespace host::commctrl

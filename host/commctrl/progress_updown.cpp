@@ -78,8 +78,7 @@ LRESULT ProgressHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return old;
         }
         case WM_PAINT:
-            PaintProgress(hwnd, state, nullptr);
-            ValidateRect(hwnd, nullptr);
+            PaintControl(hwnd, state, PaintProgress);
             return 0;
         default:
             return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -172,8 +171,7 @@ LRESULT UpDownHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam == VK_DOWN || wParam == VK_LEFT) StepUpDown(hwnd, state, -1);
             return 0;
         case WM_PAINT:
-            PaintUpDown(hwnd, state, nullptr);
-            ValidateRect(hwnd, nullptr);
+            PaintControl(hwnd, state, PaintUpDown);
             return 0;
         default:
             return DefWindowProcW(hwnd, message, wParam, lParam);

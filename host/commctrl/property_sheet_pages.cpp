@@ -6,6 +6,8 @@
 #include <set>
 
 #include "commctrl/property_sheet.h"
+#include "dialogs/dialog_create.h"
+#include "dialogs/dialog_template.h"
 
 namespace host::commctrl {
 namespace {
@@ -14,6 +16,32 @@ std::mutex pages_lock;
 std::set<PageRecord*>& LivePages() {
     static std::set<PageRecord*> pages;
     return pages;
+}
+
+// A page shows inside its sheet: whatever frame and caption its template
+// asks for, it is a plain child (its title is its tab's).
+void PlainChild(HWND page) {
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(page, GWL_STYLE));
+    const DWORD ex_style = static_cast<DWORD>(GetWindowLongW(page, GWL_EXSTYLE));
+    SetWindowLongW(page, GWL_STYLE,
+                   static_cast<LONG>((style & ~(WS_CAPTION | WS_POPUP | WS_SYSMENU | WS_THICKFRAME)) | WS_CHILD));
+    SetWindowLongW(page, GWL_EXSTYLE,
+                   static_cast<LONG>(ex_style & ~(WS_EX_DLGMODALFRAME | WS_EX_CAPTIONOKBTN | WS_EX_CONTEXTHELP)));
+    SetWindowPos(page, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+// The caption of the page's dialog template.
+std::u16string TemplateTitle(const PROPSHEETPAGEW& page) {
+    if (page.dwFlags & PSP_DLGINDIRECT) {
+        auto parsed = dialogs::ReadProgramTemplate(page.pResource);
+        return parsed.Ok() ? parsed->title : std::u16string();
+    }
+    HRSRC found = FindResourceW(page.hInstance, page.pszTemplate, RT_DIALOG);
+    HGLOBAL loaded = found ? LoadResource(page.hInstance, found) : nullptr;
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (bytes == nullptr) return {};
+    auto parsed = dialogs::ParseDialogTemplate(static_cast<const BYTE*>(bytes), SizeofResource(page.hInstance, found));
+    return parsed.Ok() ? parsed->title : std::u16string();
 }
 
 }  // namespace
@@ -58,10 +86,11 @@ HWND CreatePageWindow(HWND sheet, PageRecord& record) {
     }
     record.created = true;
     const LPARAM param = reinterpret_cast<LPARAM>(page);
-    if (page->dwFlags & PSP_DLGINDIRECT) {
-        return CreateDialogIndirectParamW(page->hInstance, page->pResource, sheet, page->pfnDlgProc, param);
-    }
-    return CreateDialogParamW(page->hInstance, page->pszTemplate, sheet, page->pfnDlgProc, param);
+    HWND hwnd = (page->dwFlags & PSP_DLGINDIRECT)
+                    ? CreateDialogIndirectParamW(page->hInstance, page->pResource, sheet, page->pfnDlgProc, param)
+                    : CreateDialogParamW(page->hInstance, page->pszTemplate, sheet, page->pfnDlgProc, param);
+    if (hwnd != nullptr) PlainChild(hwnd);
+    return hwnd;
 }
 
 std::u16string PageTitle(PageRecord& record) {
@@ -74,7 +103,8 @@ std::u16string PageTitle(PageRecord& record) {
         }
         return page->pszTitle;
     }
-    return {};
+    // Without a title of its own, the page's tab shows its template's caption.
+    return TemplateTitle(*page);
 }
 
 }  // namespace host::commctrl

@@ -141,8 +141,7 @@ LRESULT TabHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_PAINT:
-            PaintTab(hwnd, state, nullptr);
-            ValidateRect(hwnd, nullptr);
+            PaintControl(hwnd, state, PaintTab);
             return 0;
         default:
             return DefWindowProcW(hwnd, message, wParam, lParam);

@@ -164,25 +164,9 @@ void CheckOrRadio(const Painting& p, const ButtonState& state, bool radio) {
 }
 
 // The frame under the title.
-// Fills the box's area where no sibling lies: the controls it groups stay
-// as they painted themselves.
-void FillAroundSiblings(const Painting& p) {
-    const int saved = SaveDC(p.dc);
-    HWND parent = GetParent(p.hwnd);
-    for (HWND other = parent ? GetWindow(parent, GW_CHILD) : nullptr; other != nullptr;
-         other = GetWindow(other, GW_HWNDNEXT)) {
-        if (other == p.hwnd || !IsWindowVisible(other)) continue;
-        RECT r{};
-        GetWindowRect(other, &r);
-        MapWindowPoints(nullptr, p.hwnd, reinterpret_cast<POINT*>(&r), 2);
-        ExcludeClipRect(p.dc, r.left, r.top, r.right, r.bottom);
-    }
-    FillRect(p.dc, &p.client, p.brush);
-    RestoreDC(p.dc, saved);
-}
-
 void GroupBox(const Painting& p) {
-    FillAroundSiblings(p);
+    // The controls it groups stay as they painted themselves.
+    FillBehindSiblings(p.hwnd, p.dc, p.client, p.brush);
     const std::u16string title = WindowTextOf(p.hwnd);
     const int line = LineHeight(p.dc);
     RECT frame = p.client;

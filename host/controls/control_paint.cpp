@@ -70,6 +70,21 @@ void DrawLabel(HDC dc, const std::u16string& text, RECT r, UINT format, bool foc
     DrawFocusRect(dc, &focus);
 }
 
+void FillBehindSiblings(HWND hwnd, HDC dc, const RECT& r, HBRUSH brush) {
+    const int saved = SaveDC(dc);
+    HWND parent = GetParent(hwnd);
+    for (HWND other = parent ? GetWindow(parent, GW_CHILD) : nullptr; other != nullptr;
+         other = GetWindow(other, GW_HWNDNEXT)) {
+        if (other == hwnd || !IsWindowVisible(other)) continue;
+        RECT s{};
+        GetWindowRect(other, &s);
+        MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&s), 2);
+        ExcludeClipRect(dc, s.left, s.top, s.right, s.bottom);
+    }
+    FillRect(dc, &r, brush);
+    RestoreDC(dc, saved);
+}
+
 int ListItemHeight(HWND hwnd) { return FontLineHeight(hwnd) + 3; }
 
 void DrawListRow(HDC dc, const RECT& row, const std::u16string& text, bool selected, bool focused, bool enabled) {

@@ -35,6 +35,11 @@ int FontLineHeight(HWND hwnd);
 // the text itself when `focused`.
 void DrawLabel(HDC dc, const std::u16string& text, RECT r, UINT format, bool focused);
 
+// Fills `r` of `hwnd` with `brush` where no visible sibling lies: a control
+// that frames others (group boxes, tab controls) leaves them as they
+// painted themselves.
+void FillBehindSiblings(HWND hwnd, HDC dc, const RECT& r, HBRUSH brush);
+
 // The height of the item rows of a list box or of a combo box's list.
 int ListItemHeight(HWND hwnd);
 // Draws one row of a list: its text, highlighted when selected, with the
