@@ -1,0 +1,7 @@
+#include "later_windows.h"
+
+void RunNewDeviceWizard(HWND) {}
+
+void ShowDeviceProperties(HWND) {}
+
+void ShowFavorites(HWND) {}
