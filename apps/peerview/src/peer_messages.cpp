@@ -8,22 +8,15 @@
 #include "peerview_ids.h"
 #include "peerview_messages.h"
 #include "program_state.h"
+#include "payloads.h"
 #include "settings.h"
 
 namespace {
 
-constexpr size_t kAddressLength = 17;
-
-bool IsHexDigit(WCHAR c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 void ShowUnknownDevice() { MessageBoxW(nullptr, Text(IDS_DEVICE_UNKNOWN), App().title, MB_OK | MB_ICONEXCLAMATION); }
 
-// The address text of a payload field of `chars` characters, or null when
-// it is not terminated within the field or not an address.
-LPCWSTR AddressIn(const WCHAR* field, size_t chars) {
-    if (field == nullptr || wcsnlen(field, chars) >= chars) return nullptr;
-    return IsAddressText(field) ? field : nullptr;
-}
+// The field's address text, or null when it is not one.
+LPCWSTR AddressIn(const WCHAR (&field)[PEERVIEW_ADDRESS_CHARS]) { return IsAddressField(field) ? field : nullptr; }
 
 // Re-reads a listed device, or reads an unlisted one and adds it; shows
 // the unknown-device message when the record cannot be read.
@@ -47,15 +40,14 @@ void ReadOrAdd(LPCWSTR address) {
 }
 
 void FavoriteChanged(const COPYDATASTRUCT* data) {
-    if (data->cbData < sizeof(FavoriteChangedData) || data->lpData == nullptr) {
+    FavoriteChangedData change;
+    if (!ReadFavoriteChange(data->lpData, data->cbData, &change)) {
         ShowUnknownDevice();
         return;
     }
-    FavoriteChangedData change;
-    memcpy(&change, data->lpData, sizeof(change));
-    ReadOrAdd(AddressIn(change.NewAddress, PEERVIEW_ADDRESS_CHARS));
+    ReadOrAdd(AddressIn(change.NewAddress));
     if (change.PreviousAddress[0] != 0) {
-        LPCWSTR previous = AddressIn(change.PreviousAddress, PEERVIEW_ADDRESS_CHARS);
+        LPCWSTR previous = AddressIn(change.PreviousAddress);
         int index = previous != nullptr ? LocateKnownDevice(previous) : -1;
         if (index >= 0) {
             ReadDeviceRecord(KnownDevices().slots[index]);
@@ -67,15 +59,9 @@ void FavoriteChanged(const COPYDATASTRUCT* data) {
     RefillDeviceList(false);
 }
 
-// The payload's address text, terminated within cbData, or null.
-LPCWSTR PayloadAddress(const COPYDATASTRUCT* data) {
-    if (data->lpData == nullptr) return nullptr;
-    return AddressIn(static_cast<const WCHAR*>(data->lpData), data->cbData / sizeof(WCHAR));
-}
-
 void Refresh(const COPYDATASTRUCT* data) {
-    LPCWSTR address = PayloadAddress(data);
-    int index = address != nullptr ? LocateKnownDevice(address) : -1;
+    WCHAR address[PEERVIEW_ADDRESS_CHARS];
+    int index = ReadPayloadAddress(data->lpData, data->cbData, address) ? LocateKnownDevice(address) : -1;
     if (index < 0) {
         ShowUnknownDevice();
         return;
@@ -85,20 +71,12 @@ void Refresh(const COPYDATASTRUCT* data) {
 }
 
 void Add(const COPYDATASTRUCT* data) {
-    ReadOrAdd(PayloadAddress(data));
+    WCHAR address[PEERVIEW_ADDRESS_CHARS];
+    ReadOrAdd(ReadPayloadAddress(data->lpData, data->cbData, address) ? address : nullptr);
     RefillDeviceList(false);
 }
 
 }  // namespace
-
-bool IsAddressText(LPCWSTR text) {
-    if (text == nullptr || wcslen(text) != kAddressLength) return false;
-    for (size_t i = 0; i < kAddressLength; ++i) {
-        bool separator = i % 3 == 2;
-        if (separator ? text[i] != '.' : !IsHexDigit(text[i])) return false;
-    }
-    return true;
-}
 
 void OnCopyData(const COPYDATASTRUCT* data) {
     if (data == nullptr) return;

@@ -10,5 +10,3 @@ void OnCopyData(const COPYDATASTRUCT* data);
 void OnRefreshSelected();
 // WM_PEERVIEW_PAIR: the device manager is asked to pair the selected device.
 void OnPairSelected();
-// Whether `text` is an address text "xx.xx.xx.xx.xx.xx" of hexadecimal pairs.
-bool IsAddressText(LPCWSTR text);
