@@ -153,15 +153,30 @@ TEST_F(PeerviewCopyData, MalformedPayloadsAreRefusedAsUnknownDevices) {
               false);
 }
 
-TEST_F(PeerviewMessages, RefreshReadsTheSelectedDeviceAgain) {
+TEST_F(PeerviewMessages, AnotherProgramsRefreshReadsTheSelectedDeviceAgain) {
     StoreDevice(kAddressA, u"a");
     StoreDevice(kAddressB, u"b");
     Start();
     ASSERT_TRUE(Select(1));
-    InOtherProcess([] { StoreDevice(kAddressB, u"b renamed"); });
-    EXPECT_EQ(Send(WM_PEERVIEW_REFRESH), 0);
+    InOtherProcess([] {
+        StoreDevice(kAddressB, u"b renamed");
+        EXPECT_EQ(SendBtDevicesFolderMessage(WM_PEERVIEW_REFRESH, 0, 0), 0);
+    });
     EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"a", u"b renamed"}));
-    EXPECT_EQ(Send(WM_PEERVIEW_HEADSET_AUDIO, 1), 0);
+    EXPECT_EQ(Selected(), 1);
+}
+
+TEST_F(PeerviewMessages, ThePrivateMessagesFromAnotherProgramAreAnsweredZero) {
+    StoreDevice(kAddressA, u"a");
+    Start();
+    InOtherProcess([] {
+        EXPECT_EQ(SendBtDevicesFolderMessage(WM_PEERVIEW_HEADSET_AUDIO, 1, 0), 0);
+        EXPECT_EQ(SendBtDevicesFolderMessage(WM_PEERVIEW_HEADSET_AUDIO, 0, 0), 0);
+        EXPECT_EQ(SendBtDevicesFolderMessage(WM_PEERVIEW_NEWDEVICES, 0, 0), 0);
+        EXPECT_EQ(SendBtDevicesFolderMessage(WM_PEERVIEW_REFRESH, 0, 0), 0);
+    });
+    EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"a"}));
+    EXPECT_TRUE(boxes_.boxes().empty());
 }
 
 TEST_F(PeerviewMessages, PairSendsTheSelectedAddressToTheDeviceManager) {
