@@ -31,3 +31,46 @@ TEST_F(PeerviewPictures, TheMainWindowInEachViewAtEachScreenProfile) {
 
 }  // namespace
 }  // namespace peerview_test
+
+namespace peerview_test {
+namespace {
+
+using PeerviewImages = PeerviewTest;
+
+TEST_F(PeerviewImages, TheImageListsHoldTheSixteenIconsAndTheMarkAtTheScreensScale) {
+    for (int dpi : {96, 192}) {
+        host_testing::ScopedScreen screen(480, 640, dpi);
+        SCOPED_TRACE(dpi);
+        Start();
+        int k = dpi > 96 ? 2 : 1;
+        struct Expect {
+            int which;
+            int size;
+        };
+        for (Expect expect : {Expect{LVSIL_SMALL, 16 * k}, Expect{LVSIL_NORMAL, 32 * k}}) {
+            HIMAGELIST images = ListView_GetImageList(list(), expect.which);
+            ASSERT_NE(images, nullptr);
+            EXPECT_EQ(ImageList_GetImageCount(images), 17) << "icons 400 to 415 and the favourite mark";
+            int cx = 0;
+            int cy = 0;
+            ImageList_GetIconSize(images, &cx, &cy);
+            EXPECT_EQ(cx, expect.size);
+            EXPECT_EQ(cy, expect.size);
+        }
+        EXPECT_EQ(Close(), 0u);
+    }
+}
+
+TEST_F(PeerviewImages, ARunLeavesNoDrawingObjectsBehind) {
+    StoreDevice(kAddressA, u"Headset", {.default_dev = FAVORITE_HEADSET, .icon = 7});
+    host_testing::ScopedScreen screen(480, 640, 192);  // every icon scaled
+    host_testing::GdiCounts before = host_testing::CountGdiObjects();
+    Start();
+    Command(IDM_VIEW_DETAILS);
+    EXPECT_EQ(Close(), 0u);
+    host_testing::GdiCounts after = host_testing::CountGdiObjects();
+    EXPECT_EQ(host_testing::DescribeGdiChange(before, after), "no change");
+}
+
+}  // namespace
+}  // namespace peerview_test
