@@ -45,6 +45,12 @@ void SetSetting(const std::u16string& name, DWORD value) {
 void PeerviewTest::SetUp() {
     peerstore_ = LoadLibraryW(u"Peerstore.dll");
     ASSERT_NE(peerstore_, nullptr);
+    // Held for the test's length, so that each run's own thread neither maps
+    // nor frees the program and the modules it links: the C library keeps
+    // the answer of a failed symbol lookup (a module without DllMain) until
+    // that thread's very end, which the leak check at the test's exit races.
+    program_ = LoadLibraryW(u"Peerview.dll");
+    ASSERT_NE(program_, nullptr);
     // Nodeward's key: without it no port counts as loaded.
     host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kNodewardKey, u"BuiltInPort", 0xFF);
 }
@@ -53,6 +59,7 @@ void PeerviewTest::TearDown() {
     if (Running()) {
         EXPECT_EQ(Close(), 0u);
     }
+    if (program_ != nullptr) FreeLibrary(program_);
     if (peerstore_ != nullptr) FreeLibrary(peerstore_);
 }
 
@@ -73,6 +80,7 @@ void PeerviewTest::Start() {
 
 DWORD PeerviewTest::WaitForExit() {
     EXPECT_EQ(WaitForSingleObject(process_.hProcess, kExitWaitMs), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(process_.hThread, kExitWaitMs), WAIT_OBJECT_0);
     DWORD code = 0xFFFFFFFF;
     GetExitCodeProcess(process_.hProcess, &code);
     CloseHandle(process_.hProcess);

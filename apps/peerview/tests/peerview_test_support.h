@@ -90,6 +90,7 @@ protected:
 
 private:
     HMODULE peerstore_ = nullptr;
+    HMODULE program_ = nullptr;
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
     HWND list_ = nullptr;
