@@ -1,0 +1,94 @@
+// Farshelf's resource identifiers: menus, bitmaps, icons, dialogs, controls
+// and strings.
+#pragma once
+
+// Menu, bitmaps and icons.
+#define IDM_FS_MENU 128
+#define IDB_FS_BUTTONS_TALL 108  // command-bar strip for screens not wider than high
+#define IDB_FS_BUTTONS_WIDE 125
+#define IDI_FS_APP 110
+
+// Dialogs ("IDD_ABOUTBOX" is named; its screen variants are "_P" and "_L").
+#define IDD_FS_WORKING 126
+#define IDD_FS_CREATE_REMOTE_FOLDER 134
+
+// Commands.
+#define IDM_FS_EXIT 100
+#define IDM_FS_ABOUT 101
+#define IDM_FS_SEND 108
+#define IDM_FS_GET 109
+#define IDM_FS_CONNECT 117
+#define IDM_FS_DISCONNECT 118
+#define IDM_FS_REFRESH 132
+#define IDM_FS_DELETE_REMOTE 137
+#define IDM_FS_RENAME_REMOTE 138
+#define IDM_FS_CREATE_REMOTE 139
+#define IDM_FS_DELETE_LOCAL 140
+#define IDM_FS_RENAME_LOCAL 141
+#define IDM_FS_CREATE_LOCAL 142
+#define IDM_FS_CONNECT_BUTTON 1225
+
+// Controls.
+#define IDC_FS_LOCAL_VIEW 2000
+#define IDC_FS_REMOTE_VIEW 2001
+#define IDC_FS_CANCEL 1000
+#define IDC_FS_FOLDER_NAME 1003
+#define IDC_FS_ACTION 1004
+#define IDC_FS_DETAIL 1005
+#define IDC_FS_DETAILS 1006
+#define IDC_FS_LOG 1007
+#define IDC_FS_ANIMATION 1008
+#define IDC_FS_PROGRESS 1010
+#define IDC_FS_ABOUT_NAME 1009
+#define IDC_FS_ABOUT_VERSION 1010
+#define IDC_FS_MODULES 1011
+#define IDC_FS_WEB 1013
+#define IDC_FS_MORE 1014
+
+// Strings.
+#define IDS_FS_TITLE 413
+#define IDS_FS_TIP_CONNECT 414
+#define IDS_FS_TIP_DISCONNECT 415
+#define IDS_FS_TIP_SEND 416
+#define IDS_FS_TIP_RECEIVE 417
+#define IDS_FS_REMOTE_LABEL 418
+#define IDS_FS_LOCAL_LABEL 420
+#define IDS_FS_NOT_CONNECTED_PATH 422
+#define IDS_FS_COLUMN_NAME 425
+#define IDS_FS_COLUMN_SIZE 426
+#define IDS_FS_COLUMN_MODIFIED 433
+#define IDS_FS_BAD_DATE 434
+#define IDS_FS_BAD_TIME 435
+#define IDS_FS_DECODE_ERROR 436
+#define IDS_FS_TOO_LARGE 437
+#define IDS_FS_REG_SET_FAILED 438
+#define IDS_FS_REG_OPEN_FAILED 439
+#define IDS_FS_PLEASE_WAIT 440
+#define IDS_FS_CONNECTING 441
+#define IDS_FS_DISCONNECTING 442
+#define IDS_FS_READING_FILE 443
+#define IDS_FS_WRITING_FILE 444
+#define IDS_FS_READING_DIRECTORY 445
+#define IDS_FS_DELETING 446
+#define IDS_FS_CANCELING 447
+#define IDS_FS_CONNECTED_TO 452
+#define IDS_FS_CONFIRM 453
+#define IDS_FS_DELETE_LOCAL_Q 454
+#define IDS_FS_NO_SELECTION 455
+#define IDS_FS_CANNOT_DELETE_FOLDER 456
+#define IDS_FS_CANNOT_DELETE_FILE 457
+#define IDS_FS_DELETE_REMOTE_Q 458
+#define IDS_FS_NEW_FOLDER 459
+#define IDS_FS_NO_LOCAL_FOLDER 460
+#define IDS_FS_NOT_CONNECTED 465
+#define IDS_FS_CANNOT_RENAME 466
+#define IDS_FS_REFUSAL_TEXT_FIRST 471     // 471-480: texts of the refusal boxes
+#define IDS_FS_REFUSAL_CAPTION_FIRST 481  // 481-490: their captions
+#define IDS_FS_CANNOT_CONNECT 491
+#define IDS_FS_MODULE 492
+#define IDS_FS_VERSION 493
+#define IDS_FS_NO_VERSION 494
+#define IDS_FS_PRODUCT 495
+#define IDS_FS_PRODUCT_VERSION 496
+#define IDS_FS_BUILD_DATE 498
+#define IDS_FS_ROOT 499

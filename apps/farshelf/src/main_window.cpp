@@ -1,0 +1,303 @@
+// The main window "BT FileXfer": its creation with the command bar, views,
+// labels and fonts, the menu and command-bar commands, the private messages
+// and the stack's events, and the shared helpers the other pieces use.
+#include <commctrl.h>
+#include <quorl.h>
+#include <stdio.h>
+
+#include "farshelf.h"
+#include "nrvnapp.h"
+#include "obapp.h"
+#include "obapp_pick.h"
+
+namespace {
+
+constexpr int kToolTipUnits = 39;
+WCHAR g_toolTips[4][kToolTipUnits];
+LPWSTR g_toolTipList[4];
+
+void CreateCommandBar(HWND window) {
+    g_fs.commandBar = CommandBar_Create(g_fs.instance, window, 1);
+    const BOOL wide = GetSystemMetrics(SM_CXSCREEN) > GetSystemMetrics(SM_CYSCREEN);
+    CommandBar_AddBitmap(g_fs.commandBar, g_fs.instance, wide ? IDB_FS_BUTTONS_WIDE : IDB_FS_BUTTONS_TALL, 4, 16, 16);
+    const TBBUTTON buttons[] = {
+        {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {0, 0}, 0, 0},
+        {0, IDM_FS_CONNECT_BUTTON, TBSTATE_ENABLED, TBSTYLE_BUTTON, {0, 0}, 0, 0},
+        {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {0, 0}, 0, 0},
+        {2, IDM_FS_SEND, 0, TBSTYLE_BUTTON, {0, 0}, 0, 0},
+        {3, IDM_FS_GET, 0, TBSTYLE_BUTTON, {0, 0}, 0, 0},
+    };
+    CommandBar_AddButtons(g_fs.commandBar, 5, buttons);
+    for (int i = 0; i < 4; ++i) {
+        LoadStringW(g_fs.instance, IDS_FS_TIP_CONNECT + i, g_toolTips[i], kToolTipUnits);
+        g_toolTipList[i] = g_toolTips[i];
+    }
+    if (!CommandBar_AddToolTips(g_fs.commandBar, 4, g_toolTipList))
+        MessageBoxW(window, u"Unable to add Tool Tips!", u"Status", MB_TOPMOST);
+    CommandBar_InsertMenubar(g_fs.commandBar, g_fs.instance, IDM_FS_MENU, 0);
+    CommandBar_AddAdornments(g_fs.commandBar, 0, 0);
+    SendMessageW(g_fs.commandBar, TB_ENABLEBUTTON, IDM_FS_SEND, FALSE);
+    SendMessageW(g_fs.commandBar, TB_ENABLEBUTTON, IDM_FS_GET, FALSE);
+}
+
+HFONT CreateLabelFont(HWND window, LONG weight) {
+    HDC dc = GetDC(window);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(window, dc);
+    LOGFONTW font{};
+    font.lfHeight = -static_cast<LONG>(dpi * (1.0 / 9.0) + 0.5);
+    font.lfWeight = weight;
+    font.lfPitchAndFamily = 0x20;
+    return CreateFontIndirectW(&font);
+}
+
+HWND CreateLabel(HWND window, UINT textId, int x, int y, int width, DWORD extra, HFONT font) {
+    HWND label = CreateWindowExW(0, u"STATIC", FsString(textId), WS_CHILD | WS_VISIBLE | SS_NOPREFIX | extra, x, y,
+                                 width, 14, window, nullptr, g_fs.instance, nullptr);
+    if (font != nullptr) SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return label;
+}
+
+void OnCreate(HWND window) {
+    g_fs.main = window;
+    CreateCommandBar(window);
+    g_fs.boldFont = CreateLabelFont(window, 700);
+    g_fs.normalFont = CreateLabelFont(window, 400);
+    g_fs.localView = CreateFileListView(g_fs.instance, window, IDC_FS_LOCAL_VIEW);
+    g_fs.remoteView = CreateFileListView(g_fs.instance, window, IDC_FS_REMOTE_VIEW);
+    SetViewColumns(g_fs.localView);
+    SetViewColumns(g_fs.remoteView);
+    FillLocalView(g_fs.localView, u"");
+    g_fs.remoteLabel = CreateLabel(window, IDS_FS_REMOTE_LABEL, 1, 0, 58, 0, g_fs.boldFont);
+    g_fs.localLabel = CreateLabel(window, IDS_FS_LOCAL_LABEL, 1, 126, 58, 0, g_fs.boldFont);
+    g_fs.remotePathText =
+        CreateLabel(window, IDS_FS_NOT_CONNECTED_PATH, 59, 0, 400, SS_LEFTNOWORDWRAP, g_fs.normalFont);
+    g_fs.localPathText = CreateLabel(window, IDS_FS_ROOT, 59, 126, 400, SS_LEFTNOWORDWRAP, g_fs.normalFont);
+    g_fs.statusLine = CreateLabel(window, IDS_FS_NOT_CONNECTED, 0, 0, 10, 0, nullptr);
+    OBAPP_InitClient();
+    const DWORD result = QrRequestStackEvents(window, WM_STACK_EVENT);
+    if (result != 0) {
+        WCHAR text[64];
+        _snwprintf(text, 64, u"QrRequestStackEvents() failed with %d.", static_cast<int>(result));
+        MessageBoxW(window, text, u"Status", MB_SETFOREGROUND | MB_TOPMOST | MB_ICONINFORMATION);
+    }
+    PostMessageW(window, WM_CONNECT_AT_START, 0, 0);
+}
+
+// Picks a file-transfer peer and connects; FALSE when nothing was picked.
+BOOL PickAndConnect(BOOL atStart) {
+    auto* request = static_cast<WorkingRequest*>(LocalAlloc(LPTR, sizeof(WorkingRequest)));
+    if (request == nullptr) return FALSE;
+    request->code = FS_REQ_CONNECT;
+    wcscpy(g_fs.requestName, u"\\");
+    if (atStart && g_fs.startCursor != nullptr) SetCursor(g_fs.startCursor);
+    WCHAR device[FS_PATH_UNITS - 16] = {};
+    const BYTE picked = OBAPP_PickDevice(g_fs.main, TRUE, device, FS_PATH_UNITS - 16, &request->target);
+    if (picked != OBAPP_PICK_DONE) {
+        LocalFree(request);
+        return FALSE;
+    }
+    _snwprintf(g_fs.statusText, FS_PATH_UNITS, u"%s%s", FsString(IDS_FS_CONNECTED_TO), device);
+    g_fs.statusText[FS_PATH_UNITS - 1] = 0;
+    DialogBoxParamW(g_fs.instance, MAKEINTRESOURCEW(IDD_FS_WORKING), g_fs.main, WorkingDlgProc,
+                    reinterpret_cast<LPARAM>(request));
+    return TRUE;
+}
+
+void Disconnect() { RunWorking(FS_REQ_DISCONNECT); }
+
+void OnCommand(HWND window, UINT id) {
+    switch (id) {
+        case IDM_FS_SEND:
+            SendCommand();
+            break;
+        case IDM_FS_GET:
+            GetCommand();
+            break;
+        case IDM_FS_DELETE_REMOTE:
+            PostMessageW(window, WM_DELETE_REMOTE_ITEMS, 0, 0);
+            break;
+        case IDM_FS_RENAME_REMOTE:
+            break;  // no remote rename: the command stays greyed
+        case IDM_FS_CREATE_REMOTE:
+            PostMessageW(window, WM_CREATE_REMOTE_FOLDER, 0, 0);
+            break;
+        case IDM_FS_DELETE_LOCAL:
+            PostMessageW(window, WM_DELETE_LOCAL_ITEMS, 0, 0);
+            break;
+        case IDM_FS_RENAME_LOCAL:
+            g_fs.renameFlag = TRUE;
+            PostMessageW(window, WM_RENAME_LOCAL_ITEM, 0, 0);
+            break;
+        case IDM_FS_CREATE_LOCAL:
+            PostMessageW(window, WM_CREATE_LOCAL_FOLDER, 0, 0);
+            break;
+        case IDM_FS_EXIT:
+            if (g_fs.connected) {
+                Disconnect();
+                g_fs.connected = FALSE;
+            }
+            DestroyWindow(window);
+            break;
+        case IDM_FS_CONNECT:
+            PickAndConnect(FALSE);
+            break;
+        case IDM_FS_DISCONNECT:
+            Disconnect();
+            break;
+        case IDM_FS_REFRESH:
+            RunWorking(FS_REQ_REFRESH);
+            break;
+        case IDM_FS_ABOUT:
+            NrvnDialogBox(g_fs.instance, u"IDD_ABOUTBOX", window, BrowserAboutDlgProc);
+            break;
+        case IDM_FS_CONNECT_BUTTON:
+            SendMessageW(window, WM_COMMAND, g_fs.connected ? IDM_FS_DISCONNECT : IDM_FS_CONNECT, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+// The stack became usable: the not-connected look. The event may come after
+// a connection at start is already up; that connection's look is kept.
+void OnStackReady() {
+    if (g_fs.connected) return;
+    HMENU menu = ShowNotConnectedCommands();
+    SendMessageW(g_fs.commandBar, TB_ENABLEBUTTON, IDM_FS_CONNECT_BUTTON, TRUE);
+    ApplySelectionMenuRule();
+    ActivateSelection(g_fs.localView);
+    if (menu != nullptr) EnableMenuItem(GetSubMenu(menu, 0), 3, MF_BYPOSITION | MF_GRAYED);
+}
+
+void OnStackEvent(LPARAM event) {
+    if (event == 3) {
+        PostMessageW(g_fs.main, WM_STACK_READY, 0, 0);
+        return;
+    }
+    if (g_fs.working != nullptr) PostMessageW(g_fs.working, WM_CLOSE, 0, 0);
+    ShowDisconnectedUi();
+    PostMessageW(g_fs.main, WM_STACK_GONE, 0, 0);
+}
+
+void OnDestroy() {
+    if (g_fs.connected) {
+        Disconnect();
+        g_fs.connected = FALSE;
+    }
+    ClearViewItems(g_fs.localView);
+    ClearViewItems(g_fs.remoteView);
+    DeleteObject(g_fs.boldFont);
+    DeleteObject(g_fs.normalFont);
+    OBAPP_DeinitClient();
+    g_fs.main = nullptr;
+    PostQuitMessage(0);
+}
+
+}  // namespace
+
+const WCHAR* FsString(UINT id) {
+    const WCHAR* text = reinterpret_cast<const WCHAR*>(LoadStringW(g_fs.instance, id, nullptr, 0));
+    return text != nullptr ? text : u"";
+}
+
+int FsBox(HWND owner, UINT textId, UINT flags) { return MessageBoxW(owner, FsString(textId), u"Norvane OBEX", flags); }
+
+BOOL FsJoinPath(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
+    const BOOL root = folder[0] == 0 || wcscmp(folder, u"\\") == 0;
+    const size_t length = (root ? 1 : wcslen(folder) + 1) + wcslen(name);
+    if (length > FS_MAX_PATH) return FALSE;
+    if (root)
+        _snwprintf(out, FS_PATH_UNITS, u"\\%s", name);
+    else
+        _snwprintf(out, FS_PATH_UNITS, u"%s\\%s", folder, name);
+    out[FS_PATH_UNITS - 1] = 0;
+    return TRUE;
+}
+
+BOOL FsSafeRemoteName(const WCHAR* name) {
+    if (name == nullptr || name[0] == 0) return FALSE;
+    if (wcscmp(name, u".") == 0 || wcscmp(name, u"..") == 0) return FALSE;
+    return wcspbrk(name, u"\\/:") == nullptr;
+}
+
+HMENU FsMenu() { return g_fs.commandBar != nullptr ? CommandBar_GetMenu(g_fs.commandBar, 0) : nullptr; }
+
+void FsEnableCommand(UINT id, BOOL enable) {
+    if (HMENU menu = FsMenu()) EnableMenuItem(menu, id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+    if (id == IDM_FS_SEND || id == IDM_FS_GET) SendMessageW(g_fs.commandBar, TB_ENABLEBUTTON, id, enable);
+}
+
+void FsSetStatus(const WCHAR* text) { SetWindowTextW(g_fs.statusLine, text); }
+
+BOOL RegisterFileXferClass(HINSTANCE instance) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = FileXferWndProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_FS_APP));
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+    wc.lpszClassName = u"BT FileXfer";
+    return RegisterClassW(&wc) != 0;
+}
+
+LRESULT CALLBACK FileXferWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            OnCreate(window);
+            break;
+        case WM_COMMAND:
+            OnCommand(window, LOWORD(wParam));
+            break;
+        case WM_DESTROY:
+            OnDestroy();
+            break;
+        case WM_SIZE:
+            LayoutLocalPane(g_fs.localView, window);
+            LayoutRemotePane(g_fs.remoteView, window);
+            break;
+        case WM_NOTIFY:
+            return FileXferOnNotify(window, reinterpret_cast<NMHDR*>(lParam));
+        case WM_DELETE_LOCAL_ITEMS:
+            DeleteLocalItems();
+            break;
+        case WM_DELETE_REMOTE_ITEMS:
+            DeleteRemoteItems();
+            break;
+        case WM_RENAME_LOCAL_ITEM:
+            RenameLocalItem();
+            break;
+        case WM_RENAME_REMOTE_ITEM:
+            if (NextSelectedItem(-1, g_fs.remoteView, nullptr) < 0) FsBox(nullptr, IDS_FS_NO_SELECTION, MB_TOPMOST);
+            break;
+        case WM_CREATE_LOCAL_FOLDER:
+            CreateLocalFolder();
+            break;
+        case WM_CREATE_REMOTE_FOLDER:
+            CreateRemoteFolder();
+            break;
+        case WM_STACK_EVENT:
+            OnStackEvent(lParam);
+            break;
+        case WM_STACK_READY:
+            OnStackReady();
+            break;
+        case WM_STACK_GONE:
+            if (HMENU menu = FsMenu()) EnableMenuItem(menu, IDM_FS_CONNECT, MF_BYCOMMAND | MF_GRAYED);
+            break;
+        case WM_PARSE_FOLDER_BROSWE_FILE: {
+            WCHAR* path = reinterpret_cast<WCHAR*>(lParam);
+            if (path == nullptr) break;
+            App_Report(OBAPP_CLIENT_REPORT, u"%s", path);
+            App_Report(OBAPP_CLIENT_REPORT, u"Calling ParseFolderBrowseFile...");
+            ParseFolderBrowseFile(path);
+            LocalFree(path);
+            break;
+        }
+        case WM_CONNECT_AT_START:
+            if (!PickAndConnect(TRUE)) DestroyWindow(window);
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}

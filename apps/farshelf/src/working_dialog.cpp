@@ -1,0 +1,184 @@
+// The modal "Working..." dialog: one request per dialog, started when it
+// opens, with its animation, progress bar and collapsible log; closed by
+// the hooks when the operation has ended.
+#include <commctrl.h>
+
+#include "animation.h"
+#include "farshelf.h"
+#include "obapp.h"
+
+namespace {
+
+LcAnimation g_animation;
+BOOL g_expanded = FALSE;  // kept from one dialog to the next
+constexpr int kLogHeight = 104;
+
+struct RequestText {
+    WORD code;
+    UINT action;
+    UINT detail;  // 0: the request name
+    int kind;     // -1: unchanged
+};
+
+constexpr RequestText kRequests[] = {
+    {FS_REQ_PUT, IDS_FS_WRITING_FILE, 0, FS_OP_LISTED},
+    {FS_REQ_GET, IDS_FS_READING_FILE, 0, FS_OP_GET},
+    {FS_REQ_CONNECT, IDS_FS_CONNECTING, IDS_FS_PLEASE_WAIT, FS_OP_CONNECT},
+    {FS_REQ_DISCONNECT, IDS_FS_DISCONNECTING, IDS_FS_PLEASE_WAIT, -1},
+    {FS_REQ_REFRESH, IDS_FS_READING_DIRECTORY, IDS_FS_PLEASE_WAIT, FS_OP_LISTED},
+    {FS_REQ_DELETE, IDS_FS_DELETING, 0, FS_OP_LISTED},
+    {FS_REQ_SETPATH_CREATE, IDS_FS_READING_DIRECTORY, IDS_FS_PLEASE_WAIT, FS_OP_SETPATH},
+    {FS_REQ_SETPATH, IDS_FS_READING_DIRECTORY, IDS_FS_PLEASE_WAIT, FS_OP_SETPATH},
+};
+
+void MarkDmPacketsOnly() {
+    constexpr UINT kBox = MB_SETFOREGROUND | MB_TOPMOST | MB_ICONEXCLAMATION;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Norvane Labs\\Bluetooth", 0, 0, &key) != ERROR_SUCCESS) {
+        FsBox(nullptr, IDS_FS_REG_OPEN_FAILED, kBox);
+        return;
+    }
+    const DWORD one = 1;
+    if (RegSetValueExW(key, u"DmPacketsOnly", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one)) !=
+        ERROR_SUCCESS)
+        FsBox(nullptr, IDS_FS_REG_SET_FAILED, kBox);
+    RegCloseKey(key);
+}
+
+void Layout(HWND dialog) {
+    HWND log = GetDlgItem(dialog, IDC_FS_LOG);
+    RECT logRect, frame;
+    GetWindowRect(log, &logRect);
+    GetWindowRect(dialog, &frame);
+    POINT top{logRect.left, logRect.top};
+    ScreenToClient(dialog, &top);
+    const int buttonsY = g_expanded ? top.y + kLogHeight : top.y;
+    ShowWindow(log, g_expanded ? SW_SHOW : SW_HIDE);
+    if (g_expanded) MoveWindow(log, top.x, top.y, logRect.right - logRect.left, kLogHeight - 6, FALSE);
+    RECT client;
+    GetClientRect(dialog, &client);
+    MoveWindow(GetDlgItem(dialog, IDC_FS_DETAILS), top.x, buttonsY, 75, 22, FALSE);
+    MoveWindow(GetDlgItem(dialog, IDC_FS_CANCEL), client.right - top.x - 75, buttonsY, 75, 22, FALSE);
+    const int chrome = (frame.bottom - frame.top) - client.bottom;
+    const int height = buttonsY + 22 + 6 + chrome;
+    // Centred over the parent.
+    RECT parent{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (HWND owner = GetParent(dialog)) GetWindowRect(owner, &parent);
+    const int width = frame.right - frame.left;
+    const int x = parent.left + ((parent.right - parent.left) - width) / 2;
+    const int y = parent.top + ((parent.bottom - parent.top) - height) / 2;
+    MoveWindow(dialog, x > 0 ? x : 0, y > 0 ? y : 0, width, height, TRUE);
+}
+
+// Starts the request's operation; FALSE when the code is not one.
+BOOL StartRequest(HWND dialog, const WorkingRequest& request) {
+    for (const RequestText& row : kRequests) {
+        if (row.code != request.code) continue;
+        wcscpy(g_fs.operationName, g_fs.requestName);
+        if (request.code != FS_REQ_SETPATH && request.code != FS_REQ_SETPATH_CREATE && request.code != FS_REQ_CONNECT)
+            g_fs.requestName[0] = 0;  // set paths keep it for the remote path's update
+        SetDlgItemTextW(dialog, IDC_FS_ACTION, FsString(row.action));
+        SetDlgItemTextW(dialog, IDC_FS_DETAIL, row.detail != 0 ? FsString(row.detail) : g_fs.operationName);
+        if (row.kind >= 0) g_fs.operationKind = row.kind;
+        if (request.code == FS_REQ_CONNECT || request.code == FS_REQ_DISCONNECT)
+            ShowWindow(GetDlgItem(dialog, IDC_FS_CANCEL), SW_HIDE);
+        switch (request.code) {
+            case FS_REQ_PUT:
+                BrowserPut(g_fs.connectionId, g_fs.operationName, g_fs.localFolder);
+                break;
+            case FS_REQ_GET:
+                BrowserGetFile(g_fs.operationName, g_fs.localFolder);
+                break;
+            case FS_REQ_CONNECT:
+                MarkDmPacketsOnly();
+                BrowserConnect(&request.target);
+                break;
+            case FS_REQ_DISCONNECT:
+                BrowserDisconnect(g_fs.useConnectionId, g_fs.connectionId);
+                break;
+            case FS_REQ_REFRESH:
+                BrowserList(g_fs.connectionId);
+                break;
+            case FS_REQ_DELETE:
+                BrowserPutDelete(g_fs.connectionId, g_fs.operationName, g_fs.localFolder);
+                break;
+            default:
+                BrowserSetPath(g_fs.connectionId, g_fs.operationName, request.code == FS_REQ_SETPATH_CREATE);
+                break;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void EndWorking(HWND dialog) {
+    g_animation.Stop();
+    EndDialog(dialog, 0);
+}
+
+}  // namespace
+
+BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            g_fs.cancelFlag = FALSE;
+            g_fs.working = dialog;
+            g_fs.workingLog = GetDlgItem(dialog, IDC_FS_LOG);
+            g_fs.workingProgress = GetDlgItem(dialog, IDC_FS_PROGRESS);
+            Layout(dialog);
+            if (!g_animation.Start(g_fs.instance, u"IDI_FX", GetDlgItem(dialog, IDC_FS_ANIMATION)))
+                MessageBeep(MB_ICONHAND);
+            auto* request = reinterpret_cast<WorkingRequest*>(lParam);
+            const BOOL started = request != nullptr && StartRequest(dialog, *request);
+            LocalFree(request);
+            // Nothing runs that would ever close it.
+            if (!started) PostMessageW(dialog, WM_CLOSE, 0, 0);
+            return TRUE;
+        }
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDC_FS_CANCEL || LOWORD(wParam) == IDCANCEL) {
+                SetDlgItemTextW(dialog, IDC_FS_ACTION, FsString(IDS_FS_CANCELING));
+                SetDlgItemTextW(dialog, IDC_FS_DETAIL, FsString(IDS_FS_PLEASE_WAIT));
+                UpdateWindow(dialog);
+                g_fs.cancelFlag = TRUE;
+                OBAPP_ClientAbort();
+            } else if (LOWORD(wParam) == IDC_FS_DETAILS) {
+                g_expanded = !g_expanded;
+                Layout(dialog);
+            }
+            return TRUE;
+        case WM_WORKING_TP_DISCONNECT:
+            OBAPP_TpDisconnect();
+            EndWorking(dialog);
+            return TRUE;
+        case WM_CLOSE:
+            EndWorking(dialog);
+            return TRUE;
+        case WM_DESTROY:
+            g_animation.Stop();
+            if (g_fs.working == dialog) {
+                g_fs.working = nullptr;
+                g_fs.workingLog = nullptr;
+                g_fs.workingProgress = nullptr;
+            }
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+INT_PTR RunWorking(WORD code, const ObexTpTarget* target) {
+    auto* request = static_cast<WorkingRequest*>(LocalAlloc(LPTR, sizeof(WorkingRequest)));
+    if (request == nullptr) return -1;
+    request->code = code;
+    if (target != nullptr) request->target = *target;
+    if (code == FS_REQ_SETPATH || code == FS_REQ_SETPATH_CREATE) g_fs.getState = FS_SEL_NONE;
+    return DialogBoxParamW(g_fs.instance, MAKEINTRESOURCEW(IDD_FS_WORKING), g_fs.main, WorkingDlgProc,
+                           reinterpret_cast<LPARAM>(request));
+}
+
+INT_PTR RunWorkingFor(WORD code, const WCHAR* name) {
+    wcsncpy(g_fs.requestName, name, FS_PATH_UNITS - 1);
+    g_fs.requestName[FS_PATH_UNITS - 1] = 0;
+    return RunWorking(code);
+}

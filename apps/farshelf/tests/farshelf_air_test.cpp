@@ -1,0 +1,348 @@
+// Farshelf.exe on the air: this handheld runs the program, a far handheld
+// (obexapp_server_handheld, a process of its own) shares its folder by OBEX
+// folder browsing. Browsing, sends and gets of files and whole folders,
+// remote create and delete, a hostile listing, a failed set path, the
+// Working dialog's cancel, the About box, and pictures of the main window.
+#include <gtest/gtest.h>
+#include <commctrl.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <host_testing/common_controls_driver.h>
+#include <host_testing/device.h>
+#include <host_testing/dialog_driver.h>
+#include <host_testing/gdi.h>
+#include <host_testing/quorl_script.h>
+#include <host_testing/screen_driver.h>
+#include <host_testing/window_driver.h>
+
+#include "air/address_text.h"
+#include "air/rendezvous.h"
+#include "air/settings.h"
+#include "air/tcp_air.h"
+#include "air_process.h"
+#include "air_test_support.h"
+#include "app_test_files.h"
+#include "modules/programs.h"
+#include "resource.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Labels = std::vector<std::u16string>;
+
+const CBdAddress kFar(0x00B002, 0x48, 0x00AE);
+const std::u16string kFarText = u"00.AE.48.00.B0.02";
+constexpr UINT kCommandExit = 100;
+
+void WriteFile(const fs::path& path, const obapp_test::Bytes& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every file below `root` by its relative path, with its bytes.
+std::map<std::string, obapp_test::Bytes> Tree(const fs::path& root) {
+    std::map<std::string, obapp_test::Bytes> files;
+    if (!fs::exists(root)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[fs::relative(entry.path(), root).string()] =
+            obapp_test::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+class FarshelfAir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
+        ASSERT_TRUE(host::air::WriteAirDword(u"Enabled", 1));
+    }
+    void TearDown() override {
+        Exit();
+        if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
+    }
+    fs::path Shared() const { return farRoot.path() / "fs" / "My Documents" / "Bluetooth Shared Folder"; }
+    fs::path Local() const { return device.path() / "fs"; }
+    void StartFar() {
+        fs::create_directories(Shared());
+        far = std::make_unique<air_test::Process>(
+            std::vector<std::string>{OBEXAPP_SERVER_HANDHELD, farRoot.path().string(), "1",
+                                     host::air::FormatAddress(kFar)},
+            std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
+        ASSERT_TRUE(far->WaitForLine("READY")) << far->Output();
+    }
+    // Starts Farshelf, which picks the far handheld and lists its folder.
+    void StartFarshelf(const Labels& rootListing) {
+        quorl.Pick(kFarText);
+        ASSERT_TRUE(host::StartProgram(u"Farshelf.exe", u"", &program));
+        ASSERT_TRUE(host_testing::WaitUntil([&] {
+            main = FindWindowW(u"BT FileXfer", u"Bluetooth File Explorer");
+            remote = main != nullptr ? GetDlgItem(main, IDC_FS_REMOTE_VIEW) : nullptr;
+            local = main != nullptr ? GetDlgItem(main, IDC_FS_LOCAL_VIEW) : nullptr;
+            return remote != nullptr && local != nullptr;
+        }));
+        // Connected, and the first listing read (it is kept as "\rxlobcast.txt").
+        ASSERT_TRUE(host_testing::WaitUntil([&] { return obapp_test::Exists(u"\\rxlobcast.txt"); })) << Describe();
+        ASSERT_TRUE(WaitRemote(rootListing)) << Describe();
+    }
+    std::string Describe() {
+        std::string text =
+            "pickers: " + std::to_string(quorl->Pickers().size()) +
+            " devices: " + std::to_string(quorl->Pickers().empty() ? 0 : quorl->Pickers()[0].devices.size()) +
+            " idle: " + std::to_string(Idle()) + " window: " + std::to_string(IsWindow(main)) + "\nremote:";
+        for (const auto& label : host_testing::ListLabels(remote))
+            text += " " + std::string(label.begin(), label.end());
+        for (const auto& box : boxes.boxes())
+            text += "\nbox: " + std::string(box.caption.begin(), box.caption.end()) + ": " +
+                    std::string(box.text.begin(), box.text.end());
+        if (HWND working = host_testing::FindDialog(u"Working...")) {
+            for (const auto& line : host_testing::Items(host_testing::FindControl(working, IDC_FS_LOG)))
+                text += "\nlog: " + std::string(line.begin(), line.end());
+        }
+        const auto listing = obapp_test::ReadDeviceFile(u"\\rxlobcast.txt");
+        text += "\nlisting: " + std::string(listing.begin(), listing.end());
+        return text + "\nfar:\n" + far->Output();
+    }
+    static bool Idle() { return host_testing::FindDialog(u"Working...") == nullptr; }
+    bool WaitRemote(const Labels& labels) {
+        return host_testing::WaitUntil([&] { return Idle() && host_testing::ListLabels(remote) == labels; });
+    }
+    std::u16string RemotePath() { return host_testing::WindowText(PathText(u"Remote:")); }
+    // The path text beside a label.
+    HWND PathText(std::u16string_view label) {
+        std::vector<HWND> statics;
+        for (HWND child = GetWindow(main, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+            statics.push_back(child);
+        for (size_t i = 0; i < statics.size(); ++i)
+            if (host_testing::WindowText(statics[i]) == label && i + 2 < statics.size()) return statics[i + 2];
+        return nullptr;
+    }
+    HWND CommandBar() {
+        for (HWND child = GetWindow(main, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+            for (const auto& button : host_testing::BarButtons(child))
+                if (button.command == IDM_FS_CONNECT_BUTTON) return child;
+        return nullptr;
+    }
+    bool ButtonEnabled(int command) {
+        for (const auto& button : host_testing::BarButtons(CommandBar()))
+            if (button.command == command) return (button.state & TBSTATE_ENABLED) != 0;
+        return false;
+    }
+    void Select(HWND view, const Labels& names) {
+        ListView_SetItemState(view, -1, 0, LVIS_SELECTED);
+        for (const auto& name : names) {
+            const int index = host_testing::FindListItem(view, name);
+            ASSERT_GE(index, 0);
+            ListView_SetItemState(view, index, LVIS_SELECTED, LVIS_SELECTED);
+        }
+    }
+    void Command(UINT id) { PostMessageW(main, WM_COMMAND, id, 0); }
+    void Exit() {
+        if (program.process == nullptr) return;
+        if (main != nullptr && IsWindow(main)) Command(kCommandExit);
+        EXPECT_EQ(WaitForSingleObject(program.process, 20000), WAIT_OBJECT_0);
+        CloseHandle(program.process);
+        CloseHandle(program.thread);
+        program = host::StartedProgram{};
+    }
+
+    host_testing::TempDeviceRoot device;
+    air_test::TempFolder rendezvous, farRoot;
+    std::unique_ptr<air_test::Process> far;
+    host_testing::MessageBoxScript boxes;
+    host_testing::QuorlScript quorl;
+    host::StartedProgram program;
+    HWND main = nullptr, remote = nullptr, local = nullptr;
+};
+
+TEST_F(FarshelfAir, BrowsesTheFarSharedFolder) {
+    StartFar();
+    WriteFile(Shared() / "a.txt", air_test::Pattern(1500, 1));
+    WriteFile(Shared() / "big.bin", air_test::Pattern(5000, 2));
+    WriteFile(Shared() / "docs" / "b.txt", obapp_test::Text("bravo"));
+    StartFarshelf({u"docs", u"a.txt", u"big.bin"});
+    EXPECT_EQ(RemotePath(), u"\\");
+    EXPECT_EQ(host_testing::ListRow(remote, 1)[1], u"        1k");
+
+    ASSERT_TRUE(host_testing::ActivateListItem(remote, host_testing::FindListItem(remote, u"docs")));
+    ASSERT_TRUE(WaitRemote({u"..", u"b.txt"})) << Describe();
+    EXPECT_EQ(RemotePath(), u"\\docs");
+    ASSERT_TRUE(host_testing::ActivateListItem(remote, 0));
+    ASSERT_TRUE(WaitRemote({u"docs", u"a.txt", u"big.bin"})) << Describe();
+    EXPECT_EQ(RemotePath(), u"\\");
+
+    // By size, then the other way: the folder stays first.
+    ASSERT_TRUE(host_testing::TapListColumn(remote, 1));
+    EXPECT_EQ(host_testing::ListLabels(remote), (Labels{u"docs", u"a.txt", u"big.bin"}));
+    ASSERT_TRUE(host_testing::TapListColumn(remote, 1));
+    EXPECT_EQ(host_testing::ListLabels(remote), (Labels{u"docs", u"big.bin", u"a.txt"}));
+
+    // A selected file can be fetched; nothing selected locally: nothing to send.
+    EXPECT_FALSE(ButtonEnabled(IDM_FS_GET));
+    ASSERT_TRUE(host_testing::SelectListItem(remote, host_testing::FindListItem(remote, u"a.txt")));
+    EXPECT_TRUE(host_testing::WaitUntil([&] { return ButtonEnabled(IDM_FS_GET); }));
+    EXPECT_FALSE(ButtonEnabled(IDM_FS_SEND));
+}
+
+TEST_F(FarshelfAir, GetsAFolderTreeWhole) {
+    StartFar();
+    WriteFile(Shared() / "tree" / "x.txt", air_test::Pattern(30000, 3));
+    WriteFile(Shared() / "tree" / "sub" / "y.bin", air_test::Pattern(70000, 4));
+    WriteFile(Shared() / "tree" / "sub" / "deeper" / "z.txt", obapp_test::Text("zulu"));
+    WriteFile(Shared() / "top.txt", obapp_test::Text("top"));
+    StartFarshelf({u"tree", u"top.txt"});
+    Select(remote, {u"tree", u"top.txt"});
+    Command(IDM_FS_GET);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return Tree(Local() / "tree") == Tree(Shared() / "tree"); },
+                                        std::chrono::seconds(30)))
+        << Describe();
+    EXPECT_EQ(obapp_test::ReadDeviceFile(u"\\top.txt"), obapp_test::Text("top"));
+    ASSERT_TRUE(WaitRemote({u"tree", u"top.txt"})) << Describe();
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(FarshelfAir, SendsAFolderTreeWhole) {
+    StartFar();
+    WriteFile(Local() / "outbox" / "p.txt", air_test::Pattern(20000, 5));
+    WriteFile(Local() / "outbox" / "q" / "r.bin", air_test::Pattern(50000, 6));
+    WriteFile(Local() / "outbox" / "q" / "s" / "t.txt", obapp_test::Text("tango"));
+    StartFarshelf({});
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return host_testing::FindListItem(local, u"outbox") >= 0; }));
+    Select(local, {u"outbox"});
+    Command(IDM_FS_SEND);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return Tree(Shared() / "outbox") == Tree(Local() / "outbox"); },
+                                        std::chrono::seconds(30)))
+        << Describe();
+    // Back at the far root, which now holds the folder.
+    ASSERT_TRUE(WaitRemote({u"outbox"})) << Describe();
+    EXPECT_EQ(RemotePath(), u"\\");
+}
+
+TEST_F(FarshelfAir, CreatesAndDeletesARemoteFolder) {
+    StartFar();
+    WriteFile(Shared() / "keep.txt", obapp_test::Text("keep"));
+    StartFarshelf({u"keep.txt"});
+    PostMessageW(main, 0x405, 0, 0);  // create remote folder
+    HWND ask = host_testing::RunUntilDialog(u"Create remote folder");
+    ASSERT_NE(ask, nullptr);
+    ASSERT_TRUE(host_testing::Type(host_testing::FindControl(ask, IDC_FS_FOLDER_NAME), u"made"));
+    ASSERT_TRUE(host_testing::Click(host_testing::FindControl(ask, IDOK)));
+    // The far side created and entered it; its listing is shown.
+    ASSERT_TRUE(WaitRemote({u".."})) << Describe();
+    EXPECT_TRUE(fs::is_directory(Shared() / "made"));
+    ASSERT_TRUE(host_testing::ActivateListItem(remote, 0));
+    ASSERT_TRUE(WaitRemote({u"made", u"keep.txt"})) << Describe();
+
+    boxes.Answer(IDYES);
+    Select(remote, {u"made", u"keep.txt"});
+    PostMessageW(main, 0x401, 0, 0);  // delete remote items
+    ASSERT_TRUE(WaitRemote({})) << Describe();
+    EXPECT_FALSE(fs::exists(Shared() / "made"));
+    EXPECT_FALSE(fs::exists(Shared() / "keep.txt"));
+}
+
+// A listing whose names try to leave the local folder, and a folder the
+// peer does not have: nothing is written outside, the missing folder stops
+// its own transfer, and the plain file still arrives.
+TEST_F(FarshelfAir, HostileListingNamesAreNeverLocalPaths) {
+    StartFar();
+    WriteFile(Shared() / "a.txt", obapp_test::Text("alpha"));
+    StartFarshelf({u"a.txt"});
+    ASSERT_TRUE(obapp_test::WriteDeviceFile(
+        u"\\crafted.xml",
+        obapp_test::Text("<folder-listing>\n<file name=\"..\\evil.txt\"/>\n<file name=\"a/b.txt\"/>\n"
+                         "<file name=\"c:x.txt\"/>\n<folder name=\"../up\"/>\n<folder name=\"..\"/>\n"
+                         "<folder name=\"ghost\"/>\n<file name=\"a.txt\" size=\"5\"/>\n</folder-listing>\n")));
+    const std::u16string path = u"\\crafted.xml";
+    auto* copy = static_cast<WCHAR*>(LocalAlloc(LMEM_FIXED, (path.size() + 1) * sizeof(WCHAR)));
+    std::copy(path.c_str(), path.c_str() + path.size() + 1, copy);
+    SendMessageW(main, 0x466, 0, reinterpret_cast<LPARAM>(copy));
+    ASSERT_EQ(host_testing::ListLabels(remote).size(), 7u);
+    ListView_SetItemState(remote, -1, LVIS_SELECTED, LVIS_SELECTED);
+    Command(IDM_FS_GET);
+    // The missing folder is refused by the peer and reported; that ends the command.
+    auto notFound = [&] {
+        for (const auto& box : boxes.boxes())
+            if (box.caption == u"Object Not Found!") return true;
+        return false;
+    };
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return notFound() && Idle(); })) << Describe();
+    EXPECT_EQ(obapp_test::ReadDeviceFile(u"\\a.txt"), obapp_test::Text("alpha"));
+    for (const auto& entry : fs::recursive_directory_iterator(device.path()))
+        EXPECT_EQ(entry.path().filename().string().find("evil"), std::string::npos) << entry.path();
+    EXPECT_FALSE(fs::exists(Local() / "a" / "b.txt"));
+    EXPECT_FALSE(fs::exists(Local() / "ghost"));
+    EXPECT_FALSE(fs::exists(device.path() / "up"));
+}
+
+TEST_F(FarshelfAir, CancelInTheWorkingDialogStopsTheSend) {
+    StartFar();
+    WriteFile(Local() / "huge.bin", air_test::Pattern(3000000, 7));
+    WriteFile(Local() / "small.txt", obapp_test::Text("small"));
+    StartFarshelf({});
+    Select(local, {u"huge.bin", u"small.txt"});
+    Command(IDM_FS_SEND);
+    HWND working = host_testing::RunUntilDialog(u"Working...");
+    ASSERT_NE(working, nullptr);
+    ASSERT_TRUE(far->WaitForLine("REPORT 0 Receiving a Put operation.")) << far->Output();
+    ASSERT_TRUE(host_testing::WaitUntil(
+        [&] { return SendMessageW(host_testing::FindControl(working, IDC_FS_PROGRESS), PBM_GETPOS, 0, 0) > 0; }));
+    EXPECT_EQ(host_testing::ControlText(host_testing::FindControl(working, IDC_FS_ACTION)), u"Writing file:");
+    EXPECT_EQ(host_testing::ControlText(host_testing::FindControl(working, IDC_FS_DETAIL)), u"huge.bin");
+    ASSERT_TRUE(host_testing::Click(host_testing::FindControl(working, IDC_FS_CANCEL)));
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return Idle(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(fs::exists(Shared() / "small.txt"));
+    EXPECT_FALSE(fs::exists(Shared() / "huge.bin"));
+}
+
+TEST_F(FarshelfAir, AboutBoxListsTheModuleVersions) {
+    StartFar();
+    StartFarshelf({});
+    Command(IDM_FS_ABOUT);
+    HWND about = host_testing::RunUntilDialog(u"About Farshelf");
+    ASSERT_NE(about, nullptr);
+    const auto rows = host_testing::ListRows(host_testing::FindControl(about, IDC_FS_MODULES));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0], (Labels{u"Farshelf.exe", u"7.0.26.0"}));
+    EXPECT_EQ(rows[2], (Labels{u"Lobcast.exe", u"(n/a)"}));
+    EXPECT_EQ(host_testing::ControlText(host_testing::FindControl(about, IDC_FS_ABOUT_VERSION)),
+              u"Version 7.0 (7.0.26.0)");
+    ASSERT_TRUE(host_testing::Click(host_testing::FindControl(about, IDOK)));
+    EXPECT_TRUE(host_testing::RunUntilDialogEnds(about));
+}
+
+struct Profile {
+    const char* name;
+    int width, height, dpi;
+};
+
+TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
+    StartFar();
+    WriteFile(Shared() / "report.doc", air_test::Pattern(12000, 8));
+    WriteFile(Shared() / "music" / "song.mp3", air_test::Pattern(100, 9));
+    WriteFile(Local() / "My Documents" / "note.txt", obapp_test::Text("note"));
+    const Profile profiles[] = {{"240x320", 240, 320, 96}, {"320x240", 320, 240, 96}, {"480x640", 480, 640, 192}};
+    for (const Profile& k : profiles) {
+        SCOPED_TRACE(k.name);
+        host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
+        StartFarshelf({u"music", u"report.doc"});
+        EXPECT_FALSE(host_testing::WriteWindowPicture(main, "farshelf", "main", k.name).empty());
+        Command(IDM_FS_ABOUT);
+        HWND about = host_testing::RunUntilDialog(u"About Farshelf");
+        ASSERT_NE(about, nullptr);
+        EXPECT_FALSE(host_testing::WriteWindowPicture(about, "farshelf", "about", k.name).empty());
+        host_testing::Click(host_testing::FindControl(about, IDOK));
+        host_testing::RunUntilDialogEnds(about);
+        Exit();
+        main = nullptr;
+        ASSERT_TRUE(host::air::WriteAirDword(u"Enabled", 1));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// Pictures of the Working dialog at each screen profile, from the program's
+// own resources, into <build>/pictures/farshelf/.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <host_testing/device.h>
+#include <host_testing/gdi.h>
+#include <host_testing/screen_driver.h>
+
+#include <commctrl.h>
+#include "resource.h"
+
+namespace {
+
+BOOL CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+struct Profile {
+    const char* name;
+    int width, height, dpi;
+};
+
+TEST(FarshelfPictures, WorkingDialogAtEachScreenProfile) {
+    host_testing::TempDeviceRoot device;
+    HMODULE farshelf = LoadLibraryW(u"Farshelf.dll");
+    ASSERT_NE(farshelf, nullptr);
+    const Profile profiles[] = {{"240x320", 240, 320, 96}, {"320x240", 320, 240, 96}, {"480x640", 480, 640, 192}};
+    for (const Profile& k : profiles) {
+        SCOPED_TRACE(k.name);
+        host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
+        HWND working = CreateDialogParamW(farshelf, MAKEINTRESOURCEW(IDD_FS_WORKING), nullptr, QuietProc, 0);
+        ASSERT_NE(working, nullptr);
+        SetDlgItemTextW(working, IDC_FS_ACTION, u"Writing file:");
+        SetDlgItemTextW(working, IDC_FS_DETAIL, u"report.doc");
+        HICON frame = LoadIconW(farshelf, u"IDI_FX4");
+        ASSERT_NE(frame, nullptr);
+        SendDlgItemMessageW(working, IDC_FS_ANIMATION, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(frame));
+        SendDlgItemMessageW(working, IDC_FS_PROGRESS, PBM_SETPOS, 60, 0);
+        SendDlgItemMessageW(working, IDC_FS_LOG, LB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(u"OBEX Put returned \"Pending\"."));
+        const std::string path = host_testing::WriteWindowPicture(working, "farshelf", "working", k.name);
+        EXPECT_FALSE(path.empty());
+        host::Picture picture;
+        ASSERT_TRUE(host::ReadPng(path, &picture));
+        EXPECT_GT(picture.width, 0);
+        DestroyWindow(working);
+        DestroyIcon(frame);
+    }
+    FreeLibrary(farshelf);
+}
+
+}  // namespace
