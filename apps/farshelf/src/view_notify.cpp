@@ -109,7 +109,9 @@ void FitNameColumn(HWND view) {
         name = width - ListView_GetColumnWidth(view, 2) - size - scroll;
     else if (GetSystemMetrics(SM_CXSCREEN) <= GetSystemMetrics(SM_CYSCREEN))
         name -= size;
-    if (name > 0) ListView_SetColumnWidth(view, 0, name);
+    // Never so narrow that the names disappear: the view scrolls instead.
+    const int narrowest = 60 * FsScale();
+    ListView_SetColumnWidth(view, 0, name > narrowest ? name : narrowest);
 }
 
 void Place(HWND window, int x, int y, int width, int height) {
