@@ -57,6 +57,16 @@ std::map<std::string, obapp_test::Bytes> Tree(const fs::path& root) {
     return files;
 }
 
+std::string Narrow(const Labels& labels) {
+    std::string text;
+    for (const auto& label : labels) {
+        text += " [";
+        for (char16_t c : label) text += c < 0x80 ? static_cast<char>(c) : '?';
+        text += "]";
+    }
+    return text;
+}
+
 class FarshelfAir : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,7 +110,7 @@ protected:
             text += " " + std::string(label.begin(), label.end());
         for (const auto& box : boxes.boxes())
             text += "\nbox: " + std::string(box.caption.begin(), box.caption.end()) + ": " +
-                    std::string(box.text.begin(), box.text.end());
+                    std::string(box.text.begin(), box.text.end()) + " -> " + std::to_string(box.answer);
         if (HWND working = host_testing::FindDialog(u"Working...")) {
             for (const auto& line : host_testing::Items(host_testing::FindControl(working, IDC_FS_LOG)))
                 text += "\nlog: " + std::string(line.begin(), line.end());
@@ -245,6 +255,58 @@ TEST_F(FarshelfAir, CreatesAndDeletesARemoteFolder) {
     ASSERT_TRUE(WaitRemote({})) << Describe();
     EXPECT_FALSE(fs::exists(Shared() / "made"));
     EXPECT_FALSE(fs::exists(Shared() / "keep.txt"));
+}
+
+TEST_F(FarshelfAir, BrowsesCreatesRenamesAndDeletesLocally) {
+    StartFar();
+    WriteFile(Local() / "My Documents" / "old.txt", obapp_test::Text("old"));
+    StartFarshelf({});
+    EXPECT_EQ(host_testing::FindListItem(local, u".."), -1);  // the root has no parent
+    ASSERT_TRUE(host_testing::ActivateListItem(local, host_testing::FindListItem(local, u"My Documents")));
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return host_testing::FindListItem(local, u"old.txt") >= 0; }));
+    EXPECT_EQ(host_testing::WindowText(PathText(u"Local:")), u"\\My Documents");
+    EXPECT_EQ(host_testing::ListLabels(local)[0], u"..");
+    EXPECT_EQ(host_testing::ListRow(local, host_testing::FindListItem(local, u"old.txt"))[1], u"        1k");
+
+    // A new folder, named by the user as it is made.
+    PostMessageW(main, 0x404, 0, 0);
+    HWND edit = nullptr;
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return (edit = ListView_GetEditControl(local)) != nullptr; }));
+    EXPECT_TRUE(fs::is_directory(Local() / "My Documents" / "New Folder(1)"));
+    ASSERT_TRUE(host_testing::Type(edit, u"Made"));
+    ASSERT_TRUE(host_testing::EndListLabelEdit(local, true));
+    EXPECT_TRUE(fs::is_directory(Local() / "My Documents" / "Made"));
+    EXPECT_FALSE(fs::exists(Local() / "My Documents" / "New Folder(1)"));
+
+    // Renaming onto an existing name is refused and keeps the old one.
+    ASSERT_TRUE(host_testing::SelectListItem(local, host_testing::FindListItem(local, u"old.txt")));
+    PostMessageW(main, WM_COMMAND, IDM_FS_RENAME_LOCAL, 0);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return (edit = ListView_GetEditControl(local)) != nullptr; }));
+    ASSERT_TRUE(host_testing::Type(edit, u"Made"));
+    ASSERT_TRUE(host_testing::EndListLabelEdit(local, true));
+    ASSERT_TRUE(boxes.WaitForBoxes(1));
+    EXPECT_EQ(boxes.boxes()[0].text, u"Could not rename the local folder!");
+    EXPECT_TRUE(fs::exists(Local() / "My Documents" / "old.txt"));
+
+    boxes.Answer(IDYES);
+    Select(local, {u"Made", u"old.txt"});
+    PostMessageW(main, 0x400, 0, 0);
+    // The object store's inbox stays beside them.
+    const Labels left{u"..", u"Bluetooth Shared Folder"};
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return host_testing::ListLabels(local) == left; }))
+        << Describe() << Narrow(host_testing::ListLabels(local));
+    EXPECT_FALSE(fs::exists(Local() / "My Documents" / "Made"));
+    EXPECT_FALSE(fs::exists(Local() / "My Documents" / "old.txt"));
+
+    // With all twenty names taken nothing is made.
+    for (int n = 1; n <= 20; ++n)
+        fs::create_directories(Local() / "My Documents" / ("New Folder(" + std::to_string(n) + ")"));
+    PostMessageW(main, 0x404, 0, 0);
+    ASSERT_TRUE(boxes.WaitForBoxes(3));
+    EXPECT_EQ(boxes.boxes()[2].text, u"Unable to create a local folder.");
+    ASSERT_TRUE(host_testing::ActivateListItem(local, 0));
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return host_testing::FindListItem(local, u"My Documents") >= 0; }));
+    EXPECT_EQ(host_testing::WindowText(PathText(u"Local:")), u"\\");
 }
 
 // A listing whose names try to leave the local folder, and a folder the
