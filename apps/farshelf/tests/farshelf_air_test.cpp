@@ -363,6 +363,27 @@ TEST_F(FarshelfAir, CancelInTheWorkingDialogStopsTheSend) {
     EXPECT_FALSE(fs::exists(Shared() / "huge.bin"));
 }
 
+// The far handheld goes away in the middle of a get: the dialog ends, the
+// partial file is not left as if whole, and the window shows it is no longer
+// connected.
+TEST_F(FarshelfAir, LinkLostHalfWayEndsTheTransfer) {
+    StartFar();
+    WriteFile(Shared() / "large.bin", air_test::Pattern(3000000, 11));
+    StartFarshelf({u"large.bin"});
+    Select(remote, {u"large.bin"});
+    Command(IDM_FS_GET);
+    HWND working = host_testing::RunUntilDialog(u"Working...");
+    ASSERT_NE(working, nullptr);
+    ASSERT_TRUE(host_testing::WaitUntil(
+        [&] { return SendMessageW(host_testing::FindControl(working, IDC_FS_PROGRESS), PBM_GETPOS, 0, 0) > 0; }));
+    far->Kill();
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return Idle(); }, std::chrono::seconds(20))) << Describe();
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return RemotePath() == u"<not connected>"; })) << Describe();
+    EXPECT_TRUE(host_testing::ListLabels(remote).empty());
+    EXPECT_NE(obapp_test::ReadDeviceFile(u"\\large.bin"), air_test::Pattern(3000000, 11));
+    far.reset();
+}
+
 TEST_F(FarshelfAir, AboutBoxListsTheModuleVersions) {
     StartFar();
     StartFarshelf({});
