@@ -1,0 +1,24 @@
+// Resource identifiers of the setup library.
+#pragma once
+
+// Strings
+#define IDS_UNINSTALL_WARNING 1
+#define IDS_UNINSTALL_PROBLEM 2
+#define IDS_DEFAULT_PDA_NAME 5
+#define IDS_FREE_PORTS 8
+#define IDS_CHOOSE_PORTS 9
+#define IDS_RESET_PDA 10
+#define IDS_SETUP_WIZARD 11
+#define IDS_TOO_MANY_PORTS 12
+#define IDS_WIZARD_TITLE 15
+#define IDS_WELCOME_TITLE 16
+#define IDS_WELCOME_BODY 17
+#define IDS_DEVICES_TITLE 6
+#define IDS_DEVICE_MANAGER 7
+#define IDS_FINISH 40019
+#define IDS_NEXT 40020
+#define IDS_CANCEL 40021
+#define IDS_BACK 40022
+#define IDS_FINISH_TITLE 40023
+#define IDS_FINISH_BODY 40024
+#define IDS_CANCEL_WIZARD 40025
