@@ -22,3 +22,27 @@
 #define IDS_FINISH_TITLE 40023
 #define IDS_FINISH_BODY 40024
 #define IDS_CANCEL_WIZARD 40025
+
+// Icon and the wizard's backgrounds
+#define IDI_WIZARD 106
+#define IDB_WIZARD_PORTRAIT 136
+#define IDB_WIZARD_LANDSCAPE 137
+#define IDB_WIZARD_SQUARE 138
+
+// The wizard's buttons
+#define IDC_WIZARD_CANCEL 500
+#define IDC_WIZARD_BACK 501
+#define IDC_WIZARD_NEXT 502
+
+// Controls of the wizard's pages
+#define IDC_PAGE_TEXT 1002
+#define IDC_DEVICE_NAME 1004
+#define IDC_PORT_LAP 1007
+#define IDC_PORT_DESKTOP 1008
+#define IDC_PORT_PRINTER 1009
+#define IDC_DISABLE_IRDA 1010
+#define IDC_PORT_FAX 1011
+#define IDC_PORT_COM 1012
+#define IDC_PORT_PHONE 1013
+#define IDC_PORT_COM2 1014
+#define IDC_FREE_PORTS 1015

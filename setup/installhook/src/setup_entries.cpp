@@ -61,7 +61,8 @@ __declspec(dllexport) LONG TestDll(HWND hwndParent) { return RunInstallExit(hwnd
 
 // The loader finds the entry point by its name, so it is visible like the exports.
 __declspec(dllexport) BOOL WINAPI DllMain(HANDLE hInstance, DWORD dwReason, LPVOID) {
-    if (dwReason == DLL_PROCESS_ATTACH) SetSetupInstance(static_cast<HINSTANCE>(hInstance));
+    if (dwReason == DLL_PROCESS_ATTACH) StartSetupLibrary(static_cast<HINSTANCE>(hInstance));
+    if (dwReason == DLL_PROCESS_DETACH) EndSetupLibrary();
     return TRUE;
 }
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 
 #include "host_testing/device_rig.h"
+#include "host_testing/dialog_driver.h"
 #include "host_testing/text.h"
+#include "host_testing/window_driver.h"
 
 namespace installhook_test {
 
@@ -132,17 +134,62 @@ void InstallhookTest::SetUp() {
     RegCloseKey(apps);
 }
 
+InstallerRun::InstallerRun(bool install, std::u16string application) {
+    EXPECT_TRUE(host_testing::StartHostedProcess(
+        u"wceload.exe",
+        [this, install, application] {
+            host_testing::SetupRun run{u"Installhook.dll", application};
+            DWORD error =
+                install ? host_testing::RunInstall(run, &outcome_) : host_testing::RunUninstall(run, &outcome_);
+            done_ = true;
+            return error;
+        },
+        &installer_));
+}
+
+InstallerRun::~InstallerRun() { Wait(); }
+
+HWND InstallerRun::WaitForWizard() {
+    HWND wizard = nullptr;
+    host_testing::WaitUntil([&] {
+        wizard = WizardWindow();
+        return done_ || (wizard != nullptr && GetDlgItem(wizard, 502) != nullptr);
+    });
+    return done_ ? nullptr : wizard;
+}
+
+host_testing::SetupOutcome InstallerRun::Wait() {
+    if (installer_.process != nullptr) {
+        EXPECT_EQ(WaitForSingleObject(installer_.process, 20000), WAIT_OBJECT_0);
+        CloseHandle(installer_.process);
+        CloseHandle(installer_.thread);
+        installer_ = {};
+    }
+    return outcome_;
+}
+
+HWND WizardWindow() { return FindWindowW(u"NRVN_WIZARD", nullptr); }
+
+bool PressWizardButton(HWND wizard, int id) {
+    HWND button = GetDlgItem(wizard, id);
+    return button != nullptr && host_testing::Click(button);
+}
+
+bool WaitForFinishScreen(HWND wizard) {
+    return host_testing::WaitUntil([&] { return host_testing::WindowText(GetDlgItem(wizard, 502)) == u"Finish"; });
+}
+
 host_testing::SetupOutcome InstallhookTest::Install(const std::u16string& application) {
-    host_testing::SetupOutcome outcome{};
-    EXPECT_EQ(host_testing::RunInstall({u"Installhook.dll", application}, &outcome), static_cast<DWORD>(ERROR_SUCCESS));
-    return outcome;
+    InstallerRun run(true, application);
+    if (HWND wizard = run.WaitForWizard()) {
+        EXPECT_TRUE(PressWizardButton(wizard, 500));
+    }
+    return run.Wait();
 }
 
 host_testing::SetupOutcome InstallhookTest::Uninstall(const std::u16string& application) {
-    host_testing::SetupOutcome outcome{};
-    EXPECT_EQ(host_testing::RunUninstall({u"Installhook.dll", application}, &outcome),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    return outcome;
+    InstallerRun run(false, application);
+    return run.Wait();
 }
 
 }  // namespace installhook_test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,13 +42,43 @@ std::string DumpKey(HKEY root, const std::u16string& key);
 // HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER, whole.
 std::string DumpRegistry();
 
+// The installer run in a process of its own, as on the device, while the
+// test plays the user at the setup wizard from its own thread.
+class InstallerRun {
+public:
+    explicit InstallerRun(bool install, std::u16string application = u"Norvane Bluetooth");
+    ~InstallerRun();
+    InstallerRun(const InstallerRun&) = delete;
+    InstallerRun& operator=(const InstallerRun&) = delete;
+
+    // The wizard's window once it shows a screen with its buttons; null
+    // when the run ends first.
+    HWND WaitForWizard();
+    bool Done() const { return done_; }
+    // Waits for the end; the outcome.
+    host_testing::SetupOutcome Wait();
+
+private:
+    std::atomic<bool> done_{false};
+    host_testing::SetupOutcome outcome_{};
+    host_testing::StartedProgram installer_;
+};
+
+// The wizard's window and its Cancel, Back and Next buttons.
+HWND WizardWindow();
+// Presses a button of the wizard's window (500 Cancel, 501 Back, 502 Next).
+bool PressWizardButton(HWND wizard, int id);
+// Waits until the wizard's window shows the finish screen.
+bool WaitForFinishScreen(HWND wizard);
+
 // A device as it is before the package comes: none of the maker's keys.
 class InstallhookTest : public ::testing::Test {
 protected:
     host_testing::TempDeviceRoot root_;
     void SetUp() override;
 
-    // The installer's runs of the library; the outcome.
+    // The installer's runs of the library, the wizard cancelled at its
+    // welcome screen (its question answered Yes); the outcome.
     static host_testing::SetupOutcome Install(const std::u16string& application = u"Norvane Bluetooth");
     static host_testing::SetupOutcome Uninstall(const std::u16string& application = u"Norvane Bluetooth");
 };

@@ -58,18 +58,26 @@ TEST_F(InstallhookTool, AnInstallationStoppedAndRunAgainIsRemovedToTheRegistryIt
     const std::string before = Export("before.reg");
     ASSERT_NE(before.find("Norvane-CF_Radio_Card-6C76"), std::string::npos);
 
-    // Stopped once the installer has recorded the first step.
+    // Stopped at the setup wizard, which waits for a user the tool does not
+    // have: the registrations are backed up and gone, Nodeward's settings
+    // written.
     const std::filesystem::path registry = root_.path() / "registry.reg";
     {
         auto installer = Start({"install", "Installhook.dll", "Norvane Bluetooth"});
         ASSERT_TRUE(
-            host_testing::WaitUntil([&] { return ReadFile(registry).find("RegistryRestore0") != std::string::npos; }));
+            host_testing::WaitUntil([&] { return ReadFile(registry).find("\"DeviceName\"") != std::string::npos; }));
         installer->Stop();
     }
+    EXPECT_EQ(ReadFile(registry).find("Norvane-CF_Radio_Card-6C76]"), std::string::npos);
+    // Run again with the wizard skipped, as an administrator would.
+    const std::filesystem::path skip = root_.path() / "skip.reg";
+    std::ofstream(skip) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Norvane Labs\\Nodeward\\1.0]\n"
+                           "\"SkipSetup\"=dword:00000001\n";
+    ASSERT_EQ(Run({"reg", "import", skip.string()}), 0);
     EXPECT_EQ(Run({"install", "Installhook.dll", "Norvane Bluetooth"}), 0);
     const std::string installed = Export("installed.reg");
     EXPECT_EQ(installed.find("Norvane-CF_Radio_Card-6C76]"), std::string::npos);
-    EXPECT_NE(installed.find("\"Dll\"=\"NRVNxirdastk.dll\""), std::string::npos);
+    EXPECT_NE(installed.find("RegistryRestore1]"), std::string::npos);
     EXPECT_EQ(Run({"uninstall", "Installhook.dll", "Norvane Bluetooth"}), 0);
     EXPECT_EQ(Sections(Export("after.reg")), Sections(before));
 }

@@ -87,12 +87,14 @@ TEST_F(InstallhookSetup, PortsFollowTheFreeComNumbersAndTheInfraredChoice) {
         host_testing::MessageBoxScript boxes;
         EXPECT_EQ(Install(), SetupOutcome::kInstalled);
         EXPECT_EQ(Flags(), c.flags);
-        EXPECT_EQ(boxes.boxes().size(), c.switched_off ? 1u : 0u);
+        // The wizard's question when it is cancelled, then the reset notice.
+        const auto shown = boxes.boxes();
+        ASSERT_EQ(shown.size(), c.switched_off ? 2u : 1u);
+        EXPECT_EQ(shown[0].text, u"Cancel the Setup Wizard - are you sure?");
         if (c.switched_off) {
-            EXPECT_EQ(boxes.boxes()[0].text, u"Please reset your PDA before using Norvane Bluetooth!");
-            EXPECT_EQ(boxes.boxes()[0].caption, u"Setup Wizard");
-            EXPECT_EQ(boxes.boxes()[0].type,
-                      static_cast<UINT>(MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST));
+            EXPECT_EQ(shown[1].text, u"Please reset your PDA before using Norvane Bluetooth!");
+            EXPECT_EQ(shown[1].caption, u"Setup Wizard");
+            EXPECT_EQ(shown[1].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST));
             EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kIrcommKey, u"Dll"), u"NRVNxircomm.dll");
         } else if (c.irda_keys > 0 && !c.irda_off) {
             EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kIrcommKey, u"Dll"), u"ircomm.dll");
