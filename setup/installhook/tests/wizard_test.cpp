@@ -128,6 +128,31 @@ TEST_F(InstallhookWizard, TheNameTheInfraredChoiceAndTheChosenPortsAreWritten) {
     EXPECT_TRUE(refused);
 }
 
+TEST_F(InstallhookWizard, AnEmptyNameComesBackAndCancelOnAPageStillAppliesTheDefaults) {
+    Prepare(4);
+    host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, u"Ident", u"Name", u"Platform Name");
+    host_testing::MessageBoxScript boxes;
+    host_testing::DialogScript script;
+    script.OnDialog(kNamePage, [](HWND page) {
+        SetWindowTextW(FindControl(page, IDC_DEVICE_NAME), u"");
+        EXPECT_TRUE(host_testing::Click(FindControl(page, IDC_WIZARD_NEXT)));
+    });
+    script.OnDialog(kIrdaPage, [](HWND page) { EXPECT_TRUE(host_testing::Click(FindControl(page, IDC_WIZARD_BACK))); });
+    script.OnDialog(kNamePage, [](HWND page) {
+        EXPECT_EQ(host_testing::ControlText(FindControl(page, IDC_DEVICE_NAME)), u"Platform Name");
+        EXPECT_TRUE(host_testing::Click(FindControl(page, IDC_WIZARD_CANCEL)));  // answered Yes
+    });
+    InstallerRun run(true);
+    HWND wizard = run.WaitForWizard();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(PressWizardButton(wizard, IDC_WIZARD_NEXT));
+    EXPECT_EQ(run.Wait(), SetupOutcome::kInstalled);
+    EXPECT_EQ(script.pending_actions(), 0u);
+    // The choice to switch the infrared drivers off stands, and frees enough.
+    EXPECT_EQ(Flags(), "1111110");
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kIrdaKey, u"Dll"), u"NRVNxirdastk.dll");
+}
+
 TEST_F(InstallhookWizard, KeepingTheInfraredBoxWithEnoughPortsSkipsThePortsPage) {
     Prepare(4);
     host_testing::MessageBoxScript boxes;
