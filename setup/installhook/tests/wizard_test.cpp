@@ -36,6 +36,17 @@ protected:
                                                         u"COM" + std::u16string(1, u'1' + n) + u":"));
         WriteIrdaKeys();
     }
+    // Next on the welcome screen, the pages answered by the test's script,
+    // Finish on the finish screen.
+    static SetupOutcome InstallThroughTheWizard() {
+        InstallerRun run(true);
+        HWND wizard = run.WaitForWizard();
+        EXPECT_NE(wizard, nullptr);
+        EXPECT_TRUE(PressWizardButton(wizard, IDC_WIZARD_NEXT));
+        EXPECT_TRUE(WaitForFinishScreen(wizard));
+        EXPECT_TRUE(PressWizardButton(wizard, IDC_WIZARD_NEXT));
+        return run.Wait();
+    }
     static std::string Flags() {
         std::string flags;
         for (const char16_t* value : {u"PhoneEnabled", u"LapEnabled", u"DesktopEnabled", u"PrinterEnabled",
@@ -110,13 +121,7 @@ TEST_F(InstallhookWizard, TheNameTheInfraredChoiceAndTheChosenPortsAreWritten) {
         EXPECT_TRUE(host_testing::Click(FindControl(page, IDC_PORT_COM2)));
         EXPECT_TRUE(host_testing::Click(FindControl(page, IDC_WIZARD_NEXT)));
     });
-    InstallerRun run(true);
-    HWND wizard = run.WaitForWizard();
-    ASSERT_NE(wizard, nullptr);
-    EXPECT_TRUE(PressWizardButton(wizard, IDC_WIZARD_NEXT));
-    ASSERT_TRUE(WaitForFinishScreen(wizard));
-    EXPECT_TRUE(PressWizardButton(wizard, IDC_WIZARD_NEXT));
-    EXPECT_EQ(run.Wait(), SetupOutcome::kInstalled);
+    EXPECT_EQ(InstallThroughTheWizard(), SetupOutcome::kInstalled);
     EXPECT_EQ(script.pending_actions(), 0u);
     EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, kNodewardKey, u"DeviceName"), u"Tobrin's Pocket PC");
     //          Phone LAP Desktop Printer Fax COM COM2
@@ -159,13 +164,7 @@ TEST_F(InstallhookWizard, KeepingTheInfraredBoxWithEnoughPortsSkipsThePortsPage)
     host_testing::DialogScript script;
     for (const char16_t* title : {kNamePage, kIrdaPage})
         script.OnDialog(title, [](HWND page) { EXPECT_TRUE(host_testing::Click(FindControl(page, IDC_WIZARD_NEXT))); });
-    InstallerRun run(true);
-    HWND wizard = run.WaitForWizard();
-    ASSERT_NE(wizard, nullptr);
-    EXPECT_TRUE(PressWizardButton(wizard, IDC_WIZARD_NEXT));
-    ASSERT_TRUE(WaitForFinishScreen(wizard));
-    EXPECT_TRUE(PressWizardButton(wizard, IDC_WIZARD_NEXT));
-    EXPECT_EQ(run.Wait(), SetupOutcome::kInstalled);
+    EXPECT_EQ(InstallThroughTheWizard(), SetupOutcome::kInstalled);
     for (const auto& event : script.events()) EXPECT_NE(event.title, kPortsPage);
     EXPECT_EQ(Flags(), "1111110");
 }
