@@ -1,0 +1,48 @@
+// Resource identifiers of the setup library.
+#pragma once
+
+// Strings
+#define IDS_UNINSTALL_WARNING 1
+#define IDS_UNINSTALL_PROBLEM 2
+#define IDS_DEFAULT_PDA_NAME 5
+#define IDS_FREE_PORTS 8
+#define IDS_CHOOSE_PORTS 9
+#define IDS_RESET_PDA 10
+#define IDS_SETUP_WIZARD 11
+#define IDS_TOO_MANY_PORTS 12
+#define IDS_WIZARD_TITLE 15
+#define IDS_WELCOME_TITLE 16
+#define IDS_WELCOME_BODY 17
+#define IDS_DEVICES_TITLE 6
+#define IDS_DEVICE_MANAGER 7
+#define IDS_FINISH 40019
+#define IDS_NEXT 40020
+#define IDS_CANCEL 40021
+#define IDS_BACK 40022
+#define IDS_FINISH_TITLE 40023
+#define IDS_FINISH_BODY 40024
+#define IDS_CANCEL_WIZARD 40025
+
+// Icon and the wizard's backgrounds
+#define IDI_WIZARD 106
+#define IDB_WIZARD_PORTRAIT 136
+#define IDB_WIZARD_LANDSCAPE 137
+#define IDB_WIZARD_SQUARE 138
+
+// The wizard's buttons
+#define IDC_WIZARD_CANCEL 500
+#define IDC_WIZARD_BACK 501
+#define IDC_WIZARD_NEXT 502
+
+// Controls of the wizard's pages
+#define IDC_PAGE_TEXT 1002
+#define IDC_DEVICE_NAME 1004
+#define IDC_PORT_LAP 1007
+#define IDC_PORT_DESKTOP 1008
+#define IDC_PORT_PRINTER 1009
+#define IDC_DISABLE_IRDA 1010
+#define IDC_PORT_FAX 1011
+#define IDC_PORT_COM 1012
+#define IDC_PORT_PHONE 1013
+#define IDC_PORT_COM2 1014
+#define IDC_FREE_PORTS 1015
