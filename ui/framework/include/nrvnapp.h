@@ -150,6 +150,10 @@ int Nrvn_SetHeaderBitmap(HWND hDlg, int idPlaceholder, int idBitmap, int idMask)
 // frame moved up go back down first. Returns 1 (0 without a record or bar).
 int Nrvn_CreateCommandBar(HWND hDlg, int idMenu);
 
+// Pocket PC build: the bitmaps the dialog's title bar draws as its icon, at
+// 96 dots per inch and above (0: the default icon). Returns 1.
+int Nrvn_SetTitleIcons(HWND hDlg, DWORD idIcon, DWORD idIconHiRes);
+
 // ---- Property sheets -------------------------------------------------------------
 
 // PropertySheet with every page treated as a framework dialog: each page's

@@ -16,9 +16,9 @@ void FrameworkTest::SetUp() {
     ASSERT_NE(resources_, module_) << "the library is built beside the module";
 }
 
-void FrameworkTest::RestartProgram() {
+void FrameworkTest::RestartProgram(const char16_t* help_file, DWORD help_topics) {
     Nrvn_ExitApp();
-    Nrvn_InitApp(module_, &resources_, nullptr, 0);
+    Nrvn_InitApp(module_, &resources_, help_file, help_topics);
 }
 
 void FrameworkTest::TearDown() {

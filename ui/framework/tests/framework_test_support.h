@@ -24,8 +24,8 @@ protected:
     void TearDown() override;
     HINSTANCE resources() const { return resources_; }
     // The program starts again (after a change of screen): the framework
-    // reads the screen's resolution anew.
-    void RestartProgram();
+    // reads the screen's resolution anew. With a help file, the program has help.
+    void RestartProgram(const char16_t* help_file = nullptr, DWORD help_topics = 0);
 
     host_testing::MessageBoxScript boxes_;
 
