@@ -64,20 +64,8 @@ BOOL CALLBACK NrvnDialogFrameProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     if (record == nullptr) return FALSE;
     BOOL result = FALSE;
     if (HandleFrameMessage(dialog, record, message, wParam, lParam, &result)) return result;
-    switch (message) {
-        case WM_NCHITTEST:
-            return AnswerHitTest(dialog, wParam, lParam);
-        case WM_DESTROY:
-            DestroyExtraWindows(record);
-            break;
-        default:
-            if (IsControlColorMessage(message) &&
-                HandleControlColor(record, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), &result)) {
-                return result;
-            }
-            break;
-    }
-    return CallUser(record, dialog, message, wParam, lParam);
+    if (message == WM_NCHITTEST) return AnswerHitTest(dialog, wParam, lParam);
+    return PassOnToUser(dialog, record, message, wParam, lParam);
 }
 
 }  // namespace
@@ -86,14 +74,8 @@ BOOL CALLBACK NrvnDialogFrameProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 int NrvnDialogBoxEx(HINSTANCE hInstance, LPCWSTR pszBaseName, HWND hwndParent, DLGPROC pfnDlgProc, LPARAM lInitParam,
                     BOOL fPassInitParam) {
     using namespace nrvn;
-    NrvnPageRecord* record = AllocPageRecord(pfnDlgProc, pszBaseName);
-    if (record == nullptr) {
-        // A base name too long for the variant names is refused whole.
-        ReportDialogFailure(pszBaseName != nullptr ? pszBaseName : u"", ERROR_INVALID_PARAMETER);
-        return -1;
-    }
-    record->lInitParam = lInitParam;
-    record->fPassInitParam = fPassInitParam ? 1 : 0;
+    NrvnPageRecord* record = NewDialogRecord(pfnDlgProc, pszBaseName, lInitParam, fPassInitParam);
+    if (record == nullptr) return -1;
     LPCWSTR tried = record->szTemplate[ChooseVariant()];
     DWORD error = ERROR_SUCCESS;
     INT_PTR result = RunDialogTemplate(hInstance, tried, hwndParent, NrvnDialogFrameProc, record, &error);

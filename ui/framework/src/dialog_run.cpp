@@ -1,6 +1,20 @@
 #include "dialog_run.h"
 
+#include "page_record.h"
+
 namespace nrvn {
+
+NrvnPageRecord* NewDialogRecord(DLGPROC user_proc, LPCWSTR base, LPARAM init_param, BOOL pass_init_param) {
+    NrvnPageRecord* record = AllocPageRecord(user_proc, base);
+    if (record == nullptr) {
+        // A base name too long for the variant names is refused whole.
+        ReportDialogFailure(base != nullptr ? base : u"", ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    record->lInitParam = init_param;
+    record->fPassInitParam = pass_init_param ? 1 : 0;
+    return record;
+}
 
 INT_PTR RunDialogTemplate(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC frame, NrvnPageRecord* record,
                           DWORD* error) {

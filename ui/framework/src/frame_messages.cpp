@@ -122,4 +122,14 @@ bool HandleFrameMessage(HWND dialog, const NrvnPageRecord* record, UINT message,
     }
 }
 
+BOOL PassOnToUser(HWND dialog, NrvnPageRecord* record, UINT message, WPARAM wParam, LPARAM lParam) {
+    BOOL result = FALSE;
+    if (IsControlColorMessage(message) &&
+        HandleControlColor(record, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), &result)) {
+        return result;
+    }
+    if (message == WM_DESTROY) DestroyExtraWindows(record);
+    return CallUser(record, dialog, message, wParam, lParam);
+}
+
 }  // namespace nrvn

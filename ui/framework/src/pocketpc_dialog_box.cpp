@@ -110,18 +110,13 @@ BOOL CALLBACK PocketPcFrameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             Paint(dialog, record);
             return TRUE;
         case WM_DESTROY:
-            DestroyExtraWindows(record);
             ReleaseGivenBitmaps(dialog);
             break;
         default:
             if (HandleFrameMessage(dialog, record, message, wParam, lParam, &result)) return result;
-            if (IsControlColorMessage(message) &&
-                HandleControlColor(record, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), &result)) {
-                return result;
-            }
             break;
     }
-    return CallUser(record, dialog, message, wParam, lParam);
+    return PassOnToUser(dialog, record, message, wParam, lParam);
 }
 
 }  // namespace
@@ -130,13 +125,8 @@ BOOL CALLBACK PocketPcFrameProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 int NrvnDialogBoxEx(HINSTANCE hInstance, LPCWSTR pszBaseName, HWND hwndParent, DLGPROC pfnDlgProc, LPARAM lInitParam,
                     BOOL fPassInitParam) {
     using namespace nrvn;
-    NrvnPageRecord* record = AllocPageRecord(pfnDlgProc, pszBaseName);
-    if (record == nullptr) {
-        ReportDialogFailure(pszBaseName != nullptr ? pszBaseName : u"", ERROR_INVALID_PARAMETER);
-        return -1;
-    }
-    record->lInitParam = lInitParam;
-    record->fPassInitParam = fPassInitParam ? 1 : 0;
+    NrvnPageRecord* record = NewDialogRecord(pfnDlgProc, pszBaseName, lInitParam, fPassInitParam);
+    if (record == nullptr) return -1;
     // The shape alone chooses, and a missing variant is not retried.
     LPCWSTR name = record->szTemplate[ShapeVariant()];
     DWORD error = ERROR_SUCCESS;

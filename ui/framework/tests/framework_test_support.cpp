@@ -1,5 +1,6 @@
 #include "framework_test_support.h"
 
+#include "fixture_ids.h"
 #include "host_testing/gdi.h"
 
 namespace framework_test {
@@ -77,6 +78,22 @@ RECT DialogUnits(HWND dialog, int x, int y, int cx, int cy) {
     RECT rect{x, y, x + cx, y + cy};
     MapDialogRect(dialog, &rect);
     return rect;
+}
+
+NrvnWizard PairingWizard(const NrvnWizardPage* pages, int count) {
+    NrvnWizard wizard{};
+    wizard.cbSize = sizeof(wizard);
+    wizard.nPages = count;
+    wizard.pszTitle = u"Pairing";
+    wizard.idBitmapPortrait = IDB_WIZ_PORTRAIT;
+    wizard.idBitmapLandscape = IDB_WIZ_LANDSCAPE;
+    wizard.idBitmapSquare = IDB_WIZ_SQUARE;
+    wizard.pszIntroTitle = u"Welcome to the Pairing Wizard";
+    wizard.pszIntroText = u"This wizard pairs your handheld with a device nearby. Tap Next to begin.";
+    wizard.pszFinishTitle = u"Pairing complete";
+    wizard.pszFinishText = u"Your handheld and the device are paired. Tap Finish to close the wizard.";
+    wizard.pPages = pages;
+    return wizard;
 }
 
 }  // namespace framework_test

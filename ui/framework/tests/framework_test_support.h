@@ -62,4 +62,8 @@ RECT ClientRectOf(HWND control);
 // The template rectangle in pixels of the dialog.
 RECT DialogUnits(HWND dialog, int x, int y, int cx, int cy);
 
+// The test wizard "Pairing" with intro and finish texts, the fixture's
+// header pictures and `count` interior pages.
+NrvnWizard PairingWizard(const NrvnWizardPage* pages, int count);
+
 }  // namespace framework_test

@@ -39,7 +39,10 @@ void ExpectLayout(HWND dialog, const Layout& layout) {
     RECT edit_now = ClientRectOf(GetDlgItem(dialog, IDC_EDIT));
     RECT list_now = ClientRectOf(GetDlgItem(dialog, IDC_POCKET_LIST));
     EXPECT_TRUE(EqualRect(&edit, &edit_now)) << "edit at " << edit_now.left << "," << edit_now.top;
-    EXPECT_TRUE(EqualRect(&list, &list_now)) << "list at " << list_now.left << "," << list_now.top;
+    // A list box keeps its height to whole items: its place and width are the template's.
+    EXPECT_EQ(list_now.left, list.left);
+    EXPECT_EQ(list_now.top, list.top);
+    EXPECT_EQ(list_now.right, list.right);
 }
 
 std::u16string ClassOf(HWND window) {

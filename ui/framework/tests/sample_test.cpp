@@ -14,6 +14,7 @@
 #include "host_testing/screen_driver.h"
 #include "host_testing/shell_driver.h"
 #include "host_testing/window_driver.h"
+#include "nrvnapp.h"
 #include "sample_ids.h"
 
 namespace {
@@ -199,6 +200,54 @@ TEST_F(FrameworkSample, HelpAndTheWebPageStartWithTheirCommandLines) {
     EXPECT_EQ(launches[1].parameters, u"http://www.norvanelabs.com/");
     EXPECT_EQ(launches[2].file, u"peghelp.exe");
     EXPECT_EQ(launches[2].parameters, u"file:\\Windows\\NrvnSample.htm#Bluetooth_settings");
+}
+
+// The sample's pairing wizard at the handheld's screens, with pictures of
+// each page (<build>/pictures/NrvnSample/wizard-<page>-<profile>.png).
+class FrameworkWizardSample : public FrameworkSample {};
+
+TEST_F(FrameworkWizardSample, PairsADeviceOnEachScreen) {
+    for (const Profile& profile : {kProfiles[0], kProfiles[1], kProfiles[5]}) {
+        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
+        SCOPED_TRACE(profile.Name());
+        host_testing::DialogScript script;
+        auto picture = [&](HWND page, const char* name) {
+            EXPECT_FALSE(
+                host_testing::WriteWindowPicture(page, "NrvnSample", std::string("wizard-") + name, profile.Name())
+                    .empty());
+        };
+        script.OnDialog(u"Pairing", [&](HWND intro) {
+            picture(intro, "intro");
+            EXPECT_FALSE(IsWindowEnabled(FindControl(intro, IDC_WIZ_BACK)));
+            EXPECT_TRUE(host_testing::Click(FindControl(intro, IDC_WIZ_NEXT)));
+        });
+        script.OnDialog(u"Pairing", [&](HWND device) {
+            // Next without a name keeps the page and says why.
+            EXPECT_TRUE(host_testing::Click(FindControl(device, IDC_WIZ_NEXT)));
+            EXPECT_EQ(ControlText(FindControl(device, IDC_WIZ_HINT)), u"Enter the device's name first.");
+            EXPECT_TRUE(host_testing::Type(FindControl(device, IDC_WIZ_DEVICE), u"Headset"));
+            picture(device, "device");
+            EXPECT_TRUE(host_testing::Click(FindControl(device, IDC_WIZ_NEXT)));
+        });
+        script.OnDialog(u"Pairing", [&](HWND finish) {
+            EXPECT_EQ(ControlText(FindControl(finish, IDC_WIZ_NEXT)), u"Finish");
+            picture(finish, "finish");
+            EXPECT_TRUE(host_testing::Click(FindControl(finish, IDC_WIZ_NEXT)));
+        });
+        EXPECT_EQ(RunSample(u"-wizard"), 1u);
+        EXPECT_EQ(script.pending_actions(), 0u);
+    }
+}
+
+TEST_F(FrameworkWizardSample, CancelAsksBeforeItEndsTheWizard) {
+    host_testing::MessageBoxScript boxes;
+    boxes.Answer(IDYES);
+    host_testing::DialogScript script;
+    script.OnDialog(u"Pairing",
+                    [](HWND intro) { EXPECT_TRUE(host_testing::Click(FindControl(intro, IDC_WIZ_CANCEL))); });
+    EXPECT_EQ(RunSample(u"-wizard"), 0u);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, u"Are you sure you want to cancel the Pairing Wizard?");
 }
 
 }  // namespace

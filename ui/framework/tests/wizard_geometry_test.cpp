@@ -82,19 +82,9 @@ void ExpectButtonsInside(HWND page) {
 class FrameworkWizardGeometry : public FrameworkTest {
 protected:
     NrvnWizard Wizard() const {
-        NrvnWizard wizard{};
-        wizard.cbSize = sizeof(wizard);
-        wizard.nPages = 1;
+        NrvnWizard wizard = framework_test::PairingWizard(kPages, 1);
         wizard.fIntroFinish = 1;
-        wizard.pszTitle = u"Pairing";
-        wizard.idBitmapPortrait = IDB_WIZ_PORTRAIT;
-        wizard.idBitmapLandscape = IDB_WIZ_LANDSCAPE;
-        wizard.idBitmapSquare = IDB_WIZ_SQUARE;
-        wizard.pszIntroTitle = u"Welcome to the Pairing Wizard";
-        wizard.pszIntroText = u"This wizard pairs your handheld with a device nearby. Tap Next to begin.";
-        wizard.pszFinishTitle = u"Pairing complete";
         wizard.pszFinishText = u"Your handheld and the device are paired.";
-        wizard.pPages = kPages;
         return wizard;
     }
 

@@ -55,20 +55,9 @@ const NrvnWizardPage kPages[] = {
 };
 
 NrvnWizard SampleWizard(bool intro_finish, bool confirm) {
-    NrvnWizard wizard{};
-    wizard.cbSize = sizeof(wizard);
-    wizard.nPages = 3;
+    NrvnWizard wizard = framework_test::PairingWizard(kPages, 3);
     wizard.fIntroFinish = intro_finish ? 1 : 0;
     wizard.fConfirmCancel = confirm ? 1 : 0;
-    wizard.pszTitle = u"Pairing";
-    wizard.idBitmapPortrait = IDB_WIZ_PORTRAIT;
-    wizard.idBitmapLandscape = IDB_WIZ_LANDSCAPE;
-    wizard.idBitmapSquare = IDB_WIZ_SQUARE;
-    wizard.pszIntroTitle = u"Welcome to the Pairing Wizard";
-    wizard.pszIntroText = u"This wizard pairs your handheld with a device nearby. Tap Next to begin.";
-    wizard.pszFinishTitle = u"Pairing complete";
-    wizard.pszFinishText = u"Your handheld and the device are paired. Tap Finish to close the wizard.";
-    wizard.pPages = kPages;
     return wizard;
 }
 
