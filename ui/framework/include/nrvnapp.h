@@ -293,7 +293,8 @@ typedef struct NrvnWizard {
 // Runs the wizard: 1 when the user finished, 2 when the finish page's link
 // ended it, 0 when it was cancelled or closed, or refused (a NULL
 // descriptor, a wrong size, a start page outside the wizard, no pages, or a
-// window that could not be made). One wizard at a time per module.
+// window that could not be made). One wizard at a time per module: a call
+// while one runs is refused.
 int Nrvn_Wizard(const NrvnWizard* pWizard);
 // Ends page `hPage` with `nCode` (NRVN_WIZ_*); `nTarget` is the page that
 // NRVN_WIZ_JUMP goes to. Returns 1 when the page ends, 0 when it stays (a

@@ -9,6 +9,7 @@ namespace nrvn {
 namespace {
 
 WizardState g_wizard;
+bool g_running = false;  // the state belongs to the wizard that runs
 
 constexpr WCHAR kParentClass[] = u"NRVNAPP_WIZ_PARENT";
 constexpr WCHAR kEngineTemplate[] = u"IDD_WIZ_STD";
@@ -113,7 +114,9 @@ WizardStep NextWizardStep(int code, int current, int total, int* jump_target) {
 
 int Nrvn_Wizard(const NrvnWizard* pWizard) {
     using namespace nrvn;
-    if (!IsRunnable(pWizard)) return 0;
+    // A second wizard while one runs would take the running one's state from under it.
+    if (!IsRunnable(pWizard) || g_running) return 0;
+    g_running = true;
     WizardState& state = g_wizard;
     FreeWizardTexts();
     state = WizardState{};
@@ -133,6 +136,7 @@ int Nrvn_Wizard(const NrvnWizard* pWizard) {
     HWND parent = CreateParentWindow(pWizard);
     if (parent == nullptr) {
         ReleaseWizard(nullptr);
+        g_running = false;
         return 0;
     }
     int result = 0;
@@ -147,6 +151,7 @@ int Nrvn_Wizard(const NrvnWizard* pWizard) {
         state.current_page = step.next_page;
     }
     ReleaseWizard(parent);
+    g_running = false;
     return result;
 }
 

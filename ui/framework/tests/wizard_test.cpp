@@ -300,6 +300,20 @@ TEST_F(FrameworkWizard, RefusedDescriptorsGiveNothingAndShowNoPage) {
     EXPECT_TRUE(script.events().empty());
 }
 
+TEST_F(FrameworkWizard, ASecondWizardWhileOneRunsIsRefused) {
+    NrvnWizard wizard = SampleWizard(true, false);
+    host_testing::DialogScript script;
+    script.OnDialog(u"Pairing", [&](HWND intro) {
+        EXPECT_EQ(Nrvn_Wizard(&wizard), 0);
+        EXPECT_NE(nrvn::Wizard().texts[nrvn::kIntroTitle], nullptr) << "the running wizard keeps its texts";
+        Click(GetDlgItem(intro, IDC_WIZ_CANCEL));
+    });
+    EXPECT_EQ(Nrvn_Wizard(&wizard), 0);
+    EXPECT_EQ(script.pending_actions(), 0u);
+    std::vector<std::string> seen;
+    EXPECT_EQ(Run(wizard, {Step::kLast, Step::kNext}, &seen), 1) << "and the next one runs";
+}
+
 TEST_F(FrameworkWizard, AMissingPageTemplateEndsTheWizardAfterTheFailureBox) {
     const NrvnWizardPage missing[] = {{u"NOSUCHPAGE", InteriorPage, 0}};
     NrvnWizard wizard = SampleWizard(false, false);
