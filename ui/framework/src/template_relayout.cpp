@@ -37,7 +37,23 @@ void RememberGiven(HWND control, UINT message, HBITMAP bitmap) {
 struct Relayout {
     HWND dialog;
     HDWP positions;
+    std::vector<std::pair<WORD, int>> seen;  // items per id so far
 };
+
+// The control of the template's item: the n-th child with the item's id for
+// the n-th item with it, so that items sharing an id (the labels' -1) each
+// find their own control, in the order the dialog made them.
+HWND ControlOf(Relayout* relayout, WORD id) {
+    int wanted = 0;
+    for (auto& [seen_id, count] : relayout->seen) {
+        if (seen_id == id) wanted = count++;
+    }
+    if (wanted == 0) relayout->seen.emplace_back(id, 1);
+    for (HWND child = GetWindow(relayout->dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (static_cast<WORD>(GetDlgCtrlID(child)) == id && wanted-- == 0) return child;
+    }
+    return nullptr;
+}
 
 bool IsBitmapControl(const TemplateItem& item) {
     const WORD kind = item.window_class.ordinal;
@@ -81,7 +97,7 @@ bool SetBitmapFor(HWND control, const TemplateItem& item, SIZE* size) {
 
 void PlaceItem(const TemplateItem& item, void* context) {
     auto* relayout = static_cast<Relayout*>(context);
-    HWND control = GetDlgItem(relayout->dialog, item.id);
+    HWND control = ControlOf(relayout, item.id);
     if (control == nullptr || relayout->positions == nullptr) return;
     RECT rect{item.x, item.y, item.x + item.cx, item.y + item.cy};
     if (!MapDialogRect(relayout->dialog, &rect)) return;
@@ -132,7 +148,7 @@ void RelayoutFromTemplate(HWND dialog, LPCWSTR name) {
     const size_t size = SizeofResource(resources, found);
     int count = DialogTemplateItemCount(bytes, size);
     if (count < 0) return;
-    Relayout relayout{dialog, BeginDeferWindowPos(count)};
+    Relayout relayout{dialog, BeginDeferWindowPos(count), {}};
     ReadDialogTemplateItems(bytes, size, PlaceItem, &relayout);
     if (relayout.positions != nullptr) EndDeferWindowPos(relayout.positions);
 }

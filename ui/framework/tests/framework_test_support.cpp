@@ -80,6 +80,20 @@ RECT DialogUnits(HWND dialog, int x, int y, int cx, int cy) {
     return rect;
 }
 
+DWORD RunProgram(const char16_t* exe, const char16_t* command_line) {
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(exe, command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process)) {
+        ADD_FAILURE() << "not started: " << GetLastError();
+        return 0xFFFFFFFF;
+    }
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return code;
+}
+
 NrvnWizard PairingWizard(const NrvnWizardPage* pages, int count) {
     NrvnWizard wizard{};
     wizard.cbSize = sizeof(wizard);

@@ -62,6 +62,10 @@ RECT ClientRectOf(HWND control);
 // The template rectangle in pixels of the dialog.
 RECT DialogUnits(HWND dialog, int x, int y, int cx, int cy);
 
+// Starts program `exe` with `command_line` as the device starts programs
+// and waits for it to end; its exit code (0xFFFFFFFF when it did not start).
+DWORD RunProgram(const char16_t* exe, const char16_t* command_line);
+
 // The test wizard "Pairing" with intro and finish texts, the fixture's
 // header pictures and `count` interior pages.
 NrvnWizard PairingWizard(const NrvnWizardPage* pages, int count);

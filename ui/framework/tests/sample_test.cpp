@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host_testing/common_controls_driver.h"
+#include "framework_test_support.h"
 #include "host_testing/device.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
@@ -44,20 +45,7 @@ const Profile kProfiles[] = {
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // Starts the program and waits for it to end; its exit code.
-DWORD RunSample(const char16_t* command_line) {
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(u"NrvnSample.exe", command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
-                        &process)) {
-        ADD_FAILURE() << "not started: " << GetLastError();
-        return 0xFFFFFFFF;
-    }
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
-    DWORD code = 0xFFFFFFFF;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return code;
-}
+DWORD RunSample(const char16_t* command_line) { return framework_test::RunProgram(u"NrvnSample.exe", command_line); }
 
 // Every control of the dialog lies inside the part of the screen the dialog covers.
 // The framework sizes its dialogs in the pixels of a 96-dots-per-inch handheld
