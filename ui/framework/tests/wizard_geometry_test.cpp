@@ -127,6 +127,11 @@ TEST_F(FrameworkWizardGeometry, ButtonsSitAlongTheBottomOfTheHandheldsScreen) {
             EXPECT_EQ(host_testing::ControlText(GetDlgItem(page, IDC_WIZ_BACK)), u"< &Back");
             EXPECT_EQ(host_testing::WindowText(page), u"Pairing");
             EXPECT_EQ(GetWindowLongW(page, GWL_EXSTYLE) & WS_EX_CAPTIONOKBTN, 0);
+            if (which == "page") {
+                // The frame's 13 pixels and the engine's 13 more.
+                RECT placed = framework_test::DialogUnits(page, 4, 24, 140, 10);
+                EXPECT_EQ(ClientRectOf(GetDlgItem(page, IDC_WIZ_PAGENAME)).top, placed.top - 26);
+            }
             if (which == "intro") {
                 Rows rows = TitleRows(page);
                 EXPECT_GE(rows.first, 70);

@@ -300,6 +300,21 @@ TEST_F(FrameworkWizard, RefusedDescriptorsGiveNothingAndShowNoPage) {
     EXPECT_TRUE(script.events().empty());
 }
 
+TEST_F(FrameworkWizard, ThePagesButtonsHideAndShowTogether) {
+    NrvnWizard wizard = SampleWizard(false, false);
+    host_testing::DialogScript script;
+    script.OnDialog(u"Pairing", [](HWND page) {
+        Nrvn_WizardShowButtons(FALSE);
+        for (int id : {IDC_WIZ_CANCEL, IDC_WIZ_BACK, IDC_WIZ_NEXT}) EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, id)));
+        Nrvn_WizardShowButtons(TRUE);
+        for (int id : {IDC_WIZ_CANCEL, IDC_WIZ_BACK, IDC_WIZ_NEXT}) EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, id)));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_WIZ_BACK))) << "an interior page can go back";
+        Click(GetDlgItem(page, IDC_WIZ_CANCEL));
+    });
+    EXPECT_EQ(Nrvn_Wizard(&wizard), 0);
+    EXPECT_EQ(script.pending_actions(), 0u);
+}
+
 TEST_F(FrameworkWizard, ASecondWizardWhileOneRunsIsRefused) {
     NrvnWizard wizard = SampleWizard(true, false);
     host_testing::DialogScript script;
