@@ -150,6 +150,10 @@ int Nrvn_SetHeaderBitmap(HWND hDlg, int idPlaceholder, int idBitmap, int idMask)
 // frame moved up go back down first. Returns 1 (0 without a record or bar).
 int Nrvn_CreateCommandBar(HWND hDlg, int idMenu);
 
+// Pocket PC build: the bitmaps the dialog's title bar draws as its icon, at
+// 96 dots per inch and above (0: the default icon). Returns 1.
+int Nrvn_SetTitleIcons(HWND hDlg, DWORD idIcon, DWORD idIconHiRes);
+
 // ---- Property sheets -------------------------------------------------------------
 
 // PropertySheet with every page treated as a framework dialog: each page's
@@ -237,3 +241,74 @@ int StretchBitmapTiles(HBITMAP hbmSource, HBITMAP* phbmOut, int cxTile, int cyTi
 // A line from (x1, y1) to (x2, y2); above 96 dots per inch two pixels wide
 // and at doubled coordinates. Returns the line call's result.
 BOOL DrawDpiLine(HDC hdc, int x1, int y1, int x2, int y2);
+
+// ---- Full-screen wizards ---------------------------------------------------------
+
+// One interior page: the base name of its template's variants, its dialog
+// procedure and a value the engine does not read.
+typedef struct NrvnWizardPage {
+    LPCWSTR pszTemplate;
+    DLGPROC pfnDlgProc;
+    DWORD dwFlags;
+} NrvnWizardPage;
+
+// A wizard as the program describes it. With fIntroFinish the engine draws
+// an intro page (page 0) and a finish page (the last) itself, from the texts
+// and the header picture of the screen's shape ("IDD_WIZ_STD" of the
+// resource library is their template); the page total is then nPages + 2.
+typedef struct NrvnWizard {
+    DWORD cbSize;  // sizeof(NrvnWizard), or the wizard is refused
+    int nPages;    // entries in pPages
+    int nStartPage;
+    DWORD fIntroFinish;
+    DWORD fConfirmCancel;  // Cancel asks "Are you sure ...?" first
+    HWND hwndParent;       // owner of the wizard's window
+    LPCWSTR pszTitle;      // the window text of every page and the name in the cancel question
+    DWORD dwUser[3];       // kept, never read
+    DWORD idBitmapSquare;  // header pictures per screen shape
+    DWORD idBitmapPortrait;
+    DWORD idBitmapLandscape;
+    LPCWSTR pszIntroTitle;  // each may be NULL
+    LPCWSTR pszIntroText;
+    LPCWSTR pszFinishTitle;
+    LPCWSTR pszFinishText;
+    const NrvnWizardPage* pPages;
+} NrvnWizard;
+
+// The codes a wizard page ends with (Nrvn_WizardEndPage), and what the engine
+// does next.
+#define NRVN_WIZ_CANCEL 1  // end the wizard with 0 (after a Yes when it confirms)
+#define NRVN_WIZ_LAST 5    // the last page
+#define NRVN_WIZ_NEXT 6    // the next page; on the last page end the wizard with 1
+#define NRVN_WIZ_BACK 7    // the previous page (none before the first)
+#define NRVN_WIZ_JUMP 16   // the target page (page 0 for a target outside the wizard)
+#define NRVN_WIZ_HOLD 17   // not an end: keeps the page open while it handles Next or Back
+#define NRVN_WIZ_LINK 18   // the finish page's link was tapped: end the wizard with 2
+
+// The buttons the engine puts on every page.
+#define IDC_WIZ_CANCEL 500
+#define IDC_WIZ_BACK 501
+#define IDC_WIZ_NEXT 502
+
+// Runs the wizard: 1 when the user finished, 2 when the finish page's link
+// ended it, 0 when it was cancelled or closed, or refused (a NULL
+// descriptor, a wrong size, a start page outside the wizard, no pages, or a
+// window that could not be made). One wizard at a time per module: a call
+// while one runs is refused.
+int Nrvn_Wizard(const NrvnWizard* pWizard);
+// Ends page `hPage` with `nCode` (NRVN_WIZ_*); `nTarget` is the page that
+// NRVN_WIZ_JUMP goes to. Returns 1 when the page ends, 0 when it stays (a
+// hold, or a cancel the user declined).
+int Nrvn_WizardEndPage(HWND hPage, int nCode, int nTarget);
+// Replace the engine's copy of a text (NULL leaves none); the finish texts
+// and link may change while the wizard runs.
+void Nrvn_WizardSetIntroTitle(LPCWSTR pszText);
+void Nrvn_WizardSetIntroText(LPCWSTR pszText);
+void Nrvn_WizardSetFinishTitle(LPCWSTR pszText);
+void Nrvn_WizardSetFinishText(LPCWSTR pszText);
+void Nrvn_WizardSetFinishLink(LPCWSTR pszText);
+// With `fBack` non-zero the finish page's Back button is enabled and goes to
+// page `nTarget`.
+void Nrvn_WizardSetFinishBack(BOOL fBack, int nTarget);
+// Shows or hides the current page's three buttons.
+void Nrvn_WizardShowButtons(BOOL fShow);

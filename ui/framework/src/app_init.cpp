@@ -23,7 +23,7 @@ using nrvn::State;
 
 int Nrvn_InitApp(HINSTANCE hInstance, HINSTANCE* phResInstance, LPCWSTR pszHelpFile, DWORD dwHelpTopics) {
     nrvn::AppState& state = State();
-    InitCommonControls();
+    nrvn::InitPlatformControls();
     wcsncpy_s(state.help_file, nrvn::kPathChars, pszHelpFile != nullptr ? pszHelpFile : u"", _TRUNCATE);
     wcsncpy_s(state.help_viewer, nrvn::kPathChars, nrvn::kHelpViewer, _TRUNCATE);
     state.help_topics = dwHelpTopics;

@@ -15,6 +15,7 @@ struct AppState {
     WCHAR help_viewer[kPathChars] = {};
     DWORD help_topics = 0;
     DWORD initialised = 0;
+    RECT help_icon = {};  // the title bar's help icon (Pocket PC build), else empty
 };
 
 AppState& State();
@@ -22,6 +23,9 @@ AppState& State();
 // The resource instance, or the calling program's own module before
 // initialisation.
 HINSTANCE ResourceInstance();
+
+// The common controls, and in the Pocket PC build the shell's extra ones.
+void InitPlatformControls();
 
 // The screen's resolution is read again on next use (a program's start).
 void ForgetScreenResolution();

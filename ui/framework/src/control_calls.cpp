@@ -2,6 +2,7 @@
 // hiding, enabling and a value kept with the control.
 #include "dialog_fonts.h"
 #include "nrvnapp.h"
+#include "page_record.h"
 
 namespace {
 
@@ -52,5 +53,14 @@ int Nrvn_DisableItem(HWND hDlg, int id) {
 
 int Nrvn_SetItemData(HWND hDlg, int id, DWORD dwData) {
     SetWindowLongW(GetDlgItem(hDlg, id), GWL_USERDATA, static_cast<LONG_PTR>(dwData));
+    return 1;
+}
+
+int Nrvn_SetTitleIcons(HWND hDlg, DWORD idIcon, DWORD idIconHiRes) {
+    NrvnPageRecord* record = nrvn::RecordOf(hDlg);
+    if (record != nullptr) {
+        record->idTitleIcon = idIcon;
+        record->idTitleIconHiRes = idIconHiRes;
+    }
     return 1;
 }

@@ -2,6 +2,7 @@
 // modally through the frame procedure, which styles the dialog, fits it to
 // the screen and passes every message on to the program's own procedure.
 #include "app_state.h"
+#include "dialog_run.h"
 #include "dialog_styling.h"
 #include "frame_messages.h"
 #include "nrvnapp.h"
@@ -63,46 +64,8 @@ BOOL CALLBACK NrvnDialogFrameProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     if (record == nullptr) return FALSE;
     BOOL result = FALSE;
     if (HandleFrameMessage(dialog, record, message, wParam, lParam, &result)) return result;
-    switch (message) {
-        case WM_NCHITTEST:
-            return AnswerHitTest(dialog, wParam, lParam);
-        case WM_DESTROY:
-            DestroyExtraWindows(record);
-            break;
-        default:
-            if (IsControlColorMessage(message) &&
-                HandleControlColor(record, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), &result)) {
-                return result;
-            }
-            break;
-    }
-    return CallUser(record, dialog, message, wParam, lParam);
-}
-
-// Runs the dialog from the named template; -1 with *error set when it could
-// not be created.
-INT_PTR RunTemplate(HINSTANCE instance, LPCWSTR name, HWND parent, NrvnPageRecord* record, DWORD* error) {
-    *error = ERROR_SUCCESS;
-    HRSRC found = FindResourceW(instance, name, RT_DIALOG);
-    HGLOBAL loaded = found != nullptr ? LoadResource(instance, found) : nullptr;
-    auto* layout = loaded != nullptr ? static_cast<LPCDLGTEMPLATEW>(LockResource(loaded)) : nullptr;
-    if (layout == nullptr) {
-        *error = GetLastError();
-        return -1;
-    }
-    SetLastError(ERROR_SUCCESS);
-    INT_PTR result =
-        DialogBoxIndirectParamW(instance, layout, parent, NrvnDialogFrameProc, reinterpret_cast<LPARAM>(record));
-    if (result == -1 && !record->fStarted) *error = GetLastError();
-    return result;
-}
-
-void ReportFailure(LPCWSTR name, DWORD error) {
-    WCHAR text[160];
-    _snwprintf(text, 160, u"Attempted to open dialog resource %s, but failed with error %d.", name,
-               static_cast<int>(error));
-    text[159] = 0;
-    MessageBoxW(nullptr, text, u"NrvnDialogBox()", MB_ICONSTOP | MB_TOPMOST);
+    if (message == WM_NCHITTEST) return AnswerHitTest(dialog, wParam, lParam);
+    return PassOnToUser(dialog, record, message, wParam, lParam);
 }
 
 }  // namespace
@@ -111,31 +74,16 @@ void ReportFailure(LPCWSTR name, DWORD error) {
 int NrvnDialogBoxEx(HINSTANCE hInstance, LPCWSTR pszBaseName, HWND hwndParent, DLGPROC pfnDlgProc, LPARAM lInitParam,
                     BOOL fPassInitParam) {
     using namespace nrvn;
-    NrvnPageRecord* record = AllocPageRecord(pfnDlgProc, pszBaseName);
-    if (record == nullptr) {
-        // A base name too long for the variant names is refused whole.
-        ReportFailure(pszBaseName != nullptr ? pszBaseName : u"", ERROR_INVALID_PARAMETER);
-        return -1;
-    }
-    record->lInitParam = lInitParam;
-    record->fPassInitParam = fPassInitParam ? 1 : 0;
+    NrvnPageRecord* record = NewDialogRecord(pfnDlgProc, pszBaseName, lInitParam, fPassInitParam);
+    if (record == nullptr) return -1;
     LPCWSTR tried = record->szTemplate[ChooseVariant()];
     DWORD error = ERROR_SUCCESS;
-    INT_PTR result = RunTemplate(hInstance, tried, hwndParent, record, &error);
+    INT_PTR result = RunDialogTemplate(hInstance, tried, hwndParent, NrvnDialogFrameProc, record, &error);
     if (result == -1 && error == ERROR_RESOURCE_NAME_NOT_FOUND) {
         tried = record->szTemplate[DialogFallbackVariant()];
-        result = RunTemplate(hInstance, tried, hwndParent, record, &error);
+        result = RunDialogTemplate(hInstance, tried, hwndParent, NrvnDialogFrameProc, record, &error);
     }
-    if (result == -1 && error != ERROR_SUCCESS) ReportFailure(tried, error);
+    if (result == -1 && error != ERROR_SUCCESS) ReportDialogFailure(tried, error);
     FreePageRecord(record);
     return static_cast<int>(result);
-}
-
-int NrvnDialogBox(HINSTANCE hInstance, LPCWSTR pszBaseName, HWND hwndParent, DLGPROC pfnDlgProc) {
-    return NrvnDialogBoxEx(hInstance, pszBaseName, hwndParent, pfnDlgProc, 0, FALSE);
-}
-
-int NrvnDialogBoxParam(HINSTANCE hInstance, LPCWSTR pszBaseName, HWND hwndParent, DLGPROC pfnDlgProc,
-                       LPARAM lInitParam) {
-    return NrvnDialogBoxEx(hInstance, pszBaseName, hwndParent, pfnDlgProc, lInitParam, TRUE);
 }

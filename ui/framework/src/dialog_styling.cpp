@@ -44,6 +44,13 @@ void StyleDialogControls(HWND dialog) {
     }
 }
 
+void BoldDialogButtons(HWND dialog) {
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        LONG style = static_cast<LONG>(GetWindowLongW(child, GWL_STYLE));
+        if (IsClass(child, u"Button") && !KeepsNormalFont(style)) ApplyBoldFont(dialog, child);
+    }
+}
+
 void DrawHeaderBitmap(HWND dialog, const NrvnPageRecord* record) {
     if (record == nullptr || record->idHeaderPlaceholder == 0) return;
     HDC dc = GetDC(dialog);

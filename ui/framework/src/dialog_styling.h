@@ -12,6 +12,9 @@ namespace nrvn {
 // loses the bit. Class names are compared exactly ("Button", "static").
 void StyleDialogControls(HWND dialog);
 
+// The button part of that walk alone, for buttons made after initialisation.
+void BoldDialogButtons(HWND dialog);
+
 // Draws the record's header bitmap over its placeholder, transparent where
 // the mask is set. Nothing without a placeholder id.
 void DrawHeaderBitmap(HWND dialog, const NrvnPageRecord* record);

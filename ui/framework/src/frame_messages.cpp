@@ -8,9 +8,9 @@ namespace {
 
 bool HasHelpFile() { return State().help_file[0] != 0; }
 
-// The help icon's place in the title bar: only the Pocket PC build draws
-// one, so it is empty here.
-RECT HelpIconRect(HWND) { return RECT{}; }
+// The help icon's place in the title bar, as the last paint of a title bar
+// left it: only the Pocket PC build draws one, so it is empty otherwise.
+RECT HelpIconRect() { return State().help_icon; }
 
 }  // namespace
 
@@ -92,7 +92,7 @@ bool HandleHelp(HWND dialog, const NrvnPageRecord* record, BOOL* result) {
 
 void CheckHelpTap(HWND dialog, const NrvnPageRecord* record, LPARAM point) {
     if (!HasHelpFile() || record->fHasCommandBar) return;
-    RECT icon = HelpIconRect(dialog);
+    RECT icon = HelpIconRect();
     POINT tap{static_cast<SHORT>(LOWORD(point)), static_cast<SHORT>(HIWORD(point))};
     if (PtInRect(&icon, tap)) PostMessageW(dialog, WM_HELP, 0, 0);
 }
@@ -120,6 +120,16 @@ bool HandleFrameMessage(HWND dialog, const NrvnPageRecord* record, UINT message,
         default:
             return false;
     }
+}
+
+BOOL PassOnToUser(HWND dialog, NrvnPageRecord* record, UINT message, WPARAM wParam, LPARAM lParam) {
+    BOOL result = FALSE;
+    if (IsControlColorMessage(message) &&
+        HandleControlColor(record, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), &result)) {
+        return result;
+    }
+    if (message == WM_DESTROY) DestroyExtraWindows(record);
+    return CallUser(record, dialog, message, wParam, lParam);
 }
 
 }  // namespace nrvn

@@ -34,4 +34,9 @@ void DestroyExtraWindows(NrvnPageRecord* record);
 bool HandleFrameMessage(HWND dialog, const NrvnPageRecord* record, UINT message, WPARAM wParam, LPARAM lParam,
                         BOOL* result);
 
+// The end of both frames: control colours from the ColorList, the extra
+// windows destroyed at WM_DESTROY, everything else (and WM_DESTROY too) to
+// the dialog's own procedure.
+BOOL PassOnToUser(HWND dialog, NrvnPageRecord* record, UINT message, WPARAM wParam, LPARAM lParam);
+
 }  // namespace nrvn

@@ -13,6 +13,10 @@ constexpr const WCHAR* kVariantFormats[kVariantCount] = {u"%s_P", u"%s_L", u"%s_
 
 TemplateVariant ChooseVariant() {
     if (GetSystemMetrics(SM_CXSCREEN) > kWideScreen) return kVariantWide;
+    return ShapeVariant();
+}
+
+TemplateVariant ShapeVariant() {
     switch (GetScreenOrientation()) {
         case 1:
             return kVariantPortrait;

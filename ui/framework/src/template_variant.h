@@ -14,6 +14,8 @@ inline constexpr size_t kMaxBaseNameChars = 61;  // "_P" and the terminator fill
 // The variant that fits the screen: its shape, or "_W" when it is more than
 // 320 pixels wide.
 TemplateVariant ChooseVariant();
+// The variant of the screen's shape alone ("_P", "_L" or "_S").
+TemplateVariant ShapeVariant();
 // The one retry of a dialog whose variant is missing: "_P" when the screen
 // is narrower than tall, else "_L" (so a square screen takes "_L").
 TemplateVariant DialogFallbackVariant();

@@ -1,5 +1,6 @@
 #include "framework_test_support.h"
 
+#include "fixture_ids.h"
 #include "host_testing/gdi.h"
 
 namespace framework_test {
@@ -16,9 +17,9 @@ void FrameworkTest::SetUp() {
     ASSERT_NE(resources_, module_) << "the library is built beside the module";
 }
 
-void FrameworkTest::RestartProgram() {
+void FrameworkTest::RestartProgram(const char16_t* help_file, DWORD help_topics) {
     Nrvn_ExitApp();
-    Nrvn_InitApp(module_, &resources_, nullptr, 0);
+    Nrvn_InitApp(module_, &resources_, help_file, help_topics);
 }
 
 void FrameworkTest::TearDown() {
@@ -77,6 +78,36 @@ RECT DialogUnits(HWND dialog, int x, int y, int cx, int cy) {
     RECT rect{x, y, x + cx, y + cy};
     MapDialogRect(dialog, &rect);
     return rect;
+}
+
+DWORD RunProgram(const char16_t* exe, const char16_t* command_line) {
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(exe, command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &process)) {
+        ADD_FAILURE() << "not started: " << GetLastError();
+        return 0xFFFFFFFF;
+    }
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD code = 0xFFFFFFFF;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return code;
+}
+
+NrvnWizard PairingWizard(const NrvnWizardPage* pages, int count) {
+    NrvnWizard wizard{};
+    wizard.cbSize = sizeof(wizard);
+    wizard.nPages = count;
+    wizard.pszTitle = u"Pairing";
+    wizard.idBitmapPortrait = IDB_WIZ_PORTRAIT;
+    wizard.idBitmapLandscape = IDB_WIZ_LANDSCAPE;
+    wizard.idBitmapSquare = IDB_WIZ_SQUARE;
+    wizard.pszIntroTitle = u"Welcome to the Pairing Wizard";
+    wizard.pszIntroText = u"This wizard pairs your handheld with a device nearby. Tap Next to begin.";
+    wizard.pszFinishTitle = u"Pairing complete";
+    wizard.pszFinishText = u"Your handheld and the device are paired. Tap Finish to close the wizard.";
+    wizard.pPages = pages;
+    return wizard;
 }
 
 }  // namespace framework_test

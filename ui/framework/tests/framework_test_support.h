@@ -24,8 +24,8 @@ protected:
     void TearDown() override;
     HINSTANCE resources() const { return resources_; }
     // The program starts again (after a change of screen): the framework
-    // reads the screen's resolution anew.
-    void RestartProgram();
+    // reads the screen's resolution anew. With a help file, the program has help.
+    void RestartProgram(const char16_t* help_file = nullptr, DWORD help_topics = 0);
 
     host_testing::MessageBoxScript boxes_;
 
@@ -61,5 +61,13 @@ COLORREF ClientPixel(HWND window, int x, int y);
 RECT ClientRectOf(HWND control);
 // The template rectangle in pixels of the dialog.
 RECT DialogUnits(HWND dialog, int x, int y, int cx, int cy);
+
+// Starts program `exe` with `command_line` as the device starts programs
+// and waits for it to end; its exit code (0xFFFFFFFF when it did not start).
+DWORD RunProgram(const char16_t* exe, const char16_t* command_line);
+
+// The test wizard "Pairing" with intro and finish texts, the fixture's
+// header pictures and `count` interior pages.
+NrvnWizard PairingWizard(const NrvnWizardPage* pages, int count);
 
 }  // namespace framework_test

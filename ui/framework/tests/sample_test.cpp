@@ -8,12 +8,14 @@
 #include <string>
 
 #include "host_testing/common_controls_driver.h"
+#include "framework_test_support.h"
 #include "host_testing/device.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/shell_driver.h"
 #include "host_testing/window_driver.h"
+#include "nrvnapp.h"
 #include "sample_ids.h"
 
 namespace {
@@ -43,20 +45,7 @@ const Profile kProfiles[] = {
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 // Starts the program and waits for it to end; its exit code.
-DWORD RunSample(const char16_t* command_line) {
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(u"NrvnSample.exe", command_line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
-                        &process)) {
-        ADD_FAILURE() << "not started: " << GetLastError();
-        return 0xFFFFFFFF;
-    }
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
-    DWORD code = 0xFFFFFFFF;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return code;
-}
+DWORD RunSample(const char16_t* command_line) { return framework_test::RunProgram(u"NrvnSample.exe", command_line); }
 
 // Every control of the dialog lies inside the part of the screen the dialog covers.
 // The framework sizes its dialogs in the pixels of a 96-dots-per-inch handheld
@@ -199,6 +188,54 @@ TEST_F(FrameworkSample, HelpAndTheWebPageStartWithTheirCommandLines) {
     EXPECT_EQ(launches[1].parameters, u"http://www.norvanelabs.com/");
     EXPECT_EQ(launches[2].file, u"peghelp.exe");
     EXPECT_EQ(launches[2].parameters, u"file:\\Windows\\NrvnSample.htm#Bluetooth_settings");
+}
+
+// The sample's pairing wizard at the handheld's screens, with pictures of
+// each page (<build>/pictures/NrvnSample/wizard-<page>-<profile>.png).
+class FrameworkWizardSample : public FrameworkSample {};
+
+TEST_F(FrameworkWizardSample, PairsADeviceOnEachScreen) {
+    for (const Profile& profile : {kProfiles[0], kProfiles[1], kProfiles[5]}) {
+        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
+        SCOPED_TRACE(profile.Name());
+        host_testing::DialogScript script;
+        auto picture = [&](HWND page, const char* name) {
+            EXPECT_FALSE(
+                host_testing::WriteWindowPicture(page, "NrvnSample", std::string("wizard-") + name, profile.Name())
+                    .empty());
+        };
+        script.OnDialog(u"Pairing", [&](HWND intro) {
+            picture(intro, "intro");
+            EXPECT_FALSE(IsWindowEnabled(FindControl(intro, IDC_WIZ_BACK)));
+            EXPECT_TRUE(host_testing::Click(FindControl(intro, IDC_WIZ_NEXT)));
+        });
+        script.OnDialog(u"Pairing", [&](HWND device) {
+            // Next without a name keeps the page and says why.
+            EXPECT_TRUE(host_testing::Click(FindControl(device, IDC_WIZ_NEXT)));
+            EXPECT_EQ(ControlText(FindControl(device, IDC_WIZ_HINT)), u"Enter the device's name first.");
+            EXPECT_TRUE(host_testing::Type(FindControl(device, IDC_WIZ_DEVICE), u"Headset"));
+            picture(device, "device");
+            EXPECT_TRUE(host_testing::Click(FindControl(device, IDC_WIZ_NEXT)));
+        });
+        script.OnDialog(u"Pairing", [&](HWND finish) {
+            EXPECT_EQ(ControlText(FindControl(finish, IDC_WIZ_NEXT)), u"Finish");
+            picture(finish, "finish");
+            EXPECT_TRUE(host_testing::Click(FindControl(finish, IDC_WIZ_NEXT)));
+        });
+        EXPECT_EQ(RunSample(u"-wizard"), 1u);
+        EXPECT_EQ(script.pending_actions(), 0u);
+    }
+}
+
+TEST_F(FrameworkWizardSample, CancelAsksBeforeItEndsTheWizard) {
+    host_testing::MessageBoxScript boxes;
+    boxes.Answer(IDYES);
+    host_testing::DialogScript script;
+    script.OnDialog(u"Pairing",
+                    [](HWND intro) { EXPECT_TRUE(host_testing::Click(FindControl(intro, IDC_WIZ_CANCEL))); });
+    EXPECT_EQ(RunSample(u"-wizard"), 0u);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, u"Are you sure you want to cancel the Pairing Wizard?");
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // ("\Windows\NrvnSample.htm", at each dialog's own topic).
 //
 // Command line: "-own" keeps the program's own resources (no library is
-// looked for).
+// looked for); "-wizard" runs its pairing wizard instead (the exit code is
+// the wizard's result).
 #include <windows.h>
 
 #include "nrvnapp.h"
@@ -270,6 +271,41 @@ BOOL CALLBACK MainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
     }
 }
 
+// The wizard's one page of its own: the device's name, which Next needs.
+BOOL CALLBACK DeviceProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
+    if (message != WM_COMMAND || LOWORD(wParam) != NRVN_WIZ_NEXT) return FALSE;
+    WCHAR name[32] = {};
+    GetDlgItemTextW(page, IDC_WIZ_DEVICE, name, 32);
+    if (name[0] == 0) {
+        SetText(page, IDC_WIZ_HINT, ResStr(IDS_WIZ_NEED_NAME));
+        Nrvn_WizardEndPage(page, NRVN_WIZ_HOLD, 0);
+        return TRUE;
+    }
+    WCHAR finish[128];
+    LPCWSTR format = ResStr(IDS_WIZ_FINISH_TEXT);
+    wsprintfW(finish, format != nullptr ? format : u"%s", name);
+    Nrvn_WizardSetFinishText(finish);
+    return TRUE;
+}
+
+int RunPairingWizard() {
+    static const NrvnWizardPage kPages[] = {{u"DEVICE", DeviceProc, 0}};
+    NrvnWizard wizard{};
+    wizard.cbSize = sizeof(wizard);
+    wizard.nPages = 1;
+    wizard.fIntroFinish = 1;
+    wizard.fConfirmCancel = 1;
+    wizard.pszTitle = ResStr(IDS_WIZ_TITLE);
+    wizard.idBitmapPortrait = IDB_WIZ_PORTRAIT;
+    wizard.idBitmapLandscape = IDB_WIZ_LANDSCAPE;
+    wizard.idBitmapSquare = IDB_WIZ_SQUARE;
+    wizard.pszIntroTitle = ResStr(IDS_WIZ_INTRO_TITLE);
+    wizard.pszIntroText = ResStr(IDS_WIZ_INTRO_TEXT);
+    wizard.pszFinishTitle = ResStr(IDS_WIZ_FINISH_TITLE);
+    wizard.pPages = kPages;
+    return Nrvn_Wizard(&wizard);
+}
+
 bool HasOption(LPCWSTR command_line, LPCWSTR option) { return command_line != nullptr && wcsstr(command_line, option); }
 
 }  // namespace
@@ -279,7 +315,8 @@ extern "C" __declspec(dllexport) int WINAPI WinMain(HINSTANCE instance, HINSTANC
     bool own = HasOption(command_line, u"-own");
     Nrvn_InitApp(instance, own ? nullptr : &g_resources, u"\\Windows\\NrvnSample.htm", 1);
     if (own) g_resources = instance;
-    int result = NrvnDialogBox(g_resources, u"MAIN", nullptr, MainProc);
+    int result = HasOption(command_line, u"-wizard") ? RunPairingWizard()
+                                                     : NrvnDialogBox(g_resources, u"MAIN", nullptr, MainProc);
     Nrvn_ExitApp();
     return result;
 }
