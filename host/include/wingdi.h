@@ -164,6 +164,7 @@ static_assert(sizeof(LOGPEN) == 16);
 #define FW_MEDIUM 500
 #define FW_SEMIBOLD 600
 #define FW_BOLD 700
+#define FW_EXTRABOLD 800
 #define FW_HEAVY 900
 #define ANSI_CHARSET 0
 #define DEFAULT_CHARSET 1

@@ -54,7 +54,8 @@ int DeviceSearch::Search(HWND owner) {
     request.dwMode2 = 1;
     picked_ = false;
     DWORD count = 0;
-    if (QrGetDevice(&request, &device_, &count) != 0) {
+    pickerResult_ = QrGetDevice(&request, &device_, &count);
+    if (pickerResult_ != 0) {
         failureReason_ = kReasonPickerFailed;
         return 0;
     }

@@ -48,6 +48,13 @@ public:
     bool picked() const { return picked_; }
     bool bonded() const { return bonded_; }
     int failureReason() const { return failureReason_; }
+    // What the picker answered in the last search (0: it ran).
+    DWORD pickerResult() const { return pickerResult_; }
+    // A wizard that decides these itself: a phone that bonds on its first
+    // connection counts as bonded; a search whose bond could not be tested,
+    // or found none, is a failure of its own.
+    void SetBonded(bool bonded) { bonded_ = bonded; }
+    void SetFailureReason(int reason) { failureReason_ = reason; }
     const QrDeviceInfo& device() const { return device_; }
 
 private:
@@ -62,6 +69,7 @@ private:
     bool picked_ = false;
     bool bonded_ = false;
     int failureReason_ = kReasonNone;
+    DWORD pickerResult_ = 0;
 };
 
 }  // namespace wizards

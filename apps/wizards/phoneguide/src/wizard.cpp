@@ -1,0 +1,116 @@
+#include <aygshell.h>
+#include <commctrl.h>
+
+#include "peerstore.h"
+#include "phoneguide.h"
+#include "phoneguide_ids.h"
+#include "quorl.h"
+
+namespace phoneguide {
+
+BOOL CALLBACK PhonePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);  // wizard_pages.cpp
+
+namespace {
+
+constexpr int kTitleHeight = 18;
+constexpr int kTitleHeightNarrow = 17;  // the French and German titles are longer
+
+HFONT MakeTitleFont() {
+    const int language = GetCurrentLanguage();
+    LOGFONTW font = {};
+    font.lfHeight =
+        language == PEERSTORE_LANG_FRENCH || language == PEERSTORE_LANG_GERMAN ? kTitleHeightNarrow : kTitleHeight;
+    font.lfWeight = FW_EXTRABOLD;
+    font.lfPitchAndFamily = FF_SWISS;
+    return CreateFontIndirectW(&font);
+}
+
+// The sheet as the shell shows a full-screen dialog: an empty menu bar and
+// the whole work area.
+int CALLBACK SheetCallback(HWND sheet, UINT message, LPARAM) {
+    if (message == PSCB_GETVERSION) return 0x20C;
+    if (message == PSCB_INITIALIZED) {
+        SHMENUBARINFO bar = {};
+        bar.cbSize = sizeof(bar);
+        bar.hwndParent = sheet;
+        bar.dwFlags = SHCMBF_EMPTYBAR;
+        SHCreateMenuBar(&bar);
+        SHINITDLGINFO init = {SHIDIM_FLAGS, sheet, SHIDIF_SIZEDLGFULLSCREEN};
+        SHInitDialog(&init);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void Program::ReleaseMutexOnce() {
+    if (!mutexHeld) return;
+    OutputDebugStringW(u"Releaseing Mutex\r\n");
+    ReleaseMutex(mutex);
+    mutexHeld = false;
+}
+
+Wizard::Wizard(Program& program) : program_(program), search_(program.instance, 0, /*boxOnBondedTestFailure=*/false) {}
+
+std::u16string Wizard::String(UINT id) const {
+    WCHAR text[1024];
+    int length = LoadStringW(program_.instance, id, text, 1024);
+    return std::u16string(text, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
+bool Wizard::MakeLook() {
+    for (HFONT& font : titleFonts_) font = MakeTitleFont();
+    icon_ = static_cast<HICON>(
+        LoadImageW(program_.instance, MAKEINTRESOURCEW(IDI_PHONEGUIDE), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    picture_ = static_cast<HBITMAP>(
+        LoadImageW(program_.instance, MAKEINTRESOURCEW(IDB_WIZARD), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    return titleFonts_[0] != nullptr && titleFonts_[1] != nullptr;
+}
+
+void Wizard::FreeLook() {
+    for (HFONT& font : titleFonts_)
+        if (font != nullptr) DeleteObject(font), font = nullptr;
+    if (icon_ != nullptr) DestroyIcon(icon_), icon_ = nullptr;
+    if (picture_ != nullptr) DeleteObject(picture_), picture_ = nullptr;
+}
+
+void Wizard::Run(HWND owner) {
+    const std::u16string caption = String(IDS_CAPTION);
+    if (QuorlInit() != 0) {
+        MessageBoxW(owner, String(IDS_NO_BLUETOOTH).c_str(), caption.c_str(), MB_OK | MB_ICONSTOP | MB_TOPMOST);
+        return;
+    }
+    MakeLook();
+    HPROPSHEETPAGE pages[kPageCount] = {};
+    int made = 0;
+    for (; made < kPageCount; ++made) {
+        contexts_[made] = {this, kSheetOrder[made]};
+        PROPSHEETPAGEW page = {};
+        page.dwSize = sizeof(page);
+        page.hInstance = program_.instance;
+        page.pszTemplate = MAKEINTRESOURCEW(kSheetOrder[made]);
+        page.pfnDlgProc = PhonePageProc;
+        page.lParam = reinterpret_cast<LPARAM>(&contexts_[made]);
+        if ((pages[made] = CreatePropertySheetPageW(&page)) == nullptr) break;
+    }
+    if (made == kPageCount) {
+        PROPSHEETHEADERW header = {};
+        header.dwSize = sizeof(header);
+        header.dwFlags = PSH_WIZARD | PSH_USECALLBACK;
+        header.hwndParent = owner;
+        header.hInstance = program_.instance;
+        header.pszCaption = caption.c_str();
+        header.nPages = kPageCount;
+        header.phpage = pages;
+        header.pfnCallback = SheetCallback;
+        PropertySheetW(&header);
+    } else {
+        for (int i = 0; i < made; ++i) DestroyPropertySheetPage(pages[i]);
+    }
+    program_.ReleaseMutexOnce();
+    program_.sheet = nullptr;
+    QuorlDeinit();
+    FreeLook();
+}
+
+}  // namespace phoneguide
