@@ -1,0 +1,92 @@
+// Pictures of every page at each screen profile, written to
+// <build>/pictures/phoneguide/<page>-<profile>.png for people to look at.
+#include "host_testing/gdi.h"
+#include "host_testing/screen_driver.h"
+#include "phoneguide_rig.h"
+
+namespace {
+
+using namespace phoneguide;
+using namespace phoneguide_test;
+using host_testing::SheetButton;
+
+// "240x320", "480x640-192dpi".
+std::string ProfileName(const host::ScreenProfile& p) {
+    return std::to_string(p.width) + "x" + std::to_string(p.height) +
+           (p.dpi == 96 ? "" : "-" + std::to_string(p.dpi) + "dpi");
+}
+
+class PhoneguidePictures : public ::testing::TestWithParam<host::ScreenProfile> {
+protected:
+    host_testing::TempDeviceRoot root;
+};
+
+TEST_P(PhoneguidePictures, EveryPage) {
+    const host::ScreenProfile& profile = GetParam();
+    const std::string name = ProfileName(profile);
+    host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
+    host_testing::StackScript stack;
+    host_testing::QuorlScript quorl;
+    host_testing::MessageBoxScript boxes;
+    AddPhone(stack, kPhone);
+    PhoneguideRun run;
+    auto shoot = [&](const char* page) {
+        EXPECT_FALSE(host_testing::WriteWindowPicture(run.sheet(), "phoneguide", page, name).empty()) << page;
+    };
+    auto go = [&](bool next, int page) {
+        ASSERT_TRUE(next ? run.Next() : run.Back());
+        ASSERT_EQ(run.Page(), page);
+    };
+    shoot("136-welcome");
+    go(true, kSelect);
+    shoot("173-select");
+    ASSERT_TRUE(run.ChooseModel(10));
+    go(true, kPrepare);
+    shoot("216-prepare");
+    go(true, kPasskey);
+    shoot("211-passkey");
+    go(false, kPrepare);
+    go(false, kSelect);
+    ASSERT_TRUE(run.ChooseModel(6));
+    go(true, kFindPasskey);
+    shoot("217-find-passkey");
+    go(false, kSelect);
+    ASSERT_TRUE(run.ChooseModel(0));
+    go(true, kPrepare1);
+    shoot("210-prepare-part1");
+    go(true, kPasskey);
+    go(true, kPrepare2);
+    shoot("212-prepare-part2");
+    quorl.CancelPicker();
+    go(true, kResult);
+    shoot("214-unsuccessful");
+    go(false, kPrepare2);
+    quorl.Pick(kPhone.address);
+    go(true, kBonding);
+    shoot("213-bonding");
+    quorl.Pin(u"1234");
+    go(true, kResult);
+    shoot("214-partial-success");
+    for (int page : {kBonding, kPrepare2, kPasskey, kPrepare1, kSelect}) go(false, page);
+    ASSERT_TRUE(run.ChooseModel(7));
+    go(true, kPrepare1);
+    go(true, kPrepare2);
+    quorl.Pick(kPhone.address);
+    go(true, kBonding);
+    go(true, kAutomatic);
+    shoot("215-automatic");
+    go(true, kResult);
+    shoot("214-congratulations");
+    ASSERT_TRUE(run.Press(SheetButton::kFinish));
+    EXPECT_EQ(run.WaitExit(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, PhoneguidePictures, ::testing::ValuesIn(host_testing::HandheldScreens()),
+                         [](const auto& info) {
+                             std::string name = ProfileName(info.param);
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+}  // namespace
