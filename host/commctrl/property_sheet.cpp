@@ -360,6 +360,10 @@ BOOL CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return TRUE;
         }
+        case WM_SIZE:
+            // Moved by its program (a full-screen dialog, say): the pages and buttons follow.
+            if (wParam != SIZE_MINIMIZED) PlaceSheetControls(hwnd, s);
+            return FALSE;
         case WM_DESTROY:
             // Pages go before their records: a page may read its PROPSHEETPAGE while it ends.
             for (HWND page : s.windows) {

@@ -59,6 +59,8 @@ void AttachSheet(HWND sheet, std::shared_ptr<SheetRecord> record);
 BOOL CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void CreateSheetControls(HWND sheet, SheetRecord& record);
 void LayOutSheet(HWND sheet, SheetRecord& record, HWND first_page);
+// Pages, tabs and buttons placed in the sheet's client area as it is now.
+void PlaceSheetControls(HWND sheet, SheetRecord& record);
 void UpdateWizardButtons(HWND sheet, const SheetRecord& record);
 
 }  // namespace host::commctrl

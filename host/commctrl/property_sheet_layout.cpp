@@ -68,26 +68,30 @@ void CreateSheetControls(HWND sheet, SheetRecord& s) {
 void LayOutSheet(HWND sheet, SheetRecord& s, HWND first_page) {
     const int tabs = s.tab ? TabHeight() : 0;
     const int buttons = HasButtonRow(s) ? ButtonRowHeight() : 0;
-    const bool tabs_below = (s.flags & PSH_MAXIMIZE) && !IsWizard(s);
-    RECT client{};
     if (s.flags & PSH_MAXIMIZE) {
         // The whole work area, whatever the pages ask for.
         RECT work{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         MoveWindow(sheet, work.left, work.top, work.right - work.left, work.bottom - work.top, FALSE);
-        GetClientRect(sheet, &client);
     } else {
         RECT page{0, 0, ScaleToScreen(200), ScaleToScreen(150)};
         if (first_page) GetWindowRect(first_page, &page);
-        client = RECT{0, 0, page.right - page.left, page.bottom - page.top + tabs + buttons};
-        RECT frame = client;
+        RECT frame{0, 0, page.right - page.left, page.bottom - page.top + tabs + buttons};
         AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(sheet, GWL_STYLE)), FALSE,
                            static_cast<DWORD>(GetWindowLongW(sheet, GWL_EXSTYLE)));
         RECT at{};
         GetWindowRect(sheet, &at);
         MoveWindow(sheet, at.left, at.top, frame.right - frame.left, frame.bottom - frame.top, FALSE);
-        GetClientRect(sheet, &client);
     }
+    PlaceSheetControls(sheet, s);
+}
+
+void PlaceSheetControls(HWND sheet, SheetRecord& s) {
+    const int tabs = s.tab ? TabHeight() : 0;
+    const int buttons = HasButtonRow(s) ? ButtonRowHeight() : 0;
+    const bool tabs_below = (s.flags & PSH_MAXIMIZE) && !IsWizard(s);
+    RECT client{};
+    GetClientRect(sheet, &client);
     const int page_top = tabs_below ? 0 : tabs;
     const int page_bottom = static_cast<int>(client.bottom) - buttons - (tabs_below ? tabs : 0);
     s.page_area = RECT{0, page_top, client.right, std::max(page_top, page_bottom)};

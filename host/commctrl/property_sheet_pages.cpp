@@ -20,7 +20,7 @@ std::set<PageRecord*>& LivePages() {
 
 // A page shows inside its sheet: whatever frame and caption its template
 // asks for, it is a plain child (its title is its tab's).
-void PlainChild(HWND page) {
+void PlainChild(HWND page, HWND sheet) {
     const DWORD style = static_cast<DWORD>(GetWindowLongW(page, GWL_STYLE));
     const DWORD ex_style = static_cast<DWORD>(GetWindowLongW(page, GWL_EXSTYLE));
     SetWindowLongW(page, GWL_STYLE,
@@ -28,6 +28,9 @@ void PlainChild(HWND page) {
     SetWindowLongW(page, GWL_EXSTYLE,
                    static_cast<LONG>(ex_style & ~(WS_EX_DLGMODALFRAME | WS_EX_CAPTIONOKBTN | WS_EX_CONTEXTHELP)));
     SetWindowPos(page, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    // A template made as a pop-up gave the page an owner: it becomes the
+    // sheet's child, so that it moves with the sheet.
+    if (!IsChild(sheet, page)) SetParent(page, sheet);
 }
 
 // The caption of the page's dialog template.
@@ -89,7 +92,7 @@ HWND CreatePageWindow(HWND sheet, PageRecord& record) {
     HWND hwnd = (page->dwFlags & PSP_DLGINDIRECT)
                     ? CreateDialogIndirectParamW(page->hInstance, page->pResource, sheet, page->pfnDlgProc, param)
                     : CreateDialogParamW(page->hInstance, page->pszTemplate, sheet, page->pfnDlgProc, param);
-    if (hwnd != nullptr) PlainChild(hwnd);
+    if (hwnd != nullptr) PlainChild(hwnd, sheet);
     return hwnd;
 }
 

@@ -60,8 +60,9 @@ std::u16string Wizard::String(UINT id) const {
 
 bool Wizard::MakeLook() {
     for (HFONT& font : titleFonts_) font = MakeTitleFont();
-    icon_ = static_cast<HICON>(
-        LoadImageW(program_.instance, MAKEINTRESOURCEW(IDI_PHONEGUIDE), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    const int iconSize = GetSystemMetrics(SM_CXSMICON);
+    icon_ = static_cast<HICON>(LoadImageW(program_.instance, MAKEINTRESOURCEW(IDI_PHONEGUIDE), IMAGE_ICON, iconSize,
+                                          iconSize, LR_DEFAULTCOLOR));
     picture_ = static_cast<HBITMAP>(
         LoadImageW(program_.instance, MAKEINTRESOURCEW(IDB_WIZARD), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
     return titleFonts_[0] != nullptr && titleFonts_[1] != nullptr;

@@ -82,6 +82,13 @@ DWORD WaitForEnd(PROCESS_INFORMATION& process) {
 
 }  // namespace
 
+HWND SheetShown() {
+    // Its pages carry the same caption: the sheet is the one that is no child.
+    HWND found = host_testing::FindDialog(u"Pairwell!");
+    while (found != nullptr && (GetWindowLongW(found, GWL_STYLE) & WS_CHILD) != 0) found = GetParent(found);
+    return found;
+}
+
 const Phone kPhone = {0x0000A1, u"Dweln's T39", u"00.AE.48.00.00.A1", u"00AE480000A1"};
 const Phone kOtherPhone = {0x0000B2, u"Office Phone", u"00.AE.48.00.00.B2", u"00AE480000B2"};
 
@@ -114,7 +121,7 @@ PhoneguideRun::PhoneguideRun(bool waitForSheet) {
     }
     if (!waitForSheet) return;
     EXPECT_TRUE(host_testing::WaitUntil([&] {
-        sheet_ = host_testing::FindDialog(u"Pairwell!");
+        sheet_ = SheetShown();
         return sheet_ != nullptr && host_testing::CurrentPage(sheet_) != nullptr && Page() == phoneguide::kWelcome;
     })) << "the wizard's sheet did not show";
 }

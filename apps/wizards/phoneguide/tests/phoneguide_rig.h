@@ -36,6 +36,9 @@ void KeepLinkKey(const std::u16string& addressKey);
 // The favourite phone's address in Peerstore (empty: none).
 std::u16string FavoritePhone();
 
+// The wizard sheet on the screen (null: none).
+HWND SheetShown();
+
 // One run of the program.
 class PhoneguideRun {
 public:
