@@ -285,3 +285,39 @@ TEST_F(HostPropertySheet, PagesAreReleasedOnceAndStaleHandlesRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostPropertySheet, PopUpPagesMoveWithTheirSheetAndAResizedSheetLaysThemOutAgain) {
+    host_testing::DialogTemplateWriter writer(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 150, 100,
+                                              u"Pop-up page");
+    writer.Add(u"STATIC", u"Inside", 100, WS_VISIBLE, 4, 4, 60, 10);
+    host_testing::DialogTemplate popup(writer);
+    PROPSHEETPAGEW page = Page(library_, 0, "popup", PSP_DLGINDIRECT);
+    page.pResource = popup.get();
+    pages_ = {page};
+    host_testing::DialogScript script;
+    script.OnDialog(u"Setup", [](HWND sheet) {
+        // As a program sizes its sheet to the screen once it is made.
+        MoveWindow(sheet, 10, 40, 220, 260, TRUE);
+        HWND shown = CurrentPage(sheet);
+        EXPECT_TRUE(IsChild(sheet, shown));
+        RECT client{}, at{}, next{};
+        GetClientRect(sheet, &client);
+        POINT origin{0, 0};
+        ClientToScreen(sheet, &origin);
+        GetWindowRect(shown, &at);
+        EXPECT_EQ(at.left, origin.x);
+        EXPECT_EQ(at.top, origin.y);
+        EXPECT_EQ(at.right - at.left, client.right) << "the page fills the sheet's width";
+        GetWindowRect(GetDlgItem(sheet, IDC_PSNEXT), &next);
+        EXPECT_LE(next.right, origin.x + client.right);
+        EXPECT_LE(next.bottom, origin.y + client.bottom);
+        EXPECT_GE(next.top, at.bottom) << "the buttons below the page";
+        PressSheetButton(sheet, SheetButton::kCancel);
+    });
+    PROPSHEETHEADERW h = Header(PSH_WIZARD, u"Setup");
+    EXPECT_EQ(PropertySheetW(&h), 0);
+}
+
+}  // namespace
