@@ -30,8 +30,9 @@ const char kAirUsage[] =
     "  air peer ADDRESS HOST:PORT   a device whose channels are a TCP endpoint (e.g. obexftpd -n PORT)\n"
     "  air unpeer ADDRESS\n"
     "  air scan             list the handhelds on the air (and TCP peers)\n"
-    "  air listen CH [--echo] [--once] [--pin PIN|-] [--seconds N]\n"
-    "                       serve RFCOMM channel CH and print what arrives\n"
+    "  air listen CH [--echo] [--once] [--pin PIN|-] [--seconds N] [--service UUID16]\n"
+    "                       serve RFCOMM channel CH and print what arrives; --service offers it\n"
+    "                       to searches as that service class (e.g. 0x1103, dial-up networking)\n"
     "  air send ADDRESS CH TEXT [--wait MS] [--hold SECONDS]\n"
     "                       open channel CH on ADDRESS, send TEXT, print what comes back\n"
     "  air pair ADDRESS PIN|-   bond with a handheld that listens with the same --pin\n"
@@ -347,6 +348,61 @@ private:
     host::air::TcpAir* air_ = nullptr;
 };
 
+// A service record that lets other handhelds' searches find a channel
+// as a service class, held while the object lives.
+class ServiceOffer {
+public:
+    ~ServiceOffer() {
+        if (sdp_ == nullptr) return;
+        if (handle_ != 0) sdp_->Unregister(handle_);
+        ReleaseSdpServerInterface(sdp_);
+    }
+    bool Offer(WORD serviceClass, BYTE channel) {
+        if (GetSdpServerInterface(&sdp_, 0) != 0 || sdp_ == nullptr || sdp_->Register(&handle_) != 0) {
+            Fail("the service record could not be offered");
+            return false;
+        }
+        std::unique_ptr<CSdpService> record = RfcommRecord(serviceClass, channel);
+        DWORD recordHandle = 0;
+        if (sdp_->AddRecord(handle_, record.get(), &recordHandle) != 0) {
+            Fail("the service record could not be offered");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static CSdpDataElementSequence Sequence(std::initializer_list<CSdpDataElement*> elements) {
+        SListToPointer<CSdpDataElement> list;
+        for (CSdpDataElement* element : elements) list.AddTail(element);
+        CSdpDataElementSequence sequence;
+        sequence.SetSequence(list);
+        for (auto* node = list.GetHead(); node != nullptr; node = node->next) delete node->value;
+        return sequence;
+    }
+    // The class, and L2CAP then RFCOMM with the channel as its protocols.
+    static std::unique_ptr<CSdpService> RfcommRecord(WORD serviceClass, BYTE channel) {
+        auto uuid = [](WORD value) { return new CSdpDataElementUuid(CUuid::FromUuid16(value)); };
+        auto* number = new CSdpDataElementUnsignedInteger;
+        number->SetByte(channel);
+        auto service = std::make_unique<CSdpService>();
+        service->SetServiceClassIDList(CSdpServiceClassIDList(Sequence({uuid(serviceClass)})));
+        CSdpDataElementSequence protocols;
+        CSdpDataElementSequence l2cap = Sequence({uuid(0x0100)});
+        CSdpDataElementSequence rfcomm = Sequence({uuid(0x0003), number});
+        protocols.AppendSequence(&l2cap);
+        protocols.AppendSequence(&rfcomm);
+        CSdpProtocolDescriptorList protocolList(protocols);
+        SListToPointer<CSdpServiceAttribute> attributes;
+        attributes.AddTail(&protocolList);
+        service->SetAttributeList(attributes);
+        return service;
+    }
+
+    ISdpServer* sdp_ = nullptr;
+    DWORD handle_ = 0;
+};
+
 bool IsIndication(const CRfcCommand& m, DWORD service) {
     return m.GetServiceType() == service && m.GetPrimitive() == RFC_PRIMITIVE_INDICATION;
 }
@@ -365,18 +421,26 @@ void AcceptRequest(StackSession& stack, const CRfcCommand& request) {
 }
 
 int Listen(const Options& options) {
-    constexpr char kUsage[] = "air listen CHANNEL [--echo] [--once] [--pin PIN|-] [--seconds N]";
-    uint64_t channel = 0, seconds = 0;
+    constexpr char kUsage[] = "air listen CHANNEL [--echo] [--once] [--pin PIN|-] [--seconds N] [--service UUID16]";
+    uint64_t channel = 0, seconds = 0, serviceClass = 0;
     Flags flags;
     if (options.args.size() < 3) return Misuse("missing argument", kUsage);
     if (!ParseChannel(options.args[2], &channel, kUsage) ||
-        !flags.Parse(options, 3, {{"--echo", false}, {"--once", false}, {"--pin", true}, {"--seconds", true}},
+        !flags.Parse(options, 3,
+                     {{"--echo", false}, {"--once", false}, {"--pin", true}, {"--seconds", true}, {"--service", true}},
                      kUsage) ||
         !flags.Number("--seconds", 1, 86400, &seconds, kUsage))
         return kMisuse;
+    if (const std::string* service = flags.Value("--service");
+        service != nullptr && !ParseNumber(*service, 1, 0xFFFF, &serviceClass, true)) {
+        BadArgument("--service", *service, "a 16-bit service class like 0x1103", kUsage);
+        return kMisuse;
+    }
     bool echo = flags.Has("--echo"), once = flags.Has("--once");
     StackSession stack;
     if (!stack.Open() || !stack.Register(static_cast<BYTE>(channel))) return 1;
+    ServiceOffer offer;
+    if (serviceClass != 0 && !offer.Offer(static_cast<WORD>(serviceClass), static_cast<BYTE>(channel))) return 1;
     if (const std::string* pin = flags.Value("--pin")) stack.TheAir().SetPairingPin(ReadPin(*pin));
     std::printf("%s \"%s\" listening on channel %lu\n", FormatAddress(stack.TheAir().Local().address).c_str(),
                 Narrow(stack.TheAir().Local().name).c_str(), static_cast<unsigned long>(channel));
