@@ -8,11 +8,7 @@ namespace {
 
 using namespace pairguide_test;
 
-// "240x320", "480x640-192dpi".
-std::string ProfileName(const host::ScreenProfile& p) {
-    return std::to_string(p.width) + "x" + std::to_string(p.height) +
-           (p.dpi == 96 ? "" : "-" + std::to_string(p.dpi) + "dpi");
-}
+using wizards_test::ProfileName;
 
 class PairguidePictures : public ::testing::TestWithParam<host::ScreenProfile> {
 protected:
@@ -61,11 +57,6 @@ TEST_P(PairguidePictures, EveryPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, PairguidePictures, ::testing::ValuesIn(host_testing::HandheldScreens()),
-                         [](const auto& info) {
-                             std::string name = ProfileName(info.param);
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
+                         [](const auto& info) { return wizards_test::ProfileTestName(info.param); });
 
 }  // namespace

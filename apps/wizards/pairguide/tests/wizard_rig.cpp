@@ -35,16 +35,6 @@ void WriteDeviceFile(const std::u16string& path, const std::string& text) {
     CloseHandle(file);
 }
 
-void KeepLinkKey(const std::u16string& addressKey) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Corvex\\Air\\LinkKeys", 0, nullptr, 0, 0, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    BYTE linkKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    RegSetValueExW(key, addressKey.c_str(), 0, REG_BINARY, linkKey, sizeof(linkKey));
-    RegCloseKey(key);
-}
-
 WizardRig::WizardRig(bool scriptedStack) {
     if (scriptedStack) stack_ = std::make_unique<host_testing::StackScript>();
 }

@@ -16,13 +16,13 @@
 #include "host_testing/window_driver.h"
 #include "pairguide_ids.h"
 #include "wizard.h"
+#include "wizard_test_support.h"
 
 namespace pairguide_test {
 
 // Writes `text` as the device file `path` (its folder made when missing).
 void WriteDeviceFile(const std::u16string& path, const std::string& text);
-// A link key kept for the device, so that Quorl counts it bonded.
-void KeepLinkKey(const std::u16string& addressKey);
+using wizards_test::KeepLinkKey;
 
 // The configuration most tests use: one device with a search page, a bond
 // page and the success page after it.

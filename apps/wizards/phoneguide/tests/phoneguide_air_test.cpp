@@ -2,14 +2,7 @@
 // (the handheld tool in a process of its own) offers dial-up networking as
 // a phone-class device and bonds with PIN 1234. The wizard finds it, makes
 // it the favourite phone, fails to bond with a wrong PIN and then bonds.
-#include <stdlib.h>
-
-#include <fstream>
-#include <sstream>
-
-#include "air/configured_air.h"
-#include "host_testing/child_process.h"
-#include "peerstore.h"
+#include "air_peer.h"
 #include "phoneguide_rig.h"
 
 namespace {
@@ -17,79 +10,19 @@ namespace {
 using namespace phoneguide;
 using namespace phoneguide_test;
 using host_testing::SheetButton;
-namespace fs = std::filesystem;
 
 const char16_t kAirPhone[] = u"00.AE.48.00.D0.01";
-
-void WriteAir(const char16_t* name, DWORD type, const void* data, DWORD size) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Corvex\\Air", 0, nullptr, 0, 0, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
-    RegFlushKey(key);
-    RegCloseKey(key);
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-fs::path MakeFolder(const char* stem) {
-    std::string pattern = (fs::temp_directory_path() / stem).string() + "-XXXXXX";
-    return mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
-}
 
 class PhoneguideAir : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(rendezvous.empty());
-        ::setenv("HANDHELD_AIR_DIR", rendezvous.c_str(), 1);
-        DWORD on = 1;
-        WriteAir(u"Enabled", REG_DWORD, &on, sizeof(on));
-        const std::u16string address = u"00:AE:48:00:51:52", name = u"Phoneguide PDA";
-        WriteAir(u"Address", REG_SZ, address.c_str(), static_cast<DWORD>((address.size() + 1) * 2));
-        WriteAir(u"Name", REG_SZ, name.c_str(), static_cast<DWORD>((name.size() + 1) * 2));
-        host::air::InstallConfiguredAir();  // this process is a handheld on the air
-        StartPhone();
-    }
-    void TearDown() override {
-        if (phone) phone->Stop();
-        std::error_code ec;
-        fs::remove_all(rendezvous, ec);
-        fs::remove_all(phoneRoot, ec);
-        for (const char* suffix : {".log", ".out"}) fs::remove(phoneRoot.string() + suffix, ec);
-    }
-
-    // The phone: a cellular phone offering dial-up networking on channel 1.
-    void StartPhone() {
-        const fs::path tool = host_testing::ExecutableFolder() / "handheld";
-        auto run = [&](std::vector<std::string> args) {
-            std::vector<std::string> all = {"--root", phoneRoot.string()};
-            all.insert(all.end(), args.begin(), args.end());
-            return host_testing::ChildProcess(tool, all, phoneRoot.string() + ".log").Wait();
-        };
-        ASSERT_EQ(run({"air", "on"}), 0);
-        ASSERT_EQ(run({"air", "set", "address", "00:AE:48:00:D0:01"}), 0);
-        ASSERT_EQ(run({"air", "set", "name", "Dweln's Phone"}), 0);
-        ASSERT_EQ(run({"air", "set", "class", "0x500204"}), 0);
-        const fs::path output = phoneRoot.string() + ".out";
-        phone = std::make_unique<host_testing::ChildProcess>(
-            tool,
-            std::vector<std::string>{"--root", phoneRoot.string(), "air", "listen", "1", "--pin", "1234", "--service",
-                                     "0x1103"},
-            output);
+        // The phone: a cellular phone offering dial-up networking on channel 1.
         ASSERT_TRUE(
-            host_testing::WaitUntil([&] { return ReadText(output).find("listening on channel") != std::string::npos; },
-                                    std::chrono::seconds(20)));
+            air.Start("00:AE:48:00:D0:01", "Dweln's Phone", "0x500204", {"1", "--pin", "1234", "--service", "0x1103"}));
     }
 
     host_testing::TempDeviceRoot root;
-    fs::path rendezvous = MakeFolder("phoneguide-air");
-    fs::path phoneRoot = MakeFolder("phoneguide-phone");
-    std::unique_ptr<host_testing::ChildProcess> phone;
+    wizards_test::AirPeer air{u"00:AE:48:00:51:52", u"Phoneguide PDA"};  // this process
     host_testing::QuorlScript quorl;
     host_testing::MessageBoxScript boxes;
 };

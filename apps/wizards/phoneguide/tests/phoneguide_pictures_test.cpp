@@ -10,11 +10,7 @@ using namespace phoneguide;
 using namespace phoneguide_test;
 using host_testing::SheetButton;
 
-// "240x320", "480x640-192dpi".
-std::string ProfileName(const host::ScreenProfile& p) {
-    return std::to_string(p.width) + "x" + std::to_string(p.height) +
-           (p.dpi == 96 ? "" : "-" + std::to_string(p.dpi) + "dpi");
-}
+using wizards_test::ProfileName;
 
 class PhoneguidePictures : public ::testing::TestWithParam<host::ScreenProfile> {
 protected:
@@ -82,11 +78,6 @@ TEST_P(PhoneguidePictures, EveryPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, PhoneguidePictures, ::testing::ValuesIn(host_testing::HandheldScreens()),
-                         [](const auto& info) {
-                             std::string name = ProfileName(info.param);
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
+                         [](const auto& info) { return wizards_test::ProfileTestName(info.param); });
 
 }  // namespace

@@ -97,16 +97,6 @@ void AddPhone(host_testing::StackScript& stack, const Phone& phone) {
     stack->AddRemoteRecord(phone.lap, 0x48, 0x00AE, DialUpRecord(kDialUpChannel));
 }
 
-void KeepLinkKey(const std::u16string& addressKey) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Corvex\\Air\\LinkKeys", 0, nullptr, 0, 0, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    BYTE linkKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    RegSetValueExW(key, addressKey.c_str(), 0, REG_BINARY, linkKey, sizeof(linkKey));
-    RegCloseKey(key);
-}
-
 std::u16string FavoritePhone() {
     WCHAR address[PEERSTORE_ADDRESS_CHARS] = {}, name[PEERSTORE_NAME_CHARS] = {};
     if (GetFavoriteDevice(FAVORITE_PHONE, address, name) == 0) return {};

@@ -16,6 +16,7 @@
 #include "host_testing/window_driver.h"
 #include "phone_models.h"
 #include "phoneguide_ids.h"
+#include "wizard_test_support.h"
 
 namespace phoneguide_test {
 
@@ -31,8 +32,7 @@ extern const Phone kOtherPhone;  // "Office Phone"
 
 // Puts the phone on the scripted air: phone class, dial-up networking on channel 1.
 void AddPhone(host_testing::StackScript& stack, const Phone& phone);
-// A link key kept for the device, so that Quorl counts it bonded.
-void KeepLinkKey(const std::u16string& addressKey);
+using wizards_test::KeepLinkKey;
 // The favourite phone's address in Peerstore (empty: none).
 std::u16string FavoritePhone();
 

@@ -1,0 +1,20 @@
+// What the wizards' tests share: bonds kept in advance, and names for the
+// screen profiles of their pictures.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "host_testing/screen_driver.h"
+
+namespace wizards_test {
+
+// A link key kept for the device ("00AE48000001"), so that Quorl counts it bonded.
+void KeepLinkKey(const std::u16string& addressKey);
+
+// "240x320", "480x640-192dpi"; as a test name, "480x640_192dpi".
+std::string ProfileName(const host::ScreenProfile& profile);
+std::string ProfileTestName(const host::ScreenProfile& profile);
+
+}  // namespace wizards_test
