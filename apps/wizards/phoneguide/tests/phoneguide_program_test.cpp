@@ -57,6 +57,16 @@ TEST_F(PhoneguideProgram, AFurtherStartMessageIsIgnored) {
     EXPECT_EQ(SheetShown(), run.sheet());
 }
 
+TEST_F(PhoneguideProgram, ClosingTheHiddenWindowClosesTheWizard) {
+    PhoneguideRun run;
+    ASSERT_TRUE(run.Next());
+    HWND hidden = FindWindowW(wizards::kWizardClass, wizards::kWizardTitle);
+    ASSERT_NE(hidden, nullptr);
+    PostMessageW(hidden, WM_CLOSE, 0, 0);  // as a setup program closes the wizards
+    EXPECT_EQ(run.WaitExit(), 0u);
+    EXPECT_EQ(quorl->OpenInits(), 0u);
+}
+
 TEST_F(PhoneguideProgram, NoBluetoothShowsItsBoxAndEnds) {
     quorl->FailCall("QuorlInit", 5, 1);
     EXPECT_EQ(RunToEnd(), 0u);
