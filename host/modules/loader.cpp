@@ -10,6 +10,7 @@
 #include "core/threads.h"
 #include "core/win_result.h"
 #include "modules/module_table.h"
+#include "modules/own_exports.h"
 #include "resources/resource_files.h"
 
 namespace host {
@@ -99,18 +100,10 @@ void* Symbol(const Module& m, const std::string& name) {
         auto it = m.builtin->find(name);
         return it == m.builtin->end() ? nullptr : it->second;
     }
-    // dlsym also searches the libraries a module links; an export must be
-    // the module's own (a program linking a library does not export its
-    // DllMain or its calls).
-    void* symbol = dlsym(m.library, name.c_str());
-    if (symbol == nullptr) return nullptr;
-    link_map* own = nullptr;
-    link_map* found = nullptr;
-    Dl_info info{};
-    if (dlinfo(m.library, RTLD_DI_LINKMAP, &own) != 0 ||
-        dladdr1(symbol, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0 || found != own)
-        return nullptr;
-    return symbol;
+    // An export must be the module's own (a program linking a library does
+    // not export its DllMain or its calls), and a miss must leave no error
+    // state behind on the calling thread.
+    return OwnExport(m.library, name.c_str());
 }
 
 bool IsOrdinal(const void* name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
