@@ -86,39 +86,61 @@ void Images(HWND hwnd, ListViewState& state, HDC dc, int index, int view, const 
     }
 }
 
-void Label(HWND hwnd, ListViewState& state, HDC dc, int index, int view, bool selected, bool focus) {
+// Where an item's label is written and what its selection and focus cover.
+struct LabelPlace {
+    RECT text{};  // the rectangle the text is drawn in
+    RECT mark{};  // what the selection and the focus cover
+    UINT format = 0;
+};
+
+LabelPlace PlaceLabel(HWND hwnd, ListViewState& state, HDC dc, int index, int view, const std::u16string& text) {
+    LabelPlace place;
     RECT label{};
-    if (!ItemRect(hwnd, state, index, LVIR_LABEL, &label)) return;
-    const std::u16string text = ItemText(hwnd, state, index, 0);
-    UINT format = DT_NOPREFIX | DT_END_ELLIPSIS;
-    RECT mark = label;  // what the selection and the focus cover
+    if (!ItemRect(hwnd, state, index, LVIR_LABEL, &label)) return place;
+    const int pad = Scaled(dc, 2);
+    place.format = DT_NOPREFIX | DT_END_ELLIPSIS;
     if (view == LVS_ICON) {
-        // Centred under the icon, wrapped, as wide as the text.
-        format |= DT_CENTER | DT_WORDBREAK;
-        RECT calc{label.left + 1, label.top, label.right - 1, label.top};
-        DrawTextW(dc, text.c_str(), -1, &calc, format | DT_CALCRECT);
-        const int width = std::min<int>(calc.right - calc.left, label.right - label.left - 2);
-        mark = RECT{(label.left + label.right - width) / 2 - 1, label.top, (label.left + label.right + width) / 2 + 1,
-                    std::min(label.bottom, calc.bottom)};
-    } else {
-        format |= DT_SINGLELINE | DT_VCENTER;
+        // Centred under the icon, wrapped, as wide as the text; measured in
+        // the very rectangle it is drawn in, so the lines break alike and the
+        // selection holds all of them with a margin.
+        place.format |= DT_CENTER | DT_WORDBREAK;
+        place.text = RECT{label.left + pad, label.top, label.right - pad, label.top};
+        RECT calc = place.text;
+        DrawTextW(dc, text.c_str(), -1, &calc, place.format | DT_CALCRECT);
+        place.text.bottom = std::min(label.bottom, calc.bottom);
+        const int width = std::min<int>(calc.right - calc.left, place.text.right - place.text.left);
+        const int centre = (place.text.left + place.text.right) / 2;
+        place.mark = RECT{std::max<LONG>(label.left, centre - width / 2 - pad), label.top,
+                          std::min<LONG>(label.right, centre + (width + 1) / 2 + pad),
+                          std::min<LONG>(label.bottom, place.text.bottom + 1)};
+        return place;
+    }
+    place.format |= DT_SINGLELINE | DT_VCENTER;
+    place.text = label;
+    place.text.left += pad;
+    place.mark = label;
+    if (view != LVS_REPORT || !(state.ex_style & LVS_EX_FULLROWSELECT)) {
         SIZE extent{};
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-        if (view != LVS_REPORT || !(state.ex_style & LVS_EX_FULLROWSELECT))
-            mark.right = std::min<LONG>(label.right, label.left + extent.cx + Scaled(dc, 4));
-        else
-            ItemRect(hwnd, state, index, LVIR_SELECTBOUNDS, &mark);
+        place.mark.right = std::min<LONG>(label.right, label.left + extent.cx + 2 * pad);
+    } else {
+        ItemRect(hwnd, state, index, LVIR_SELECTBOUNDS, &place.mark);
     }
+    return place;
+}
+
+// The item: the selection first, so that images and text lie on it.
+void Item(HWND hwnd, ListViewState& state, HDC dc, int index, int view, const ListViewMetrics& m, bool selected,
+          bool focus) {
+    const std::u16string text = ItemText(hwnd, state, index, 0);
+    LabelPlace place = PlaceLabel(hwnd, state, dc, index, view, text);
+    if (selected) FillColor(dc, place.mark, GetSysColor(COLOR_HIGHLIGHT));
+    Images(hwnd, state, dc, index, view, m);
     const COLORREF text_color = GetTextColor(dc);
-    if (selected) {
-        FillColor(dc, mark, GetSysColor(COLOR_HIGHLIGHT));
-        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-    }
-    RECT inner = label;
-    if (view != LVS_ICON) inner.left += Scaled(dc, 2);
-    DrawTextW(dc, text.c_str(), -1, &inner, format);
+    if (selected) SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    DrawTextW(dc, text.c_str(), -1, &place.text, place.format);
     SetTextColor(dc, text_color);
-    if (focus) DrawFocusRect(dc, &mark);
+    if (focus) DrawFocusRect(dc, &place.mark);
 }
 
 void SubItems(HWND hwnd, ListViewState& state, HDC dc, int index, bool selected_row) {
@@ -171,8 +193,7 @@ void PaintListView(HWND hwnd, ListViewState& state, HDC dc) {
         const bool selected =
             (item_state & LVIS_SELECTED) && (focused || (StyleOf(hwnd) & LVS_SHOWSELALWAYS)) && enabled;
         SetTextColor(dc, enabled ? state.text_color : GetSysColor(COLOR_GRAYTEXT));
-        Images(hwnd, state, dc, i, view, m);
-        Label(hwnd, state, dc, i, view, selected, focused && (item_state & LVIS_FOCUSED));
+        Item(hwnd, state, dc, i, view, m, selected, focused && (item_state & LVIS_FOCUSED));
         if (report) SubItems(hwnd, state, dc, i, selected && (state.ex_style & LVS_EX_FULLROWSELECT));
     }
     if (report && m.header > 0) Header(dc, state, m, client);

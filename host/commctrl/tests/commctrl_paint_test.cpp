@@ -7,6 +7,7 @@
 #include <aygshell.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "host_testing/dialog_driver.h"
@@ -182,6 +183,64 @@ TEST(HostControlPaintCommon, ACheckBoxListShowsItsChecks) {
 
 // A program over the work area: a command bar with its menu, a bitmap button
 // and the caption buttons, and a list view under it.
+// The smallest rectangle holding the pixels of `r` that are (or, with
+// `other`, are not) of `color`.
+RECT BoxOf(const host::Picture& p, RECT r, uint32_t color, bool other) {
+    RECT box{r.right, r.bottom, r.left, r.top};
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if ((p.At(x, y) == color) != other)
+                box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                           std::max<LONG>(box.bottom, y + 1)};
+    return box;
+}
+
+// A selected item in each view: its image shows on the selection, and its
+// whole label lies inside the selection (a label too wide for one line
+// under a large icon wraps the same way selected or not).
+TEST(HostListViewPaint, TheSelectedItemShowsItsImageAndItsWholeLabelInEveryView) {
+    RegisterFrame();
+    struct Case {
+        DWORD view;
+        DWORD ex_style;
+        const char* name;
+    } cases[] = {{LVS_ICON, 0, "icon"},
+                 {LVS_SMALLICON, 0, "small icon"},
+                 {LVS_LIST, 0, "list"},
+                 {LVS_REPORT, 0, "report"},
+                 {LVS_REPORT, LVS_EX_FULLROWSELECT, "report, full row"}};
+    for (const Case& c : cases) {
+        HWND frame = CreateWindowExW(0, u"HostPaintFrame", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 160, nullptr, nullptr,
+                                     nullptr, nullptr);
+        HWND list = Child(WC_LISTVIEWW, c.view | LVS_SHOWSELALWAYS, 0, 0, 240, 160, frame, 1);
+        ListView_SetExtendedListViewStyle(list, c.ex_style);
+        ListView_SetImageList(list, MakeImages(), LVSIL_SMALL);
+        ListView_SetImageList(list, MakeImages(32), LVSIL_NORMAL);
+        LVCOLUMNW name{LVCF_TEXT | LVCF_WIDTH, 0, 150, const_cast<LPWSTR>(u"Name")};
+        ListView_InsertColumn(list, 0, &name);
+        for (const char16_t* text : {u"Desk computer", u"Laser printer"}) {
+            LVITEMW item{LVIF_TEXT | LVIF_IMAGE, ListView_GetItemCount(list), 0, 0, 0, const_cast<LPWSTR>(text)};
+            ListView_InsertItem(list, &item);
+        }
+        RECT label{LVIR_LABEL}, icon{LVIR_ICON};
+        SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&label));
+        SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon));
+        const RECT ink = BoxOf(Take(list), label, Sys(COLOR_WINDOW), true);
+        ASSERT_LT(ink.left, ink.right) << c.name << ": the label's text";
+
+        ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        host::Picture selected = Take(list);
+        const RECT mark = BoxOf(selected, label, Sys(COLOR_HIGHLIGHT), false);
+        EXPECT_TRUE(mark.left <= ink.left && mark.top <= ink.top && mark.right >= ink.right &&
+                    mark.bottom >= ink.bottom)
+            << c.name << ": text at " << ink.left << "," << ink.top << "-" << ink.right << "," << ink.bottom
+            << ", selection at " << mark.left << "," << mark.top << "-" << mark.right << "," << mark.bottom;
+        EXPECT_EQ(selected.At((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2), 0x1084D0u)
+            << c.name << ": the image";
+        DestroyWindow(frame);
+    }
+}
+
 struct Program {
     HWND main = nullptr;
     HWND bar = nullptr;
