@@ -12,16 +12,12 @@ void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
 constexpr int kButtonWidth = 23;  // a 16-pixel image with its frame, at 96 dots per inch
 constexpr int kSeparatorWidth = 6;
-constexpr int kMenuCharWidth = 6;  // menu titles until text is measured
-constexpr int kMenuPadding = 10;
+constexpr int kMenuPadding = 10;  // around a menu title
 
-int WidthOf(const BarButton& b) {
+int WidthOf(const CommandBarState& state, const BarButton& b) {
     if (b.state & TBSTATE_HIDDEN) return 0;
     if (b.style & TBSTYLE_SEP) return ScaleToScreen(kSeparatorWidth);
-    if (b.popup) {
-        const auto shown = std::count_if(b.text.begin(), b.text.end(), [](char16_t c) { return c != u'&'; });
-        return ScaleToScreen(kMenuPadding + kMenuCharWidth * static_cast<int>(shown));
-    }
+    if (b.popup) return ScaleToScreen(kMenuPadding) + controls::TextWidthIn(state.font, b.text);
     return ScaleToScreen(kButtonWidth);
 }
 
@@ -183,8 +179,8 @@ int IndexOfCommand(const CommandBarState& state, int command) {
 
 RECT BarButtonRect(HWND, const CommandBarState& state, int index) {
     int x = 0;
-    for (int i = 0; i < index; ++i) x += WidthOf(state.buttons[static_cast<size_t>(i)]);
-    const int width = WidthOf(state.buttons[static_cast<size_t>(index)]);
+    for (int i = 0; i < index; ++i) x += WidthOf(state, state.buttons[static_cast<size_t>(i)]);
+    const int width = WidthOf(state, state.buttons[static_cast<size_t>(index)]);
     return RECT{x, 0, x + width, CommandBarHeight()};
 }
 

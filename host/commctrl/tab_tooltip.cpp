@@ -9,7 +9,8 @@ namespace {
 
 void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
-constexpr int kTabWidth = 60;  // at 96 dots per inch, until text is measured
+constexpr int kTabPadding = 6;     // each side of a tab's title, at 96 dots per inch
+constexpr int kTabImageSpace = 3;  // before a tab's image
 
 void Store(TabItem& item, const TCITEMW& in) {
     if ((in.mask & TCIF_TEXT) && in.pszText) item.text = in.pszText;
@@ -32,13 +33,26 @@ BOOL Fetch(const TabItem& item, TCITEMW& out) {
 
 bool Valid(const TabState& state, int index) { return index >= 0 && static_cast<size_t>(index) < state.items.size(); }
 
+// A tab as wide as its title in the control's font, with its image.
+int TabWidth(const TabState& state, const TabItem& item) {
+    int width = ScaleToScreen(2 * kTabPadding) + controls::TextWidthIn(state.font, item.text);
+    if (state.images != nullptr && item.image >= 0) {
+        int cx = 0, cy = 0;
+        ImageList_GetIconSize(state.images, &cx, &cy);
+        width += cx + ScaleToScreen(kTabImageSpace);
+    }
+    return width;
+}
+
 // Tabs lie in a row along the top (or the bottom with TCS_BOTTOM).
-RECT TabRect(HWND hwnd, int index) {
+RECT TabRect(HWND hwnd, const TabState& state, int index) {
     RECT client{};
     GetClientRect(hwnd, &client);
-    const int width = ScaleToScreen(kTabWidth);
+    int left = 0;
+    for (int i = 0; i < index; ++i) left += TabWidth(state, state.items[static_cast<size_t>(i)]);
+    const int right = left + TabWidth(state, state.items[static_cast<size_t>(index)]);
     const int top = (StyleOf(hwnd) & TCS_BOTTOM) ? client.bottom - TabHeight() : 0;
-    return RECT{index * width, top, (index + 1) * width, top + TabHeight()};
+    return RECT{left, top, right, top + TabHeight()};
 }
 
 void AdjustRect(HWND hwnd, BOOL larger, RECT* rect) {
@@ -119,7 +133,7 @@ LRESULT TabHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case TCM_GETITEMRECT: {
             auto* rect = reinterpret_cast<RECT*>(lParam);
             if (!Valid(state, index) || rect == nullptr) return FALSE;
-            *rect = TabRect(hwnd, index);
+            *rect = TabRect(hwnd, state, index);
             return TRUE;
         }
         case TCM_ADJUSTRECT:
@@ -135,7 +149,7 @@ LRESULT TabHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDOWN: {
             const POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
             for (int i = 0; i < static_cast<int>(state.items.size()); ++i) {
-                const RECT r = TabRect(hwnd, i);
+                const RECT r = TabRect(hwnd, state, i);
                 if (PtInRect(&r, at)) ChooseTab(hwnd, state, i);
             }
             return 0;

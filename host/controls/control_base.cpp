@@ -45,6 +45,16 @@ HDC BeginControlPaint(HWND hwnd, HFONT font, PAINTSTRUCT* ps, HGDIOBJ* old_font)
     return dc;
 }
 
+int TextWidthIn(HFONT font, const std::u16string& text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+    RECT r{};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_CALCRECT);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return r.right - r.left;
+}
+
 void EndControlPaint(HWND hwnd, PAINTSTRUCT* ps, HGDIOBJ old_font) {
     if (old_font != nullptr) SelectObject(ps->hdc, old_font);
     EndPaint(hwnd, ps);

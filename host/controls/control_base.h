@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 namespace host::controls {
 
@@ -45,6 +46,11 @@ HBRUSH ControlColor(HWND control, UINT message, HDC dc);
 // font) selected into the context. Ends with EndControlPaint.
 HDC BeginControlPaint(HWND hwnd, HFONT font, PAINTSTRUCT* ps, HGDIOBJ* old_font);
 void EndControlPaint(HWND hwnd, PAINTSTRUCT* ps, HGDIOBJ old_font);
+
+// The width of one line of `text` in the font a control paints with (the
+// system font when `font` is null), '&' prefixes as DrawTextW shows them:
+// sizes that follow the text fit it at every DPI.
+int TextWidthIn(HFONT font, const std::u16string& text);
 
 // The control's client area while it paints: the context with its font, the
 // colours its parent picks, then the paint entry point.

@@ -30,6 +30,17 @@ const TBBUTTON kButtons[] = {
 };
 const char16_t* kTips[] = {u"Connect", u"Bold", u"Italic", u"Underline"};
 
+// A title's width in the system font the bar draws with, at the screen's DPI.
+int TitleWidth(const char16_t* title) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, title, lstrlenW(title), &size);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return size.cx;
+}
+
 class HostCommandBar : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,11 +136,38 @@ TEST_F(HostCommandBar, GeometryAtEachScreenProfile) {
         EXPECT_EQ(r.bottom - r.top, 26 * scale);
         const std::vector<host_testing::BarButton> buttons = host_testing::BarButtons(bar);
         ASSERT_EQ(buttons.size(), 7u);
-        // "File" and "View": 10 + 6 per character; then a separator of 6 and buttons of 23.
-        EXPECT_EQ(buttons[0].rect.right, 34 * scale);
-        EXPECT_EQ(buttons[1].rect.right, 68 * scale);
-        EXPECT_EQ(buttons[3].rect.left, 74 * scale);
-        EXPECT_EQ(buttons[6].rect.right, (74 + 4 * 23) * scale);
+        // "File" and "View": their titles as measured with 10 pixels around
+        // them; then a separator of 6 and buttons of 23.
+        const int file = 10 * scale + TitleWidth(u"File");
+        const int view = 10 * scale + TitleWidth(u"View");
+        EXPECT_EQ(buttons[0].rect.right, file);
+        EXPECT_EQ(buttons[1].rect.right, file + view);
+        EXPECT_EQ(buttons[3].rect.left, file + view + 6 * scale);
+        EXPECT_EQ(buttons[6].rect.right, file + view + (6 + 4 * 23) * scale);
+    }
+}
+
+// Wide and narrow titles alike: each menu button holds its title, measured
+// in the bar's font, with the same margin at every DPI.
+TEST_F(HostCommandBar, MenuTitlesFitTheirTextAtEveryProfile) {
+    const char16_t* titles[] = {u"WWWW", u"iiii", u"&Tools", u"Connection"};
+    for (const auto& p : host_testing::HandheldScreens()) {
+        SCOPED_TRACE(testing::Message() << p.width << "x" << p.height << "@" << p.dpi);
+        host_testing::ScopedScreen screen(p.width, p.height, p.dpi);
+        NotifyParent parent;
+        HMENU menu = CreateMenu();
+        for (const char16_t* title : titles)
+            AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), title);
+        HWND bar = CommandBar_Create(library_, parent.hwnd(), 1);
+        ASSERT_TRUE(CommandBar_InsertMenubarEx(bar, nullptr, reinterpret_cast<LPWSTR>(menu), 0));
+        const std::vector<host_testing::BarButton> buttons = host_testing::BarButtons(bar);
+        ASSERT_EQ(buttons.size(), 4u);
+        const int scale = p.dpi / 96;
+        const int widths[] = {TitleWidth(u"WWWW"), TitleWidth(u"iiii"), TitleWidth(u"Tools"),
+                              TitleWidth(u"Connection")};
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(buttons[i].rect.right - buttons[i].rect.left, widths[i] + 10 * scale) << "title " << i;
+        DestroyMenu(menu);
     }
 }
 

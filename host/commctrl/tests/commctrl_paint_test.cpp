@@ -241,6 +241,39 @@ TEST(HostListViewPaint, TheSelectedItemShowsItsImageAndItsWholeLabelInEveryView)
     }
 }
 
+// Tabs as wide as their titles in the control's font, with the same margin
+// at every DPI.
+TEST(HostTabControl, TabsFitTheirTitlesAtEveryProfile) {
+    RegisterFrame();
+    const char16_t* titles[] = {u"WWWW", u"iiii", u"General"};
+    for (const auto& p : host_testing::HandheldScreens()) {
+        SCOPED_TRACE(testing::Message() << p.width << "x" << p.height << "@" << p.dpi);
+        host_testing::ScopedScreen screen(p.width, p.height, p.dpi);
+        HWND frame = CreateWindowExW(0, u"HostPaintFrame", u"", WS_POPUP | WS_VISIBLE, 0, 0, p.width, 100, nullptr,
+                                     nullptr, nullptr, nullptr);
+        HWND tabs = Child(WC_TABCONTROLW, 0, 0, 0, p.width, 60, frame, 1);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        int left = 0;
+        for (int i = 0; i < 3; ++i) {
+            TCITEMW item{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(titles[i])};
+            TabCtrl_InsertItem(tabs, i, &item);
+        }
+        for (int i = 0; i < 3; ++i) {
+            SIZE text{};
+            GetTextExtentPoint32W(dc, titles[i], lstrlenW(titles[i]), &text);
+            RECT r{};
+            EXPECT_TRUE(SendMessageW(tabs, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)));
+            EXPECT_EQ(r.left, left) << "tab " << i;
+            EXPECT_EQ(r.right - r.left, text.cx + 12 * p.dpi / 96) << "tab " << i;
+            left = r.right;
+        }
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DestroyWindow(frame);
+    }
+}
+
 struct Program {
     HWND main = nullptr;
     HWND bar = nullptr;
