@@ -35,16 +35,24 @@ RECT ScreenRectOf(HWND hwnd, bool whole) {
 }
 
 // What of a window is visible on the screen, in screen coordinates: its
-// rectangle within each parent's client area, without its visible children.
-// Only a child has a parent to stay inside: GetParent gives an owned pop-up's
-// owner, which does not clip it.
+// rectangle within each parent's client area, without its visible children
+// and without the top-level windows in front of its own (owned pop-ups lie
+// in front of their owners). Only a child has a parent to stay inside:
+// GetParent gives an owned pop-up's owner, which does not clip it.
 RectSet VisibleArea(HWND hwnd, bool whole) {
     RectSet area = RectSet::Of(ScreenRectOf(hwnd, whole));
-    for (HWND w = hwnd; (GetWindowLongW(w, GWL_STYLE) & WS_CHILD) != 0;) {
-        HWND parent = GetParent(w);
+    HWND top = hwnd;
+    while ((GetWindowLongW(top, GWL_STYLE) & WS_CHILD) != 0) {
+        HWND parent = GetParent(top);
         if (parent == nullptr) break;
         area.Intersect(ScreenRectOf(parent, false));
-        w = parent;
+        top = parent;
+    }
+    for (HWND front : TopLevelWindowsFrontToBack()) {
+        if (front == top) break;
+        RECT r{};
+        GetWindowRect(front, &r);
+        area.Subtract(r);
     }
     for (HWND c = GetWindow(hwnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
         if (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) {

@@ -160,11 +160,13 @@ Result<bool> ShowWindowService(HWND hWnd, int nCmdShow) {
     if (nCmdShow == SW_HIDE) {
         if (!was_visible) return false;
         SendMessageW(hWnd, WM_SHOWWINDOW, FALSE, 0);
+        const bool showed = IsWindowVisible(hWnd) != FALSE;
         {
             Manager& m = Windows();
             Guard guard(m.lock);
             if (Window* w = m.Find(hWnd)) w->style &= ~WS_VISIBLE;
         }
+        if (showed) InvalidateUncovered(hWnd, ScreenRectOf(hWnd));
         if (top_level && own_thread) ActivateOther(hWnd);
         return true;
     }

@@ -139,6 +139,7 @@ Result<bool> DestroyWindowService(HWND hWnd) {
     std::vector<HWND> owned;
     bool active = false;
     bool focus_inside = false;
+    bool showed = false;
     {
         Manager& m = Windows();
         Guard guard(m.lock);
@@ -146,6 +147,10 @@ Result<bool> DestroyWindowService(HWND hWnd) {
         if (w == nullptr) return Error{ERROR_INVALID_WINDOW_HANDLE};
         if (w->thread_id != self) return Error{ERROR_ACCESS_DENIED};
         if (w->destroying) return true;  // already on its way out
+        showed = (w->style & WS_VISIBLE) != 0;
+        for (Window* a = w->parent ? m.Find(w->parent) : nullptr; a != nullptr && showed;
+             a = a->parent ? m.Find(a->parent) : nullptr)
+            showed = (a->style & WS_VISIBLE) != 0 && !a->destroying;
         w->destroying = true;
         w->style &= ~WS_VISIBLE;
         for (HWND top : m.top_level) {
@@ -156,6 +161,7 @@ Result<bool> DestroyWindowService(HWND hWnd) {
         active = tw.active == hWnd;
         focus_inside = tw.focus != nullptr && (tw.focus == hWnd || m.IsDescendant(hWnd, tw.focus));
     }
+    if (showed) InvalidateUncovered(hWnd, ScreenRectOf(hWnd));
     // Owned windows go first; one of another thread just loses its owner.
     for (HWND o : owned) {
         if (!DestroyWindowService(o).Ok()) {

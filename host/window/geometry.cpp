@@ -112,13 +112,20 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     bool moved = false;
     bool sized = false;
     bool maximized = false;
+    bool showed = true;  // the window and every parent visible
     RECT client{};
     POINT origin{};
+    RECT was{};  // on the screen, before the move
     {
         Manager& m = Windows();
         Guard guard(m.lock);
         Window* w = m.Find(hWnd);
         if (w == nullptr) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
+        for (Window* a = w; a != nullptr && showed; a = a->parent ? m.Find(a->parent) : nullptr)
+            showed = (a->style & WS_VISIBLE) != 0;
+        const POINT parent_origin = ClientOriginOnScreen(m, w->parent);
+        was = w->rect;
+        OffsetRect(&was, parent_origin.x, parent_origin.y);
         RECT r = w->rect;
         if (!(uFlags & SWP_NOMOVE)) {
             OffsetRect(&r, X - r.left, Y - r.top);
@@ -138,6 +145,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
         maximized = (w->style & WS_MAXIMIZE) != 0;
     }
     if (sized && !(uFlags & SWP_NOREDRAW)) Invalidate(hWnd, nullptr, true);
+    if ((moved || sized) && showed && !(uFlags & SWP_NOREDRAW)) InvalidateUncovered(hWnd, was);
     if (sized)
         SendMessageW(hWnd, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
                      MAKELPARAM(client.right, client.bottom));

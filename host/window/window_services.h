@@ -47,6 +47,11 @@ bool AttachWindowState(HWND hwnd, const void* kind, std::shared_ptr<void> state)
 // The state of that kind, or null.
 std::shared_ptr<void> WindowStateOf(HWND hwnd, const void* kind);
 
+// The visible top-level windows from front to back as the user sees them:
+// topmost ones first, every owned pop-up in front of its owner. A window's
+// painting is clipped by those in front of it.
+std::vector<HWND> TopLevelWindowsFrontToBack();
+
 // A snapshot of one window, read without messages.
 struct WindowSnapshot {
     HWND hwnd = nullptr;

@@ -145,6 +145,17 @@ HWND SetFocusOnThisThread(HWND hwnd);
 // only), so its thread gets WM_PAINT.
 void Invalidate(HWND hwnd, const RECT* rect, bool erase);
 
+// Visible top-level windows from front to back as they show (and `also`,
+// shown or not): topmost ones first, each owned pop-up in front of its
+// owner. Called with the lock held.
+std::vector<HWND> FrontToBack(Manager& m, HWND also);
+// Invalidates what `area` (screen coordinates), which `hwnd` covered until
+// now, shows of the visible windows beneath it, so that their next paint
+// fills what it uncovers. Called without the lock.
+void InvalidateUncovered(HWND hwnd, const RECT& area);
+// The window's rectangle on the screen (empty when it is gone).
+RECT ScreenRectOf(HWND hwnd);
+
 // Copies `text` into `out` (room for `capacity` units), cut to fit and
 // terminated. Returns the units copied, without the terminator.
 size_t CopyText(const std::u16string& text, LPWSTR out, size_t capacity);

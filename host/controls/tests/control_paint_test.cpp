@@ -164,7 +164,12 @@ TEST(HostControlPaint, SelectionsAreHighlighted) {
 TEST(HostControlPaint, EditsShowPasswordsAndReadOnlyEditsAreGrey) {
     DialogRig secret(OneControl(u"EDIT", WS_BORDER | ES_PASSWORD, u"1111"));
     DialogRig shown(OneControl(u"EDIT", WS_BORDER, u"1111"));
-    Shot a(secret.item(kId)), b(shown.item(kId));
+    // The two lie on each other: each is pictured in front.
+    const UINT raise = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(secret.dialog(), HWND_TOP, 0, 0, 0, 0, raise);
+    Shot a(secret.item(kId));
+    SetWindowPos(shown.dialog(), HWND_TOP, 0, 0, 0, 0, raise);
+    Shot b(shown.item(kId));
     EXPECT_NE(a.Count(a.all(), Dark), b.Count(b.all(), Dark)) << "other characters drawn";
     DialogRig read_only(OneControl(u"EDIT", WS_BORDER | ES_READONLY, u"fixed"));
     Shot grey(read_only.item(kId));

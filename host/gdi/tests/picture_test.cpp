@@ -333,4 +333,62 @@ TEST_F(HostPicture, RepaintingTheScreenLeavesNothingOfWhatMoved) {
     DestroyWindow(hwnd);
 }
 
+// A frame with a panel window in front of part of it (owned by the frame or
+// not), both painted.
+struct Stack {
+    HWND frame = nullptr;
+    HWND panel = nullptr;
+    Stack(bool owned) {
+        frame = CreateWindowExW(0, u"HostPictureFrame", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr,
+                                nullptr, nullptr);
+        panel = CreateWindowExW(0, u"HostPicturePanel", u"", WS_POPUP | WS_VISIBLE, 20, 20, 40, 30,
+                                owned ? frame : nullptr, nullptr, nullptr, nullptr);
+        host_testing::PumpUntilIdle();
+    }
+    ~Stack() {
+        if (IsWindow(panel)) DestroyWindow(panel);
+        DestroyWindow(frame);
+    }
+};
+
+TEST_F(HostPicture, AWindowBehindRepaintsAroundTheOnesInFront) {
+    for (bool owned : {false, true}) {
+        SCOPED_TRACE(owned ? "owned pop-up, owner raised" : "window in front");
+        Stack stack(owned);
+        // An owned pop-up stays in front of its owner however the owner is raised.
+        if (owned) SetWindowPos(stack.frame, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        InvalidateRect(stack.frame, nullptr, TRUE);
+        UpdateWindow(stack.frame);
+        EXPECT_EQ(host::CaptureScreen().At(22, 22), 0x0A78C8u) << "the panel stays on the screen";
+        host::Picture picture;
+        ASSERT_TRUE(host::CaptureWindow(stack.frame, &picture));
+        EXPECT_EQ(picture.At(22, 22), 0x0A78C8u) << "the frame's picture shows the panel in front of it";
+        EXPECT_EQ(picture.At(5, 5), 0xFFFFFFu);
+        EXPECT_EQ(picture.At(70, 60), 0xFFFFFFu);
+    }
+}
+
+TEST_F(HostPicture, WhatAWindowUncoversIsRepaintedBeneathIt) {
+    struct Case {
+        const char* name;
+        void (*uncover)(HWND panel);
+    } cases[] = {
+        {"hidden", [](HWND panel) { ShowWindow(panel, SW_HIDE); }},
+        {"moved away", [](HWND panel) { MoveWindow(panel, 120, 20, 40, 30, TRUE); }},
+        {"destroyed", [](HWND panel) { DestroyWindow(panel); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stack stack(false);
+        ASSERT_EQ(host::CaptureScreen().At(22, 22), 0x0A78C8u);
+        c.uncover(stack.panel);
+        RECT update{};
+        EXPECT_TRUE(GetUpdateRect(stack.frame, &update, FALSE));
+        EXPECT_TRUE(update.left <= 20 && update.top <= 20 && update.right >= 60 && update.bottom >= 50)
+            << update.left << "," << update.top << "-" << update.right << "," << update.bottom;
+        host_testing::PumpUntilIdle();
+        EXPECT_EQ(host::CaptureScreen().At(22, 22), 0xFFFFFFu) << "the frame shows where the panel was";
+    }
+}
+
 }  // namespace
