@@ -3,6 +3,7 @@
 
 #include "commctrl/commctrl_services.h"
 #include "commctrl/list_view.h"
+#include "window/screen.h"
 
 namespace host::commctrl {
 namespace {
@@ -66,11 +67,21 @@ BOOL SetColumn(HWND hwnd, ListViewState& state, int at, const LVCOLUMNW* in) {
     return TRUE;
 }
 
-// LVSCW_AUTOSIZE: the widest text at a fixed width per character until GDI measures.
+// LVSCW_AUTOSIZE: as wide as the widest text in the list's font, with what
+// lies before the labels in the first column (state image, indent, image).
 int AutoWidth(HWND hwnd, ListViewState& state, int column, bool header) {
-    size_t widest = header ? state.columns[static_cast<size_t>(column)].text.size() : 0;
-    for (int i = 0; i < ItemCount(hwnd, state); ++i) widest = std::max(widest, ItemText(hwnd, state, i, column).size());
-    return static_cast<int>(widest) * MetricsOf(hwnd, state).small_icon / 2 + MetricsOf(hwnd, state).small_icon;
+    const int margin = ScaleToScreen(12);  // the texts' insets on both sides
+    int widest =
+        header ? controls::TextWidthIn(state.font, state.columns[static_cast<size_t>(column)].text) + margin : 0;
+    for (int i = 0; i < ItemCount(hwnd, state); ++i) {
+        int lead = 0;
+        RECT bounds{}, label{};
+        if (column == 0 && ItemRect(hwnd, state, i, LVIR_BOUNDS, &bounds) &&
+            ItemRect(hwnd, state, i, LVIR_LABEL, &label))
+            lead = label.left - bounds.left;
+        widest = std::max(widest, lead + controls::TextWidthIn(state.font, ItemText(hwnd, state, i, column)) + margin);
+    }
+    return widest;
 }
 
 BOOL SetColumnWidth(HWND hwnd, ListViewState& state, int column, int width) {

@@ -65,9 +65,8 @@ std::vector<HWND> FrontToBack(Manager& m, HWND also) {
         Window* w = m.Find(h);
         if (w != nullptr && (h == also || Shows(*w))) order.push_back(h);
     }
-    std::stable_partition(order.begin(), order.end(), [&](HWND h) {
-        return (m.Find(h)->ex_style & WS_EX_TOPMOST) != 0;
-    });
+    std::stable_partition(order.begin(), order.end(),
+                          [&](HWND h) { return (m.Find(h)->ex_style & WS_EX_TOPMOST) != 0; });
     // Owned pop-ups in front of their owners: each pass moves one that lies
     // behind its owner to just in front of it.
     for (size_t pass = 0; pass < order.size() * order.size(); ++pass) {

@@ -241,6 +241,41 @@ TEST(HostListViewPaint, TheSelectedItemShowsItsImageAndItsWholeLabelInEveryView)
     }
 }
 
+// An auto-sized column holds its widest text, measured in the list's font,
+// after the image before the labels of the first column: wide and narrow
+// letters alike, at every DPI.
+TEST(HostListViewPaint, AutoSizedColumnsHoldTheirWidestText) {
+    RegisterFrame();
+    for (const auto& p : host_testing::HandheldScreens()) {
+        SCOPED_TRACE(testing::Message() << p.width << "x" << p.height << "@" << p.dpi);
+        host_testing::ScopedScreen screen(p.width, p.height, p.dpi);
+        HWND frame = CreateWindowExW(0, u"HostPaintFrame", u"", WS_POPUP | WS_VISIBLE, 0, 0, p.width, p.height, nullptr,
+                                     nullptr, nullptr, nullptr);
+        HWND list = Child(WC_LISTVIEWW, LVS_REPORT, 0, 0, p.width, p.height, frame, 1);
+        AddReportItems(list, p.dpi);
+        LVITEMW wide{LVIF_TEXT, 3, 0, 0, 0, const_cast<LPWSTR>(u"WWWWWWWW")};
+        ListView_InsertItem(list, &wide);
+        ListView_SetItemText(list, 3, 1, const_cast<LPWSTR>(u"iiiiiiiiiiiiiiiiiiiiiiii"));
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        SIZE first{}, second{};
+        GetTextExtentPoint32W(dc, u"WWWWWWWW", 8, &first);
+        GetTextExtentPoint32W(dc, u"iiiiiiiiiiiiiiiiiiiiiiii", 24, &second);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        ListView_SetColumnWidth(list, 0, LVSCW_AUTOSIZE);
+        ListView_SetColumnWidth(list, 1, LVSCW_AUTOSIZE);
+        RECT label{LVIR_LABEL}, bounds{LVIR_BOUNDS};
+        SendMessageW(list, LVM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&label));
+        SendMessageW(list, LVM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&bounds));
+        const int lead = label.left - bounds.left;
+        const int margin = 12 * p.dpi / 96;
+        EXPECT_EQ(ListView_GetColumnWidth(list, 0), lead + first.cx + margin);
+        EXPECT_EQ(ListView_GetColumnWidth(list, 1), second.cx + margin);
+        DestroyWindow(frame);
+    }
+}
+
 // Tabs as wide as their titles in the control's font, with the same margin
 // at every DPI.
 TEST(HostTabControl, TabsFitTheirTitlesAtEveryProfile) {
