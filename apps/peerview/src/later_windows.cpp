@@ -3,5 +3,3 @@
 void RunNewDeviceWizard(HWND) {}
 
 void ShowDeviceProperties(HWND) {}
-
-void ShowFavorites(HWND) {}

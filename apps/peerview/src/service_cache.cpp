@@ -27,8 +27,8 @@ DWORD CreateInstanceKey(LPCWSTR address, LPCWSTR class_key, LPCWSTR instance, HK
     return 0;
 }
 
-DWORD WriteValue(LPCWSTR address, LPCWSTR class_key, LPCWSTR instance, LPCWSTR value_name, DWORD type,
-                 const void* data, DWORD size) {
+DWORD WriteValue(LPCWSTR address, LPCWSTR class_key, LPCWSTR instance, LPCWSTR value_name, DWORD type, const void* data,
+                 DWORD size) {
     HKEY key = nullptr;
     DWORD result = CreateInstanceKey(address, class_key, instance, &key);
     if (result != 0) return result;

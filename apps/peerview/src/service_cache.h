@@ -6,11 +6,11 @@
 
 #include <windows.h>
 
-constexpr DWORD kCacheNoInterface = 12001;    // no SDP client interface when results are fetched
+constexpr DWORD kCacheNoInterface = 12001;  // no SDP client interface when results are fetched
 constexpr DWORD kCacheMissingArgument = 12002;
-constexpr DWORD kCacheKeyFailed = 12003;      // a cache key could not be created
+constexpr DWORD kCacheKeyFailed = 12003;  // a cache key could not be created
 constexpr int kClassKeyChars = 16;
-constexpr int kInstanceNameChars = 256;       // the registry's key-name limit (255) and the terminator
+constexpr int kInstanceNameChars = 256;  // the registry's key-name limit (255) and the terminator
 
 // The class key text of a service class: its lower-case hexadecimal digits
 // for the classes the cache knows, `unknown` (a resource text) otherwise.

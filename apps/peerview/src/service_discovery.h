@@ -13,9 +13,9 @@
 constexpr DWORD kSdpWaitMs = 30000;
 
 // Texts of the resource library the browse shows or files under.
-constexpr UINT kTextUnknownClass = 149;   // the class key of a class the cache does not know
-constexpr UINT kTextReachFailed = 165;    // "%d": the device or its SDP server could not be reached
-constexpr UINT kTextBrowseFailed = 166;   // "%d": any other failure
+constexpr UINT kTextUnknownClass = 149;      // the class key of a class the cache does not know
+constexpr UINT kTextReachFailed = 165;       // "%d": the device or its SDP server could not be reached
+constexpr UINT kTextBrowseFailed = 166;      // "%d": any other failure
 constexpr UINT kTextUnnamedService = 40050;  // "%s", "%d": the class key text and a running number
 
 // One service-class query. The connection belongs to the browse that
@@ -33,11 +33,11 @@ struct SdpQuery {
 
 // What a browse takes from the program around it.
 struct BrowseSetting {
-    HANDLE stop_event = nullptr;                     // ends a wait early
-    const std::atomic<DWORD>* stack_up = nullptr;    // no error box while the stack is down
-    HWND owner = nullptr;                            // of the error box
-    LPCWSTR title = u"";                             // caption of the error and unknown-attribute boxes
-    LPCWSTR (*text)(UINT id) = nullptr;              // resource texts, never null
+    HANDLE stop_event = nullptr;                   // ends a wait early
+    const std::atomic<DWORD>* stack_up = nullptr;  // no error box while the stack is down
+    HWND owner = nullptr;                          // of the error box
+    LPCWSTR title = u"";                           // caption of the error and unknown-attribute boxes
+    LPCWSTR (*text)(UINT id) = nullptr;            // resource texts, never null
 };
 
 // Runs the eight queries: 1 when all succeeded, otherwise 0 (after an error

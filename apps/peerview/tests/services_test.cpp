@@ -175,10 +175,10 @@ TEST_F(PeerviewServices, HostileServiceNamesStayInsideTheirClassKey) {
     EXPECT_EQ(Name(u"1106", std::u16string(255, u'n')), long_name);
     EXPECT_EQ(Name(u"1103", u"1103 Service 1"), u"1103 Service 1") << "an empty name counts as unnamed";
     EXPECT_EQ(Channel(u"1103", u"1103 Service 1"), 4u);
-    EXPECT_FALSE(host_testing::RegistryDword(HKEY_LOCAL_MACHINE, std::u16string(kServicesKey) + u"\\1103",
-                                             u"RFCOMM Channel"))
+    EXPECT_FALSE(
+        host_testing::RegistryDword(HKEY_LOCAL_MACHINE, std::u16string(kServicesKey) + u"\\1103", u"RFCOMM Channel"))
         << "nothing lands on the class key";
-    EXPECT_FALSE(host_testing::RegistryKeyExists(HKEY_LOCAL_MACHINE, std::u16string(kServicesKey) + u"\\1101\\..")) ;
+    EXPECT_FALSE(host_testing::RegistryKeyExists(HKEY_LOCAL_MACHINE, std::u16string(kServicesKey) + u"\\1101\\.."));
     EXPECT_TRUE(boxes_.boxes().empty());
 }
 
@@ -196,9 +196,13 @@ TEST_F(PeerviewServices, KeyNamesOfServiceNamesAndClasses) {
         }
     }
     WCHAR text[kClassKeyChars];
-    for (auto [service_class, expected] : std::initializer_list<std::pair<WORD, const char16_t*>>{
-             {0x1000, u"1000"}, {0x1105, u"1105"}, {0x1112, u"1112"}, {0x1126, u"1126"}, {0x1204, u"1204"},
-             {0x1113, u"Other"}, {0x0003, u"Other"}}) {
+    for (auto [service_class, expected] : std::initializer_list<std::pair<WORD, const char16_t*>>{{0x1000, u"1000"},
+                                                                                                  {0x1105, u"1105"},
+                                                                                                  {0x1112, u"1112"},
+                                                                                                  {0x1126, u"1126"},
+                                                                                                  {0x1204, u"1204"},
+                                                                                                  {0x1113, u"Other"},
+                                                                                                  {0x0003, u"Other"}}) {
         ServiceClassKeyText(service_class, u"Other", text);
         EXPECT_EQ(std::u16string(text), expected);
     }
