@@ -1,5 +1,3 @@
 #include "later_windows.h"
 
 void RunNewDeviceWizard(HWND) {}
-
-void ShowDeviceProperties(HWND) {}
