@@ -11,6 +11,7 @@
 #include "nrvnapp.h"
 #include "program_state.h"
 #include "settings.h"
+#include "sheet_frame.h"
 
 namespace {
 
@@ -73,13 +74,6 @@ DeviceRecord* SelectedRecord(HWND page, int combo) {
     return known.slots[index];
 }
 
-void MakeSheetFillSmallScreen(HWND sheet) {
-    RECT frame{};
-    BOOL large = FALSE;
-    Nrvn_GetFrameRect(&frame, &large);
-    if (!large) MoveWindow(sheet, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
-}
-
 void ApplyFavorite(HWND page, const FavoritePage& row) {
     KnownDeviceList& known = KnownDevices();
     for (int i = 0; i < known.count; ++i) {
@@ -104,7 +98,7 @@ BOOL CALLBACK FavoritePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
         case WM_INITDIALOG:
             if (row.centre) Nrvn_CenterWindow(GetParent(page));
-            if (row.full_screen) MakeSheetFillSmallScreen(GetParent(page));
+            if (row.full_screen) FillSmallScreen(GetParent(page));
             FillFavoriteCombo(page, row.combo, row.use_radio, row.search_radio, row.role, FlagOf(row));
             return TRUE;
         case WM_COMMAND:

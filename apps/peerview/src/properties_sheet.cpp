@@ -8,6 +8,7 @@
 #include "nrvnapp.h"
 #include "program_state.h"
 #include "services_page.h"
+#include "sheet_frame.h"
 
 namespace {
 
@@ -64,10 +65,7 @@ void ShowIcon(HWND page, DWORD index) {
 }
 
 void InitPropertiesPage(HWND page) {
-    RECT frame{};
-    BOOL large = FALSE;
-    Nrvn_GetFrameRect(&frame, &large);
-    if (!large) MoveWindow(GetParent(page), 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
+    FillSmallScreen(GetParent(page));
     DeviceRecord* record = g_edit.record;
     SendDlgItemMessageW(page, kNameField, EM_LIMITTEXT, PEERSTORE_NAME_CHARS - 1, 0);
     SetDlgItemTextW(page, kNameField, record->DeviceName);

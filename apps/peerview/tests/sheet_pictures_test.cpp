@@ -1,0 +1,71 @@
+// Pictures of the properties, services and favourites pages at each screen
+// profile (<build>/pictures/peerview/<page>-<profile>.png).
+#include "host_testing/common_controls_driver.h"
+#include "host_testing/device_rig.h"
+#include "host_testing/dialog_driver.h"
+#include "host_testing/gdi.h"
+#include "host_testing/screen_driver.h"
+#include "peerview_test_support.h"
+
+namespace peerview_test {
+namespace {
+
+constexpr char16_t kPhonePort[] = u"Software\\Norvane Labs\\Bluetooth\\Norvane BT Phone";
+
+void CacheService(const std::u16string& class_key, const std::u16string& instance, const std::u16string& name,
+                  const std::u16string& description) {
+    std::u16string key =
+        std::u16string(kDevicesKey) + u"\\" + kAddressA + u"\\Services\\" + class_key + u"\\" + instance;
+    host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, key, u"0100", name);
+    host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, key, u"0101", description);
+    host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, key, u"RFCOMM Channel", 3);
+}
+
+using PeerviewSheetPictures = PeerviewTest;
+
+TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
+    StoreDevice(kAddressA, u"Office phone", {.device_class = 1, .icon = 1});
+    DeviceRecord record = ReadBack(kAddressA);
+    record.MajorCoD = 2;
+    record.MinorCoD = 3;
+    record.ServiceClass = 0x22;
+    WriteDeviceRecord(&record);
+    CacheService(u"1103", u"Dial-up Networking", u"Dial-up Networking", u"");
+    CacheService(u"1105", u"OBEX Object Push", u"OBEX Object Push", u"Cards, calendar entries and pictures.");
+    CacheService(u"1106", u"OBEX File Transfer", u"OBEX File Transfer", u"");
+    host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\65", u"Key", kPhonePort);
+    host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\65", u"Name", u"COM5:");
+    for (const auto& profile : host_testing::HandheldScreens()) {
+        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
+        std::string name =
+            std::to_string(profile.width) + "x" + std::to_string(profile.height) + "@" + std::to_string(profile.dpi);
+        SCOPED_TRACE(name);
+        Start();
+        ASSERT_TRUE(Select(0));
+        {
+            host_testing::DialogScript driver;
+            driver.OnDialog(u"Bluetooth Devices", [&](HWND sheet) {
+                EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "properties", name).empty());
+                EXPECT_TRUE(host_testing::TapTab(host_testing::SheetTabs(sheet), 1));
+                UpdateWindow(host_testing::CurrentPage(sheet));
+                EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "services", name).empty());
+                host_testing::PressSheetButton(sheet, host_testing::SheetButton::kCancel);
+            });
+            Command(IDM_PROPERTIES);
+            EXPECT_EQ(driver.pending_actions(), 0u);
+        }
+        {
+            host_testing::DialogScript driver;
+            driver.OnDialog(u"Bluetooth Devices", [&](HWND sheet) {
+                EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "favorites", name).empty());
+                host_testing::PressSheetButton(sheet, host_testing::SheetButton::kCancel);
+            });
+            Command(IDM_FAVORITES);
+            EXPECT_EQ(driver.pending_actions(), 0u);
+        }
+        EXPECT_EQ(Close(), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace peerview_test
