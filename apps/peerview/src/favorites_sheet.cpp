@@ -179,17 +179,7 @@ int RunFavoritesSheet(HWND window) {
         page.pfnDlgProc = kPageProcs[i];
     }
     if (count == 0) return 0;
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof(header);
-    header.dwFlags = PSH_PROPSHEETPAGE;
-    header.hwndParent = window;
-    header.hInstance = App().resources;
-    header.pszCaption = App().title;
-    header.nPages = count;
-    header.nStartPage = 0;
-    if (Nrvn_PropertySheet(&header, pages) == -1) {
-        MessageBoxW(nullptr, u"PropertySheet failed.", u"Status", MB_OK | MB_TOPMOST | MB_ICONINFORMATION);
-    }
+    RunDeviceSheet(window, pages, count, u"PropertySheet failed.");
     App().services_refresh = nullptr;
     RegFlushKey(HKEY_LOCAL_MACHINE);
     RefillDeviceList(true);

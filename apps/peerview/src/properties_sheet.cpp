@@ -159,16 +159,7 @@ int RunPropertiesSheet(HWND window) {
         pages[i].pszTemplate = templates[i];
         pages[i].pfnDlgProc = procs[i];
     }
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof(header);
-    header.dwFlags = PSH_PROPSHEETPAGE;
-    header.hwndParent = window;
-    header.hInstance = App().resources;
-    header.pszCaption = App().title;
-    header.nPages = 2;
-    if (Nrvn_PropertySheet(&header, pages) == -1) {
-        MessageBoxW(nullptr, u"Nrvn_PropertySheet failed.", u"Status", MB_OK | MB_TOPMOST | MB_ICONINFORMATION);
-    }
+    RunDeviceSheet(window, pages, 2, u"Nrvn_PropertySheet failed.");
     App().services_refresh = nullptr;
     StoreEdit();
     g_edit = PropertiesEdit{};
