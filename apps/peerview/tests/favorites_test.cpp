@@ -192,5 +192,24 @@ TEST_F(PeerviewFavorites, SearchingGivesUpTheFavourite) {
     EXPECT_EQ(GetFavoriteDevice(FAVORITE_COM, nullptr, nullptr), 0);
 }
 
+TEST_F(PeerviewFavorites, TheHeadsetPageKeepsItsComboOpenAndItsNoDeviceEntryClearsTheHeadset) {
+    HANDLE file = CreateFileW(u"\\Windows\\Headcall.exe", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kNodewardKey, u"EnableHeadsetAudio", 1);
+    StoreDevice(kAddressA, u"Phone");  // no headset service cached
+    Start();
+    OnSheet([](HWND sheet) {
+        EXPECT_EQ(TabTitles(sheet), std::vector<std::u16string>{u"Headset"});
+        HWND page = host_testing::CurrentPage(sheet);
+        HWND combo = GetDlgItem(page, kHeadsetCombo);
+        EXPECT_EQ(host_testing::Items(combo), (std::vector<std::u16string>{u"(no device)"}));
+        EXPECT_TRUE(IsWindowEnabled(combo)) << "the Headset page's combo stays enabled";
+        Ok(sheet);
+    });
+    EXPECT_EQ(GetFavoriteDevice(FAVORITE_HEADSET, nullptr, nullptr), 0);
+    EXPECT_EQ(ReadBack(kAddressA).DefaultDev, 0u) << "the no-device entry is not the first known device";
+}
+
 }  // namespace
 }  // namespace peerview_test
