@@ -1,8 +1,10 @@
-// Pictures of Catchbox's receive window, its two status dialogs and its
-// About box at each screen profile, the program running as the personal
+// Pictures of Catchbox's receive window, its two status dialogs, its About
+// box and its business card dialog at each screen profile, the program running as the personal
 // information manager runs it, into <build>/pictures/catchbox/.
 #include <gtest/gtest.h>
 #include <commctrl.h>
+#include <objbase.h>
+#include <pimstore.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <host_testing/window_driver.h>
 
 #include "catchbox_test_support.h"
+#include "conversion_test_support.h"
 
 namespace catchbox_test {
 namespace {
@@ -43,7 +46,19 @@ void PictureStatus(HWND window, UINT start, const WCHAR* title, const std::strin
     ASSERT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(dialog); }));
 }
 
+// A few contacts for the business card dialog to list.
+void SaveContacts() {
+    conversion_test::Ref<IPOutlookApp> app;
+    ASSERT_EQ(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IPOutlookApp, app.void_out()),
+              S_OK);
+    ASSERT_EQ(app->Logon(nullptr), S_OK);
+    for (const char16_t* last : {u"Hopper", u"Lovelace", u"Turing"})
+        conversion_test::SaveContact(app.get(), {{"FirstName", u"Grace"}, {"LastName", last}})->Release();
+    app->Logoff();
+}
+
 TEST(CatchboxPictures, TheWindowAndItsDialogsAtEachScreenProfile) {
+    ASSERT_EQ(CoInitializeEx(nullptr, 0), S_OK);
     for (const host::ScreenProfile& k : host_testing::HandheldScreens()) {
         const std::string profile = ProfileName(k);
         SCOPED_TRACE(profile);
@@ -72,8 +87,20 @@ TEST(CatchboxPictures, TheWindowAndItsDialogsAtEachScreenProfile) {
         EXPECT_TRUE(Picture(about, "about", profile));
         PostMessageW(about, WM_COMMAND, IDOK, 0);
         ASSERT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(about); }));
+
+        SaveContacts();
+        PostMessageW(window, WM_COMMAND, 40005, 0);  // Tools > Assign Business Card
+        HWND card = nullptr;
+        ASSERT_TRUE(host_testing::WaitUntil([&] {
+            card = FindWindowW(nullptr, u"  My Business Card");
+            return card != nullptr && IsWindowVisible(card);
+        }));
+        EXPECT_TRUE(Picture(card, "bizcard", profile));
+        PostMessageW(card, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(card); }));
         EXPECT_EQ(catchbox.Close(), 1);
     }
+    CoUninitialize();
 }
 
 }  // namespace
