@@ -4,6 +4,7 @@
 // object store hands to a peer that pulls the default card.
 #include <commctrl.h>
 #include <contact_vcard.h>
+#include <nrvnapp.h>
 #include <objbase.h>
 #include <pimstore.h>
 #include <shellapi.h>
@@ -63,7 +64,7 @@ HFONT FontLike(HWND control, LONG height, LONG weight) {
 }
 
 void SetUpList(HWND dialog, HWND list) {
-    g_listFont = FontLike(list, 14, 0);
+    g_listFont = FontLike(list, CbScaled(14), 0);
     if (HWND caption = GetDlgItem(dialog, IDC_CB_CARD_CAPTION)) g_captionFont = FontLike(caption, 0, FW_BOLD);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_TRACKSELECT);
     HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR | ILC_MASK, 1, 1);
@@ -73,7 +74,7 @@ void SetUpList(HWND dialog, HWND list) {
     }
     LVCOLUMNW column{};
     column.mask = LVCF_WIDTH;
-    column.cx = 225;
+    column.cx = CbScaled(225);
     ListView_InsertColumn(list, 0, &column);
 }
 
@@ -126,14 +127,9 @@ int FillList(HWND list, HANDLE db) {
 }
 
 void OnInit(HWND dialog) {
+    // The framework's Pocket PC build has given the dialog its empty menu
+    // bar and made it full screen with Done (NRVNM_SHINITFLAGS below).
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    SHMENUBARINFO bar{};
-    bar.cbSize = sizeof(bar);
-    bar.hwndParent = dialog;
-    bar.dwFlags = SHCMBF_EMPTYBAR;
-    SHCreateMenuBar(&bar);
-    SHINITDLGINFO info{SHIDIM_FLAGS, dialog, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
-    SHInitDialog(&info);
     HWND list = GetDlgItem(dialog, IDC_CB_CONTACT_LIST);
     SetUpList(dialog, list);
     WCHAR name[] = u"Contacts Database";
@@ -247,6 +243,8 @@ void FreeFonts() {
 
 BOOL CALLBACK BizCardDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
+        case NRVNM_SHINITFLAGS:
+            return SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN;
         case WM_INITDIALOG:
             FreeEntries();
             OnInit(dialog);

@@ -23,3 +23,10 @@ BOOL CbAppend(WCHAR* target, size_t units, const WCHAR* source) {
     wcscpy(target + used, source);
     return TRUE;
 }
+
+LONG CbScaled(LONG pixels) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen != nullptr) ReleaseDC(nullptr, screen);
+    return static_cast<LONG>(static_cast<LONGLONG>(pixels) * (dpi > 0 ? dpi : 96) / 96);
+}

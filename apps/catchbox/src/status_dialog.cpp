@@ -111,7 +111,7 @@ void FreeFonts() {
 void OnInit(HWND dialog) {
     g_cb.statusDialog = dialog;
     for (size_t slot = 0; slot + 1 < std::size(kRestyled); ++slot) RestyleFont(dialog, slot, FW_BOLD, 0);
-    RestyleFont(dialog, std::size(kRestyled) - 1, 0, 16);  // the state text
+    RestyleFont(dialog, std::size(kRestyled) - 1, 0, CbScaled(16));  // the state text
     NOTIFYICONDATA data = TrayRecord(dialog);
     Shell_NotifyIcon(NIM_ADD, &data);
     SetForegroundWindow(dialog);
