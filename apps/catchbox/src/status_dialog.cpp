@@ -22,9 +22,12 @@ void ShowButtons(HWND dialog, BOOL hide, BOOL cancel, BOOL disconnect, BOOL wait
     ShowControl(dialog, IDC_CB_WAIT_AGAIN, waitAgain);
 }
 
+// `id`'s text becomes the format of later ticks.
+void LoadStateFormat(UINT id) { CbCopy(g_cb.stateFormat, CB_FORMAT_UNITS, CbString(id)); }
+
 // The state control shows `id`'s text, kept as the format of later ticks.
 void ShowState(HWND dialog, UINT id) {
-    CbCopy(g_cb.stateFormat, CB_FORMAT_UNITS, CbString(id));
+    LoadStateFormat(id);
     SetDlgItemTextW(dialog, IDC_CB_STATE, g_cb.stateFormat);
 }
 
@@ -126,10 +129,11 @@ void OnStartWaiting(HWND dialog) {
     g_cb.peerLeft = FALSE;
     SetNoRoleSwitch();
     QrSetAccessibleMode();
-    ShowMode(dialog, IDS_CB_SHARING_ON, IDS_CB_READY_TO_RECEIVE);
-    ShowState(dialog, IDS_CB_WAITING);
-    ShowTime(dialog, g_waitSeconds);
+    // The buttons first: whoever sees the new text sees the state whole.
     ShowButtons(dialog, TRUE, TRUE, FALSE, FALSE);
+    ShowMode(dialog, IDS_CB_SHARING_ON, IDS_CB_READY_TO_RECEIVE);
+    LoadStateFormat(IDS_CB_WAITING);
+    ShowTime(dialog, g_waitSeconds);
     StartCountdown(dialog);
 }
 
@@ -139,9 +143,9 @@ void OnExpired(HWND dialog) {
     MessageBeep(MB_ICONQUESTION);
     ShowWindow(dialog, SW_SHOWNORMAL);
     SetForegroundWindow(dialog);
-    ShowState(dialog, IDS_CB_NO_CONNECTION);
-    ShowMode(dialog, IDS_CB_ENABLE_SHARING, IDS_CB_RECEIVE_CONTACT);
     ShowButtons(dialog, FALSE, TRUE, FALSE, TRUE);
+    ShowMode(dialog, IDS_CB_ENABLE_SHARING, IDS_CB_RECEIVE_CONTACT);
+    ShowState(dialog, IDS_CB_NO_CONNECTION);
     if (g_cb.request.notifyWindow != 0) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
@@ -151,16 +155,16 @@ void OnPeerConnected(HWND dialog) {
         QrResetAccessibleMode();
     }
     if (!g_cb.peerLeft) sndPlaySoundW(u"\\windows\\infbeg.wav", SND_ASYNC);
-    ShowState(dialog, IDS_CB_CONNECTED);
     ShowButtons(dialog, TRUE, FALSE, TRUE, FALSE);
+    ShowState(dialog, IDS_CB_CONNECTED);
 }
 
 void OnPeerLeft(HWND dialog) {
     g_cb.peerLeft = TRUE;
     QrSetAccessibleMode();
+    ShowButtons(dialog, TRUE, TRUE, FALSE, FALSE);
     ShowMode(dialog, IDS_CB_SHARING_ON, IDS_CB_READY_TO_RECEIVE);
     ShowState(dialog, IDS_CB_READY);
-    ShowButtons(dialog, TRUE, TRUE, FALSE, FALSE);
 }
 
 void OnCommand(HWND dialog, int id) {

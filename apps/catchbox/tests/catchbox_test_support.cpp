@@ -16,9 +16,10 @@ bool CatchboxRun::Start() {
         return static_cast<DWORD>(answer);
     };
     if (!host::StartHostedProcess(u"Catchbox", body, &program_)) return false;
+    // Shown once created: its inbox set-up is queued before anything the test posts.
     host_testing::WaitUntil([&] {
         window_ = FindReceiveWindow();
-        return window_ != nullptr || !Running();
+        return (window_ != nullptr && IsWindowVisible(window_)) || !Running();
     });
     return window_ != nullptr;
 }
