@@ -25,8 +25,6 @@ namespace {
 
 using namespace host::air;
 
-constexpr char kObexftp[] = "/usr/bin/obexftp";
-
 // What the server stores a pushed object into (on the server's window thread).
 obex_test::TestObject g_received;
 obex_test::ParcelinkApi g_api;
@@ -43,7 +41,7 @@ uint16_t FreePort() {
 }
 
 TEST(AirObex, ObexftpPushesToAParcelinkServerOverTcp) {
-    if (::access(kObexftp, X_OK) != 0) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
+    if (!HaveObexftp()) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
     TempFolder device, rendezvous, files;
     ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
     host::SetDeviceRoot(device.path());

@@ -111,4 +111,16 @@ void Process::Kill() {
     status_ = 128 + SIGKILL;
 }
 
+bool HaveObexftp() { return ::access(kObexftp, X_OK) == 0; }
+
+std::string RunObexftp(uint16_t port, const std::vector<std::string>& commands, bool* finished,
+                       std::chrono::milliseconds timeout) {
+    std::vector<std::string> argv = {kObexftp, "-n", "127.0.0.1", "-B", std::to_string(port)};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    Process run(argv, {});
+    const bool ended = run.Wait(timeout) != -1;
+    if (finished != nullptr) *finished = ended;
+    return run.Output();
+}
+
 }  // namespace air_test

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,5 +39,15 @@ private:
     size_t scanned_ = 0;
     int status_ = -1;
 };
+
+// Debian's obexftp, a standard OBEX client, where it is installed.
+constexpr char kObexftp[] = "/usr/bin/obexftp";
+bool HaveObexftp();
+// Runs obexftp against an OBEX-over-TCP server on 127.0.0.1:`port` with
+// these commands (bounded by `timeout`); its output. obexftp 0.24 exits with
+// 255 after good transfers too: its output tells. `finished` (when given)
+// says whether it ended in time.
+std::string RunObexftp(uint16_t port, const std::vector<std::string>& commands, bool* finished = nullptr,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 }  // namespace air_test

@@ -136,6 +136,9 @@ extern "C" BOOL OBAPP_InitServer(BYTE mode) {
 }
 
 extern "C" void OBAPP_DeinitServer(BYTE mode) {
+    // No event ends an operation after this: a receive under way leaves nothing.
+    DropEntry();
+    OBAPP_Server.op = OBSOP_NONE;
     if (OBEX_ServerDeregisterTarget(Record(), &OBAPP_FolderBrowsingTarget) != OBRES_SUCCESS)
         Report(Text(IDS_OBAPP_DEREGISTER_FAILED));
     if (OBEX_ServerDeinit(Record()) != OBRES_SUCCESS) Report(Text(IDS_OBAPP_DEINIT_FAILED));

@@ -23,12 +23,10 @@
 namespace obapp_test {
 namespace {
 
-constexpr char kObexftp[] = "/usr/bin/obexftp";
-
 class ObexAppServerObexftpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (::access(kObexftp, X_OK) != 0) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
+        if (!air_test::HaveObexftp()) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
         ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
         port = air_test::FreeLoopbackPort();
         RecordingHooks::Instance().Clear();
@@ -37,12 +35,10 @@ protected:
 
     // Runs obexftp against the server with these commands; its output.
     std::string Obexftp(const std::vector<std::string>& commands) {
-        std::vector<std::string> argv = {kObexftp, "-n", "127.0.0.1", "-B", std::to_string(port)};
-        argv.insert(argv.end(), commands.begin(), commands.end());
-        air_test::Process run(argv, {});
-        // obexftp 0.24 exits with 255 after good transfers too: its output tells.
-        EXPECT_NE(run.Wait(std::chrono::seconds(30)), -1) << run.Output();
-        return run.Output();
+        bool finished = false;
+        const std::string out = air_test::RunObexftp(port, commands, &finished);
+        EXPECT_TRUE(finished) << out;
+        return out;
     }
 
     host_testing::TempDeviceRoot device;

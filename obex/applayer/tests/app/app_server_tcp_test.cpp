@@ -259,6 +259,21 @@ TEST_F(ObexAppServerTcpTest, LinkLostHalfWayLeavesNothing) {
     EXPECT_FALSE(TemporaryFileIn(kInbox));
 }
 
+TEST_F(ObexAppServerTcpTest, StoppingTheServerHalfWayLeavesNothing) {
+    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    ASSERT_EQ(client->Connect(), kSuccess);
+    ASSERT_EQ(client->Request(ObexPacket(
+                  OBOP_PUT, Join({ObexNameHeader(u"cut.txt"), ObexHeader(OBHI_BODY, air_test::Pattern(900, 5))}))),
+              kContinue);
+    server.Run([] {
+        OBAPP_ServerAbort();
+        OBAPP_DeinitServer(OBAPP_MODE_OBJECT_PUSH);
+    });
+    EXPECT_FALSE(Exists(InInbox(u"cut.txt")));
+    EXPECT_FALSE(TemporaryFileIn(kInbox));
+    EXPECT_TRUE(hooks.Of(HookCall::kReceived).empty());
+}
+
 // Headers larger than the fields they are for are refused with Bad Request
 // and leave nothing; the next push is served.
 struct Oversized {

@@ -1,0 +1,205 @@
+// The receive window "CATCHBOX": one per device, hidden (minimised), the
+// program's hub. It holds the log list, the progress bar, the Close button,
+// the header picture and the menu bar, and drives the program's steps.
+#include <commctrl.h>
+#include <nrvnapp.h>
+#include <obapp.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "catchbox.h"
+
+namespace {
+
+constexpr int kMenuBarShrink = 26;
+
+BOOL RegisterReceiveClass(HINSTANCE instance, const WCHAR* className) {
+    WNDCLASSW wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = ReceiveWndProc;
+    wc.hInstance = instance;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = className;
+    return RegisterClassW(&wc) != 0;
+}
+
+// The personal folder with a backslash, and the default inbox beneath it.
+// A folder that does not fit its buffer falls back to "\My Documents\".
+void DefaultInbox() {
+    WCHAR personal[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPath(nullptr, personal, CSIDL_PERSONAL, TRUE) ||
+        !CbCopy(g_cb.personalFolder, CB_PERSONAL_UNITS, personal) ||
+        !CbAppend(g_cb.personalFolder, CB_PERSONAL_UNITS, u"\\"))
+        CbCopy(g_cb.personalFolder, CB_PERSONAL_UNITS, u"\\My Documents\\");
+    CbCopy(g_cb.inboxPath, CB_INBOX_UNITS, g_cb.personalFolder);
+    CbAppend(g_cb.inboxPath, CB_INBOX_UNITS, CbString(IDS_CB_SHARED_FOLDER));
+}
+
+void CreateChildren(HWND window) {
+    HINSTANCE instance = g_cb.module;
+    g_cb.menuBar = CreateReceiveMenuBar(window);
+    g_cb.closeButton =
+        CreateWindowExW(0, u"BUTTON", CbString(IDS_CB_CLOSE), WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 10, 10, 70, 20,
+                        window, reinterpret_cast<HMENU>(IDM_CB_CLOSE), instance, nullptr);
+    g_cb.logList =
+        CreateWindowExW(WS_EX_STATICEDGE, u"LISTBOX", u"",
+                        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | WS_VSCROLL | LBS_NOSEL | LBS_NOINTEGRALHEIGHT,
+                        10, 50, 200, 100, window, reinterpret_cast<HMENU>(IDC_CB_LOG), instance, nullptr);
+    g_cb.progressBar =
+        CreateWindowExW(WS_EX_STATICEDGE, PROGRESS_CLASSW, u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 200, 200, 16,
+                        window, reinterpret_cast<HMENU>(IDC_CB_PROGRESS), instance, nullptr);
+}
+
+void PaintHeader(HWND window) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    if (g_cb.header != nullptr) {
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(memory, g_cb.header);
+        BitBlt(dc, 0, 0, g_cb.headerWidth, g_cb.headerHeight, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+    }
+    EndPaint(window, &ps);
+}
+
+// Closing: an open status dialog is closed, a running server aborted and
+// stopped (and marked stopped, so that the status dialog's end does not
+// stop it a second time), then the windows go.
+void CloseReceiveWindow(HWND window) {
+    if (g_cb.statusDialog != nullptr) {
+        SendMessageW(g_cb.statusDialog, WM_CLOSE, 0, 0);
+        g_cb.statusDialog = nullptr;
+    }
+    if (g_cb.serverRunning) {
+        OBAPP_ServerAbort();
+        StopServer();
+    }
+    if (g_cb.menuBar != nullptr) DestroyWindow(g_cb.menuBar);
+    g_cb.menuBar = nullptr;
+    g_cb.progressBar = nullptr;
+    g_cb.logList = nullptr;
+    DestroyWindow(window);
+}
+
+void OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+    switch (LOWORD(wParam)) {
+        case IDM_CB_QUIT:
+        case IDM_CB_CLOSE:
+            SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(window));
+            SendMessageW(window, WM_CLOSE, 0, 0);
+            return;
+        case IDM_CB_ABOUT:
+            DialogBoxParamW(g_cb.resources, MAKEINTRESOURCEW(IDD_CB_ABOUT), window, AboutDlgProc, 0);
+            return;
+        case IDM_CB_SHARED_FOLDER:
+            return;  // accepted; the folder is chosen by the ObexInbox value
+        case IDM_CB_BIZCARD:
+            SendMessageW(window, WM_ASSIGN_BIZCARD, 0, 0);
+            return;
+        default:
+            DefWindowProcW(window, WM_COMMAND, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+BOOL InitReceiveWindow(HINSTANCE instance) {
+    WCHAR className[100];
+    WCHAR title[100];
+    LoadStringW(instance, IDS_CB_CLASS, className, 100);
+    LoadStringW(instance, IDS_CB_TITLE, title, 100);
+    if (HWND running = FindWindowW(className, title)) {
+        SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(running) | 1));
+        return FALSE;
+    }
+    CoInitializeEx(nullptr, 0);
+    DefaultInbox();
+    if (!RegisterReceiveClass(g_cb.module, className)) {
+        WCHAR text[160];
+        wsprintfW(text, u"Unable to Register OBEX Window class:%d, your OBEX services would not be activated",
+                  GetLastError());
+        MessageBoxW(nullptr, text, u"Error", MB_ICONSTOP);
+        return FALSE;
+    }
+    g_cb.header = LoadBitmapW(instance, MAKEINTRESOURCEW(IDB_CB_HEADER));
+    BITMAP info{};
+    if (g_cb.header != nullptr && GetObjectW(g_cb.header, sizeof(info), &info) != 0) {
+        g_cb.headerWidth = info.bmWidth;
+        g_cb.headerHeight = info.bmHeight;
+    }
+    HWND window = CreateWindowExW(WS_EX_NOANIMATION, className, title, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, nullptr, nullptr, g_cb.module, nullptr);
+    if (window == nullptr) return FALSE;
+    if (g_cb.menuBar != nullptr) {
+        RECT rc;
+        GetWindowRect(window, &rc);
+        MoveWindow(window, rc.left, rc.top, rc.right, rc.bottom - kMenuBarShrink, FALSE);
+    }
+    ShowWindow(window, SW_MINIMIZE);
+    UpdateWindow(window);
+    return TRUE;
+}
+
+void LayoutReceiveWindow(int width, int height) {
+    int menu = 0;
+    RECT rc;
+    if (g_cb.menuBar != nullptr && GetClientRect(g_cb.menuBar, &rc)) menu = rc.bottom - rc.top;
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    SetWindowPos(g_cb.closeButton, nullptr, width - 100, height - menu - 40, 0, 0, flags | SWP_NOSIZE);
+    SetWindowPos(g_cb.logList, nullptr, 10, g_cb.headerHeight + 10, width - 20, height - g_cb.headerHeight - menu - 90,
+                 flags);
+    SetWindowPos(g_cb.progressBar, nullptr, 10, height - menu - 70, width - 20, 16, flags);
+}
+
+LRESULT CALLBACK ReceiveWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            g_cb.receiveWindow = window;
+            g_cb.activateInfo.cbSize = sizeof(g_cb.activateInfo);
+            CreateChildren(window);
+            PostMessageW(window, WM_SETUP_INBOX, 0, 0);
+            return 0;
+        case WM_SIZE:
+            LayoutReceiveWindow(LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case WM_PAINT:
+            PaintHeader(window);
+            return 0;
+        case WM_SETTINGCHANGE:
+            SHHandleWMSettingChange(window, wParam, lParam, &g_cb.activateInfo);
+            return 0;
+        case WM_COMMAND:
+            OnCommand(window, wParam, lParam);
+            return 0;
+        case WM_COPYDATA:
+            return OnCopyData(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        case WM_CLOSE:
+            CloseReceiveWindow(window);
+            return 0;
+        case WM_DESTROY:
+            g_cb.receiveWindow = nullptr;
+            PostQuitMessage(0);
+            return 0;
+        case WM_CONVERT_VCF:
+            ConvertReceivedVcf(reinterpret_cast<WCHAR*>(lParam));
+            return 0;
+        case WM_SETUP_INBOX:
+            SetUpInbox();
+            return 0;
+        case WM_ASSIGN_BIZCARD:
+            NrvnDialogBox(g_cb.resources, u"IDD_BIZCARD", GetActiveWindow(), BizCardDlgProc);
+            return 0;
+        case WM_START_FILE_SHARING:
+            StartFileSharing();
+            return 0;
+        case WM_START_RECEIVE:
+            StartReceive();
+            return 0;
+        case WM_RUN_STATUS_DIALOG:
+            RunStatusDialog(lParam == 1);
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}

@@ -1,0 +1,107 @@
+// Pictures of Catchbox's receive window, its two status dialogs, its About
+// box and its business card dialog at each screen profile, the program running as the personal
+// information manager runs it, into <build>/pictures/catchbox/.
+#include <gtest/gtest.h>
+#include <commctrl.h>
+#include <objbase.h>
+#include <pimstore.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <host_testing/device.h>
+#include <host_testing/dialog_driver.h>
+#include <host_testing/gdi.h>
+#include <host_testing/quorl_script.h>
+#include <host_testing/screen_driver.h>
+#include <host_testing/window_driver.h>
+
+#include "catchbox_test_support.h"
+#include "conversion_test_support.h"
+
+namespace catchbox_test {
+namespace {
+
+constexpr UINT kWmStartReceive = WM_USER + 106;
+constexpr UINT kWmStartFileSharing = WM_USER + 105;
+
+std::string ProfileName(const host::ScreenProfile& k) {
+    return std::to_string(k.width) + "x" + std::to_string(k.height) + "@" + std::to_string(k.dpi);
+}
+
+bool Picture(HWND window, const std::string& name, const std::string& profile) {
+    const std::string path = host_testing::WriteWindowPicture(window, "catchbox", name, profile);
+    host::Picture picture;
+    return !path.empty() && host::ReadPng(path, &picture) && picture.width > 0 && picture.height > 0;
+}
+
+// The status dialog of one mode, pictured, then cancelled.
+void PictureStatus(HWND window, UINT start, const WCHAR* title, const std::string& name, const std::string& profile) {
+    PostMessageW(window, start, 0, 0);
+    HWND dialog = WaitForStatusDialog(title);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Picture(dialog, name, profile));
+    ASSERT_TRUE(host_testing::Click(host_testing::FindControl(dialog, IDCANCEL)));
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(dialog); }));
+}
+
+// A few contacts for the business card dialog to list.
+void SaveContacts() {
+    conversion_test::Ref<IPOutlookApp> app;
+    ASSERT_EQ(CoCreateInstance(CLSID_Application, nullptr, CLSCTX_INPROC_SERVER, IID_IPOutlookApp, app.void_out()),
+              S_OK);
+    ASSERT_EQ(app->Logon(nullptr), S_OK);
+    for (const char16_t* last : {u"Hopper", u"Lovelace", u"Turing"})
+        conversion_test::SaveContact(app.get(), {{"FirstName", u"Grace"}, {"LastName", last}})->Release();
+    app->Logoff();
+}
+
+TEST(CatchboxPictures, TheWindowAndItsDialogsAtEachScreenProfile) {
+    ASSERT_EQ(CoInitializeEx(nullptr, 0), S_OK);
+    for (const host::ScreenProfile& k : host_testing::HandheldScreens()) {
+        const std::string profile = ProfileName(k);
+        SCOPED_TRACE(profile);
+        host_testing::TempDeviceRoot device;
+        host_testing::MessageBoxScript boxes;
+        host_testing::QuorlScript quorl;
+        host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
+        CatchboxRun catchbox;
+        ASSERT_TRUE(catchbox.Start());
+        HWND window = catchbox.window();
+        // A few lines in the log: a card handed over and imported.
+        std::filesystem::create_directories(device.path() / "fs");
+        std::ofstream(device.path() / "fs" / "card.vcf") << "BEGIN:VCARD\r\nN:Doe;John\r\nEND:VCARD\r\n";
+        SendCopyData(window, 0, NamePayload(u"card.vcf"));
+        ShowWindow(window, SW_SHOWNORMAL);
+        SendMessageW(GetDlgItem(window, 48), PBM_SETPOS, 60, 0);
+        EXPECT_TRUE(Picture(window, "receive", profile));
+
+        PictureStatus(window, kWmStartReceive, kReceiveTitle, "status-receive", profile);
+        PictureStatus(window, kWmStartFileSharing, kSharingTitle, "status-sharing", profile);
+
+        PostMessageW(window, WM_COMMAND, 40003, 0);  // Tools > About
+        HWND about = nullptr;
+        ASSERT_TRUE(
+            host_testing::WaitUntil([&] { return (about = FindWindowW(nullptr, u"About Catchbox")) != nullptr; }));
+        EXPECT_TRUE(Picture(about, "about", profile));
+        PostMessageW(about, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(about); }));
+
+        SaveContacts();
+        PostMessageW(window, WM_COMMAND, 40005, 0);  // Tools > Assign Business Card
+        HWND card = nullptr;
+        ASSERT_TRUE(host_testing::WaitUntil([&] {
+            card = FindWindowW(nullptr, u"  My Business Card");
+            return card != nullptr && IsWindowVisible(card);
+        }));
+        EXPECT_TRUE(Picture(card, "bizcard", profile));
+        PostMessageW(card, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(card); }));
+        EXPECT_EQ(catchbox.Close(), 1);
+    }
+    CoUninitialize();
+}
+
+}  // namespace
+}  // namespace catchbox_test
