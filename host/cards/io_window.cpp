@@ -1,14 +1,13 @@
 #include "cards/io_window.h"
 
 #include <pkfuncs.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+
+#include "posix/reserved_range.h"
 
 namespace host::cards {
 namespace {
@@ -57,11 +56,8 @@ std::shared_ptr<IoWindowHandler> Find(const void* address, size_t size, uint32_t
 }  // namespace
 
 IoWindow::IoWindow(size_t size, std::shared_ptr<IoWindowHandler> handler) : size_(size) {
-    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    size_t reserved = std::max(page, (size + page - 1) / page * page);
-    void* p = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) return;
-    base_ = p;
+    base_ = posix::ReserveInaccessibleRange(size);
+    if (!base_) return;
     Windows& w = TheWindows();
     std::unique_lock<std::shared_mutex> guard(w.lock);
     w.by_start[reinterpret_cast<uintptr_t>(base_)] = Mapping{size_, std::move(handler)};

@@ -1,14 +1,12 @@
 #include "core/device_root.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
+
+#include "posix/file_lock.h"
 
 namespace host {
 namespace {
@@ -43,7 +41,7 @@ constexpr char kLockFileName[] = "handheld.lock";
 // by fork() inherits the table but not the locks: it starts afresh.
 struct Claims {
     std::mutex lock;
-    pid_t owner = 0;
+    int owner = 0;
     std::map<std::filesystem::path, int> files;
 };
 
@@ -58,36 +56,6 @@ RootClaim Failed(std::string error) {
     return claim;
 }
 
-// Takes the lock on the open lock file, or names who holds it.
-RootClaim Lock(int fd, const std::filesystem::path& file) {
-    // The holder may end between a refused lock and the question who holds
-    // it: ask again a few times.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        struct flock whole {};
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_SETLK, &whole) == 0) {
-            std::string pid = std::to_string(::getpid()) + "\n";  // for people; the lock itself is the truth
-            if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
-            RootClaim claim;
-            claim.outcome = RootClaim::Outcome::kClaimed;
-            return claim;
-        }
-        if (errno != EACCES && errno != EAGAIN)
-            return Failed("cannot lock " + file.string() + ": " + std::strerror(errno));
-        struct flock probe {};
-        probe.l_type = F_WRLCK;
-        probe.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) {
-            RootClaim claim;
-            claim.outcome = RootClaim::Outcome::kHeld;
-            claim.holder = probe.l_pid;
-            return claim;
-        }
-    }
-    return Failed("cannot lock " + file.string() + ": it keeps changing hands");
-}
-
 }  // namespace
 
 RootClaim ClaimDeviceRoot(const std::filesystem::path& root) {
@@ -99,8 +67,8 @@ RootClaim ClaimDeviceRoot(const std::filesystem::path& root) {
     if (ec) key = root;
     Claims& claims = TheClaims();
     std::lock_guard<std::mutex> guard(claims.lock);
-    if (claims.owner != ::getpid()) {
-        claims.owner = ::getpid();
+    if (claims.owner != posix::ProcessId()) {
+        claims.owner = posix::ProcessId();
         claims.files.clear();  // the descriptors stay open: closing one is harmless but pointless
     }
     if (claims.files.count(key) != 0) {
@@ -109,13 +77,14 @@ RootClaim ClaimDeviceRoot(const std::filesystem::path& root) {
         return claim;
     }
     const std::filesystem::path file = root / kLockFileName;
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return Failed("cannot open " + file.string() + ": " + std::strerror(errno));
-    RootClaim claim = Lock(fd, file);
-    if (claim.outcome == RootClaim::Outcome::kClaimed)
-        claims.files.emplace(key, fd);
-    else
-        ::close(fd);
+    posix::FileLock lock = posix::LockWholeFile(file);
+    if (lock.outcome == posix::FileLock::Outcome::kLocked) claims.files.emplace(key, lock.fd);
+    RootClaim claim;
+    claim.outcome = lock.outcome == posix::FileLock::Outcome::kLocked ? RootClaim::Outcome::kClaimed
+                    : lock.outcome == posix::FileLock::Outcome::kHeld ? RootClaim::Outcome::kHeld
+                                                                      : RootClaim::Outcome::kFailed;
+    claim.holder = lock.holder;
+    claim.error = std::move(lock.error);
     return claim;
 }
 
