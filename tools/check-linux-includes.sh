@@ -20,14 +20,6 @@ not_yet_moved=(
     host/files/path_resolver.cpp
     host/files/rom_image.cpp
     host/files/wide_stdio.cpp
-    host/serial/tty_line.cpp
-    host/air/engine.cpp
-    host/air/engine_accept.cpp
-    host/air/engine_links.cpp
-    host/air/engine_loop.cpp
-    host/air/pairing.cpp
-    host/air/rendezvous.cpp
-    host/air/settings.cpp
     host/registry/atomic_file.cpp
     host/testing/child_process.cpp
 )

@@ -1,13 +1,8 @@
 #include "air/engine.h"
 
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "air/address_text.h"
 #include "air/engine_parts.h"
+#include "posix/process.h"
 
 namespace host::air {
 
@@ -27,13 +22,12 @@ void Conn::Queue(const Bytes& bytes) {
 
 bool Conn::Flush() {
     while (Pending()) {
-        ssize_t n = ::send(fd.Get(), out.data() + outAt, out.size() - outAt, MSG_NOSIGNAL);
+        long n = SendNow(fd.Get(), out.data() + outAt, out.size() - outAt);
         if (n > 0) {
             outAt += static_cast<size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n == kWouldBlock) break;
         return false;
     }
     if (outAt == out.size()) {
@@ -79,8 +73,7 @@ Engine::~Engine() { Stop(); }
 
 bool Engine::Start(std::string* error) {
     if (!rendezvous_.Prepare(error)) return false;
-    if (auto present = rendezvous_.Find(settings_.local.address);
-        present && present->pid != static_cast<int>(::getpid())) {
+    if (auto present = rendezvous_.Find(settings_.local.address); present && present->pid != posix::ProcessId()) {
         if (error)
             *error = FormatAddress(settings_.local.address) + " is on the air already (process " +
                      std::to_string(present->pid) + ")";
@@ -89,7 +82,7 @@ bool Engine::Start(std::string* error) {
     airListener_ = ListenLoopback(0, error);
     if (!airListener_.Valid()) return false;
     airPort_ = LocalPort(airListener_.Get());
-    wake_ = Fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    wake_ = Wakeup();
     if (!wake_.Valid()) {
         if (error) *error = "no eventfd";
         return false;
@@ -112,8 +105,7 @@ bool Engine::Start(std::string* error) {
 void Engine::Stop() {
     if (!thread_.joinable()) return;
     stop_ = true;
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(wake_.Get(), &one, sizeof(one));
+    wake_.Signal();
     thread_.join();
     rendezvous_.Withdraw(settings_.local.address);
     links_.clear();
@@ -125,7 +117,7 @@ void Engine::Publish() {
     if (stop_) return;  // it has left the air
     PeerEntry entry;
     entry.address = settings_.local.address;
-    entry.pid = static_cast<int>(::getpid());
+    entry.pid = posix::ProcessId();
     entry.airPort = airPort_;
     entry.classOfDevice = settings_.local.classOfDevice;
     entry.name = settings_.local.name;
@@ -146,8 +138,7 @@ void Engine::Post(Command command) {
         std::lock_guard<std::mutex> lock(mutex_);
         commands_.push_back(std::move(command));
     }
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = ::write(wake_.Get(), &one, sizeof(one));
+    wake_.Signal();
 }
 
 void Engine::SetServerChannels(const std::set<BYTE>& channels) {

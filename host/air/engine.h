@@ -200,7 +200,7 @@ private:
     std::map<BYTE, uint16_t> exposedPorts_;
     std::optional<std::string> pin_;
     BYTE scan_ = kScanBoth;
-    Fd wake_;
+    Wakeup wake_;
     uint16_t airPort_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -1,11 +1,7 @@
 // The engine accepting: sessions on the air port, channel listeners and exposed TCP ports.
 #include "air/engine.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "air/engine_parts.h"
 
@@ -87,7 +83,7 @@ void Engine::OnSessionEvent(uint32_t id, short revents) {
     auto it = sessions_.find(id);
     if (it == sessions_.end()) return;
     Session& session = it->second;
-    if ((revents & POLLOUT) && !session.conn.Flush()) {
+    if ((revents & kPollOut) && !session.conn.Flush()) {
         sessions_.erase(it);
         return;
     }
@@ -95,10 +91,10 @@ void Engine::OnSessionEvent(uint32_t id, short revents) {
         if (!session.conn.Pending()) sessions_.erase(it);
         return;
     }
-    if (!(revents & (POLLIN | POLLHUP | POLLERR))) return;
+    if (!(revents & (kPollIn | kPollHangUp | kPollError))) return;
     uint8_t buffer[8192];
-    ssize_t n = ::recv(session.conn.fd.Get(), buffer, sizeof(buffer), 0);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    long n = ReceiveNow(session.conn.fd.Get(), buffer, sizeof(buffer));
+    if (n == kWouldBlock) return;
     if (n <= 0 || !session.reader.Feed(buffer, static_cast<size_t>(n))) {
         sessions_.erase(it);
         return;

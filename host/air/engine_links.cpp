@@ -1,11 +1,7 @@
 // The engine's links: RFCOMM primitives over a control connection and a data connection per channel.
 #include "air/engine.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "air/engine_parts.h"
 
@@ -162,9 +158,8 @@ void Engine::OnControlReadable(Link& link) {
     uint32_t id = link.id;
     uint8_t buffer[8192];
     for (int turns = 0; turns < 16; ++turns) {
-        ssize_t n = ::recv(link.control.fd.Get(), buffer, sizeof(buffer), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        long n = ReceiveNow(link.control.fd.Get(), buffer, sizeof(buffer));
+        if (n == kWouldBlock) return;
         if (n <= 0) {
             // The far handheld stopped or its socket dropped. After its
             // close, the end of the stream is expected.
@@ -282,7 +277,7 @@ void Engine::OnDataEvent(Link& link, BYTE number, short revents) {
     auto it = link.channels.find(number);
     if (it == link.channels.end()) return;
     Channel& channel = it->second;
-    if (channel.connecting && (revents & (POLLOUT | POLLERR | POLLHUP))) {
+    if (channel.connecting && (revents & (kPollOut | kPollError | kPollHangUp))) {
         if (ConnectResult(channel.data.fd.Get()) != 0) {
             link.channels.erase(it);
             return Deliver(link, EstablishmentAnswer(number, FALSE));
@@ -297,10 +292,10 @@ void Engine::OnDataEvent(Link& link, BYTE number, short revents) {
             return;
         }
     }
-    if (!channel.connecting && channel.data.Pending() && (revents & POLLOUT)) {
+    if (!channel.connecting && channel.data.Pending() && (revents & kPollOut)) {
         if (!channel.data.Flush()) return OnDataEnd(link, channel, true);
     }
-    if (revents & (POLLIN | POLLHUP | POLLERR)) ReadData(link, channel);
+    if (revents & (kPollIn | kPollHangUp | kPollError)) ReadData(link, channel);
 }
 
 void Engine::ReadData(Link& link, Channel& channel) {
@@ -309,13 +304,12 @@ void Engine::ReadData(Link& link, Channel& channel) {
     uint8_t buffer[4096];
     size_t budget = kReadBudget;
     while (budget > 0) {
-        ssize_t n = ::recv(channel.data.fd.Get(), buffer, std::min(sizeof(buffer), budget), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        long n = ReceiveNow(channel.data.fd.Get(), buffer, std::min(sizeof(buffer), budget));
+        if (n == kWouldBlock) return;
         if (n <= 0) return OnDataEnd(link, channel, n < 0);
         budget -= static_cast<size_t>(n);
-        for (ssize_t at = 0; at < n; at += frame) {
-            WORD piece = static_cast<WORD>(std::min<ssize_t>(frame, n - at));
+        for (long at = 0; at < n; at += frame) {
+            WORD piece = static_cast<WORD>(std::min<long>(frame, n - at));
             Deliver(link, std::make_unique<CRfcDataRequest>(channel.number, piece, buffer + at));
         }
     }

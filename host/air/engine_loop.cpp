@@ -1,11 +1,7 @@
 // The engine's loop: one thread polling the wake-up descriptor, the listeners and every connection.
 #include "air/engine.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "air/engine_parts.h"
 
@@ -16,10 +12,10 @@ using namespace engine_parts;
 // ---- The loop --------------------------------------------------------------------
 
 void Engine::Run() {
-    std::vector<pollfd> fds;
+    std::vector<PollFd> fds;
     std::vector<Watch> watches;
     auto watch = [&](int fd, short events, Watch w) {
-        fds.push_back(pollfd{fd, events, 0});
+        fds.push_back(PollFd{fd, events, 0});
         watches.push_back(w);
     };
     using T = Watch::Target;
@@ -33,27 +29,27 @@ void Engine::Run() {
         }
         fds.clear();
         watches.clear();
-        watch(wake_.Get(), POLLIN, {T::kWake});
-        watch(airListener_.Get(), POLLIN, {T::kAirListener});
-        for (auto& [channel, fd] : channelListeners_) watch(fd.Get(), POLLIN, {T::kChannelListener, 0, channel});
+        watch(wake_.Fd(), kPollIn, {T::kWake});
+        watch(airListener_.Get(), kPollIn, {T::kAirListener});
+        for (auto& [channel, fd] : channelListeners_) watch(fd.Get(), kPollIn, {T::kChannelListener, 0, channel});
         for (auto& [port, listener] : exposedListeners_)
-            watch(listener.second.Get(), POLLIN, {T::kExposedListener, 0, 0, port});
+            watch(listener.second.Get(), kPollIn, {T::kExposedListener, 0, 0, port});
         for (auto& [id, session] : sessions_)
-            watch(session.conn.fd.Get(), static_cast<short>(POLLIN | (session.conn.Pending() ? POLLOUT : 0)),
+            watch(session.conn.fd.Get(), static_cast<short>(kPollIn | (session.conn.Pending() ? kPollOut : 0)),
                   {T::kSession, id});
         for (auto& [id, link] : links_) {
             if (link->control.fd.Valid())
-                watch(link->control.fd.Get(), static_cast<short>(POLLIN | (link->control.Pending() ? POLLOUT : 0)),
+                watch(link->control.fd.Get(), static_cast<short>(kPollIn | (link->control.Pending() ? kPollOut : 0)),
                       {T::kControl, id});
             for (auto& [number, channel] : link->channels) {
                 short events = 0;
-                if (channel.state == ChannelState::kOpen && !channel.eof && !channel.releasing) events |= POLLIN;
-                if (channel.connecting || channel.data.Pending()) events |= POLLOUT;
+                if (channel.state == ChannelState::kOpen && !channel.eof && !channel.releasing) events |= kPollIn;
+                if (channel.connecting || channel.data.Pending()) events |= kPollOut;
                 if (events != 0) watch(channel.data.fd.Get(), events, {T::kData, id, number});
             }
         }
-        int ready = ::poll(fds.data(), fds.size(), stop_ ? 10 : 100);
-        if (ready < 0 && errno != EINTR) break;
+        int ready = Poll(fds.data(), fds.size(), stop_ ? 10 : 100);
+        if (ready < 0) break;
         RunCommands();
         for (size_t i = 0; ready > 0 && i < fds.size(); ++i)
             if (fds[i].revents != 0) Handle(watches[i], fds[i].revents);
@@ -75,8 +71,7 @@ bool Engine::Quiet() {
 }
 
 void Engine::RunCommands() {
-    uint64_t count = 0;
-    [[maybe_unused]] ssize_t n = ::read(wake_.Get(), &count, sizeof(count));
+    wake_.Drain();
     std::deque<Command> commands;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -132,13 +127,13 @@ void Engine::Handle(const Watch& watch, short revents) {
             break;
         case T::kControl:
             if (Link* link = FindLink(watch.id)) {
-                if (revents & POLLOUT) {
+                if (revents & kPollOut) {
                     if (!link->control.Flush()) {
                         LinkLost(watch.id);
                         break;
                     }
                 }
-                if (revents & (POLLIN | POLLHUP | POLLERR)) OnControlReadable(*link);
+                if (revents & (kPollIn | kPollHangUp | kPollError)) OnControlReadable(*link);
                 Tidy(watch.id);
             }
             break;

@@ -1,8 +1,8 @@
 #include "air/pairing.h"
 
-#include <sys/random.h>
-
 #include <cstring>
+
+#include "posix/random_bytes.h"
 
 namespace host::air {
 namespace {
@@ -41,12 +41,7 @@ const char* PairStatusText(PairStatus status) {
 
 Nonce RandomNonce() {
     Nonce nonce{};
-    size_t got = 0;
-    while (got < nonce.size()) {
-        ssize_t n = ::getrandom(nonce.data() + got, nonce.size() - got, 0);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
+    posix::RandomBytes(nonce.data(), nonce.size());
     return nonce;
 }
 

@@ -1,9 +1,5 @@
 #include "air/rendezvous.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,6 +8,8 @@
 #include "air/address_text.h"
 #include "air/socket.h"
 #include "files/ce_name.h"
+#include "posix/private_files.h"
+#include "posix/process.h"
 
 namespace host::air {
 namespace {
@@ -112,29 +110,30 @@ std::filesystem::path Rendezvous::DefaultFolder() {
     if (const char* dir = std::getenv("HANDHELD_AIR_DIR"); dir && *dir) return dir;
     if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
         return std::filesystem::path(run) / "handheld-air";
-    return std::filesystem::path("/tmp") / ("handheld-air-" + std::to_string(::getuid()));
+    return std::filesystem::path("/tmp") / ("handheld-air-" + std::to_string(posix::UserId()));
 }
 
 bool Rendezvous::Prepare(std::string* error) const {
     std::error_code ec;
     if (folder_.has_parent_path()) std::filesystem::create_directories(folder_.parent_path(), ec);
-    (void)::mkdir(folder_.c_str(), 0700);  // the folder itself private from its first moment
-    struct stat st {};
-    if (::lstat(folder_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (error) *error = folder_.string() + ": not a folder";
-        return false;
-    }
     // Another user's folder could feed us entries; one that others can read
     // or enter shows who is on the air.
-    if (st.st_uid != ::getuid()) {
-        if (error) *error = folder_.string() + ": not this user's private folder";
-        return false;
+    const char* why = nullptr;
+    switch (posix::PreparePrivateFolder(folder_)) {
+        case posix::PrivateFolder::kReady:
+            return true;
+        case posix::PrivateFolder::kNotAFolder:
+            why = ": not a folder";
+            break;
+        case posix::PrivateFolder::kNotOurs:
+            why = ": not this user's private folder";
+            break;
+        case posix::PrivateFolder::kCannotRestrict:
+            why = ": cannot make it private (mode 0700)";
+            break;
     }
-    if ((st.st_mode & 07777) != 0700 && ::chmod(folder_.c_str(), 0700) != 0) {
-        if (error) *error = folder_.string() + ": cannot make it private (mode 0700)";
-        return false;
-    }
-    return true;
+    if (error) *error = folder_.string() + why;
+    return false;
 }
 
 bool Rendezvous::Publish(const PeerEntry& entry) const {
@@ -142,15 +141,11 @@ bool Rendezvous::Publish(const PeerEntry& entry) const {
     // Another running handheld's entry of this address stays its own.
     if (auto present = Read(file); present && present->pid != entry.pid) return false;
     std::filesystem::path temp = file;
-    temp += ".tmp" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    std::string text = FormatEntry(entry);
-    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    bool closed = ::close(fd) == 0;
+    temp += ".tmp" + std::to_string(posix::ProcessId());
+    bool written = posix::WritePrivateFile(temp, FormatEntry(entry));
     std::error_code ec;
-    if (written && closed) std::filesystem::rename(temp, file, ec);
-    if (!written || !closed || ec) {
+    if (written) std::filesystem::rename(temp, file, ec);
+    if (!written || ec) {
         std::filesystem::remove(temp, ec);
         return false;
     }
@@ -160,7 +155,7 @@ bool Rendezvous::Publish(const PeerEntry& entry) const {
 void Rendezvous::Withdraw(const CBdAddress& address) const {
     // Only this process's own entry: another handheld may have the address.
     std::filesystem::path file = folder_ / (AddressKey(address) + kSuffix);
-    if (auto present = Read(file); present && present->pid != static_cast<int>(::getpid())) return;
+    if (auto present = Read(file); present && present->pid != posix::ProcessId()) return;
     std::error_code ec;
     std::filesystem::remove(file, ec);
 }

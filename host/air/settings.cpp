@@ -1,11 +1,10 @@
 #include "air/settings.h"
 
-#include <sys/random.h>
-
 #include <cstring>
 
 #include "air/address_text.h"
 #include "air/rendezvous.h"
+#include "posix/random_bytes.h"
 
 namespace host::air {
 namespace {
@@ -76,7 +75,7 @@ std::string Narrow(const std::u16string& text) { return ToUtf8(text); }
 
 CBdAddress RandomAddress() {
     uint8_t b[3] = {};
-    if (::getrandom(b, sizeof(b), 0) != static_cast<ssize_t>(sizeof(b))) b[0] = b[1] = b[2] = 0x5A;
+    if (posix::RandomBytes(b, sizeof(b)) != sizeof(b)) b[0] = b[1] = b[2] = 0x5A;
     // A locally made NAP/UAP keeps random handhelds apart from the
     // stack's built-in default address.
     return CBdAddress((DWORD(b[0]) << 16) | (DWORD(b[1]) << 8) | b[2], 0x48, 0x00AE);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "posix/file_lock.h"
+#include "posix/process.h"
 
 namespace host {
 namespace {

@@ -56,6 +56,4 @@ FileLock LockWholeFile(const std::filesystem::path& file) {
     return lock;
 }
 
-int ProcessId() { return static_cast<int>(::getpid()); }
-
 }  // namespace host::posix

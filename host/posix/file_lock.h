@@ -1,5 +1,5 @@
 // A whole-file write lock held by this process until it ends (the kernel
-// drops it however the process ends), and the id of the process asking.
+// drops it however the process ends).
 #pragma once
 
 #include <filesystem>
@@ -23,8 +23,5 @@ struct FileLock {
 // this process's id into it for people to read. Closing any descriptor of
 // the file drops the lock, so a locked `fd` must stay open.
 FileLock LockWholeFile(const std::filesystem::path& file);
-
-// This process's id (a child made by fork() has its own).
-int ProcessId();
 
 }  // namespace host::posix

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "posix/io.h"
 #include "posix/unique_fd.h"
 
 namespace host::posix {
@@ -47,6 +48,12 @@ bool SendAll(int fd, const void* data, size_t size, int timeoutMs);
 // Reads what is there (at most `size`), waiting up to timeoutMs for
 // something: >0 bytes read, 0 at the end of the stream, -1 on error or time-out.
 long ReceiveSome(int fd, void* data, size_t size, int timeoutMs);
+
+// The same without waiting (see io.h): bytes moved, 0 at the end of the
+// stream (receive), kWouldBlock, or -1. A send to a closed peer fails
+// instead of raising SIGPIPE.
+long SendNow(int fd, const void* data, size_t size);
+long ReceiveNow(int fd, void* data, size_t size);
 
 // Whether the process still runs (a rendezvous entry's owner).
 bool ProcessAlive(int pid);

@@ -1,33 +1,30 @@
 // Serial lines over Linux ttys: a pseudo-terminal that the host makes for a
 // port (a separate program sits on its slave side), a tty device that a port
 // opens, and a tty opened as the far end of a line.
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <sys/eventfd.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "core/clock.h"
+#include "posix/io.h"
+#include "posix/poll_set.h"
+#include "posix/tty.h"
+#include "posix/wakeup.h"
 #include "serial/byte_queue.h"
 #include "serial/far_end.h"
 #include "serial/line_pacer.h"
 #include "serial/port_line.h"
-#include "posix/termios_map.h"
 
 namespace host::serial {
 
-using posix::ApplyToTermios;
-using posix::MakeRawKeepingLine;
-using posix::SettingsFromTermios;
+using posix::kPollHangUp;
+using posix::kPollIn;
+using posix::kPollOut;
+using posix::kWouldBlock;
+using posix::PollFd;
+using posix::UniqueFd;
+using posix::Wakeup;
 namespace {
 
 constexpr int kMaxPollSliceMs = 20;
@@ -46,28 +43,6 @@ bool Signalled(const std::shared_ptr<Waitable>& object) {
     return object && Dispatcher::WaitUntil({object}, 0, true) == WAIT_OBJECT_0;
 }
 
-class EventFd {
-public:
-    EventFd() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-    ~EventFd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    EventFd(const EventFd&) = delete;
-    EventFd& operator=(const EventFd&) = delete;
-    int fd() const { return fd_; }
-    void Signal() {
-        uint64_t one = 1;
-        [[maybe_unused]] auto r = write(fd_, &one, sizeof one);
-    }
-    bool Consume() {
-        uint64_t value;
-        return read(fd_, &value, sizeof value) == sizeof value;
-    }
-
-private:
-    int fd_;
-};
-
 // Writes to a non-blocking fd, paced, until done, the deadline or a cancel.
 long WriteFd(int fd, LinePacer& pacer, const uint8_t* data, size_t size, uint64_t deadline_ms,
              const std::shared_ptr<Waitable>& cancel) {
@@ -75,35 +50,35 @@ long WriteFd(int fd, LinePacer& pacer, const uint8_t* data, size_t size, uint64_
     while (done < size) {
         size_t n = pacer.Reserve(size - done, deadline_ms, cancel);
         if (n == 0) break;
-        ssize_t w = write(fd, data + done, n);
+        long w = posix::WriteNow(fd, data + done, n);
         if (w > 0) {
             pacer.Commit(static_cast<size_t>(w));
             done += static_cast<size_t>(w);
             continue;
         }
-        if (w < 0 && errno != EAGAIN && errno != EINTR) return done ? static_cast<long>(done) : -1;
+        if (w < 0 && w != kWouldBlock) return done ? static_cast<long>(done) : -1;
         if (Clock::NowMs() >= deadline_ms || Signalled(cancel)) break;
-        pollfd p{fd, POLLOUT, 0};
-        poll(&p, 1, PollSlice(deadline_ms));
+        PollFd p{fd, kPollOut, 0};
+        posix::Poll(&p, 1, PollSlice(deadline_ms));
     }
     return static_cast<long>(done);
 }
 
-// A port's line on a tty fd: the master of a pseudo-terminal the port made,
-// or a tty device it opened.
+// A port's line on a tty fd: the master of a pseudo-terminal the port made
+// (its settings on the slave, `control`), or a tty device it opened.
 class FdPortLine : public PortLine {
 public:
-    FdPortLine(int io_fd, int control_fd, std::string name, std::string link, bool pace)
-        : io_fd_(io_fd), control_fd_(control_fd), name_(std::move(name)), link_(std::move(link)), pace_(pace) {}
+    FdPortLine(UniqueFd io, UniqueFd control, std::string name, std::string link, bool pace)
+        : io_(std::move(io)),
+          control_(std::move(control)),
+          io_fd_(io_.Get()),
+          control_fd_(control_.Valid() ? control_.Get() : io_fd_),
+          name_(std::move(name)),
+          link_(std::move(link)),
+          pace_(pace) {}
     ~FdPortLine() override {
         Stop();
-        if (!link_.empty()) {
-            char target[4096];
-            ssize_t n = readlink(link_.c_str(), target, sizeof target - 1);
-            if (n > 0 && std::string(target, static_cast<size_t>(n)) == name_) unlink(link_.c_str());
-        }
-        if (control_fd_ != io_fd_ && control_fd_ >= 0) close(control_fd_);
-        close(io_fd_);
+        if (!link_.empty()) posix::RemoveSymlinkTo(link_, name_);
     }
 
     bool Start(PortInbox inbox) override {
@@ -118,40 +93,31 @@ public:
         stopping_ = true;
         stop_.Signal();
         reader_.join();
-        stop_.Consume();
+        stop_.Drain();
     }
     long Transmit(const uint8_t* data, size_t size, uint64_t deadline_ms,
                   const std::shared_ptr<Waitable>& cancel) override {
         return WriteFd(io_fd_, pacer_, data, size, deadline_ms, cancel);
     }
     bool Apply(const DCB& dcb) override {
-        termios t{};
-        if (tcgetattr(control_fd_, &t) != 0) return false;
         LineSettings settings = SettingsFromDcb(dcb);
-        if (!ApplyToTermios(settings, &t)) return false;
-        MakeRawKeepingLine(&t);
-        if (control_fd_ != io_fd_) {
-            // A pseudo-terminal always carries 8 bits without parity; asking
-            // for more only makes tcsetattr report that nothing changed.
-            t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR);
-            t.c_cflag |= CS8;
-        }
-        if (tcsetattr(control_fd_, TCSANOW, &t) != 0) return false;
+        // A pseudo-terminal always carries 8 bits without parity.
+        if (!posix::ApplyLineSettings(control_fd_, settings, control_fd_ != io_fd_)) return false;
         pacer_.Configure(pace_, settings);
         return true;
     }
     void PurgeTx() override {
         // Bytes written to a pty master wait in the slave's input queue.
-        tcflush(control_fd_, control_fd_ == io_fd_ ? TCOFLUSH : TCIFLUSH);
+        posix::FlushTty(control_fd_, control_fd_ == io_fd_ ? posix::TtyQueue::kOutput : posix::TtyQueue::kInput);
     }
     DWORD ModemStatus() const override {
-        int lines = 0;
-        if (control_fd_ == io_fd_ && ioctl(io_fd_, TIOCMGET, &lines) == 0) {
+        posix::ModemLines lines;
+        if (control_fd_ == io_fd_ && posix::ReadModemLines(io_fd_, &lines)) {
             DWORD s = 0;
-            if (lines & TIOCM_CTS) s |= MS_CTS_ON;
-            if (lines & TIOCM_DSR) s |= MS_DSR_ON;
-            if (lines & TIOCM_RNG) s |= MS_RING_ON;
-            if (lines & TIOCM_CAR) s |= MS_RLSD_ON;
+            if (lines.cts) s |= MS_CTS_ON;
+            if (lines.dsr) s |= MS_DSR_ON;
+            if (lines.ring) s |= MS_RING_ON;
+            if (lines.carrier) s |= MS_RLSD_ON;
             return s;
         }
         return MS_CTS_ON | MS_DSR_ON;  // a pseudo-terminal has no modem lines
@@ -162,15 +128,15 @@ private:
     void ReaderLoop() {
         uint8_t buffer[kChunk];
         while (!stopping_) {
-            pollfd p[2] = {{io_fd_, POLLIN, 0}, {stop_.fd(), POLLIN, 0}};
-            if (poll(p, 2, -1) < 0 && errno != EINTR) break;
+            PollFd p[2] = {{io_fd_, kPollIn, 0}, {stop_.Fd(), kPollIn, 0}};
+            if (posix::Poll(p, 2, -1) < 0) break;
             if (stopping_) break;
-            ssize_t n = read(io_fd_, buffer, sizeof buffer);
+            long n = posix::ReadNow(io_fd_, buffer, sizeof buffer);
             if (n <= 0) {
                 // Nobody on the other side (EIO, hang-up): wait for a change.
-                if (n < 0 && errno == EAGAIN) continue;
-                pollfd s{stop_.fd(), POLLIN, 0};
-                poll(&s, 1, 50);
+                if (n == kWouldBlock) continue;
+                PollFd s{stop_.Fd(), kPollIn, 0};
+                posix::Poll(&s, 1, 50);
                 continue;
             }
             size_t done = 0;
@@ -179,6 +145,8 @@ private:
         }
     }
 
+    const UniqueFd io_;
+    const UniqueFd control_;  // invalid when the settings go to io_
     const int io_fd_;
     const int control_fd_;
     const std::string name_;
@@ -186,38 +154,27 @@ private:
     const bool pace_;
     LinePacer pacer_;
     PortInbox inbox_;
-    EventFd stop_;
+    Wakeup stop_;
     std::atomic<bool> stopping_{false};
     std::thread reader_;
 };
 
-bool SetRaw(int fd) {
-    termios t{};
-    if (tcgetattr(fd, &t) != 0) return false;
-    MakeRawKeepingLine(&t);
-    return tcsetattr(fd, TCSANOW, &t) == 0;
-}
-
-std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
-
 class TtyFarEnd : public FarEnd {
 public:
-    explicit TtyFarEnd(int fd) : fd_(fd) {}
-    ~TtyFarEnd() override { close(fd_); }
+    explicit TtyFarEnd(UniqueFd fd) : tty_(std::move(fd)), fd_(tty_.Get()) {}
     long Read(uint8_t* buffer, size_t size, uint64_t deadline_ms) override {
         for (;;) {
-            ssize_t n = read(fd_, buffer, size);
+            long n = posix::ReadNow(fd_, buffer, size);
             if (n > 0) return n;
-            if (n < 0 && errno != EAGAIN && errno != EINTR) return -1;
-            if (n == 0) return -1;
+            if (n != kWouldBlock) return -1;  // an error, or the end of the stream
             if (Clock::NowMs() >= deadline_ms) return 0;
-            pollfd p[2] = {{fd_, POLLIN, 0}, {interrupt_.fd(), POLLIN, 0}};
-            poll(p, 2, PollSlice(deadline_ms));
-            if (p[1].revents & POLLIN) {
-                interrupt_.Consume();
+            PollFd p[2] = {{fd_, kPollIn, 0}, {interrupt_.Fd(), kPollIn, 0}};
+            posix::Poll(p, 2, PollSlice(deadline_ms));
+            if (p[1].revents & kPollIn) {
+                interrupt_.Drain();
                 return 0;
             }
-            if ((p[0].revents & POLLHUP) && !(p[0].revents & POLLIN)) return -1;
+            if ((p[0].revents & kPollHangUp) && !(p[0].revents & kPollIn)) return -1;
         }
     }
     bool Write(const uint8_t* data, size_t size) override {
@@ -225,96 +182,40 @@ public:
         return WriteFd(fd_, pacer_, data, size, Clock::NowMs() + 1000, nullptr) >= 0;
     }
     void Interrupt() override { interrupt_.Signal(); }
-    LineSettings Settings() const override {
-        termios t{};
-        tcgetattr(fd_, &t);
-        return SettingsFromTermios(t);
-    }
+    LineSettings Settings() const override { return posix::ReadLineSettings(fd_); }
     void SetPaced(bool paced) override {
         paced_ = paced;
         pacer_.Configure(paced, Settings());
     }
 
 private:
+    const UniqueFd tty_;
     const int fd_;
     bool paced_ = false;
     LinePacer pacer_;
-    EventFd interrupt_;
+    Wakeup interrupt_;
 };
 
 }  // namespace
 
 std::unique_ptr<PortLine> MakePtyPortLine(const std::string& link, bool pace, std::string* error) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master < 0) {
-        *error = Errno("posix_openpt");
-        return nullptr;
-    }
-    char name[256];
-    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
-        *error = Errno("pseudo-terminal");
-        close(master);
-        return nullptr;
-    }
-    // The port keeps the slave open itself, so the master never sees a
-    // hang-up while no program sits on the far end.
-    int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (slave < 0 || !SetRaw(slave)) {
-        *error = Errno(std::string("open ") + name);
-        if (slave >= 0) close(slave);
-        close(master);
-        return nullptr;
-    }
-    if (!link.empty()) {
-        // Only a symbolic link is ever replaced: the configured path must not
-        // clobber a file.
-        struct stat st {};
-        if (lstat(link.c_str(), &st) == 0) {
-            if (!S_ISLNK(st.st_mode)) {
-                *error = link + " exists and is not a symbolic link";
-                close(slave);
-                close(master);
-                return nullptr;
-            }
-            unlink(link.c_str());
-        }
-        if (symlink(name, link.c_str()) != 0) {
-            *error = Errno("symlink " + link);
-            close(slave);
-            close(master);
-            return nullptr;
-        }
-    }
-    return std::make_unique<FdPortLine>(master, slave, name, link, pace);
+    posix::PseudoTerminal pty;
+    if (!posix::OpenPseudoTerminal(&pty, error)) return nullptr;
+    if (!link.empty() && !posix::PlaceSymlink(link, pty.name, error)) return nullptr;
+    return std::make_unique<FdPortLine>(std::move(pty.master), std::move(pty.slave), pty.name, link, pace);
 }
 
 std::unique_ptr<PortLine> MakeTtyPortLine(const std::string& path, bool pace, std::string* error) {
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *error = Errno("open " + path);
-        return nullptr;
-    }
-    if (!isatty(fd) || !SetRaw(fd)) {
-        *error = path + " is not a tty";
-        close(fd);
-        return nullptr;
-    }
-    return std::make_unique<FdPortLine>(fd, fd, path, "", pace);
+    UniqueFd fd = posix::OpenRawTty(path, error);
+    if (!fd.Valid()) return nullptr;
+    return std::make_unique<FdPortLine>(std::move(fd), UniqueFd(), path, "", pace);
 }
 
 std::unique_ptr<FarEnd> OpenTtyFarEnd(const std::string& path, std::string* error) {
-    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        *error = Errno("open " + path);
-        return nullptr;
-    }
-    if (!isatty(fd) || !SetRaw(fd)) {
-        *error = path + " is not a tty";
-        close(fd);
-        return nullptr;
-    }
-    tcflush(fd, TCIFLUSH);  // bytes that waited for nobody are stale
-    return std::make_unique<TtyFarEnd>(fd);
+    UniqueFd fd = posix::OpenRawTty(path, error);
+    if (!fd.Valid()) return nullptr;
+    posix::FlushTty(fd.Get(), posix::TtyQueue::kInput);  // bytes that waited for nobody are stale
+    return std::make_unique<TtyFarEnd>(std::move(fd));
 }
 
 }  // namespace host::serial

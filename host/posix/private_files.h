@@ -1,0 +1,25 @@
+// A folder and files of this user alone (the air's rendezvous): other users
+// can neither feed entries in nor see who is there.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace host::posix {
+
+enum class PrivateFolder {
+    kReady,
+    kNotAFolder,      // missing, a file, or a symbolic link
+    kNotOurs,         // another user's
+    kCannotRestrict,  // its mode could not be made 0700
+};
+
+// Creates `folder` (mode 0700) if missing and checks it is this user's
+// and private, restricting its mode when it is not.
+PrivateFolder PreparePrivateFolder(const std::filesystem::path& folder);
+
+// Writes `text` to a new or truncated file of mode 0600, never through a
+// symbolic link; false when any step fails.
+bool WritePrivateFile(const std::filesystem::path& file, const std::string& text);
+
+}  // namespace host::posix
