@@ -11,15 +11,6 @@ cd "$(dirname "$0")/.."
 
 not_yet_moved=(
     host/modules/loader.cpp
-    host/files/entry_info.cpp
-    host/files/entry_info.h
-    host/files/file_object.cpp
-    host/files/file_open.cpp
-    host/files/file_ops.cpp
-    host/files/path_map.cpp
-    host/files/path_resolver.cpp
-    host/files/rom_image.cpp
-    host/files/wide_stdio.cpp
     host/registry/atomic_file.cpp
     host/testing/child_process.cpp
 )

@@ -1,12 +1,8 @@
 #include "files/entry_info.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/xattr.h>
-
 #include <cerrno>
-#include <cstring>
+
+#include "posix/file_calls.h"
 
 namespace host::files {
 namespace {
@@ -15,45 +11,51 @@ constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
 constexpr int64_t kTicksPerSecond = 10000000;
 constexpr char kCreationAttr[] = "user.handheld.creation";
 
-FILETIME FromStatx(const statx_timestamp& ts) { return FileTimeFromUnix(ts.tv_sec, ts.tv_nsec); }
-
 FILETIME FromTicks(uint64_t ticks) { return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)}; }
 
-EntryKind KindOf(uint32_t mode) {
-    if (S_ISREG(mode)) return EntryKind::kFile;
-    if (S_ISDIR(mode)) return EntryKind::kFolder;
-    if (S_ISLNK(mode)) return EntryKind::kLink;
+FILETIME FromTimestamp(const posix::Timestamp& t) { return FileTimeFromUnix(t.seconds, t.nanoseconds); }
+
+EntryKind KindOf(posix::NodeKind kind) {
+    switch (kind) {
+        case posix::NodeKind::kFile:
+            return EntryKind::kFile;
+        case posix::NodeKind::kFolder:
+            return EntryKind::kFolder;
+        case posix::NodeKind::kLink:
+            return EntryKind::kLink;
+        case posix::NodeKind::kOther:
+            break;
+    }
     return EntryKind::kOther;
 }
 
 // `read_attr` reads the stored creation time into its argument (a
 // uint64_t) and returns the byte count, or -1.
 template <typename ReadAttr>
-Result<EntryInfo> StatWith(int dir_fd, const char* name, int flags, ReadAttr read_attr) {
-    struct statx sx {};
-    if (statx(dir_fd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
-        return Error{ErrorFromErrno(errno)};
-    }
+Result<EntryInfo> InfoFrom(bool stated, const posix::NodeStat& st, ReadAttr read_attr) {
+    if (!stated) return Error{ErrorFromErrno(errno)};
     EntryInfo info{};
-    info.kind = KindOf(sx.stx_mode);
-    info.id = FileId{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
-    info.mode = sx.stx_mode;
-    info.size = sx.stx_size;
-    info.access = FromStatx(sx.stx_atime);
-    info.write = FromStatx(sx.stx_mtime);
-    info.creation = (sx.stx_mask & STATX_BTIME) ? FromStatx(sx.stx_btime) : info.write;
+    info.kind = KindOf(st.kind);
+    info.id = FileId{st.device, st.inode};
+    info.mode = st.mode;
+    info.size = st.size;
+    info.access = FromTimestamp(st.access);
+    info.write = FromTimestamp(st.write);
+    info.creation = st.has_birth ? FromTimestamp(st.birth) : info.write;
     if (info.kind == EntryKind::kFile || info.kind == EntryKind::kFolder) {
         uint64_t stored = 0;
-        if (read_attr(&stored) == static_cast<ssize_t>(sizeof stored)) info.creation = FromTicks(stored);
+        if (read_attr(&stored) == static_cast<long>(sizeof stored)) info.creation = FromTicks(stored);
     }
     return info;
 }
 
 }  // namespace
 
-bool EntryInfo::IsRom() const { return kind == EntryKind::kFile && (mode & S_ISVTX) && !(mode & S_IWUSR); }
+bool EntryInfo::IsRom() const {
+    return kind == EntryKind::kFile && (mode & posix::kModeSticky) && !(mode & posix::kModeOwnerWrite);
+}
 
-bool EntryInfo::IsReadOnly() const { return kind == EntryKind::kFile && !(mode & S_IWUSR); }
+bool EntryInfo::IsReadOnly() const { return kind == EntryKind::kFile && !(mode & posix::kModeOwnerWrite); }
 
 DWORD EntryInfo::Attributes() const {
     if (kind == EntryKind::kFolder) return FILE_ATTRIBUTE_DIRECTORY;
@@ -62,16 +64,18 @@ DWORD EntryInfo::Attributes() const {
 }
 
 Result<EntryInfo> StatEntry(int dir_fd, const std::string& name) {
-    return StatWith(dir_fd, name.c_str(), 0, [&](uint64_t* out) {
-        // No *at form of getxattr: name the entry through the folder's descriptor.
-        std::string path = "/proc/self/fd/" + std::to_string(dir_fd) + "/" + name;
-        return lgetxattr(path.c_str(), kCreationAttr, out, sizeof *out);
+    posix::NodeStat st;
+    bool stated = posix::StatAt(dir_fd, name.c_str(), &st);
+    return InfoFrom(stated, st, [&](uint64_t* out) {
+        return posix::ReadAttributeAt(dir_fd, name.c_str(), kCreationAttr, out, sizeof *out);
     });
 }
 
 Result<EntryInfo> StatFd(int fd) {
-    return StatWith(fd, "", AT_EMPTY_PATH,
-                    [&](uint64_t* out) { return fgetxattr(fd, kCreationAttr, out, sizeof *out); });
+    posix::NodeStat st;
+    bool stated = posix::StatOpen(fd, &st);
+    return InfoFrom(stated, st,
+                    [&](uint64_t* out) { return posix::ReadAttribute(fd, kCreationAttr, out, sizeof *out); });
 }
 
 FILETIME FileTimeFromUnix(int64_t seconds, uint32_t nanoseconds) {
@@ -87,12 +91,13 @@ void UnixFromFileTime(const FILETIME& ft, int64_t* seconds, uint32_t* nanosecond
 
 void StoreCreationTime(int fd, const FILETIME& ft) {
     uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-    fsetxattr(fd, kCreationAttr, &ticks, sizeof ticks, 0);  // best effort: not every file system keeps it
+    posix::WriteAttribute(fd, kCreationAttr, &ticks, sizeof ticks);  // best effort: not every file system keeps it
 }
 
 uint32_t ModeWithReadOnly(uint32_t mode, bool read_only) {
     mode &= 07777;
-    return read_only ? (mode & ~static_cast<uint32_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+    return read_only ? (mode & ~(posix::kModeOwnerWrite | posix::kModeGroupWrite | posix::kModeOtherWrite))
+                     : (mode | posix::kModeOwnerWrite);
 }
 
 }  // namespace host::files

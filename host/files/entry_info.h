@@ -13,8 +13,6 @@
 
 #include <windows.h>
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
@@ -23,8 +21,8 @@ namespace host::files {
 enum class EntryKind { kFile, kFolder, kLink, kOther };
 
 struct FileId {
-    dev_t dev;
-    ino_t ino;
+    uint64_t dev;
+    uint64_t ino;
     bool operator==(const FileId&) const = default;
     auto operator<=>(const FileId&) const = default;
 };

@@ -2,25 +2,17 @@
 
 #include "core/win_result.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "posix/file_calls.h"
 
 namespace host::files {
 namespace {
 
-timespec TimeOrOmit(const FILETIME* ft) {
-    timespec ts{0, UTIME_OMIT};
-    if (ft != nullptr) {
-        int64_t seconds;
-        uint32_t nanoseconds;
-        UnixFromFileTime(*ft, &seconds, &nanoseconds);
-        ts.tv_sec = static_cast<time_t>(seconds);
-        ts.tv_nsec = nanoseconds;
-    }
-    return ts;
+posix::Timestamp UnixTime(const FILETIME& ft) {
+    posix::Timestamp t;
+    UnixFromFileTime(ft, &t.seconds, &t.nanoseconds);
+    return t;
 }
 
 }  // namespace
@@ -59,8 +51,7 @@ DWORD FileObject::ReadLocked(void* buffer, DWORD size, DWORD* read) {
     if (!(access_ & GENERIC_READ)) return ERROR_ACCESS_DENIED;
     auto* bytes = static_cast<char*>(buffer);
     while (*read < size) {
-        ssize_t n = ::read(fd_.Get(), bytes + *read, size - *read);
-        if (n < 0 && errno == EINTR) continue;
+        long n = posix::ReadRetrying(fd_.Get(), bytes + *read, size - *read);
         if (n < 0) return ErrorFromErrno(errno);
         if (n == 0) break;  // end of file: success with what was read
         *read += static_cast<DWORD>(n);
@@ -73,8 +64,7 @@ DWORD FileObject::WriteLocked(const void* buffer, DWORD size, DWORD* written) {
     if (!CanWrite()) return ERROR_ACCESS_DENIED;
     const auto* bytes = static_cast<const char*>(buffer);
     while (*written < size) {
-        ssize_t n = ::write(fd_.Get(), bytes + *written, size - *written);
-        if (n < 0 && errno == EINTR) continue;
+        long n = posix::WriteRetrying(fd_.Get(), bytes + *written, size - *written);
         if (n < 0) return ErrorFromErrno(errno);
         if (n == 0) return ERROR_DISK_FULL;
         *written += static_cast<DWORD>(n);
@@ -83,17 +73,17 @@ DWORD FileObject::WriteLocked(const void* buffer, DWORD size, DWORD* written) {
 }
 
 DWORD FileObject::SeekLocked(LONGLONG distance, DWORD method, ULONGLONG limit, ULONGLONG* position) {
-    off_t base;
+    int64_t base;
     switch (method) {
         case FILE_BEGIN:
             base = 0;
             break;
         case FILE_CURRENT:
-            base = lseek(fd_.Get(), 0, SEEK_CUR);
+            base = posix::SeekTo(fd_.Get(), 0, posix::SeekFrom::kCurrent);
             break;
         case FILE_END: {
-            struct stat st {};
-            base = fstat(fd_.Get(), &st) == 0 ? st.st_size : -1;
+            posix::NodeStat st;
+            base = posix::StatOpen(fd_.Get(), &st) ? static_cast<int64_t>(st.size) : -1;
             break;
         }
         default:
@@ -104,7 +94,7 @@ DWORD FileObject::SeekLocked(LONGLONG distance, DWORD method, ULONGLONG limit, U
     LONGLONG target = base + distance;
     if (target < 0) return ERROR_NEGATIVE_SEEK;
     if (static_cast<ULONGLONG>(target) > limit) return ERROR_INVALID_PARAMETER;
-    if (lseek(fd_.Get(), target, SEEK_SET) < 0) return ErrorFromErrno(errno);
+    if (posix::SeekTo(fd_.Get(), target, posix::SeekFrom::kStart) < 0) return ErrorFromErrno(errno);
     *position = static_cast<ULONGLONG>(target);
     return ERROR_SUCCESS;
 }
@@ -119,14 +109,14 @@ DWORD FileObject::Size(ULONGLONG* size) {
 DWORD FileObject::SetEnd() {
     std::lock_guard<std::mutex> guard(lock_);
     if (!CanWrite()) return ERROR_ACCESS_DENIED;
-    off_t position = lseek(fd_.Get(), 0, SEEK_CUR);
-    if (position < 0 || ftruncate(fd_.Get(), position) != 0) return ErrorFromErrno(errno);
+    int64_t position = posix::SeekTo(fd_.Get(), 0, posix::SeekFrom::kCurrent);
+    if (position < 0 || !posix::TruncateTo(fd_.Get(), static_cast<uint64_t>(position))) return ErrorFromErrno(errno);
     return ERROR_SUCCESS;
 }
 
 DWORD FileObject::Flush() {
     if (!CanWrite()) return ERROR_ACCESS_DENIED;
-    return fdatasync(fd_.Get()) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+    return posix::SyncData(fd_.Get()) ? ERROR_SUCCESS : ErrorFromErrno(errno);
 }
 
 DWORD FileObject::GetTimes(FILETIME* creation, FILETIME* access, FILETIME* write) {
@@ -141,8 +131,10 @@ DWORD FileObject::GetTimes(FILETIME* creation, FILETIME* access, FILETIME* write
 DWORD FileObject::SetTimes(const FILETIME* creation, const FILETIME* access, const FILETIME* write) {
     if (!CanWrite()) return ERROR_ACCESS_DENIED;
     if (access || write) {
-        timespec times[2] = {TimeOrOmit(access), TimeOrOmit(write)};
-        if (futimens(fd_.Get(), times) != 0) return ErrorFromErrno(errno);
+        posix::Timestamp access_time = access ? UnixTime(*access) : posix::Timestamp{};
+        posix::Timestamp write_time = write ? UnixTime(*write) : posix::Timestamp{};
+        if (!posix::SetTimes(fd_.Get(), access ? &access_time : nullptr, write ? &write_time : nullptr))
+            return ErrorFromErrno(errno);
     }
     if (creation) StoreCreationTime(fd_.Get(), *creation);
     return ERROR_SUCCESS;

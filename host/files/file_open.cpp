@@ -2,15 +2,15 @@
 
 #include "files/path_resolver.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
+
+#include "posix/file_calls.h"
 
 namespace host::files {
 namespace {
 
-constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;  // O_NONBLOCK: never hang on a planted FIFO
+constexpr unsigned kOpenFlags =
+    posix::kOpenNoFollow | posix::kOpenNonBlock;  // non-blocking: never hang on a planted FIFO
 
 bool Truncates(DWORD disposition) { return disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING; }
 
@@ -21,10 +21,11 @@ Result<OpenedFile> FinishOpen(UniqueFd fd, const OpenRequest& request, bool exis
     if (info->kind != EntryKind::kFile) return Error{ERROR_ACCESS_DENIED};
     auto share = RegisterOpen(info->id, request.access, request.share);
     if (!share.Ok()) return Error{share.ErrorCode()};
-    if (existed && Truncates(request.disposition) && ftruncate(fd.Get(), 0) != 0) return Error{ErrorFromErrno(errno)};
+    if (existed && Truncates(request.disposition) && !posix::TruncateTo(fd.Get(), 0))
+        return Error{ErrorFromErrno(errno)};
     if ((!existed || request.disposition == CREATE_ALWAYS) && (request.attributes & FILE_ATTRIBUTE_READONLY)) {
         // The new handle keeps its write access; later opens see a read-only file.
-        if (fchmod(fd.Get(), ModeWithReadOnly(info->mode, true)) != 0) return Error{ErrorFromErrno(errno)};
+        if (!posix::ChangeMode(fd.Get(), ModeWithReadOnly(info->mode, true))) return Error{ErrorFromErrno(errno)};
     }
     return OpenedFile{std::move(fd), std::move(*share), existed};
 }
@@ -37,8 +38,8 @@ Result<OpenedFile> OpenExisting(const Entry& entry, const OpenRequest& request) 
     if (writes && entry.info->IsReadOnly()) return Error{ERROR_ACCESS_DENIED};
     // The host descriptor is writable whenever the file is; the handle's own
     // access is checked on every call.
-    int mode = entry.info->IsReadOnly() ? O_RDONLY : O_RDWR;
-    UniqueFd fd(openat(entry.folder.Get(), entry.name.c_str(), mode | kOpenFlags));
+    unsigned mode = entry.info->IsReadOnly() ? posix::kOpenRead : posix::kOpenReadWrite;
+    UniqueFd fd = posix::OpenAt(entry.folder.Get(), entry.name.c_str(), mode | kOpenFlags);
     if (!fd.Valid()) return Error{ErrorFromErrno(errno)};
     return FinishOpen(std::move(fd), request, true);
 }
@@ -64,7 +65,9 @@ Result<OpenedFile> OpenFile(const DevicePath& path, const OpenRequest& request) 
         if (request.disposition == OPEN_EXISTING || request.disposition == TRUNCATE_EXISTING) {
             return Error{ERROR_FILE_NOT_FOUND};
         }
-        UniqueFd fd(openat(entry->folder.Get(), entry->name.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0666));
+        UniqueFd fd =
+            posix::OpenAt(entry->folder.Get(), entry->name.c_str(),
+                          posix::kOpenReadWrite | posix::kOpenCreate | posix::kOpenExclusive | kOpenFlags, 0666);
         if (fd.Valid()) return FinishOpen(std::move(fd), request, false);
         if (errno != EEXIST) return Error{ErrorFromErrno(errno)};
     }

@@ -3,13 +3,10 @@
 #include "files/file_open.h"
 #include "files/path_resolver.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <vector>
+
+#include "posix/file_calls.h"
 
 namespace host::files {
 namespace {
@@ -30,8 +27,7 @@ bool SameEntry(const Entry& a, const Entry& b) {
 }
 
 DWORD RenameNoReplace(const Entry& from, const Entry& to_folder_entry, const std::string& to_name) {
-    if (renameat2(from.folder.Get(), from.name.c_str(), to_folder_entry.folder.Get(), to_name.c_str(),
-                  RENAME_NOREPLACE) == 0) {
+    if (posix::RenameNoReplaceAt(from.folder.Get(), from.name.c_str(), to_folder_entry.folder.Get(), to_name.c_str())) {
         return ERROR_SUCCESS;
     }
     if (errno == EEXIST) return ERROR_ALREADY_EXISTS;
@@ -42,13 +38,11 @@ DWORD RenameNoReplace(const Entry& from, const Entry& to_folder_entry, const std
 DWORD CopyBytes(int from, int to) {
     std::vector<char> buffer(64 * 1024);
     for (;;) {
-        ssize_t n = read(from, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
+        long n = posix::ReadRetrying(from, buffer.data(), buffer.size());
         if (n < 0) return ErrorFromErrno(errno);
         if (n == 0) return ERROR_SUCCESS;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(to, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
+        for (long done = 0; done < n;) {
+            long w = posix::WriteRetrying(to, buffer.data() + done, static_cast<size_t>(n - done));
             if (w <= 0) return w == 0 ? static_cast<DWORD>(ERROR_DISK_FULL) : ErrorFromErrno(errno);
             done += w;
         }
@@ -63,7 +57,7 @@ DWORD DeleteEntry(const DevicePath& path) {
     if (entry->IsFolder() || entry->info->IsReadOnly()) return ERROR_ACCESS_DENIED;
     if (path.trailing_separator) return ERROR_INVALID_NAME;  // "name\" names a folder, not this file
     if (IsOpen(entry->info->id)) return ERROR_SHARING_VIOLATION;
-    return unlinkat(entry->folder.Get(), entry->name.c_str(), 0) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+    return posix::RemoveFileAt(entry->folder.Get(), entry->name.c_str()) ? ERROR_SUCCESS : ErrorFromErrno(errno);
 }
 
 DWORD MoveEntry(const DevicePath& from, const DevicePath& to) {
@@ -98,12 +92,12 @@ DWORD CopyEntry(const DevicePath& from, const DevicePath& to, bool fail_if_exist
     int64_t seconds;
     uint32_t nanoseconds;
     UnixFromFileTime(info->write, &seconds, &nanoseconds);
-    timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)}};
-    if (futimens(target->fd.Get(), times) != 0) return ErrorFromErrno(errno);
+    posix::Timestamp written{seconds, nanoseconds};
+    if (!posix::SetTimes(target->fd.Get(), nullptr, &written)) return ErrorFromErrno(errno);
     // A copy of a ROM file is an ordinary file; a read-only file stays read-only.
     if (info->IsReadOnly() && !info->IsRom()) {
         auto target_info = StatFd(target->fd.Get());
-        if (target_info.Ok()) fchmod(target->fd.Get(), ModeWithReadOnly(target_info->mode, true));
+        if (target_info.Ok()) posix::ChangeMode(target->fd.Get(), ModeWithReadOnly(target_info->mode, true));
     }
     return ERROR_SUCCESS;
 }
@@ -112,7 +106,7 @@ DWORD CreateFolder(const DevicePath& path) {
     auto entry = ResolveEntry(path);
     if (!entry.Ok()) return entry.ErrorCode();
     if (entry->Exists()) return ERROR_ALREADY_EXISTS;
-    if (mkdirat(entry->folder.Get(), entry->name.c_str(), 0777) == 0) return ERROR_SUCCESS;
+    if (posix::MakeFolderAt(entry->folder.Get(), entry->name.c_str(), 0777)) return ERROR_SUCCESS;
     return ErrorFromErrno(errno);
 }
 
@@ -121,7 +115,7 @@ DWORD RemoveFolder(const DevicePath& path) {
     if (!entry.Ok()) return entry.ErrorCode();
     if (entry->is_root) return ERROR_ACCESS_DENIED;
     if (!entry->IsFolder()) return ERROR_DIRECTORY;
-    if (unlinkat(entry->folder.Get(), entry->name.c_str(), AT_REMOVEDIR) == 0) return ERROR_SUCCESS;
+    if (posix::RemoveFolderAt(entry->folder.Get(), entry->name.c_str())) return ERROR_SUCCESS;
     return errno == EEXIST ? static_cast<DWORD>(ERROR_DIR_NOT_EMPTY) : ErrorFromErrno(errno);
 }
 
@@ -137,10 +131,10 @@ DWORD SetAttributes(const DevicePath& path, DWORD attributes) {
     if (!entry.Ok()) return entry.ErrorCode();
     if (entry->IsFolder()) return ERROR_SUCCESS;  // a folder has no attribute the host keeps
     if (entry->info->IsRom()) return ERROR_ACCESS_DENIED;
-    UniqueFd fd(openat(entry->folder.Get(), entry->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd = posix::OpenAt(entry->folder.Get(), entry->name.c_str(), posix::kOpenNoFollow | posix::kOpenNonBlock);
     if (!fd.Valid()) return ErrorFromErrno(errno);
     uint32_t mode = ModeWithReadOnly(entry->info->mode, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
-    return fchmod(fd.Get(), mode) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+    return posix::ChangeMode(fd.Get(), mode) ? ERROR_SUCCESS : ErrorFromErrno(errno);
 }
 
 }  // namespace host::files

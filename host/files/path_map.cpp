@@ -5,15 +5,15 @@
 #include "core/device_root.h"
 #include "core/win_result.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
+
+#include "posix/file_calls.h"
 
 namespace host {
 
 using files::DevicePath;
 using files::EntryKind;
+using files::UniqueFd;
 
 std::filesystem::path DeviceFilesRoot() {
     (void)files::OpenFilesRoot();  // creates it with the default folders
@@ -37,9 +37,9 @@ std::optional<std::filesystem::path> DevicePathToHost(LPCWSTR device_path) {
         bool last = i + 1 == path->names.size();
         if (last) return host_path;
         if (info->kind != EntryKind::kFolder) return std::nullopt;
-        int fd = openat(dir->Get(), (*found)->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return std::nullopt;
-        dir->Reset(fd);
+        UniqueFd next = posix::OpenAt(dir->Get(), (*found)->c_str(), posix::kOpenFolder | posix::kOpenNoFollow);
+        if (!next.Valid()) return std::nullopt;
+        *dir = std::move(next);
     }
     for (; i < path->names.size(); ++i) {
         auto name = files::HostName(path->names[i]);
@@ -56,10 +56,9 @@ BOOL MarkRomFile(LPCWSTR device_path) {
     if (!entry.Ok()) return Fail(entry.ErrorCode());
     if (!entry->Exists()) return Fail(ERROR_FILE_NOT_FOUND);
     if (entry->info->kind != EntryKind::kFile) return Fail(ERROR_ACCESS_DENIED);
-    int fd = openat(entry->folder.Get(), entry->name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return Fail(files::ErrorFromErrno(errno));
-    files::UniqueFd file(fd);
-    if (fchmod(file.Get(), files::kRomMode) != 0) return Fail(files::ErrorFromErrno(errno));
+    files::UniqueFd file = posix::OpenAt(entry->folder.Get(), entry->name.c_str(), posix::kOpenNoFollow);
+    if (!file.Valid()) return Fail(files::ErrorFromErrno(errno));
+    if (!posix::ChangeMode(file.Get(), files::kRomMode)) return Fail(files::ErrorFromErrno(errno));
     return TRUE;
 }
 

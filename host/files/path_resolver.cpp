@@ -5,24 +5,18 @@
 
 #include "core/device_root.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 
+#include "posix/file_calls.h"
+
 namespace host::files {
 namespace {
 
 constexpr std::u16string_view kDefaultFolders[] = {u"Windows", u"My Documents", u"Temp"};
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
 
 DWORD CreateDefaultFolders(int root_fd) {
     for (std::u16string_view folder : kDefaultFolders) {
@@ -30,7 +24,7 @@ DWORD CreateDefaultFolders(int root_fd) {
         if (!found.Ok()) return found.ErrorCode();
         if (*found) continue;
         auto name = HostName(folder);
-        if (mkdirat(root_fd, name->c_str(), 0777) != 0 && errno != EEXIST) return ErrorFromErrno(errno);
+        if (!posix::MakeFolderAt(root_fd, name->c_str(), 0777) && errno != EEXIST) return ErrorFromErrno(errno);
     }
     return ERROR_SUCCESS;
 }
@@ -46,14 +40,14 @@ public:
             std::error_code ec;
             std::filesystem::create_directories(fs, ec);
             if (ec) return Error{ErrorFromErrno(ec.value())};
-            UniqueFd root(open(fs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            UniqueFd root = posix::OpenAt(posix::kCurrentFolder, fs.c_str(), posix::kOpenFolder);
             if (!root.Valid()) return Error{ErrorFromErrno(errno)};
             if (DWORD error = CreateDefaultFolders(root.Get()); error != ERROR_SUCCESS) return Error{error};
             if (DWORD error = PlaceRomFiles(root.Get()); error != ERROR_SUCCESS) return Error{error};
             ready_ = fs;
             return root;
         }
-        UniqueFd root(open(fs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd root = posix::OpenAt(posix::kCurrentFolder, fs.c_str(), posix::kOpenFolder);
         if (!root.Valid()) {
             ready_.clear();  // set up again on the next call
             return Error{errno == ENOENT ? static_cast<DWORD>(ERROR_PATH_NOT_FOUND) : ErrorFromErrno(errno)};
@@ -81,28 +75,19 @@ Result<std::string> HostName(std::u16string_view name) {
 }
 
 DWORD ForEachDeviceName(int dir_fd, const std::function<void(const std::string&, std::u16string_view)>& visit) {
-    int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return ErrorFromErrno(errno);
-    std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
-    if (!dir) {
-        DWORD error = ErrorFromErrno(errno);
-        close(fd);
-        return error;
-    }
-    while (dirent* item = readdir(dir.get())) {
-        std::string host_name = item->d_name;
+    bool listed = posix::ListFolder(dir_fd, [&](const char* item) {
+        std::string host_name = item;
         auto name = Utf8ToUtf16(host_name);
-        if (!name || !IsValidName(*name)) continue;  // the device cannot name it
+        if (!name || !IsValidName(*name)) return;  // the device cannot name it
         visit(host_name, *name);
-    }
-    return ERROR_SUCCESS;
+    });
+    return listed ? static_cast<DWORD>(ERROR_SUCCESS) : ErrorFromErrno(errno);
 }
 
 Result<std::optional<std::string>> LookupName(int dir_fd, std::u16string_view name) {
     auto exact = HostName(name);
     if (!exact.Ok()) return Error{exact.ErrorCode()};
-    struct stat st {};
-    if (fstatat(dir_fd, exact->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return std::optional<std::string>(*exact);
+    if (posix::ExistsAt(dir_fd, exact->c_str())) return std::optional<std::string>(*exact);
     if (errno != ENOENT) return Error{ErrorFromErrno(errno)};
 
     std::optional<std::string> best;
@@ -124,13 +109,13 @@ Result<UniqueFd> OpenFolder(const DevicePath& path, size_t count) {
         if (!info.Ok()) return Error{ERROR_PATH_NOT_FOUND};
         if (info->kind == EntryKind::kLink) return Error{ERROR_ACCESS_DENIED};
         if (info->kind != EntryKind::kFolder) return Error{ERROR_PATH_NOT_FOUND};
-        int fd = openat(dir->Get(), (*found)->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
+        UniqueFd next = posix::OpenAt(dir->Get(), (*found)->c_str(), posix::kOpenFolder | posix::kOpenNoFollow);
+        if (!next.Valid()) {
             // Replaced since the look: a link now is refused, anything else is missing.
             return Error{errno == ELOOP ? static_cast<DWORD>(ERROR_ACCESS_DENIED)
                                         : static_cast<DWORD>(ERROR_PATH_NOT_FOUND)};
         }
-        dir->Reset(fd);
+        *dir = std::move(next);
     }
     return dir;
 }

@@ -1,15 +1,12 @@
 #include "files/rom_image.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "files/entry_info.h"
+#include "posix/file_calls.h"
 #include "files/files_result.h"
 #include "files/path_resolver.h"
 #include "posix/unique_fd.h"
@@ -66,12 +63,14 @@ DWORD Place(int folder_fd, std::u16string_view name, const std::string& bytes) {
     if (*found) return ERROR_SUCCESS;  // there already
     auto host_name = HostName(name);
     if (!host_name.Ok()) return host_name.ErrorCode();
-    UniqueFd file(openat(folder_fd, host_name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    UniqueFd file =
+        posix::OpenAt(folder_fd, host_name->c_str(),
+                      posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive | posix::kOpenNoFollow, 0644);
     if (!file.Valid()) return errno == EEXIST ? static_cast<DWORD>(ERROR_SUCCESS) : ErrorFromErrno(errno);
-    if (write(file.Get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        fchmod(file.Get(), kRomMode) != 0) {
+    if (posix::WriteRetrying(file.Get(), bytes.data(), bytes.size()) != static_cast<long>(bytes.size()) ||
+        !posix::ChangeMode(file.Get(), kRomMode)) {
         DWORD error = ErrorFromErrno(errno != 0 ? errno : EIO);
-        unlinkat(folder_fd, host_name->c_str(), 0);
+        posix::RemoveFileAt(folder_fd, host_name->c_str());
         return error;
     }
     return ERROR_SUCCESS;
@@ -84,7 +83,7 @@ DWORD PlaceRomFiles(int root_fd) {
         auto folder_name = LookupName(root_fd, rom.folder);
         if (!folder_name.Ok()) return folder_name.ErrorCode();
         if (!*folder_name) return ERROR_PATH_NOT_FOUND;
-        UniqueFd folder(openat(root_fd, (*folder_name)->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd folder = posix::OpenAt(root_fd, (*folder_name)->c_str(), posix::kOpenFolder | posix::kOpenNoFollow);
         if (!folder.Valid()) return ErrorFromErrno(errno);
         std::string bytes = rom.content == Content::kSound ? SilentWave() : ProgramImage();
         if (DWORD error = Place(folder.Get(), rom.name, bytes); error != ERROR_SUCCESS) return error;

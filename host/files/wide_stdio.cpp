@@ -6,11 +6,10 @@
 #include "files/file_open.h"
 #include "files/file_ops.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
+
+#include "posix/file_calls.h"
 
 namespace host::files {
 namespace {
@@ -21,18 +20,14 @@ struct CookieStream {
 
 ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
     auto* stream = static_cast<CookieStream*>(cookie);
-    for (;;) {
-        ssize_t n = read(stream->file.fd.Get(), buffer, size);
-        if (n >= 0 || errno != EINTR) return n;
-    }
+    return posix::ReadRetrying(stream->file.fd.Get(), buffer, size);
 }
 
 ssize_t CookieWrite(void* cookie, const char* buffer, size_t size) {
     auto* stream = static_cast<CookieStream*>(cookie);
     size_t done = 0;
     while (done < size) {
-        ssize_t n = write(stream->file.fd.Get(), buffer + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
+        long n = posix::WriteRetrying(stream->file.fd.Get(), buffer + done, size - done);
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
@@ -41,7 +36,7 @@ ssize_t CookieWrite(void* cookie, const char* buffer, size_t size) {
 
 int CookieSeek(void* cookie, off64_t* offset, int whence) {
     auto* stream = static_cast<CookieStream*>(cookie);
-    off_t result = lseek(stream->file.fd.Get(), *offset, whence);
+    int64_t result = posix::SeekWhence(stream->file.fd.Get(), *offset, whence);
     if (result < 0) return -1;
     *offset = result;
     return 0;
@@ -106,7 +101,7 @@ FILE* _wfopen(const WCHAR* filename, const WCHAR* mode) {
     if (!path.Ok()) return FailCrt(path.ErrorCode(), static_cast<FILE*>(nullptr));
     auto opened = OpenFile(*path, parsed.request);
     if (!opened.Ok()) return FailCrt(opened.ErrorCode(), static_cast<FILE*>(nullptr));
-    if (parsed.append) fcntl(opened->fd.Get(), F_SETFL, fcntl(opened->fd.Get(), F_GETFL) | O_APPEND);
+    if (parsed.append) host::posix::SetAppending(opened->fd.Get());
     auto* cookie = new CookieStream{std::move(*opened)};
     FILE* stream = fopencookie(cookie, parsed.stdio_mode, {CookieRead, CookieWrite, CookieSeek, CookieClose});
     if (stream == nullptr) {
