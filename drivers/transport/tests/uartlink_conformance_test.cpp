@@ -12,7 +12,7 @@ namespace {
 
 using transport_conformance::TransportTraits;
 namespace btd = host_testing::btd;
-using radio::Bytes;
+using Bytes = host_testing::RadioRig::Bytes;
 
 TransportTraits UartlinkTraits() {
     TransportTraits t;

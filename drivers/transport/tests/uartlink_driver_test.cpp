@@ -163,7 +163,7 @@ TEST_P(UartlinkEndToEnd, ScoBlocksPassTheSegmentationThread) {
 TEST_P(UartlinkEndToEnd, ARadioThatGoesAwayMidTransfer) {
     auto caller = Connect();
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(caller->SendAcl(Acl(1, 200, static_cast<BYTE>(i))));
-    ASSERT_TRUE(host_testing::WaitUntil([&] { return rig_->radio()->Stats().acl_in >= 5; }));
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return rig_->radio()->Counts().acl_in >= 5; }));
     rig_->DropRadio();
     for (int i = 0; i < 50; ++i) EXPECT_TRUE(caller->SendAcl(Acl(1, 200, 7))) << "queued for a link that is gone";
     caller->Close();  // every queued request is completed and freed

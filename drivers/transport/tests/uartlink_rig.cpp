@@ -61,12 +61,12 @@ bool UartlinkRig::Start(std::string* why) {
 
 bool UartlinkRig::StartRadio(std::string* why) {
     radio_.reset();
-    radio::RadioSettings settings = options_.radio_settings;
+    host_testing::RadioOptions settings;
     settings.pace = options_.pace;
     if (options_.backend == u"pty") {
-        radio_ = radio::RadioModel::OnTty(std::string(tty_.begin(), tty_.end()), settings, why);
+        radio_ = host_testing::RadioRig::OnTty(std::string(tty_.begin(), tty_.end()), settings, why);
     } else {
-        radio_ = radio::RadioModel::OnPipe(pipe_, settings);
+        radio_ = host_testing::RadioRig::OnPipe(pipe_, settings);
         if (!radio_) *why = "the pipe has a far end already";
     }
     return radio_ != nullptr;

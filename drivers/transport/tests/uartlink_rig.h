@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host_testing/device.h"
-#include "radio/radio_model.h"
+#include "host_testing/radio_rig.h"
 
 namespace uartlink_test {
 
@@ -20,7 +20,6 @@ struct RigOptions {
     bool radio = true;        // start the radio model on the far end
     bool serial_name = true;  // the LGX device knows "Bluetooth Serial"
     std::u16string port_value = u"COM4:";
-    radio::RadioSettings radio_settings;
 };
 
 class UartlinkRig {
@@ -35,7 +34,7 @@ public:
     void Stop();
     // Starts (again) a radio model on the port's far end.
     bool StartRadio(std::string* why);
-    radio::RadioModel* radio() { return radio_.get(); }
+    host_testing::RadioRig* radio() { return radio_.get(); }
     void DropRadio() { radio_.reset(); }
 
     HANDLE driver() const { return driver_; }
@@ -51,7 +50,7 @@ private:
     std::u16string driver_active_;
     std::u16string tty_;
     HANDLE lgx_ = nullptr, port_ = nullptr, driver_ = nullptr;
-    std::unique_ptr<radio::RadioModel> radio_;
+    std::unique_ptr<host_testing::RadioRig> radio_;
 };
 
 }  // namespace uartlink_test
