@@ -11,7 +11,6 @@ cd "$(dirname "$0")/.."
 
 not_yet_moved=(
     host/modules/loader.cpp
-    host/registry/atomic_file.cpp
     host/testing/child_process.cpp
 )
 

@@ -23,6 +23,9 @@ EntryKind KindOf(posix::NodeKind kind) {
             return EntryKind::kFolder;
         case posix::NodeKind::kLink:
             return EntryKind::kLink;
+        case posix::NodeKind::kFifo:
+        case posix::NodeKind::kDevice:
+        case posix::NodeKind::kSocket:
         case posix::NodeKind::kOther:
             break;
     }

@@ -32,6 +32,7 @@ int OpenFlags(unsigned flags) {
     if (flags & kOpenFolder) result |= O_DIRECTORY;
     if (flags & kOpenNoFollow) result |= O_NOFOLLOW;
     if (flags & kOpenNonBlock) result |= O_NONBLOCK;
+    if (flags & kOpenTruncate) result |= O_TRUNC;
     return result;
 }
 
@@ -41,6 +42,9 @@ NodeKind KindOf(uint32_t mode) {
     if (S_ISREG(mode)) return NodeKind::kFile;
     if (S_ISDIR(mode)) return NodeKind::kFolder;
     if (S_ISLNK(mode)) return NodeKind::kLink;
+    if (S_ISFIFO(mode)) return NodeKind::kFifo;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return NodeKind::kDevice;
+    if (S_ISSOCK(mode)) return NodeKind::kSocket;
     return NodeKind::kOther;
 }
 
@@ -122,6 +126,9 @@ bool WriteAttribute(int fd, const char* attribute, const void* data, size_t size
 bool ChangeMode(int fd, uint32_t mode) { return ::fchmod(fd, mode) == 0; }
 bool TruncateTo(int fd, uint64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)) == 0; }
 bool SyncData(int fd) { return ::fdatasync(fd) == 0; }
+bool SyncAll(int fd) { return ::fsync(fd) == 0; }
+bool CloseChecked(UniqueFd* fd) { return ::close(fd->Release()) == 0; }
+bool RenameReplacing(const char* from, const char* to) { return ::rename(from, to) == 0; }
 
 bool SetTimes(int fd, const Timestamp* access, const Timestamp* write) {
     timespec times[2] = {TimeOrOmit(access), TimeOrOmit(write)};

@@ -21,6 +21,7 @@ enum OpenFlag : unsigned {
     kOpenFolder = 1u << 4,     // fails unless it names a folder
     kOpenNoFollow = 1u << 5,   // fails on a symbolic link
     kOpenNonBlock = 1u << 6,   // never hangs on a FIFO
+    kOpenTruncate = 1u << 7,
 };
 
 // `dir` may be kCurrentFolder for a path.
@@ -44,7 +45,7 @@ inline constexpr uint32_t kModeOwnerWrite = 0200;
 inline constexpr uint32_t kModeGroupWrite = 0020;
 inline constexpr uint32_t kModeOtherWrite = 0002;
 
-enum class NodeKind { kFile, kFolder, kLink, kOther };
+enum class NodeKind { kFile, kFolder, kLink, kFifo, kDevice, kSocket, kOther };
 
 struct Timestamp {
     int64_t seconds = 0;
@@ -74,6 +75,12 @@ bool WriteAttribute(int fd, const char* attribute, const void* data, size_t size
 bool ChangeMode(int fd, uint32_t mode);
 bool TruncateTo(int fd, uint64_t size);
 bool SyncData(int fd);
+// Data and metadata on disk (a file, or a folder's entries).
+bool SyncAll(int fd);
+// Closes the descriptor, reporting a failed close (a late write error).
+bool CloseChecked(UniqueFd* fd);
+// Renames `from` over `to` (paths), replacing it.
+bool RenameReplacing(const char* from, const char* to);
 // Null leaves that time as it is.
 bool SetTimes(int fd, const Timestamp* access, const Timestamp* write);
 bool SetAppending(int fd);
