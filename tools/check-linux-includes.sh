@@ -11,6 +11,7 @@ cd "$(dirname "$0")/.."
 
 not_yet_moved=(
     host/modules/loader.cpp
+    host/modules/own_exports.cpp
     host/testing/child_process.cpp
 )
 
