@@ -12,7 +12,6 @@ cd "$(dirname "$0")/.."
 not_yet_moved=(
     host/modules/loader.cpp
     host/modules/own_exports.cpp
-    host/testing/child_process.cpp
 )
 
 linux_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd|fcntl|poll|termios|dlfcn|pty|dirent|signal|errno|spawn|sched|syslog|pwd|grp)\.h>|^[[:space:]]*#[[:space:]]*include[[:space:]]*<(sys|netinet|arpa|linux|net)/'
