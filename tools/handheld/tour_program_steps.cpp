@@ -1,0 +1,86 @@
+// The tour's steps with the OBEX programs: cards exchanged with Lobcast, a
+// contact sent with Pitchbox and imported on the far handheld.
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "contact_vcard.h"
+#include "host_commands.h"
+#include "pim/contact_store.h"
+#include "tour_state.h"
+
+namespace handheld::tour {
+namespace {
+
+constexpr char kSentContact[] =
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Tour;Tess\r\nFN:Tess Tour\r\nTEL;CELL:+44 20 7946 0018\r\n"
+    "EMAIL;INTERNET:tess@example.org\r\nEND:VCARD\r\n";
+
+}  // namespace
+
+bool ExchangeCardsWithLobcast(TourState& t) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Norvane Labs\\Bluetooth\\OBEX", 0, nullptr, 0, 0, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return t.Failed("cannot write the owner's names");
+    for (auto [name, value] : {std::pair{u"FirstName", u"Tess"}, std::pair{u"LastName", u"Tour"}})
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                       static_cast<DWORD>((std::char_traits<char16_t>::length(value) + 1) * 2));
+    RegCloseKey(key);
+    HANDLE card = CreateFileW(u"\\Windows\\Tess Tour.vcf", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    bool wrote = card != INVALID_HANDLE_VALUE &&
+                 WriteFile(card, kSentContact, sizeof kSentContact - 1, &written, nullptr) &&
+                 written == sizeof kSentContact - 1;
+    if (card != INVALID_HANDLE_VALUE) CloseHandle(card);
+    if (!wrote) return t.Failed("cannot write the owner's card");
+    t.user.Start("lobcast", kFarPickText, {});
+    int code = t.Command(Run, {"run", "Lobcast.exe", "-x"});
+    t.user.Stop();
+    if (code != 0) return t.Failed("Lobcast.exe -x ended with " + std::to_string(code));
+    if (!t.FarSays("received Tess Tour.vcf")) return t.Failed("the far handheld did not receive this handheld's card");
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(u"\\*.vcf", &data);
+    if (find == INVALID_HANDLE_VALUE) return t.Failed("the far handheld's card did not arrive");
+    FindClose(find);
+    std::printf("  the far handheld's card arrived as \\%s\n", Narrow(data.cFileName).c_str());
+    return true;
+}
+
+bool SendContactWithPitchbox(TourState& t) {
+    auto store = host::pim::ContactStore::Open();
+    if (store == nullptr) return t.Failed("cannot open the contact store");
+    size_t skipped = 0;
+    auto records = ContactsFromVCards(kSentContact, &skipped);
+    if (records.size() != 1 || store->Save(records[0]) != host::pim::StoreResult::kOk)
+        return t.Failed("the contact store refused the contact");
+    std::printf("  contact %u \"%s\" in this handheld's contacts\n", records[0].oid,
+                Narrow(host::pim::ListText(records[0])).c_str());
+    // The card the far handheld has received already goes, so this one is seen arriving.
+    std::filesystem::remove(t.farRoot / "fs" / kInboxFolder / "Tess_Tour.vcf");
+    t.user.Start("pitchbox", kFarPickText, {});
+    int code = t.Command(Pim, {"pim", "Pitchbox.dll", "contact", std::to_string(records[0].oid)});
+    t.user.Stop();
+    if (code != 0) return t.Failed("Pitchbox.dll ended with " + std::to_string(code));
+    // The card's file name is the contact's name with its blanks as "_".
+    std::filesystem::path arrived = t.farRoot / "fs" / kInboxFolder / "Tess_Tour.vcf";
+    if (!t.FarSays("received Tess_Tour.vcf") || !std::filesystem::exists(arrived))
+        return t.Failed("the card did not reach the far handheld's inbox");
+    return true;
+}
+
+bool ImportOnTheFarHandheld(TourState& t) {
+    // The far handheld's root is its own process's; it ends before the import.
+    t.far.Stop();
+    std::filesystem::path arrived = t.farRoot / "fs" / kInboxFolder / "Tess_Tour.vcf";
+    std::string listed;
+    if (t.RunFar({"contacts", "import", arrived.string()}) != 0 || t.RunFar({"contacts", "list"}, &listed) != 0)
+        return false;
+    std::printf("  the far handheld's contacts:\n    %s", listed.c_str());
+    if (listed.find("Tess Tour") == std::string::npos || listed.find("tess@example.org") == std::string::npos)
+        return t.Failed("the received card is not among the far handheld's contacts");
+    return true;
+}
+
+}  // namespace handheld::tour

@@ -1,0 +1,81 @@
+#include "tour_state.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "air/tcp_air.h"
+
+namespace handheld::tour {
+
+const CBdAddress kFarAddress(0x00B002, 0x3B, 0x000A);
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TourState::TourState(const Options& o)
+    : folder(o.root / "tour"),
+      pictures(folder / "pictures"),
+      farRoot(folder / "far-handheld"),
+      farLog(folder / "far-handheld.log"),
+      user(pictures),
+      options(o) {}
+
+int TourState::Finish() {
+    user.Stop();
+    far.Stop();
+    if (rfc != nullptr) ReleaseRfcInterface(rfc);
+    rfc = nullptr;
+    if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
+    ShareRunningDevice(false);
+    if (!booted) return 0;
+    booted = false;
+    return Shutdown();
+}
+
+bool TourState::Failed(const std::string& reason) {
+    why = reason;
+    return false;
+}
+
+int TourState::RunFar(const std::vector<std::string>& args, std::string* output) {
+    std::vector<std::string> all = {"--root", farRoot.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    host::posix::ChildProgram child;
+    std::string error;
+    std::filesystem::path log = folder / "far-command.log";
+    if (!child.Start(host::posix::ThisProgram(), all, log, "", &error)) {
+        why = "the tool does not start for the far handheld: " + error;
+        return -1;
+    }
+    int code = child.Wait();
+    std::string text = ReadText(log);
+    if (output) *output = text;
+    if (code != 0) why = "handheld " + args[0] + " on the far handheld: " + text;
+    return code;
+}
+
+bool TourState::FarSays(const std::string& words, int seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (ReadText(farLog).find(words) != std::string::npos) return true;
+        if (!far.Running()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+int TourState::Command(int (*command)(const Options&), std::vector<std::string> args) {
+    Options o = options;
+    o.args = std::move(args);
+    std::fflush(stdout);
+    int code = command(o);
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace handheld::tour

@@ -1,0 +1,62 @@
+// What the tour's steps share: the two handhelds, the person at this one,
+// the far handheld's commands and the step's reason for failing.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "corvex.h"
+#include "posix/child_program.h"
+#include "tour_user.h"
+
+namespace handheld::tour {
+
+// The far handheld, as the tour sets it up.
+extern const CBdAddress kFarAddress;
+inline constexpr char kFarAddressText[] = "00:0A:3B:00:B0:02";
+inline constexpr char16_t kFarPickText[] = u"00.0A.3B.00.B0.02";
+inline constexpr char kPin[] = "2468";
+// Where Object Push puts what it receives.
+inline constexpr char kInboxFolder[] = "My Documents/Bluetooth Shared Folder";
+
+std::string ReadText(const std::filesystem::path& path);
+
+struct TourState {
+    std::filesystem::path folder, pictures, farRoot, farLog;
+    host::posix::ChildProgram far;
+    TourUser user;
+    IRfc* rfc = nullptr;
+    std::string why;  // the failing step's reason
+    bool booted = false;
+    Options options;
+
+    explicit TourState(const Options& o);
+    ~TourState() { Finish(); }
+    // Ends the far handheld, leaves the air and switches this handheld
+    // off: 0, or 1 when its registry was not saved.
+    int Finish();
+    // Says why the step failed; false.
+    bool Failed(const std::string& reason);
+    // Runs the tool on the far handheld's root and waits: its exit code,
+    // its output in `output`.
+    int RunFar(const std::vector<std::string>& args, std::string* output = nullptr);
+    // Waits for the far handheld to print `words` within a line.
+    bool FarSays(const std::string& words, int seconds = 20);
+    // Runs one of the tool's commands on this (running) handheld.
+    int Command(int (*command)(const Options&), std::vector<std::string> args);
+};
+
+// The steps: each acts, checks what came of it, and says why not (Failed).
+bool BootWithRadioOnAPty(TourState& t);
+bool FarHandheldOnTheAir(TourState& t);
+bool PairThroughPairguide(TourState& t);
+bool PairWithPin(TourState& t);
+bool ExchangeCardsWithLobcast(TourState& t);
+bool SendContactWithPitchbox(TourState& t);
+bool ImportOnTheFarHandheld(TourState& t);
+
+}  // namespace handheld::tour
