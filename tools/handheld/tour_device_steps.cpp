@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <memory>
+#include <thread>
 
 #include "air/address_text.h"
 #include "air/rendezvous.h"
@@ -116,7 +118,13 @@ HWND WaitForWindow(const char16_t* window_class) {
 bool PressNext(HWND wizard) {
     HWND next = GetDlgItem(wizard, kWizardNext);
     if (next == nullptr || !IsWindowEnabled(next)) return false;
-    auto pressed = std::async(std::launch::async, [next] { SendMessageW(next, BM_CLICK, 0, 0); });
+    // The press waits for the wizard; a wizard that never answers leaves it behind.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> pressed = done->get_future();
+    std::thread([next, done] {
+        SendMessageW(next, BM_CLICK, 0, 0);
+        done->set_value();
+    }).detach();
     return pressed.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
 }
 
@@ -198,7 +206,6 @@ bool PairThroughPairguide(TourState& t) {
                  written == sizeof kWizardPages - 1;
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     if (!wrote) return t.Failed("cannot write the wizard's pages");
-    t.user.Start("pairguide", kFarPickText, Widen(kPin));
     host::StartedProgram program;
     // Type 3, a serial device: the search lists every device found.
     if (!host::StartProgram(u"Pairguide.exe", std::u16string(u"3 ") + kWizardFile, &program))
@@ -206,6 +213,8 @@ bool PairThroughPairguide(TourState& t) {
     ProgramGuard guard(program);
     HWND wizard = WaitForWindow(kWizardClass);
     if (wizard == nullptr) return t.Failed("the wizard showed no window");
+    // The person at the handheld answers what the wizard opens over itself.
+    t.user.Start("pairguide", kFarPickText, Widen(kPin));
     // Welcome, device choice, search (the picker), bond (the PIN), success, Finish.
     for (const char* page : {"welcome", "device", "search", "bond", "finished"}) {
         t.user.Snap("pairguide-" + std::string(page));

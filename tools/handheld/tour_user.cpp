@@ -65,8 +65,8 @@ void TourUser::Watch() {
                 if (!known_.insert(w.hwnd).second) continue;
                 seen_.push_back(w.text);
             }
-            // Let the new window draw its contents before its picture.
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            // A moment for the new window to fill its controls before its picture.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
             Snap(step_ + "-" + FileWord(w.text));
             Answer(w.hwnd, w.text);
         }
