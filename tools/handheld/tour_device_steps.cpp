@@ -199,13 +199,7 @@ bool PairWithPin(TourState& t) {
 }
 
 bool PairThroughPairguide(TourState& t) {
-    HANDLE file = CreateFileW(kWizardFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    bool wrote = file != INVALID_HANDLE_VALUE &&
-                 WriteFile(file, kWizardPages, sizeof kWizardPages - 1, &written, nullptr) &&
-                 written == sizeof kWizardPages - 1;
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    if (!wrote) return t.Failed("cannot write the wizard's pages");
+    if (!WriteDeviceFile(kWizardFile, kWizardPages)) return t.Failed("cannot write the wizard's pages");
     host::StartedProgram program;
     // Type 3, a serial device: the search lists every device found.
     if (!host::StartProgram(u"Pairguide.exe", std::u16string(u"3 ") + kWizardFile, &program))

@@ -28,13 +28,7 @@ bool ExchangeCardsWithLobcast(TourState& t) {
         RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
                        static_cast<DWORD>((std::char_traits<char16_t>::length(value) + 1) * 2));
     RegCloseKey(key);
-    HANDLE card = CreateFileW(u"\\Windows\\Tess Tour.vcf", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    bool wrote = card != INVALID_HANDLE_VALUE &&
-                 WriteFile(card, kSentContact, sizeof kSentContact - 1, &written, nullptr) &&
-                 written == sizeof kSentContact - 1;
-    if (card != INVALID_HANDLE_VALUE) CloseHandle(card);
-    if (!wrote) return t.Failed("cannot write the owner's card");
+    if (!WriteDeviceFile(u"\\Windows\\Tess Tour.vcf", kSentContact)) return t.Failed("cannot write the owner's card");
     t.user.Start("lobcast", kFarPickText, {});
     int code = t.Command(Run, {"run", "Lobcast.exe", "-x"});
     t.user.Stop();

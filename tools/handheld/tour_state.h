@@ -24,6 +24,8 @@ inline constexpr char kPin[] = "2468";
 inline constexpr char kInboxFolder[] = "My Documents/Bluetooth Shared Folder";
 
 std::string ReadText(const std::filesystem::path& path);
+// Writes `text` as the device's file `path` (replacing it); false when it cannot.
+bool WriteDeviceFile(const char16_t* path, const std::string& text);
 
 struct TourState {
     std::filesystem::path folder, pictures, farRoot, farLog;
