@@ -43,8 +43,10 @@ constexpr Step kSteps[] = {
      u"Phoneguide.exe", nullptr},
     {"catchbox", "A business card received and imported by the inbox server Catchbox", u"Catchbox.exe", nullptr},
     {"farshelf", "A folder browsed and a file fetched with Farshelf", u"Farshelf.exe", nullptr},
-    {"installhook", "Install and uninstall through Installhook", u"Installhook.dll", nullptr},
-    {"beampanel", "The infrared ports applet", u"Beampanel.cpl", nullptr},
+    {"beampanel", "The infrared ports applet: the infrared ports switched off to free their COM port", u"Beampanel.cpl",
+     SwitchInfraredOffInBeampanel},
+    {"installhook", "The package installed and removed through its setup library Installhook", u"Installhook.dll",
+     InstallAndRemoveWithInstallhook},
 };
 
 // Whether the build holds the device module (<name>.so beside the tool).

@@ -60,5 +60,7 @@ bool PairWithPin(TourState& t);
 bool ExchangeCardsWithLobcast(TourState& t);
 bool SendContactWithPitchbox(TourState& t);
 bool ImportOnTheFarHandheld(TourState& t);
+bool SwitchInfraredOffInBeampanel(TourState& t);
+bool InstallAndRemoveWithInstallhook(TourState& t);
 
 }  // namespace handheld::tour
