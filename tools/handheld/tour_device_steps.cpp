@@ -87,32 +87,6 @@ constexpr char kWizardPages[] =
     "Title=Bond with it\r\n"
     "HTML=<p>Tap Next and enter the PIN the other handheld was given.</p>\r\n";
 
-// A started program asked to close (and its handles closed) however the step ends.
-class ProgramGuard {
-public:
-    explicit ProgramGuard(host::StartedProgram& program) : program_(program) {}
-    ~ProgramGuard() {
-        if (WaitForSingleObject(program_.process, 0) != WAIT_OBJECT_0) {
-            for (const host::WindowSnapshot& w : host::SnapshotWindows())
-                if (w.parent == nullptr && w.process_id == program_.process_id) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
-            WaitForSingleObject(program_.process, 5000);
-        }
-        CloseHandle(program_.process);
-        CloseHandle(program_.thread);
-    }
-
-private:
-    host::StartedProgram& program_;
-};
-
-HWND WaitForWindow(const char16_t* window_class) {
-    for (int i = 0; i < 500; ++i) {
-        if (HWND found = FindWindowW(window_class, nullptr); found && IsWindowVisible(found)) return found;
-        Sleep(20);
-    }
-    return nullptr;
-}
-
 // Taps Next as the user would; false when the button is missing or disabled,
 // or the wizard does not answer within a minute (a box nobody answers).
 bool PressNext(HWND wizard) {

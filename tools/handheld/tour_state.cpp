@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "air/tcp_air.h"
+#include "window/window_services.h"
 
 namespace handheld::tour {
 
@@ -25,6 +26,27 @@ bool WriteDeviceFile(const char16_t* path, const std::string& text) {
         WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
     CloseHandle(file);
     return wrote;
+}
+
+ProgramGuard::~ProgramGuard() {
+    Close(5000);
+    CloseHandle(program_.process);
+    CloseHandle(program_.thread);
+}
+
+bool ProgramGuard::Close(DWORD ms) {
+    if (WaitForSingleObject(program_.process, 0) == WAIT_OBJECT_0) return true;
+    for (const host::WindowSnapshot& w : host::SnapshotWindows())
+        if (w.parent == nullptr && w.process_id == program_.process_id) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
+    return WaitForSingleObject(program_.process, ms) == WAIT_OBJECT_0;
+}
+
+HWND WaitForWindow(const char16_t* window_class, const char16_t* title) {
+    for (int i = 0; i < 500; ++i) {
+        if (HWND found = FindWindowW(window_class, title); found && IsWindowVisible(found)) return found;
+        Sleep(20);
+    }
+    return nullptr;
 }
 
 TourState::TourState(const Options& o)

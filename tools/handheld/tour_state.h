@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "corvex.h"
+#include "modules/programs.h"
 #include "posix/child_program.h"
 #include "tour_user.h"
 
@@ -26,6 +27,25 @@ inline constexpr char kInboxFolder[] = "My Documents/Bluetooth Shared Folder";
 std::string ReadText(const std::filesystem::path& path);
 // Writes `text` as the device's file `path` (replacing it); false when it cannot.
 bool WriteDeviceFile(const char16_t* path, const std::string& text);
+
+// A started program asked to close (and its handles closed) however the
+// step ends.
+class ProgramGuard {
+public:
+    explicit ProgramGuard(host::StartedProgram& program) : program_(program) {}
+    ~ProgramGuard();
+    ProgramGuard(const ProgramGuard&) = delete;
+    ProgramGuard& operator=(const ProgramGuard&) = delete;
+    // Asks its windows to close and waits up to `ms`: whether it ended.
+    bool Close(DWORD ms);
+
+private:
+    host::StartedProgram& program_;
+};
+
+// The visible top-level window of this class (and title, when given), waited
+// for up to ten seconds; null when none shows.
+HWND WaitForWindow(const char16_t* window_class, const char16_t* title = nullptr);
 
 struct TourState {
     std::filesystem::path folder, pictures, farRoot, farLog;
@@ -60,6 +80,7 @@ bool PairWithPin(TourState& t);
 bool ExchangeCardsWithLobcast(TourState& t);
 bool SendContactWithPitchbox(TourState& t);
 bool ImportOnTheFarHandheld(TourState& t);
+bool ListTheFarHandheldInPeerview(TourState& t);
 bool SwitchInfraredOffInBeampanel(TourState& t);
 bool InstallAndRemoveWithInstallhook(TourState& t);
 
