@@ -136,7 +136,9 @@ bool FarHandheldOnTheAir(TourState& t) {
         t.RunFar({"air", "set", "address", kFarAddressText}) != 0)
         return false;
     std::string error;
-    if (!t.far.Start(host::posix::ThisProgram(), {"--root", t.farRoot.string(), "air", "inbox", "--pin", "-"}, t.farLog,
+    // A far handheld left behind by a tour that was killed ends by itself.
+    if (!t.far.Start(host::posix::ThisProgram(),
+                     {"--root", t.farRoot.string(), "air", "inbox", "--pin", "-", "--seconds", "600"}, t.farLog,
                      std::string(kPin) + "\n", &error))
         return t.Failed("the far handheld does not start: " + error);
     if (!t.FarSays("ready")) return t.Failed("the far handheld did not come up: " + ReadText(t.farLog));
