@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "air/address_text.h"
-#include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air/tcp_air.h"
 #include "arguments.h"
@@ -150,15 +149,11 @@ bool FarHandheldOnTheAir(TourState& t) {
     host::air::TcpAir* air = host::air::CurrentAir();
     if (air == nullptr) return t.Failed("this handheld could not go on the air");
     std::printf("  this handheld: %s \"Tour handheld\"\n", host::air::FormatAddress(air->Local().address).c_str());
-    auto settings = host::air::ReadAirSettings();
-    host::air::Rendezvous rendezvous(settings.rendezvous.empty() ? host::air::Rendezvous::DefaultFolder()
-                                                                 : settings.rendezvous);
-    for (const host::air::PeerEntry& entry : rendezvous.List())
-        if (entry.address == kFarAddress && entry.channels.count(1)) {
-            std::printf("  on the air: %s \"%s\" with Object Push on channel 1\n", kFarAddressText,
-                        host::air::ToUtf8(entry.name).c_str());
-            return true;
-        }
+    std::u16string name;
+    if (FindOnTheAir(kFarAddress, 1, &name)) {
+        std::printf("  on the air: %s \"%s\" with Object Push on channel 1\n", kFarAddressText, Narrow(name).c_str());
+        return true;
+    }
     return t.Failed("the far handheld is not on the air with Object Push");
 }
 

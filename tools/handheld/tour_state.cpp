@@ -6,6 +6,8 @@
 #include <iterator>
 #include <thread>
 
+#include "air/rendezvous.h"
+#include "air/settings.h"
 #include "air/tcp_air.h"
 #include "window/window_services.h"
 
@@ -47,6 +49,20 @@ HWND WaitForWindow(const char16_t* window_class, const char16_t* title) {
         Sleep(20);
     }
     return nullptr;
+}
+
+bool FindOnTheAir(const CBdAddress& address, BYTE channel, std::u16string* name) {
+    auto settings = host::air::ReadAirSettings();
+    host::air::Rendezvous rendezvous(settings.rendezvous.empty() ? host::air::Rendezvous::DefaultFolder()
+                                                                 : settings.rendezvous);
+    for (int tries = 0; tries < 500; ++tries, Sleep(20)) {
+        for (const host::air::PeerEntry& entry : rendezvous.List()) {
+            if (entry.address != address || !entry.channels.count(channel)) continue;
+            if (name) *name = entry.name;
+            return true;
+        }
+    }
+    return false;
 }
 
 TourState::TourState(const Options& o)

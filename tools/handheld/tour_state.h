@@ -47,6 +47,10 @@ private:
 // for up to ten seconds; null when none shows.
 HWND WaitForWindow(const char16_t* window_class, const char16_t* title = nullptr);
 
+// Waits up to ten seconds for the handheld of this address to be on the
+// air serving `channel`; its name in `name`.
+bool FindOnTheAir(const CBdAddress& address, BYTE channel, std::u16string* name = nullptr);
+
 struct TourState {
     std::filesystem::path folder, pictures, farRoot, farLog;
     host::posix::ChildProgram far;
@@ -81,6 +85,7 @@ bool ExchangeCardsWithLobcast(TourState& t);
 bool SendContactWithPitchbox(TourState& t);
 bool ImportOnTheFarHandheld(TourState& t);
 bool ListTheFarHandheldInPeerview(TourState& t);
+bool ReceiveACardWithCatchbox(TourState& t);
 bool SwitchInfraredOffInBeampanel(TourState& t);
 bool InstallAndRemoveWithInstallhook(TourState& t);
 
