@@ -38,8 +38,9 @@ const char kAirUsage[] =
     "                       open channel CH on ADDRESS, send TEXT, print what comes back\n"
     "  air pair ADDRESS PIN|-   bond with a handheld that listens with the same --pin\n"
     "  air unpair ADDRESS\n"
-    "  air inbox [--pin PIN|-] [--seconds N]\n"
-    "                       serve Object Push (pushed objects go to the inbox folder)\n";
+    "  air inbox [--folders] [--pin PIN|-] [--seconds N]\n"
+    "                       serve Object Push (pushed objects go to the inbox folder),\n"
+    "                       or with --folders the inbox folder for browsing (File Transfer)\n";
 
 namespace {
 

@@ -26,10 +26,12 @@
 namespace handheld {
 namespace {
 
-constexpr char kInboxUsage[] = "air inbox [--pin PIN|-] [--seconds N]";
+constexpr char kInboxUsage[] = "air inbox [--folders] [--pin PIN|-] [--seconds N]";
 constexpr char16_t kStrings[] = u"HandheldInbox.dll";
 
 std::atomic<bool> g_stop{false};
+// Object Push, or File Transfer with folder browsing.
+BYTE g_mode = OBAPP_MODE_OBJECT_PUSH;
 void OnSignal(int) { g_stop = true; }
 
 void Say(const char* prefix, const std::string& text) {
@@ -43,20 +45,20 @@ DWORD ServeInbox() {
     HINSTANCE strings = LoadLibraryW(kStrings);
     if (strings == nullptr) return 1;
     OBAPP_SetStringModule(strings);
-    OBAPP_InitServer(OBAPP_MODE_OBJECT_PUSH);
+    OBAPP_InitServer(g_mode);
     host::air::TcpAir* air = host::air::CurrentAir();
     if (air == nullptr) {
         Say("", "not on the air (run 'handheld air on')");
         return 1;
     }
-    Say("", host::air::FormatAddress(air->Local().address) + " \"" + Narrow(air->Local().name) +
-                "\" serves Object Push; ready");
+    Say("", host::air::FormatAddress(air->Local().address) + " \"" + Narrow(air->Local().name) + "\" serves " +
+                (g_mode == OBAPP_MODE_FILE_TRANSFER ? "its shared folder" : "Object Push") + "; ready");
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    OBAPP_DeinitServer(OBAPP_MODE_OBJECT_PUSH);
+    OBAPP_DeinitServer(g_mode);
     FreeLibrary(strings);
     return 0;
 }
@@ -70,7 +72,9 @@ int Inbox(const Options& options) {
         const std::string& a = options.args[i];
         if ((a == "--pin" || a == "--seconds") && i + 1 >= options.args.size())
             return Misuse(a + " needs a value", kInboxUsage);
-        if (a == "--pin") {
+        if (a == "--folders") {
+            g_mode = OBAPP_MODE_FILE_TRANSFER;
+        } else if (a == "--pin") {
             pin = options.args[++i];
             if (pin == "-") std::getline(std::cin, pin);
         } else if (a == "--seconds") {

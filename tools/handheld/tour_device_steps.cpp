@@ -134,13 +134,7 @@ bool FarHandheldOnTheAir(TourState& t) {
     if (t.RunFar({"air", "on"}) != 0 || t.RunFar({"air", "set", "name", "Far handheld"}) != 0 ||
         t.RunFar({"air", "set", "address", kFarAddressText}) != 0)
         return false;
-    std::string error;
-    // A far handheld left behind by a tour that was killed ends by itself.
-    if (!t.far.Start(host::posix::ThisProgram(),
-                     {"--root", t.farRoot.string(), "air", "inbox", "--pin", "-", "--seconds", "600"}, t.farLog,
-                     std::string(kPin) + "\n", &error))
-        return t.Failed("the far handheld does not start: " + error);
-    if (!t.FarSays("ready")) return t.Failed("the far handheld did not come up: " + ReadText(t.farLog));
+    if (!t.StartFar({})) return false;
     std::printf("  far handheld (%s): %s", t.farRoot.c_str(), ReadText(t.farLog).c_str());
     // This handheld on the same air.
     if (!host::air::WriteAirDword(u"Enabled", 1) || !host::air::WriteAirString(u"Name", u"Tour handheld"))

@@ -36,22 +36,6 @@ HWND ChildOfClass(HWND window, const char16_t* window_class) {
     return nullptr;
 }
 
-// The first column of each row of a list view.
-std::vector<std::u16string> Labels(HWND list) {
-    std::vector<std::u16string> labels;
-    int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        WCHAR text[256] = {};
-        LVITEMW item{};
-        item.iSubItem = 0;
-        item.pszText = text;
-        item.cchTextMax = 255;
-        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        labels.emplace_back(text);
-    }
-    return labels;
-}
-
 }  // namespace
 
 bool ExchangeCardsWithLobcast(TourState& t) {

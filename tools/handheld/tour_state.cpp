@@ -6,6 +6,8 @@
 #include <iterator>
 #include <thread>
 
+#include <commctrl.h>
+
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air/tcp_air.h"
@@ -49,6 +51,20 @@ HWND WaitForWindow(const char16_t* window_class, const char16_t* title) {
         Sleep(20);
     }
     return nullptr;
+}
+
+std::vector<std::u16string> Labels(HWND list) {
+    std::vector<std::u16string> labels;
+    int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        WCHAR text[256] = {};
+        LVITEMW item{};
+        item.pszText = text;
+        item.cchTextMax = 255;
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        labels.emplace_back(text);
+    }
+    return labels;
 }
 
 bool FindOnTheAir(const CBdAddress& address, BYTE channel, std::u16string* name) {
@@ -105,6 +121,17 @@ int TourState::RunFar(const std::vector<std::string>& args, std::string* output)
     if (output) *output = text;
     if (code != 0) why = "handheld " + args[0] + " on the far handheld: " + text;
     return code;
+}
+
+bool TourState::StartFar(const std::vector<std::string>& flags) {
+    // A far handheld left behind by a tour that was killed ends by itself.
+    std::vector<std::string> args = {"--root", farRoot.string(), "air", "inbox", "--pin", "-", "--seconds", "600"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    std::string error;
+    if (!far.Start(host::posix::ThisProgram(), args, farLog, std::string(kPin) + "\n", &error))
+        return Failed("the far handheld does not start: " + error);
+    if (!FarSays("ready")) return Failed("the far handheld did not come up: " + ReadText(farLog));
+    return true;
 }
 
 bool TourState::FarSays(const std::string& words, int seconds) {

@@ -47,6 +47,9 @@ private:
 // for up to ten seconds; null when none shows.
 HWND WaitForWindow(const char16_t* window_class, const char16_t* title = nullptr);
 
+// The first column of each row of a list view.
+std::vector<std::u16string> Labels(HWND list);
+
 // Waits up to ten seconds for the handheld of this address to be on the
 // air serving `channel`; its name in `name`.
 bool FindOnTheAir(const CBdAddress& address, BYTE channel, std::u16string* name = nullptr);
@@ -70,6 +73,9 @@ struct TourState {
     // Runs the tool on the far handheld's root and waits: its exit code,
     // its output in `output`.
     int RunFar(const std::vector<std::string>& args, std::string* output = nullptr);
+    // Starts the far handheld serving (Object Push, or with `flags`
+    // "--folders" File Transfer) and waits until it serves.
+    bool StartFar(const std::vector<std::string>& flags);
     // Waits for the far handheld to print `words` within a line.
     bool FarSays(const std::string& words, int seconds = 20);
     // Runs one of the tool's commands on this (running) handheld.
@@ -86,6 +92,7 @@ bool SendContactWithPitchbox(TourState& t);
 bool ImportOnTheFarHandheld(TourState& t);
 bool ListTheFarHandheldInPeerview(TourState& t);
 bool ReceiveACardWithCatchbox(TourState& t);
+bool FetchAFileWithFarshelf(TourState& t);
 bool SwitchInfraredOffInBeampanel(TourState& t);
 bool InstallAndRemoveWithInstallhook(TourState& t);
 

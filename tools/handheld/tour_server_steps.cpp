@@ -1,21 +1,34 @@
-// The tour's step with the inbox server: Catchbox waits for a push on this
-// handheld, the far handheld pushes a business card with Lobcast, and the
-// card becomes one of this handheld's contacts.
+// The tour's steps with a server at one end: Catchbox waits for a push on
+// this handheld while the far handheld pushes a business card with Lobcast
+// (the card becomes a contact); Farshelf browses the far handheld's shared
+// folder and fetches a file.
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "air/address_text.h"
 #include "air/tcp_air.h"
+#include "arguments.h"
 #include "host_commands.h"
+#include "modules/programs.h"
 #include "pim/contact_store.h"
 #include "tour_state.h"
 
 namespace handheld::tour {
 namespace {
 
+// The browser's remote view and its Get and Exit commands.
+constexpr int kRemoteView = 2001;
+constexpr UINT kGetCommand = 109;
+constexpr UINT kExitCommand = 100;
+constexpr char kSharedFile[] = "Tour notes.txt";
+constexpr char kSharedText[] = "Notes from the far handheld, fetched over OBEX folder browsing.\r\n";
 constexpr UINT kStartReception = WM_USER + 106;  // the receive window's Object Push reception
 constexpr char kFarCardName[] = "Fiona Far.vcf";
 constexpr char kFarCard[] =
@@ -77,6 +90,51 @@ bool ReceiveACardWithCatchbox(TourState& t) {
     t.user.Stop();
     if (!HasContact(u"Fiona Far")) return t.Failed("the pushed card did not become a contact");
     std::printf("  the far handheld's card arrived and is now the contact \"Fiona Far\"\n");
+    return true;
+}
+
+bool FetchAFileWithFarshelf(TourState& t) {
+    // The far handheld shares its inbox folder for browsing.
+    t.far.Stop();
+    std::filesystem::path shared = t.farRoot / "fs" / kInboxFolder;
+    std::filesystem::create_directories(shared / "Photos");
+    std::ofstream(shared / kSharedFile, std::ios::binary) << kSharedText;
+    if (!t.StartFar({"--folders"})) return false;
+    t.user.Start("farshelf", u"Far handheld", {});
+    host::StartedProgram program;
+    if (!host::StartProgram(u"Farshelf.exe", u"", &program))
+        return t.Failed("Farshelf.exe does not start: " + ErrorWords(GetLastError()));
+    ProgramGuard guard(program);
+    HWND main = WaitForWindow(u"BT FileXfer", u"Bluetooth File Explorer");
+    if (main == nullptr) return t.Failed("the browser's window did not show");
+    HWND remote = GetDlgItem(main, kRemoteView);
+    auto listed = [&] {
+        std::vector<std::u16string> labels = Labels(remote);
+        return FindWindowW(nullptr, u"Working...") == nullptr &&
+               std::find(labels.begin(), labels.end(), Widen(kSharedFile)) != labels.end();
+    };
+    for (int tries = 0; tries < 1000 && !listed(); ++tries) Sleep(20);
+    std::vector<std::u16string> labels = Labels(remote);
+    std::printf("  the far handheld's shared folder:");
+    for (const std::u16string& label : labels) std::printf(" \"%s\"", Narrow(label).c_str());
+    std::printf("\n");
+    if (!listed()) return t.Failed("the browser did not list the far handheld's shared folder");
+    t.user.Snap("farshelf-remote-folder");
+    // The user selects the file and taps Get.
+    int index = static_cast<int>(std::find(labels.begin(), labels.end(), Widen(kSharedFile)) - labels.begin());
+    LVITEMW select{};
+    select.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    select.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(remote, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&select));
+    PostMessageW(main, WM_COMMAND, kGetCommand, 0);
+    std::filesystem::path fetched = t.options.root / "fs" / kSharedFile;
+    for (int tries = 0; tries < 1000 && ReadText(fetched) != kSharedText; ++tries) Sleep(20);
+    t.user.Snap("farshelf-fetched");
+    t.user.Stop();
+    if (ReadText(fetched) != kSharedText) return t.Failed("the file did not arrive whole");
+    std::printf("  fetched \"%s\" whole into this handheld's root folder\n", kSharedFile);
+    PostMessageW(main, WM_COMMAND, kExitCommand, 0);
+    if (!guard.Close(20000)) return t.Failed("the browser did not close");
     return true;
 }
 
