@@ -23,7 +23,8 @@
 namespace handheld::tour {
 namespace {
 
-// The browser's remote view and its Get and Exit commands.
+// The browser's local and remote views and its Get and Exit commands.
+constexpr int kLocalView = 2000;
 constexpr int kRemoteView = 2001;
 constexpr UINT kGetCommand = 109;
 constexpr UINT kExitCommand = 100;
@@ -128,10 +129,16 @@ bool FetchAFileWithFarshelf(TourState& t) {
     SendMessageW(remote, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&select));
     PostMessageW(main, WM_COMMAND, kGetCommand, 0);
     std::filesystem::path fetched = t.options.root / "fs" / kSharedFile;
-    for (int tries = 0; tries < 1000 && ReadText(fetched) != kSharedText; ++tries) Sleep(20);
+    HWND local = GetDlgItem(main, kLocalView);
+    auto arrived = [&] {
+        std::vector<std::u16string> here = Labels(local);
+        return ReadText(fetched) == kSharedText &&
+               std::find(here.begin(), here.end(), Widen(kSharedFile)) != here.end();
+    };
+    for (int tries = 0; tries < 1000 && !arrived(); ++tries) Sleep(20);
     t.user.Snap("farshelf-fetched");
     t.user.Stop();
-    if (ReadText(fetched) != kSharedText) return t.Failed("the file did not arrive whole");
+    if (!arrived()) return t.Failed("the file did not arrive whole in the local folder");
     std::printf("  fetched \"%s\" whole into this handheld's root folder\n", kSharedFile);
     PostMessageW(main, WM_COMMAND, kExitCommand, 0);
     if (!guard.Close(20000)) return t.Failed("the browser did not close");
