@@ -4,9 +4,13 @@
 // pictures; the tour stops at the first step that fails.
 #include "tour.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "arguments.h"
 #include "tour_state.h"
@@ -52,6 +56,54 @@ constexpr Step kSteps[] = {
      InstallAndRemoveWithInstallhook},
 };
 
+// A step that hangs (a window nobody answers) ends the tour with its
+// reason instead of leaving it waiting.
+class StepWatch {
+public:
+    explicit StepWatch(TourState& t) : tour_(t), thread_([this] { Watch(); }) {}
+    ~StepWatch() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void Begin(int step) {
+        std::lock_guard<std::mutex> guard(lock_);
+        step_ = step;
+        changed_.notify_all();
+    }
+    void End() { Begin(0); }
+
+private:
+    void Watch() {
+        std::unique_lock<std::mutex> guard(lock_);
+        while (!done_) {
+            if (step_ == 0) {
+                changed_.wait(guard);
+                continue;
+            }
+            int step = step_;
+            if (changed_.wait_for(guard, kStepLimit, [&] { return done_ || step_ != step; })) continue;
+            std::printf("  FAILED: the step did not end within %lld seconds\n",
+                        static_cast<long long>(kStepLimit.count()));
+            std::fflush(stdout);
+            tour_.far.Stop();
+            std::fprintf(stderr, "handheld: the tour stopped at step %d\n", step);
+            std::_Exit(1);
+        }
+    }
+
+    static constexpr std::chrono::seconds kStepLimit{120};
+    TourState& tour_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int step_ = 0;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 // Whether the build holds the device module (<name>.so beside the tool).
 bool InThisBuild(const char16_t* module) {
     std::string name = Narrow(module);
@@ -72,6 +124,7 @@ int Tour(const Options& options) {
     ::setenv("HANDHELD_AIR_DIR", (t.folder / "air").c_str(), 1);
     std::printf("The tour: two handhelds, %s and %s\n", options.root.c_str(), t.farRoot.c_str());
     int number = 0, failed = 0;
+    StepWatch watch(t);
     for (const Step& step : kSteps) {
         std::printf("\n== %d. %s\n", ++number, step.shows);
         std::fflush(stdout);
@@ -83,7 +136,10 @@ int Tour(const Options& options) {
             std::printf("  %s is in this build; the tour does not drive it yet\n", Narrow(step.module).c_str());
             continue;
         }
-        if (!step.run(t)) {
+        watch.Begin(number);
+        bool passed = step.run(t);
+        watch.End();
+        if (!passed) {
             std::printf("  FAILED: %s\n", t.why.c_str());
             failed = number;
             break;

@@ -6,6 +6,8 @@
 #include <prsht.h>
 
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 #include "host_commands.h"
 #include "registry/registry_values.h"
@@ -48,6 +50,21 @@ bool NoticeShown(TourState& t) {
     return false;
 }
 
+// The setup wizard's window and its Next (Finish on the last screen).
+constexpr char16_t kWizardClass[] = u"NRVN_WIZARD";
+constexpr int kWizardNext = 502;
+
+// Taps a button without waiting for what it starts (a page the wizard runs modally).
+void TapButton(HWND window, int id) {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+}
+
+bool NextSays(HWND wizard, const std::u16string& text) {
+    WCHAR shown[32] = {};
+    GetWindowTextW(GetDlgItem(wizard, kWizardNext), shown, 32);
+    return text == shown;
+}
+
 }  // namespace
 
 bool SwitchInfraredOffInBeampanel(TourState& t) {
@@ -56,7 +73,7 @@ bool SwitchInfraredOffInBeampanel(TourState& t) {
     TourUser::Answer sheet{kIrdaSheet, [](HWND window) {
                                HWND page = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
                                SendMessageW(GetDlgItem(page, kDisableChoice), BM_CLICK, 0, 0);
-                               SendMessageW(GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
+                               SendMessageW(window, PSM_PRESSBUTTON, PSBTN_OK, 0);
                            }};
     t.user.Start("beampanel", {}, {}, {sheet});
     int code = t.Command(Applet, {"applet", "Beampanel.cpl", "0"});
@@ -69,12 +86,32 @@ bool SwitchInfraredOffInBeampanel(TourState& t) {
 }
 
 bool InstallAndRemoveWithInstallhook(TourState& t) {
-    t.user.Start("installhook", {}, {});
-    int installed = t.Command(Install, {"install", "Installhook.dll", "Norvane Bluetooth"});
+    // Each of the setup wizard's pages is answered with its Next.
+    std::vector<TourUser::Answer> pages;
+    for (const char16_t* title : {u"Give your PDA a name", u"Disable IrDA?", u"Choose your ports"})
+        pages.push_back({title, [](HWND page) { TapButton(page, kWizardNext); }});
+    t.user.Start("installhook", {}, {}, pages);
+    int installed = -1;
+    std::thread installer([&] { installed = t.Command(Install, {"install", "Installhook.dll", "Norvane Bluetooth"}); });
+    // The wizard's welcome screen, then its finish screen.
+    HWND wizard = WaitForWindow(kWizardClass);
+    bool finished = false;
+    if (wizard != nullptr) {
+        t.user.Snap("installhook-welcome");
+        TapButton(wizard, kWizardNext);
+        for (int tries = 0; tries < 1500 && !finished; ++tries, Sleep(20)) finished = NextSays(wizard, u"Finish");
+        if (finished) {
+            t.user.Snap("installhook-finish");
+            TapButton(wizard, kWizardNext);
+        }
+    }
+    installer.join();
     t.user.Stop();
+    if (wizard == nullptr) return t.Failed("the setup wizard did not show");
+    if (!finished) return t.Failed("the setup wizard did not reach its finish screen");
     if (installed != 0) return t.Failed("the installation ended with " + std::to_string(installed));
-    t.user.Snap("installhook-installed");
-    t.user.Start("installhook", {}, {});
+    if (PortDriver() != u"NRVNxserial.dll") return t.Failed("the installation left the infrared COM port on");
+    t.user.Start("installhook-removal", {}, {});
     int removed = t.Command(Uninstall, {"uninstall", "Installhook.dll", "Norvane Bluetooth"});
     t.user.Stop();
     if (removed != 0) return t.Failed("the removal ended with " + std::to_string(removed));
