@@ -1,31 +1,24 @@
 #include "host_testing/child_process.h"
 
-#include "posix/spawn.h"
+#include "posix/child_program.h"
 
 namespace host_testing {
 
-std::filesystem::path ExecutableFolder() {
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-}
+std::filesystem::path ExecutableFolder() { return host::posix::ThisProgram().parent_path(); }
 
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
                            const std::filesystem::path& output)
-    : pid_(host::posix::SpawnWithOutput(program, args, output)) {}
+    : program_(std::make_unique<host::posix::ChildProgram>()) {
+    std::string error;
+    program_->Start(program, args, output, "", &error);
+}
 
 ChildProcess::~ChildProcess() { Stop(); }
 
-int ChildProcess::Stop() {
-    if (pid_ <= 0) return -1;
-    host::posix::AskToEnd(pid_);
-    return Wait();
-}
+bool ChildProcess::started() const { return program_->Running(); }
 
-int ChildProcess::Wait() {
-    if (pid_ <= 0) return -1;
-    int code = host::posix::WaitForExit(pid_);
-    pid_ = -1;
-    return code;
-}
+int ChildProcess::Stop() { return program_->Stop(); }
+
+int ChildProcess::Wait() { return program_->Wait(); }
 
 }  // namespace host_testing

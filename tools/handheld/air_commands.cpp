@@ -16,6 +16,7 @@
 #include "air/tcp_air.h"
 #include "arguments.h"
 #include "corvex.h"
+#include "inbox_command.h"
 #include "registry/registry_store.h"
 #include "root_access.h"
 
@@ -36,7 +37,10 @@ const char kAirUsage[] =
     "  air send ADDRESS CH TEXT [--wait MS] [--hold SECONDS]\n"
     "                       open channel CH on ADDRESS, send TEXT, print what comes back\n"
     "  air pair ADDRESS PIN|-   bond with a handheld that listens with the same --pin\n"
-    "  air unpair ADDRESS\n";
+    "  air unpair ADDRESS\n"
+    "  air inbox [--folders] [--pin PIN|-] [--seconds N]\n"
+    "                       serve Object Push (pushed objects go to the inbox folder),\n"
+    "                       or with --folders the inbox folder for browsing (File Transfer)\n";
 
 namespace {
 
@@ -587,7 +591,7 @@ constexpr Sub kSubs[] = {
     {"peer", Peer, RootAccess::kWrite},     {"unpeer", Unpeer, RootAccess::kWrite},
     {"scan", Scan, RootAccess::kRead},      {"listen", Listen, RootAccess::kWrite},
     {"send", Send, RootAccess::kWrite},     {"pair", Pair, RootAccess::kWrite},
-    {"unpair", Unpair, RootAccess::kWrite},
+    {"unpair", Unpair, RootAccess::kWrite}, {"inbox", Inbox, RootAccess::kWrite},
 };
 
 const Sub* FindSub(const Options& options) {

@@ -13,6 +13,7 @@
 #include "devices/device_manager.h"
 #include "modules/programs.h"
 #include "radio_command.h"
+#include "tour.h"
 #include "registry/registry_store.h"
 
 namespace handheld {
@@ -51,8 +52,6 @@ DWORD WaitForExit(host::StartedProgram* program) {
     return code;
 }
 
-namespace {
-
 void PrintDrivers() {
     auto devices = host::ListActiveDevices();
     std::fprintf(Out(), "%zu driver%s loaded:\n", devices.size(), devices.size() == 1 ? "" : "s");
@@ -60,6 +59,8 @@ void PrintDrivers() {
         std::fprintf(Out(), "  %-6s %s  (active key HKLM\\%s)\n", Narrow(d.name).c_str(), Narrow(d.device_key).c_str(),
                      Narrow(d.active_key).c_str());
 }
+
+namespace {
 
 // Whether the command has from `least` to `most` words (itself included);
 // prints what is wrong when not.
@@ -155,16 +156,7 @@ int Run(const Options& options) {
 
 int Demo(const Options& options) {
     if (!CountArgs(options, 1, 1, "demo")) return kMisuse;
-    std::fprintf(Out(), "== Booting the handheld in %s\n", options.root.c_str());
-    host::BootResult boot;
-    if (!BootOrReport(&boot)) return 1;
-    PrintDrivers();
-    std::fprintf(Out(), "== The device's folders\n");
-    Options ls = options;
-    ls.args = {"ls", "\\"};
-    List(ls);
-    DemoBcspTransport();
-    return Shutdown();
+    return Tour(options);
 }
 
 }  // namespace handheld

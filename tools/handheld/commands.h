@@ -29,6 +29,8 @@ int Demo(const Options& options);
 // and shuts it down after (0, or 1 having said why the registry was not saved).
 bool BootOrReport(host::BootResult* result);
 int Shutdown();
+// Lists the drivers the booted device loaded.
+void PrintDrivers();
 // While set, the device already runs in this process for every command
 // (handheld screen serves it): commands use it as it is, neither booting
 // nor shutting it down.

@@ -107,10 +107,22 @@ std::unique_ptr<radio::RadioModel> FarEndOfCom1() {
     std::string tty;
     for (const auto& d : host::ListActiveDevices())
         if (d.name == u"COM1:") tty = Setting(d.active_key, u"TtyPath", u"");
+    if (backend == "pty" && !tty.empty()) {
+        // The pseudo-terminal's other end is free: the radio model takes it,
+        // as `handheld radio --tty` would.
+        radio::RadioSettings settings;
+        settings.pace = true;
+        std::string error;
+        auto model = radio::RadioModel::OnTty(tty, settings, &error);
+        if (model)
+            std::printf("  radio model on COM1's pseudo-terminal %s\n", tty.c_str());
+        else
+            std::printf("  COM1 is the pseudo-terminal %s; the radio model cannot use it: %s\n", tty.c_str(),
+                        error.c_str());
+        return model;
+    }
     if (backend == "pty")
-        std::printf(
-            "  COM1 is a pseudo-terminal (%s): the radio is whatever runs on it, e.g. handheld radio --tty %s\n",
-            tty.empty() ? "not open" : tty.c_str(), tty.empty() ? "PATH" : tty.c_str());
+        std::printf("  COM1 is a pseudo-terminal that is not open: no radio\n");
     else
         std::printf("  COM1 is the %s line %s: the radio is whatever is on its far end\n", backend.c_str(),
                     tty.empty() ? Setting(kRadioPort, u"Path", u"(no path)").c_str() : tty.c_str());
@@ -178,7 +190,7 @@ int Radio(const Options& options) {
     return 0;
 }
 
-void DemoBcspTransport() {
+bool DemoBcspTransport() {
     std::printf("== The BCSP transport: Uartlink and the radio on COM1\n");
     const std::u16string uartlink_key = u"Drivers\\BuiltIn\\Uartlink";
     if (!host::RegistryKeyExists(HKEY_LOCAL_MACHINE, uartlink_key)) host::WriteDefaultRegistry();
@@ -187,11 +199,12 @@ void DemoBcspTransport() {
     auto model = FarEndOfCom1();
     HANDLE driver = ActivateDevice(uartlink_key.c_str(), 0);
     if (driver == nullptr) {
-        std::printf("  Uartlink.dll did not load (error %u); skipped\n", GetLastError());
+        std::printf("  Uartlink.dll did not load (error %u)\n", GetLastError());
         if (port) DeactivateDevice(port);
-        return;
+        return false;
     }
     std::printf("  Uartlink loaded as BTD1: (HKLM\\%s)\n", Narrow(uartlink_key).c_str());
+    bool answered = false;
     {
         DemoStack stack;
         DWORD start = GetTickCount();
@@ -204,12 +217,14 @@ void DemoBcspTransport() {
             const BYTE address[] = {0x09, 0x10, 0x00};
             BYTE event[260];
             DWORD length = sizeof event;
-            if (stack.Command(reset, sizeof reset, event, &length)) {
+            bool reset_ok = stack.Command(reset, sizeof reset, event, &length) && length > 5 && event[5] == 0;
+            if (reset_ok) {
                 std::printf("  HCI_Reset          -> event %s (Command Complete, status 0x%02X)\n",
                             Hex(event, length).c_str(), length > 5 ? event[5] : 0xFF);
             }
             length = sizeof event;
-            if (stack.Command(address, sizeof address, event, &length) && length >= 12) {
+            if (reset_ok && stack.Command(address, sizeof address, event, &length) && length >= 12) {
+                answered = true;
                 std::printf("  HCI_Read_BD_ADDR   -> %02X:%02X:%02X:%02X:%02X:%02X\n", event[11], event[10], event[9],
                             event[8], event[7], event[6]);
             }
@@ -218,6 +233,7 @@ void DemoBcspTransport() {
     DeactivateDevice(driver);
     model.reset();
     if (port) DeactivateDevice(port);
+    return answered;
 }
 
 }  // namespace handheld

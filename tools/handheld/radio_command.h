@@ -9,8 +9,9 @@ namespace handheld {
 // handheld radio --tty PATH [--pace] [--crc] [--silent] [--loss N] [--seconds N]
 int Radio(const Options& options);
 
-// Brings Uartlink up against an in-process radio model on the booted
-// device and shows an HCI command answered.
-void DemoBcspTransport();
+// Brings Uartlink up against the radio model on the booted device (on
+// COM1's in-process line, or on its pseudo-terminal) and shows HCI commands
+// answered; whether the radio answered them.
+bool DemoBcspTransport();
 
 }  // namespace handheld

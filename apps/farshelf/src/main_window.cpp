@@ -101,6 +101,7 @@ BOOL PickAndConnect(BOOL atStart) {
     g_fs.statusText[FS_PATH_UNITS - 1] = 0;
     DialogBoxParamW(g_fs.instance, MAKEINTRESOURCEW(IDD_FS_WORKING), g_fs.main, WorkingDlgProc,
                     reinterpret_cast<LPARAM>(request));
+    LocalFree(request);  // the request lives until the dialog has ended
     return TRUE;
 }
 

@@ -130,7 +130,6 @@ BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                 MessageBeep(MB_ICONHAND);
             auto* request = reinterpret_cast<WorkingRequest*>(lParam);
             const BOOL started = request != nullptr && StartRequest(dialog, *request);
-            LocalFree(request);
             // Nothing runs that would ever close it.
             if (!started) PostMessageW(dialog, WM_CLOSE, 0, 0);
             return TRUE;
@@ -173,8 +172,11 @@ INT_PTR RunWorking(WORD code, const ObexTpTarget* target) {
     request->code = code;
     if (target != nullptr) request->target = *target;
     if (code == FS_REQ_SETPATH || code == FS_REQ_SETPATH_CREATE) g_fs.getState = FS_SEL_NONE;
-    return DialogBoxParamW(g_fs.instance, MAKEINTRESOURCEW(IDD_FS_WORKING), g_fs.main, WorkingDlgProc,
-                           reinterpret_cast<LPARAM>(request));
+    // The request lives until the dialog has ended (or never started).
+    const INT_PTR result = DialogBoxParamW(g_fs.instance, MAKEINTRESOURCEW(IDD_FS_WORKING), g_fs.main, WorkingDlgProc,
+                                           reinterpret_cast<LPARAM>(request));
+    LocalFree(request);
+    return result;
 }
 
 INT_PTR RunWorkingFor(WORD code, const WCHAR* name) {

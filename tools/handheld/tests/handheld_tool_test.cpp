@@ -236,6 +236,26 @@ TEST_F(HandheldTool, TheDemoTellsWhatCom1IsAttachedTo) {
     EXPECT_NE(demo.output.find("HCI_Reset"), std::string::npos) << demo.output;  // and it answers there
 }
 
+// The tour on a fresh root: every step that the build can take passes and
+// leaves its pictures; the far handheld received and imported the card.
+TEST_F(HandheldTool, TheTourPassesEveryStepWithPictures) {
+    Result tour = RunOn(Root(), {"demo"});
+    ASSERT_EQ(tour.code, 0) << tour.output;
+    EXPECT_EQ(tour.output.find("FAILED"), std::string::npos) << tour.output;
+    for (const char* words : {"radio model on COM1's pseudo-terminal", "HCI_Reset", "\"Far handheld\" with Object Push",
+                              "Lobcast.exe exited with 0", "Pitchbox.dll answered 0",
+                              "Tess Tour  +44 20 7946 0018  tess@example.org", "Pictures of each step are in"})
+        EXPECT_NE(tour.output.find(words), std::string::npos) << words << "\n" << tour.output;
+    // Through Pairguide when the build has it, else by the air's own bonding.
+    EXPECT_TRUE(tour.output.find("favourite serial device and bonded by PIN") != std::string::npos ||
+                tour.output.find("PIN both sides were given: bonded") != std::string::npos)
+        << tour.output;
+    size_t pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Root() / "tour" / "pictures"))
+        pictures += entry.path().extension() == ".png" ? 1 : 0;
+    EXPECT_GE(pictures, 3u);
+}
+
 // ---- Exports --------------------------------------------------------------------------
 
 TEST_F(HandheldTool, ExportNeverReplacesALinkFifoOrFolder) {

@@ -3,8 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace host::posix {
+class ChildProgram;
+}
 
 namespace host_testing {
 
@@ -20,7 +25,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    bool started() const { return pid_ > 0; }
+    bool started() const;
     // Asks it to end (SIGTERM) and waits; returns its exit code, or -1.
     int Stop();
     // Waits for it to end by itself; returns its exit code, or -1 when a
@@ -28,7 +33,7 @@ public:
     int Wait();
 
 private:
-    int pid_ = -1;
+    std::unique_ptr<host::posix::ChildProgram> program_;
 };
 
 }  // namespace host_testing

@@ -1,0 +1,156 @@
+// The tour: this process is the first handheld; a child `handheld` process
+// on a root of its own is the second, serving Object Push on the air. Each
+// step says what it shows, acts, checks what came of it and leaves
+// pictures; the tour stops at the first step that fails.
+#include "tour.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "arguments.h"
+#include "tour_state.h"
+
+namespace handheld {
+namespace {
+
+using namespace tour;
+
+struct Step {
+    const char* name;
+    const char* shows;
+    const char16_t* module;   // the program the step needs (null: always there)
+    bool (*run)(TourState&);  // null: the program is not driven by the tour yet
+};
+
+constexpr Step kSteps[] = {
+    {"boot",
+     "Boot with every driver; COM1 on a pseudo-terminal with the radio model on its far end; the BCSP "
+     "link and the radio's first HCI commands",
+     nullptr, BootWithRadioOnAPty},
+    {"air", "A second handheld comes on the air serving Object Push; this handheld finds it", nullptr,
+     FarHandheldOnTheAir},
+    {"pairguide", "Pairing through Pairguide: the wizard finds the other handheld and bonds with it by PIN",
+     u"Pairguide.exe", PairThroughPairguide},
+    {"pair", "Bonding with the second handheld by PIN", nullptr, PairWithPin},
+    {"peerview", "The device window lists the other handheld that the search found", u"Peerview.exe",
+     ListTheFarHandheldInPeerview},
+    {"lobcast", "Business cards exchanged with Lobcast.exe, the peer picked in the device picker", u"Lobcast.exe",
+     ExchangeCardsWithLobcast},
+    {"pitchbox", "A contact sent with the send add-in Pitchbox from the contacts program", u"Pitchbox.dll",
+     SendContactWithPitchbox},
+    {"contacts", "The received card imported into the second handheld's contacts", nullptr, ImportOnTheFarHandheld},
+    {"phoneguide", "A favourite phone set with Phoneguide, its virtual COM port reaching the other handheld",
+     u"Phoneguide.exe", nullptr},
+    {"catchbox", "A business card pushed from the other handheld, received and imported by the inbox server Catchbox",
+     u"Catchbox.dll", ReceiveACardWithCatchbox},
+    {"farshelf", "The other handheld's shared folder browsed and a file fetched with Farshelf", u"Farshelf.exe",
+     FetchAFileWithFarshelf},
+    {"beampanel", "The infrared ports applet: the infrared ports switched off to free their COM port", u"Beampanel.cpl",
+     SwitchInfraredOffInBeampanel},
+    {"installhook", "The package installed and removed through its setup library Installhook", u"Installhook.dll",
+     InstallAndRemoveWithInstallhook},
+};
+
+// A step that hangs (a window nobody answers) ends the tour with its
+// reason instead of leaving it waiting.
+class StepWatch {
+public:
+    explicit StepWatch(TourState& t) : tour_(t), thread_([this] { Watch(); }) {}
+    ~StepWatch() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void Begin(int step) {
+        std::lock_guard<std::mutex> guard(lock_);
+        step_ = step;
+        changed_.notify_all();
+    }
+    void End() { Begin(0); }
+
+private:
+    void Watch() {
+        std::unique_lock<std::mutex> guard(lock_);
+        while (!done_) {
+            if (step_ == 0) {
+                changed_.wait(guard);
+                continue;
+            }
+            int step = step_;
+            if (changed_.wait_for(guard, kStepLimit, [&] { return done_ || step_ != step; })) continue;
+            std::printf("  FAILED: the step did not end within %lld seconds\n",
+                        static_cast<long long>(kStepLimit.count()));
+            std::fflush(stdout);
+            tour_.far.Stop();
+            std::fprintf(stderr, "handheld: the tour stopped at step %d\n", step);
+            std::_Exit(1);
+        }
+    }
+
+    static constexpr std::chrono::seconds kStepLimit{120};
+    TourState& tour_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int step_ = 0;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// Whether the build holds the device module (<name>.so beside the tool).
+bool InThisBuild(const char16_t* module) {
+    std::string name = Narrow(module);
+    name = name.substr(0, name.find_last_of('.')) + ".so";
+    return std::filesystem::exists(host::posix::ThisProgram().parent_path() / name);
+}
+
+}  // namespace
+
+int Tour(const Options& options) {
+    TourState t(options);
+    std::error_code ec;
+    std::filesystem::remove_all(t.folder, ec);
+    std::filesystem::create_directories(t.pictures, ec);
+    if (ec) return Fail("cannot make " + t.pictures.string() + ": " + ec.message());
+    // The two handhelds meet on an air of their own.
+    std::filesystem::create_directories(t.folder / "air");
+    ::setenv("HANDHELD_AIR_DIR", (t.folder / "air").c_str(), 1);
+    std::printf("The tour: two handhelds, %s and %s\n", options.root.c_str(), t.farRoot.c_str());
+    int number = 0, failed = 0;
+    StepWatch watch(t);
+    for (const Step& step : kSteps) {
+        std::printf("\n== %d. %s\n", ++number, step.shows);
+        std::fflush(stdout);
+        if (step.module && !InThisBuild(step.module)) {
+            std::printf("  %s: not in this build\n", Narrow(step.module).c_str());
+            continue;
+        }
+        if (step.run == nullptr) {
+            std::printf("  %s is in this build; the tour does not drive it yet\n", Narrow(step.module).c_str());
+            continue;
+        }
+        watch.Begin(number);
+        bool passed = step.run(t);
+        watch.End();
+        if (!passed) {
+            std::printf("  FAILED: %s\n", t.why.c_str());
+            failed = number;
+            break;
+        }
+        std::printf("  ok\n");
+    }
+    int shutdown = t.Finish();
+    std::printf("\nPictures of each step are in %s\n", t.pictures.c_str());
+    std::fflush(stdout);
+    if (failed) return Fail("the tour stopped at step " + std::to_string(failed));
+    return shutdown;
+}
+
+}  // namespace handheld

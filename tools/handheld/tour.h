@@ -1,0 +1,12 @@
+// handheld demo: the guided tour on two handhelds, step by step, with a
+// picture of each step.
+#pragma once
+
+#include "commands.h"
+
+namespace handheld {
+
+// Runs every step in order and stops at the first that fails (non-zero).
+int Tour(const Options& options);
+
+}  // namespace handheld

@@ -1,0 +1,156 @@
+#include "tour_state.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <commctrl.h>
+
+#include "air/rendezvous.h"
+#include "air/settings.h"
+#include "air/tcp_air.h"
+#include "window/window_services.h"
+
+namespace handheld::tour {
+
+const CBdAddress kFarAddress(0x00B002, 0x3B, 0x000A);
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool WriteDeviceFile(const char16_t* path, const std::string& text) {
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool wrote =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+    CloseHandle(file);
+    return wrote;
+}
+
+ProgramGuard::~ProgramGuard() {
+    Close(5000);
+    CloseHandle(program_.process);
+    CloseHandle(program_.thread);
+}
+
+bool ProgramGuard::Close(DWORD ms) {
+    if (WaitForSingleObject(program_.process, 0) == WAIT_OBJECT_0) return true;
+    for (const host::WindowSnapshot& w : host::SnapshotWindows())
+        if (w.parent == nullptr && w.process_id == program_.process_id) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
+    return WaitForSingleObject(program_.process, ms) == WAIT_OBJECT_0;
+}
+
+HWND WaitForWindow(const char16_t* window_class, const char16_t* title) {
+    for (int i = 0; i < 500; ++i) {
+        if (HWND found = FindWindowW(window_class, title); found && IsWindowVisible(found)) return found;
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+std::vector<std::u16string> Labels(HWND list) {
+    std::vector<std::u16string> labels;
+    int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        WCHAR text[256] = {};
+        LVITEMW item{};
+        item.pszText = text;
+        item.cchTextMax = 255;
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        labels.emplace_back(text);
+    }
+    return labels;
+}
+
+bool FindOnTheAir(const CBdAddress& address, BYTE channel, std::u16string* name) {
+    auto settings = host::air::ReadAirSettings();
+    host::air::Rendezvous rendezvous(settings.rendezvous.empty() ? host::air::Rendezvous::DefaultFolder()
+                                                                 : settings.rendezvous);
+    for (int tries = 0; tries < 500; ++tries, Sleep(20)) {
+        for (const host::air::PeerEntry& entry : rendezvous.List()) {
+            if (entry.address != address || !entry.channels.count(channel)) continue;
+            if (name) *name = entry.name;
+            return true;
+        }
+    }
+    return false;
+}
+
+TourState::TourState(const Options& o)
+    : folder(o.root / "tour"),
+      pictures(folder / "pictures"),
+      farRoot(folder / "far-handheld"),
+      farLog(folder / "far-handheld.log"),
+      user(pictures),
+      options(o) {}
+
+int TourState::Finish() {
+    user.Stop();
+    far.Stop();
+    if (rfc != nullptr) ReleaseRfcInterface(rfc);
+    rfc = nullptr;
+    if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
+    ShareRunningDevice(false);
+    if (!booted) return 0;
+    booted = false;
+    return Shutdown();
+}
+
+bool TourState::Failed(const std::string& reason) {
+    why = reason;
+    return false;
+}
+
+int TourState::RunFar(const std::vector<std::string>& args, std::string* output) {
+    std::vector<std::string> all = {"--root", farRoot.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    host::posix::ChildProgram child;
+    std::string error;
+    std::filesystem::path log = folder / "far-command.log";
+    if (!child.Start(host::posix::ThisProgram(), all, log, "", &error)) {
+        why = "the tool does not start for the far handheld: " + error;
+        return -1;
+    }
+    int code = child.Wait();
+    std::string text = ReadText(log);
+    if (output) *output = text;
+    if (code != 0) why = "handheld " + args[0] + " on the far handheld: " + text;
+    return code;
+}
+
+bool TourState::StartFar(const std::vector<std::string>& flags) {
+    // A far handheld left behind by a tour that was killed ends by itself.
+    std::vector<std::string> args = {"--root", farRoot.string(), "air", "inbox", "--pin", "-", "--seconds", "600"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    std::string error;
+    if (!far.Start(host::posix::ThisProgram(), args, farLog, std::string(kPin) + "\n", &error))
+        return Failed("the far handheld does not start: " + error);
+    if (!FarSays("ready")) return Failed("the far handheld did not come up: " + ReadText(farLog));
+    return true;
+}
+
+bool TourState::FarSays(const std::string& words, int seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        if (ReadText(farLog).find(words) != std::string::npos) return true;
+        if (!far.Running()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+int TourState::Command(int (*command)(const Options&), std::vector<std::string> args) {
+    Options o = options;
+    o.args = std::move(args);
+    std::fflush(stdout);
+    int code = command(o);
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace handheld::tour

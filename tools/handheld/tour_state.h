@@ -1,0 +1,99 @@
+// What the tour's steps share: the two handhelds, the person at this one,
+// the far handheld's commands and the step's reason for failing.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "corvex.h"
+#include "modules/programs.h"
+#include "posix/child_program.h"
+#include "tour_user.h"
+
+namespace handheld::tour {
+
+// The far handheld, as the tour sets it up.
+extern const CBdAddress kFarAddress;
+inline constexpr char kFarAddressText[] = "00:0A:3B:00:B0:02";
+inline constexpr char16_t kFarPickText[] = u"00.0A.3B.00.B0.02";
+inline constexpr char kPin[] = "2468";
+// Where Object Push puts what it receives.
+inline constexpr char kInboxFolder[] = "My Documents/Bluetooth Shared Folder";
+
+std::string ReadText(const std::filesystem::path& path);
+// Writes `text` as the device's file `path` (replacing it); false when it cannot.
+bool WriteDeviceFile(const char16_t* path, const std::string& text);
+
+// A started program asked to close (and its handles closed) however the
+// step ends.
+class ProgramGuard {
+public:
+    explicit ProgramGuard(host::StartedProgram& program) : program_(program) {}
+    ~ProgramGuard();
+    ProgramGuard(const ProgramGuard&) = delete;
+    ProgramGuard& operator=(const ProgramGuard&) = delete;
+    // Asks its windows to close and waits up to `ms`: whether it ended.
+    bool Close(DWORD ms);
+
+private:
+    host::StartedProgram& program_;
+};
+
+// The visible top-level window of this class (and title, when given), waited
+// for up to ten seconds; null when none shows.
+HWND WaitForWindow(const char16_t* window_class, const char16_t* title = nullptr);
+
+// The first column of each row of a list view.
+std::vector<std::u16string> Labels(HWND list);
+
+// Waits up to ten seconds for the handheld of this address to be on the
+// air serving `channel`; its name in `name`.
+bool FindOnTheAir(const CBdAddress& address, BYTE channel, std::u16string* name = nullptr);
+
+struct TourState {
+    std::filesystem::path folder, pictures, farRoot, farLog;
+    host::posix::ChildProgram far;
+    TourUser user;
+    IRfc* rfc = nullptr;
+    std::string why;  // the failing step's reason
+    bool booted = false;
+    Options options;
+
+    explicit TourState(const Options& o);
+    ~TourState() { Finish(); }
+    // Ends the far handheld, leaves the air and switches this handheld
+    // off: 0, or 1 when its registry was not saved.
+    int Finish();
+    // Says why the step failed; false.
+    bool Failed(const std::string& reason);
+    // Runs the tool on the far handheld's root and waits: its exit code,
+    // its output in `output`.
+    int RunFar(const std::vector<std::string>& args, std::string* output = nullptr);
+    // Starts the far handheld serving (Object Push, or with `flags`
+    // "--folders" File Transfer) and waits until it serves.
+    bool StartFar(const std::vector<std::string>& flags);
+    // Waits for the far handheld to print `words` within a line.
+    bool FarSays(const std::string& words, int seconds = 20);
+    // Runs one of the tool's commands on this (running) handheld.
+    int Command(int (*command)(const Options&), std::vector<std::string> args);
+};
+
+// The steps: each acts, checks what came of it, and says why not (Failed).
+bool BootWithRadioOnAPty(TourState& t);
+bool FarHandheldOnTheAir(TourState& t);
+bool PairThroughPairguide(TourState& t);
+bool PairWithPin(TourState& t);
+bool ExchangeCardsWithLobcast(TourState& t);
+bool SendContactWithPitchbox(TourState& t);
+bool ImportOnTheFarHandheld(TourState& t);
+bool ListTheFarHandheldInPeerview(TourState& t);
+bool ReceiveACardWithCatchbox(TourState& t);
+bool FetchAFileWithFarshelf(TourState& t);
+bool SwitchInfraredOffInBeampanel(TourState& t);
+bool InstallAndRemoveWithInstallhook(TourState& t);
+
+}  // namespace handheld::tour

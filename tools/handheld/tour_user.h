@@ -1,0 +1,69 @@
+// The person at the tour's handheld: watches for the windows the programs
+// show, takes a picture of each as it appears, and answers them as a user
+// would, through their controls: the device picker picks the far handheld,
+// the PIN prompt gets the PIN, a message box its default button, and a
+// step's own windows what the step says.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace handheld {
+
+class TourUser {
+public:
+    // What the user does with a window of this title (after its picture).
+    struct Answer {
+        std::u16string title;
+        std::function<void(HWND)> act;
+    };
+    // A message box as it was shown.
+    struct Box {
+        std::u16string caption, text;
+    };
+
+    explicit TourUser(std::filesystem::path pictures);
+    ~TourUser();
+
+    // Watches while a step runs; pictures are named after `step`. The
+    // picker picks the device whose address text is `pick`, the PIN
+    // prompt is given `pin`; `answers` for the step's own windows.
+    void Start(const std::string& step, const std::u16string& pick, const std::u16string& pin,
+               std::vector<Answer> answers = {});
+    void Stop();
+    // A picture of the whole screen now, as "<n>-<name>.png"; its path, or empty.
+    std::filesystem::path Snap(const std::string& name);
+    // The titles of the windows seen since Start, in order.
+    std::vector<std::u16string> Seen();
+    // The message boxes shown since Start.
+    std::vector<Box> Boxes();
+
+private:
+    void Watch();
+    void Act(HWND window, const std::u16string& title);
+    void PickDevice(HWND picker);
+    int ShowBox(const std::u16string& text, const std::u16string& caption, UINT type);
+
+    std::filesystem::path pictures_;
+    std::string step_;
+    std::u16string pick_, pin_;
+    std::vector<Answer> answers_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex lock_;
+    std::set<HWND> known_;
+    std::vector<std::u16string> seen_;
+    std::vector<Box> boxes_;
+    std::vector<std::pair<std::u16string, int>> openBoxes_;  // caption, the button to press
+    int count_ = 0;
+};
+
+}  // namespace handheld
