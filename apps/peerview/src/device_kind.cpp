@@ -20,10 +20,10 @@ constexpr DWORD kKeepClass = 0xFF;
 
 // In order: a later match wins.
 constexpr MinorOverride kOverrides[] = {
-    {kMajorComputer, 4, true, {2, 11}},   // handheld
-    {kMajorComputer, 5, true, {2, 12}},   // palm-sized
-    {kMajorImaging, 4, false, {kKeepClass, 13}},  // display
-    {kMajorImaging, 8, false, {kKeepClass, 14}},  // camera
+    {kMajorComputer, 4, true, {2, 11}},            // handheld
+    {kMajorComputer, 5, true, {2, 12}},            // palm-sized
+    {kMajorImaging, 4, false, {kKeepClass, 13}},   // display
+    {kMajorImaging, 8, false, {kKeepClass, 14}},   // camera
     {kMajorImaging, 16, false, {kKeepClass, 15}},  // scanner
     {kMajorImaging, 32, false, {8, 9}},            // printer
 };

@@ -40,6 +40,7 @@ struct SearchState {
     BYTE name_status = 0;
     std::atomic<int> countdown{0};
     std::atomic<bool> animation_stop{true};
+    HANDLE animation_wake = nullptr;  // set with the stop flag, so a stop ends the frame's wait at once
     HWND page = nullptr;
     HWND results = nullptr;
     HANDLE inquiry_thread = nullptr;
@@ -68,6 +69,8 @@ int IsKnownAddress(LPCWSTR address);
 void StartInquiry(HWND page, DWORD seconds);
 void StartSearchAnimation(HWND page);
 void EndSearchAnimation(HWND page);
+// Sets the animation stop flag (the search's end and the service browse's).
+void StopSearchAnimation();
 void StartCountdown(HWND page, DWORD seconds);
 // Stops the animation and the countdown and waits for every search thread
 // that was started (the inquiry ends by its events or StopEvent).

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int kFirstColumnWidth = 235;
-constexpr int kTypeColumnWidth = 135;    // times the screen scale
+constexpr int kTypeColumnWidth = 135;     // times the screen scale
 constexpr int kAddressColumnWidth = 125;  // times the screen scale
 constexpr int kUncheckedImage = 1;
 constexpr DWORD kStatusPageTimeout = 4;  // with results: some devices answered
@@ -136,7 +136,8 @@ void ClearResultRows(HWND list) {
 void HandleInquiryComplete(DWORD status, DWORD count, const HcmInquiryResult* results) {
     ProgramState& app = App();
     SearchState& search = Search();
-    if (app.stack_up != 0 && ((status == kStatusPageTimeout && count == 0) || (status != 0 && status != kStatusPageTimeout))) {
+    if (app.stack_up != 0 &&
+        ((status == kStatusPageTimeout && count == 0) || (status != 0 && status != kStatusPageTimeout))) {
         ShowStatusBox(IDS_INQUIRY_FAILED, status, app.window, MB_SETFOREGROUND);
     }
     SetEvent(app.events[kEventCountdownStop]);
@@ -154,7 +155,8 @@ void HandleInquiryComplete(DWORD status, DWORD count, const HcmInquiryResult* re
 void HandleCompletion(DWORD status, bool scan_enable) {
     ProgramState& app = App();
     if (scan_enable) {
-        if ((status & 0xFF) != 0 && app.stack_up != 0) ShowStatusBox(IDS_SCAN_ENABLE_FAILED, status & 0xFF, app.window, 0);
+        if ((status & 0xFF) != 0 && app.stack_up != 0)
+            ShowStatusBox(IDS_SCAN_ENABLE_FAILED, status & 0xFF, app.window, 0);
         SetEvent(app.events[kEventCompletionB]);
     } else {
         if (status != 0 && app.stack_up != 0) ShowStatusBox(IDS_AUTHENTICATION_FAILED, status, nullptr, 0);

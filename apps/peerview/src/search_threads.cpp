@@ -31,7 +31,7 @@ DWORD WINAPI SearchAnimationThread(LPVOID parameter) {
         DWORD shown = GetTickCount();
         SendMessageW(icon_control, STM_SETICON, reinterpret_cast<WPARAM>(icons[frame]), 0);
         frame = (frame + 1) % kFrames;
-        Sleep(LeftOf(kFrameMs, shown));
+        WaitForSingleObject(search.animation_wake, LeftOf(kFrameMs, shown));
     }
     SendMessageW(icon_control, STM_SETICON, 0, 0);
     for (HICON icon : icons) {
@@ -75,12 +75,24 @@ void Join(HANDLE& thread) {
 void StartSearchAnimation(HWND page) {
     SearchState& search = Search();
     Join(search.animation_thread);
+    if (search.animation_wake == nullptr) search.animation_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (search.animation_wake == nullptr) {
+        MessageBeep(MB_ICONHAND);
+        return;
+    }
+    ResetEvent(search.animation_wake);
     search.animation_stop = false;
     search.animation_thread = StartSearchThread(SearchAnimationThread, page);
 }
 
+void StopSearchAnimation() {
+    SearchState& search = Search();
+    search.animation_stop = true;
+    if (search.animation_wake != nullptr) SetEvent(search.animation_wake);
+}
+
 void EndSearchAnimation(HWND page) {
-    Search().animation_stop = true;
+    StopSearchAnimation();
     for (int control : {kIdResultsList, kIdResultsText}) ShowWindow(GetDlgItem(page, control), SW_SHOW);
     for (int control : {kIdStatusText, kIdAnimation, kIdProgressBar, kIdProgressText}) {
         ShowWindow(GetDlgItem(page, control), SW_HIDE);
@@ -101,8 +113,10 @@ void StartCountdown(HWND page, DWORD seconds) {
 void JoinSearchThreads() {
     SearchState& search = Search();
     Join(search.inquiry_thread);
-    search.animation_stop = true;
+    StopSearchAnimation();
     SetEvent(App().events[kEventCountdownStop]);
     Join(search.animation_thread);
     Join(search.countdown_thread);
+    if (search.animation_wake != nullptr) CloseHandle(search.animation_wake);
+    search.animation_wake = nullptr;
 }

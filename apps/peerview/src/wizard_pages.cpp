@@ -179,14 +179,13 @@ DWORD WINAPI ServiceBrowseThread(LPVOID parameter) {
         BrowseDeviceServices(address, false);
     }
     addresses.RemoveAll();
-    Search().animation_stop = true;
+    StopSearchAnimation();
     PostMessageW(page, WM_SDP_BROWSE_DONE, 0, 0);
     return 0;
 }
 
 void StartServiceBrowse(HWND page) {
     JoinServiceBrowse();
-    Search().animation_stop = false;
     g_browse_thread = CreateThread(nullptr, 0, ServiceBrowseThread, page, 0, nullptr);
     if (g_browse_thread == nullptr) PostMessageW(page, WM_SDP_BROWSE_DONE, 0, 0);
 }

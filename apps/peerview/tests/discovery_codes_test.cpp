@@ -36,7 +36,8 @@ TEST(PeerviewDiscoveryCodes, ParsingReadsByPositionAndCountsOddCharactersAsZero)
     for (const Case& c : cases) {
         BD_ADDR address{0xFFFFFF, 0xFF, 0xFFFF};
         ParseAddressText(&address, c.text);
-        EXPECT_EQ(address.LAP, c.lap) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)).size();
+        EXPECT_EQ(address.LAP, c.lap)
+            << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)).size();
         EXPECT_EQ(address.UAP, c.uap);
         EXPECT_EQ(address.NAP, c.nap);
     }
@@ -51,23 +52,23 @@ TEST(PeerviewDiscoveryCodes, TheClassOfDeviceGivesTheTypeAndIcon) {
         DWORD icon;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0},     // miscellaneous
-        {0, 1, 3, 3, 3},     // computer
-        {0, 1, 4, 2, 11},    // handheld
-        {0, 1, 5, 2, 12},    // palm-sized
-        {0, 2, 1, 1, 1},     // phone
-        {0, 3, 0, 4, 4},     // access point
-        {0, 4, 1, 5, 5},     // audio
-        {0, 5, 0, 6, 6},     // peripheral
-        {2, 5, 0, 6, 9},     // peripheral that renders
-        {8, 5, 0, 6, 9},     // peripheral with object transfer
-        {0, 6, 8, 7, 14},    // camera
-        {0, 6, 32, 8, 9},    // printer
-        {0, 6, 40, 8, 9},    // printer with a camera: the printer wins
-        {0, 6, 20, 7, 15},   // display and scanner: the scanner wins
-        {0, 6, 0, 7, 9},     // imaging without a kind
-        {10, 7, 0, 9, 9},    // wearable rendering and transferring objects
-        {2, 31, 0, 9, 10},   // uncategorised
+        {0, 0, 0, 0, 0},    // miscellaneous
+        {0, 1, 3, 3, 3},    // computer
+        {0, 1, 4, 2, 11},   // handheld
+        {0, 1, 5, 2, 12},   // palm-sized
+        {0, 2, 1, 1, 1},    // phone
+        {0, 3, 0, 4, 4},    // access point
+        {0, 4, 1, 5, 5},    // audio
+        {0, 5, 0, 6, 6},    // peripheral
+        {2, 5, 0, 6, 9},    // peripheral that renders
+        {8, 5, 0, 6, 9},    // peripheral with object transfer
+        {0, 6, 8, 7, 14},   // camera
+        {0, 6, 32, 8, 9},   // printer
+        {0, 6, 40, 8, 9},   // printer with a camera: the printer wins
+        {0, 6, 20, 7, 15},  // display and scanner: the scanner wins
+        {0, 6, 0, 7, 9},    // imaging without a kind
+        {10, 7, 0, 9, 9},   // wearable rendering and transferring objects
+        {2, 31, 0, 9, 10},  // uncategorised
     };
     for (const Case& c : cases) {
         DeviceKind kind = KindOfDevice(c.service, c.major, c.minor);

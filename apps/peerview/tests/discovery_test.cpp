@@ -13,8 +13,8 @@ namespace peerview_test {
 namespace {
 
 const AirDevice kHandheld{0x334455, 0x22, 0x0011, u"Pocket handheld", 0x000110};  // computer, handheld
-const AirDevice kPhone{0x0C0D0E, 0x0B, 0x000A, u"Office phone", 0x5A020C};       // phone, object transfer
-const AirDevice kPrinter{0x789ABC, 0x56, 0x1234, u"Laser printer", 0x040680};    // imaging, printer
+const AirDevice kPhone{0x0C0D0E, 0x0B, 0x000A, u"Office phone", 0x5A020C};        // phone, object transfer
+const AirDevice kPrinter{0x789ABC, 0x56, 0x1234, u"Laser printer", 0x040680};     // imaging, printer
 const AirDevice kNameless{0x010203, 0x04, 0x0506, u"", 0x000100};                 // computer without a name
 
 using PeerviewDiscovery = PeerviewWizardTest;
@@ -34,9 +34,9 @@ TEST_F(PeerviewDiscovery, DevicesOnTheAirAreListedWithTheirNamesTypesAndAddresse
     ASSERT_EQ(rows.size(), 3u);
     std::vector<std::u16string> seen;
     for (const auto& row : rows) seen.push_back(row[0] + u"|" + row[1] + u"|" + row[2]);
-    EXPECT_EQ(Sorted(seen), Sorted({u"Pocket handheld|Handheld|" + kHandheld.Address(),
-                                    u"Office phone|Phone|" + kPhone.Address(),
-                                    u"Laser printer|Printer|" + kPrinter.Address()}));
+    EXPECT_EQ(Sorted(seen),
+              Sorted({u"Pocket handheld|Handheld|" + kHandheld.Address(), u"Office phone|Phone|" + kPhone.Address(),
+                      u"Laser printer|Printer|" + kPrinter.Address()}));
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(host_testing::IsListItemChecked(Results(page), i));
     auto inquiries = stack_.CallsTo("IHcmLink::Inquiry");
     ASSERT_EQ(inquiries.size(), 1u);

@@ -18,13 +18,22 @@ void PeerviewWizardTest::AddToAir(const AirDevice& device) {
 
 HWND PeerviewWizardTest::Page() const { return host_testing::FindDialog(kWizardTitle); }
 
+HWND PeerviewWizardTest::WaitForPage(WizardPage kind) const {
+    HWND page = nullptr;
+    bool shown = host_testing::WaitUntil([&] {
+        page = Page();
+        return page != nullptr && IsWindowVisible(page) && KindOf(page) == kind;
+    });
+    return shown ? page : nullptr;
+}
+
 WizardPage PeerviewWizardTest::KindOf(HWND page) {
     if (page == nullptr) return WizardPage::kNone;
     if (GetDlgItem(page, 1012) != nullptr) return WizardPage::kOptions;
     if (GetDlgItem(page, 1017) != nullptr) return WizardPage::kSearching;
     if (GetDlgItem(page, 1024) != nullptr) return WizardPage::kBrowse;
     return host_testing::ControlText(GetDlgItem(page, kWizNext)) == u"Finish" ? WizardPage::kFinish
-                                                                                 : WizardPage::kIntro;
+                                                                              : WizardPage::kIntro;
 }
 
 HWND PeerviewWizardTest::OpenWizard() {
@@ -36,29 +45,28 @@ HWND PeerviewWizardTest::OpenWizard() {
 
 namespace {
 
-HWND AfterTap(HWND page, int button, const std::function<HWND()>& find) {
+// The page that follows once the tapped one is gone: a message sent to the
+// main window is served by the next page's loop, or by the main loop when
+// the wizard ended, so the answer is settled either way.
+HWND AfterTap(HWND window, HWND page, int button, const std::function<HWND()>& find) {
     EXPECT_TRUE(host_testing::Click(GetDlgItem(page, button)));
-    HWND next = nullptr;
-    EXPECT_TRUE(host_testing::WaitUntil([&] {
-        if (IsWindow(page) && IsWindowVisible(page)) return false;
-        next = find();
-        return next == nullptr || IsWindowVisible(next);
-    }));
-    return next;
+    EXPECT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(page); }));
+    SendMessageW(window, WM_NULL, 0, 0);
+    return find();
 }
 
 }  // namespace
 
 HWND PeerviewWizardTest::Next(HWND page) {
-    return AfterTap(page, kWizNext, [this] { return Page(); });
+    return AfterTap(window(), page, kWizNext, [this] { return Page(); });
 }
 
 HWND PeerviewWizardTest::Back(HWND page) {
-    return AfterTap(page, kWizBack, [this] { return Page(); });
+    return AfterTap(window(), page, kWizBack, [this] { return Page(); });
 }
 
 HWND PeerviewWizardTest::Cancel(HWND page) {
-    return AfterTap(page, kWizCancel, [this] { return Page(); });
+    return AfterTap(window(), page, kWizCancel, [this] { return Page(); });
 }
 
 bool PeerviewWizardTest::ResultsShown(HWND page) const {

@@ -33,6 +33,8 @@ protected:
     HWND OpenWizard();
     // The page showing now (null when the wizard is closed).
     HWND Page() const;
+    // Waits for a page of that kind to show: the page, or null.
+    HWND WaitForPage(WizardPage kind) const;
     static WizardPage KindOf(HWND page);
     // Taps Next (or Back, Cancel) and waits for another page, or for the wizard's end: the new page or null.
     HWND Next(HWND page);

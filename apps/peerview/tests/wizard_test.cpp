@@ -2,6 +2,8 @@
 // search, ticked rows stored, listed and written, the endings that added
 // nothing, a full known list, and pictures of every page at each screen
 // profile (<build>/pictures/peerview/wizard-<page>-<profile>.png).
+#include <thread>
+
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
@@ -48,8 +50,8 @@ TEST_F(PeerviewWizard, TheDurationFieldGivesTheInquiryLength) {
         auto inquiries = stack_.CallsTo("IHcmLink::Inquiry");
         ASSERT_EQ(inquiries.size(), before + 1);
         EXPECT_EQ(inquiries.back().args[1], c.length);
-        HWND finish = Page();
-        ASSERT_EQ(KindOf(finish), WizardPage::kFinish);
+        HWND finish = WaitForPage(WizardPage::kFinish);
+        ASSERT_NE(finish, nullptr);
         EXPECT_EQ(Next(finish), nullptr);
     }
 }
@@ -64,8 +66,9 @@ TEST_F(PeerviewWizard, TickedRowsAreStoredListedAndWrittenAndTheFinishHasNoBack)
     ASSERT_EQ(labels.size(), 3u);
     ASSERT_TRUE(host_testing::CheckListItem(results, 0, true));
     ASSERT_TRUE(host_testing::CheckListItem(results, 2, true));
-    HWND finish = Next(page);
-    ASSERT_EQ(KindOf(finish), WizardPage::kFinish) << "after the service browse";
+    Next(page);
+    HWND finish = WaitForPage(WizardPage::kFinish);
+    ASSERT_NE(finish, nullptr) << "after the service browse";
     EXPECT_FALSE(FinishOffersBack(finish));
     EXPECT_EQ(Labels(), (std::vector<std::u16string>{labels[0], labels[2]}));
     int stored = 0;
@@ -129,6 +132,22 @@ TEST_F(PeerviewWizard, ADeviceTheFullKnownListCannotHoldIsNotWrittenListedOrBrow
     EXPECT_EQ(Next(finish), nullptr);
 }
 
+TEST_F(PeerviewWizard, AnotherProgramsNewDevicesMessageRunsTheWizardAndIsAnsweredZeroAtItsEnd) {
+    Start();
+    LRESULT answer = -1;
+    std::thread other(
+        [&] { InOtherProcess([&] { answer = SendBtDevicesFolderMessage(WM_PEERVIEW_NEWDEVICES, 0, 0); }); });
+    HWND intro = WaitForPage(WizardPage::kIntro);
+    EXPECT_NE(intro, nullptr);
+    if (intro != nullptr) {
+        boxes_.Answer(IDYES);  // "Are you sure ...?"
+        host_testing::Click(GetDlgItem(intro, kWizCancel));
+    }
+    other.join();
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(Page(), nullptr);
+}
+
 TEST_F(PeerviewWizard, PicturesOfEveryPageAtEachScreenProfile) {
     AddToAir(kFirst);
     AddToAir(kSecond);
@@ -139,7 +158,8 @@ TEST_F(PeerviewWizard, PicturesOfEveryPageAtEachScreenProfile) {
         SCOPED_TRACE(name);
         Start();
         auto picture = [&](HWND page, const char* which) {
-            EXPECT_FALSE(host_testing::WriteWindowPicture(page, "peerview", std::string("wizard-") + which, name).empty());
+            EXPECT_FALSE(
+                host_testing::WriteWindowPicture(page, "peerview", std::string("wizard-") + which, name).empty());
         };
         HWND intro = OpenWizard();
         picture(intro, "intro");
@@ -149,13 +169,17 @@ TEST_F(PeerviewWizard, PicturesOfEveryPageAtEachScreenProfile) {
         ASSERT_TRUE(ResultsShown(page));
         ASSERT_TRUE(host_testing::CheckListItem(Results(page), 0, true));
         picture(page, "results");
-        HWND finish = Next(page);
+        Next(page);
+        HWND finish = WaitForPage(WizardPage::kFinish);
+        ASSERT_NE(finish, nullptr);
         picture(finish, "finish-added");
         EXPECT_EQ(Next(finish), nullptr);
         // A second run finds only the other device; nothing ticked.
         page = Next(Next(OpenWizard()));
         ASSERT_TRUE(ResultsShown(page));
-        finish = Next(page);
+        Next(page);
+        finish = WaitForPage(WizardPage::kFinish);
+        ASSERT_NE(finish, nullptr);
         picture(finish, "finish-none");
         EXPECT_EQ(Next(finish), nullptr);
         EXPECT_EQ(Close(), 0u);
