@@ -61,11 +61,8 @@ void ResolveNames(HWND page) {
     HWND bar = GetDlgItem(page, kIdProgressBar);
     for (int i = 0; i < rows; ++i) {
         SystemIdleTimerReset();
-        LVITEMW item{};
-        item.mask = LVIF_PARAM;
-        item.iItem = i;
-        if (!ListView_GetItem(list, &item) || item.lParam == 0) continue;
-        auto* record = reinterpret_cast<DeviceRecord*>(item.lParam);
+        DeviceRecord* record = RowRecord(list, i);
+        if (record == nullptr) continue;
         WCHAR progress[128];
         wsprintfW(progress, Text(IDS_PROGRESS_OF), i + 1, rows);
         SetPageText(page, kIdProgressText, progress);

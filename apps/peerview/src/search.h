@@ -61,6 +61,8 @@ void SetupResultsList(HWND list);
 // then holds the record): 1, or 0 when the row could not be inserted.
 int AddResultRow(HWND list, WORD service_class, BYTE major, BYTE minor, LPCWSTR name, LPCWSTR address,
                  DeviceRecord* record);
+// The record a row of a list view carries, or null.
+DeviceRecord* RowRecord(HWND list, int row);
 // Frees the record of every row and deletes the rows.
 void ClearResultRows(HWND list);
 // 1 when a known device has that address, compared without regard to case.

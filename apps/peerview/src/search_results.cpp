@@ -52,11 +52,8 @@ bool PassesSearch(const HcmInquiryResult& result, LPCWSTR address, DWORD filter)
 bool ResultsHoldAddress(HWND list, LPCWSTR address) {
     int rows = ListView_GetItemCount(list);
     for (int i = 0; i < rows; ++i) {
-        LVITEMW item{};
-        item.mask = LVIF_PARAM;
-        item.iItem = i;
-        if (!ListView_GetItem(list, &item) || item.lParam == 0) continue;
-        if (_wcsicmp(reinterpret_cast<DeviceRecord*>(item.lParam)->Address, address) == 0) return true;
+        const DeviceRecord* record = RowRecord(list, i);
+        if (record != nullptr && _wcsicmp(record->Address, address) == 0) return true;
     }
     return false;
 }
@@ -119,16 +116,19 @@ int AddResultRow(HWND list, WORD service_class, BYTE major, BYTE minor, LPCWSTR 
     return 1;
 }
 
+DeviceRecord* RowRecord(HWND list, int row) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (!ListView_GetItem(list, &item)) return nullptr;
+    return reinterpret_cast<DeviceRecord*>(item.lParam);
+}
+
 void ClearResultRows(HWND list) {
     if (list == nullptr) return;
     int rows = ListView_GetItemCount(list);
     for (int i = 0; i < rows; ++i) {
-        LVITEMW item{};
-        item.mask = LVIF_PARAM;
-        item.iItem = i;
-        if (ListView_GetItem(list, &item) && item.lParam != 0) {
-            FreeDeviceRecord(reinterpret_cast<DeviceRecord*>(item.lParam));
-        }
+        if (DeviceRecord* record = RowRecord(list, i)) FreeDeviceRecord(record);
     }
     ListView_DeleteAllItems(list);
 }

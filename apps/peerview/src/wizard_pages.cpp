@@ -107,11 +107,8 @@ BOOL AddTickedDevices(HWND page) {
     g_added = rows > 0 ? 0 : -1;
     NewDeviceAddresses().RemoveAll();
     for (int i = 0; i < rows; ++i) {
-        LVITEMW item{};
-        item.mask = LVIF_PARAM;
-        item.iItem = i;
-        if (!ListView_GetItem(list, &item) || item.lParam == 0) continue;
-        auto* record = reinterpret_cast<DeviceRecord*>(item.lParam);
+        DeviceRecord* record = RowRecord(list, i);
+        if (record == nullptr) continue;
         if (Ticked(list, i) && KeepDevice(record)) {
             ++g_added;
         } else {
@@ -135,11 +132,8 @@ DeviceRecord* ListedRecord(LPCWSTR address) {
     HWND list = App().list_view;
     int rows = ListView_GetItemCount(list);
     for (int i = 0; i < rows; ++i) {
-        LVITEMW item{};
-        item.mask = LVIF_PARAM;
-        item.iItem = i;
-        if (!ListView_GetItem(list, &item) || item.lParam == 0) continue;
-        auto* record = reinterpret_cast<DeviceRecord*>(item.lParam);
+        DeviceRecord* record = RowRecord(list, i);
+        if (record == nullptr) continue;
         if (_wcsicmp(record->Address, address) == 0) return record;
     }
     return nullptr;
