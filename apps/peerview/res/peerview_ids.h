@@ -22,7 +22,23 @@
 #define IDS_PORT_DESKTOP 169
 #define IDS_PORT_FAX 170
 #define IDS_PORT_COM 171
+#define IDS_SEARCHING 40020        // the searching page's status text while the inquiry runs
+#define IDS_SEARCH_PROGRESS 40021  // its progress text then
+#define IDS_PROGRESS_OF 40022      // "%d of %d"
+#define IDS_ADDED_ONE 40025        // finish text: one device added (%d)
+#define IDS_ADDED_MORE 40026       // finish text: %d devices added
+#define IDS_NOTHING_ADDED_TITLE 40028
+#define IDS_NOTHING_ADDED_TEXT 40029
+#define IDS_AUTHENTICATION_FAILED 40031  // a completion of the link failed (%d)
+#define IDS_SCAN_ENABLE_FAILED 40032
+#define IDS_INQUIRY_FAILED 40033
+#define IDS_RESOLVING_NAMES 40034
+#define IDS_NEW_DEVICES_TITLE 40035  // the new-device wizard's title; equal to the text below
 #define IDS_WIZARD_TITLE 40036
+#define IDS_COLUMN_ADDRESS 40049
+#define IDS_INTRO_TITLE 40074
+#define IDS_INTRO_TEXT 40075
+#define IDS_ADDED_TITLE 40076
 #define IDS_PORT_PHONE 40057
 
 // ---- Icons and bitmaps -------------------------------------------------------
@@ -34,6 +50,9 @@
 #define IDB_OVERLAY_LARGE 143
 #define IDI_DEVICE_FIRST 400  // device icons 400 to 415, by IconIndex 0 to 15
 #define IDI_DEVICE_COUNT 16
+#define IDB_WIZARD_PORTRAIT 109  // the new-device wizard's header pictures per screen shape
+#define IDB_WIZARD_LANDSCAPE 136
+#define IDB_WIZARD_SQUARE 329
 
 // ---- Menus and commands --------------------------------------------------------
 #define IDM_MENUBAR 300
@@ -51,3 +70,18 @@
 #define IDM_FAVORITES 40010
 #define IDM_DEVICE_MANAGER 40012
 #define IDM_CLOSE 40013
+
+// ---- New-device wizard pages -----------------------------------------------------
+#define IDC_FILTER_ALL 1002
+#define IDC_FILTER_PHONES 1003
+#define IDC_FILTER_ACCESS_POINTS 1004
+#define IDC_DURATION 1012
+#define IDC_FILTER_COMPUTERS 1013
+#define IDC_DURATION_SPIN 1014
+#define IDC_PROGRESS_BAR 1016
+#define IDC_RESULTS_LIST 1017
+#define IDC_STATUS_TEXT 1018
+#define IDC_ANIMATION 1020
+#define IDC_PROGRESS_TEXT 1021
+#define IDC_BROWSED_DEVICE 1024
+#define IDC_RESULTS_TEXT 1077

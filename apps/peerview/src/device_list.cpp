@@ -25,11 +25,6 @@ constexpr UINT kHeaders[kColumns] = {IDS_COLUMN_NAME, IDS_COLUMN_TYPE, IDS_COLUM
 constexpr DWORD kPortBits[] = {FAVORITE_PHONE, FAVORITE_LAP, FAVORITE_DESKTOP, FAVORITE_PRINTER,
                                FAVORITE_FAX,   FAVORITE_COM, FAVORITE_COM2};
 
-LPCWSTR TypeText(const DeviceRecord* record) {
-    DWORD device_class = record->DeviceClass;
-    return Text(device_class <= IDS_TYPE_LAST - IDS_TYPE_FIRST ? IDS_TYPE_FIRST + device_class : IDS_TYPE_UNKNOWN);
-}
-
 LPCWSTR ColumnText(const DeviceRecord* record, int column) {
     switch (column) {
         case 0:
@@ -102,6 +97,11 @@ void FillDisplayText(NMLVDISPINFOW* info) {
 }
 
 }  // namespace
+
+LPCWSTR TypeText(const DeviceRecord* record) {
+    DWORD device_class = record->DeviceClass;
+    return Text(device_class <= IDS_TYPE_LAST - IDS_TYPE_FIRST ? IDS_TYPE_FIRST + device_class : IDS_TYPE_UNKNOWN);
+}
 
 HWND CreateDeviceListView(HWND window) {
     ProgramState& app = App();

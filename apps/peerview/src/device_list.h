@@ -10,6 +10,8 @@
 
 constexpr int kDeviceListId = 1000;
 
+// The type text of the record's DeviceClass.
+LPCWSTR TypeText(const DeviceRecord* record);
 // Creates and fills the list view: the list, or null on failure.
 HWND CreateDeviceListView(HWND window);
 // Places the list below the command bar and sets the column widths for

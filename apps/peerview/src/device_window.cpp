@@ -8,6 +8,7 @@
 #include "hcm_link.h"
 #include "known_devices.h"
 #include "later_windows.h"
+#include "new_device_wizard.h"
 #include "nrvnapp.h"
 #include "peer_messages.h"
 #include "peerstore.h"

@@ -1,8 +1,30 @@
 #include "hcm_link.h"
 
+#include "search.h"
+
 namespace {
 
-class DeviceWindowSink : public HcmEventSink {};
+// The events discovery needs; they arrive on the stack's threads.
+class DeviceWindowSink : public HcmEventSink {
+public:
+    DWORD OnRemoteName(BYTE bStatus, LPCWSTR pszName) override {
+        HandleRemoteName(bStatus, pszName);
+        return 0;
+    }
+    DWORD OnModeChange(BYTE, WORD, BYTE, WORD) override { return 0; }
+    DWORD OnWriteScanEnableComplete(DWORD dwStatus) override {
+        HandleCompletion(dwStatus, true);
+        return 0;
+    }
+    DWORD OnWriteAuthenticationEnableComplete(DWORD dwStatus) override {
+        HandleCompletion(dwStatus, false);
+        return 0;
+    }
+    DWORD OnInquiryComplete(DWORD dwStatus, DWORD dwCount, const HcmInquiryResult* pResults) override {
+        HandleInquiryComplete(dwStatus, dwCount, pResults);
+        return 0;
+    }
+};
 
 DeviceWindowSink g_sink;
 IHcmLink* g_link = nullptr;

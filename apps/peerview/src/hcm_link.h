@@ -1,5 +1,5 @@
 // The program's host-controller-manager link, held from start to exit. Its
-// event sink answers nothing yet: discovery adds its events.
+// event sink passes the name, inquiry and completion events to the search.
 #pragma once
 
 #include <windows.h>

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "nrvnapp.h"
+#include "search.h"
 #include "settings.h"
 
 ProgramState& App() {
@@ -22,4 +23,6 @@ void ResetProgramState() {
     app.~ProgramState();
     new (&app) ProgramState();
     CurrentSettings() = Settings{{}, {}, 1, 0, 0, {}};
+    Search().seconds = kDefaultSearchSeconds;
+    Search().class_filter = kFilterAll;
 }

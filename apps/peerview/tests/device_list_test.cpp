@@ -21,7 +21,7 @@ std::u16string AddressOf(int n) {
 
 TEST_F(PeerviewList, ShowsEachDeviceWithItsTypeAndPairingInNameOrder) {
     StoreDevice(kAddressA, u"zeta phone", {.device_class = 1, .paired = 1});
-    StoreDevice(kAddressB, u"Alpha printer", {.device_class = 4});
+    StoreDevice(kAddressB, u"Alpha printer", {.device_class = 8});
     StoreDevice(kAddressC, u"beta", {.device_class = 42});  // beyond the type table
     Start();
     Command(IDM_VIEW_DETAILS);
@@ -31,9 +31,9 @@ TEST_F(PeerviewList, ShowsEachDeviceWithItsTypeAndPairingInNameOrder) {
 }
 
 TEST_F(PeerviewList, ColumnTapsSortByTypeAndByPairing) {
-    StoreDevice(kAddressA, u"b", {.device_class = 4, .paired = 0});
+    StoreDevice(kAddressA, u"b", {.device_class = 8, .paired = 0});
     StoreDevice(kAddressB, u"C", {.device_class = 1, .paired = 1});
-    StoreDevice(kAddressC, u"a", {.device_class = 4, .paired = 1});
+    StoreDevice(kAddressC, u"a", {.device_class = 8, .paired = 1});
     Start();
     Command(IDM_VIEW_DETAILS);
     ASSERT_TRUE(host_testing::TapListColumn(list(), 1));

@@ -12,8 +12,8 @@ using PeerviewPictures = PeerviewTest;
 TEST_F(PeerviewPictures, TheMainWindowInEachViewAtEachScreenProfile) {
     StoreDevice(kAddressA, u"Office phone",
                 {.device_class = 1, .paired = 1, .default_dev = FAVORITE_HEADSET, .icon = 1});
-    StoreDevice(kAddressB, u"Laser printer", {.device_class = 4, .icon = 4});
-    StoreDevice(kAddressC, u"Desk computer", {.device_class = 2, .icon = 2});
+    StoreDevice(kAddressB, u"Laser printer", {.device_class = 8, .icon = 9});
+    StoreDevice(kAddressC, u"Desk computer", {.device_class = 3, .icon = 3});
     for (const auto& profile : host_testing::HandheldScreens()) {
         host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
         std::string name =

@@ -271,8 +271,38 @@ def toolbar_button(index, c):
         c.rect(26, 17, 30, 30, INK)
 
 
+def search_frame(index):
+    """Frame `index` (0-11) of the search animation: a dot going round a handheld."""
+    import math
+
+    def figure(c):
+        c.box(11, 8, 21, 24, LIGHT)
+        angle = math.pi * 2 * index / 12 - math.pi / 2
+        c.disc(16 + 12 * math.cos(angle), 16 + 12 * math.sin(angle), 3, BLUE)
+    return figure
+
+
+def wizard_header(x, y, width):
+    """The wizard's header picture: a blue band fading to white, a lens on the right."""
+    t = x / float(width)
+    base = tuple(int(BLUE[i] + (WHITE[i] - BLUE[i]) * t) for i in range(3))
+    cx, cy = width - 34, 30
+    d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+    if 14 <= d <= 18:
+        return INK
+    if d < 14:
+        return PALE
+    if 10 <= y - cy + x - cx <= 14 and x > cx + 10 and y > cy + 10:
+        return INK
+    return base
+
+
 def main():
     write_ico('peerview.ico', program_icon)
+    for i in range(12):
+        write_ico('search%02d.ico' % (i + 1), search_frame(i))
+    for name, width in (('wizard_portrait', 240), ('wizard_landscape', 320), ('wizard_square', 240)):
+        write_bmp24(name + '.bmp', width, 60, lambda x, y, w=width: wizard_header(x, y, w))
     for i, figure in enumerate(DEVICE_FIGURES):
         write_ico('device%02d.ico' % i, figure)
     buttons = []

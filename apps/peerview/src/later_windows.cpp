@@ -1,3 +1,0 @@
-#include "later_windows.h"
-
-void RunNewDeviceWizard(HWND) {}

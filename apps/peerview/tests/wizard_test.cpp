@@ -1,0 +1,191 @@
+// The new-device wizard's pages and endings: the options read into the
+// search, ticked rows stored, listed and written, the endings that added
+// nothing, a full known list, and pictures of every page at each screen
+// profile (<build>/pictures/peerview/wizard-<page>-<profile>.png).
+#include <thread>
+
+#include "host_testing/common_controls_driver.h"
+#include "host_testing/dialog_driver.h"
+#include "host_testing/gdi.h"
+#include "host_testing/screen_driver.h"
+#include "wizard_driver.h"
+
+namespace peerview_test {
+namespace {
+
+const AirDevice kFirst{0x000001, 0x01, 0x0001, u"First phone", 0x000204};
+const AirDevice kSecond{0x000002, 0x02, 0x0002, u"Second phone", 0x000204};
+const AirDevice kThird{0x000003, 0x03, 0x0003, u"Third phone", 0x000204};
+
+using PeerviewWizard = PeerviewWizardTest;
+
+bool Registered(const std::u16string& address) {
+    HKEY key = nullptr;
+    std::u16string path = std::u16string(kDevicesKey) + u"\\" + address;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, 0, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+TEST_F(PeerviewWizard, TheDurationFieldGivesTheInquiryLength) {
+    struct Case {
+        const char16_t* typed;
+        DWORD length;
+    };
+    // Empty: ten seconds; typed values are kept within the spin control's 1 to 20.
+    const Case cases[] = {{u"", 8}, {u"5", 4}, {u"1", 1}, {u"20", 16}, {u"0", 1}, {u"99", 16}};
+    Start();
+    for (const Case& c : cases) {
+        std::u16string typed = c.typed;
+        SCOPED_TRACE(std::string(typed.begin(), typed.end()));
+        size_t before = stack_.CountCalls("IHcmLink::Inquiry");
+        HWND intro = OpenWizard();
+        HWND options = Next(intro);
+        ASSERT_EQ(KindOf(options), WizardPage::kOptions);
+        EXPECT_EQ(host_testing::CheckState(GetDlgItem(options, 1002)), static_cast<UINT>(BST_CHECKED));
+        EXPECT_EQ(host_testing::ControlText(GetDlgItem(options, 1012)), u"10");
+        SetDlgItemTextW(options, 1012, c.typed);
+        HWND page = Next(options);
+        ASSERT_TRUE(ResultsShown(page));  // nothing on the air: straight to the finish page
+        auto inquiries = stack_.CallsTo("IHcmLink::Inquiry");
+        ASSERT_EQ(inquiries.size(), before + 1);
+        EXPECT_EQ(inquiries.back().args[1], c.length);
+        HWND finish = WaitForPage(WizardPage::kFinish);
+        ASSERT_NE(finish, nullptr);
+        EXPECT_EQ(Next(finish), nullptr);
+    }
+}
+
+TEST_F(PeerviewWizard, TickedRowsAreStoredListedAndWrittenAndTheFinishHasNoBack) {
+    for (const AirDevice& device : {kFirst, kSecond, kThird}) AddToAir(device);
+    Start();
+    HWND page = SearchWith();
+    ASSERT_TRUE(ResultsShown(page));
+    HWND results = Results(page);
+    auto labels = host_testing::ListLabels(results);
+    ASSERT_EQ(labels.size(), 3u);
+    ASSERT_TRUE(host_testing::CheckListItem(results, 0, true));
+    ASSERT_TRUE(host_testing::CheckListItem(results, 2, true));
+    Next(page);
+    HWND finish = WaitForPage(WizardPage::kFinish);
+    ASSERT_NE(finish, nullptr) << "after the service browse";
+    EXPECT_FALSE(FinishOffersBack(finish));
+    EXPECT_EQ(Labels(), (std::vector<std::u16string>{labels[0], labels[2]}));
+    int stored = 0;
+    for (const AirDevice& device : {kFirst, kSecond, kThird}) stored += Registered(device.Address()) ? 1 : 0;
+    EXPECT_EQ(stored, 2);
+    DeviceRecord first = ReadBack(kFirst.Address());
+    if (first.DeviceName[0] != 0) {
+        EXPECT_EQ(first.DeviceClass, 1u);
+        EXPECT_EQ(first.MajorCoD, 2);
+        EXPECT_EQ(first.MinorCoD, 1);
+    }
+    EXPECT_EQ(Next(finish), nullptr);
+}
+
+TEST_F(PeerviewWizard, NoRowTickedEndsOnAFinishPageWhoseBackLeadsToTheOptions) {
+    AddToAir(kFirst);
+    Start();
+    HWND page = SearchWith();
+    ASSERT_TRUE(ResultsShown(page));
+    HWND finish = Next(page);
+    ASSERT_EQ(KindOf(finish), WizardPage::kFinish);
+    EXPECT_TRUE(FinishOffersBack(finish));
+    EXPECT_TRUE(Labels().empty());
+    EXPECT_FALSE(Registered(kFirst.Address()));
+    HWND options = Back(finish);
+    EXPECT_EQ(KindOf(options), WizardPage::kOptions);
+    boxes_.Answer(IDYES);  // "Are you sure ...?"
+    EXPECT_EQ(Cancel(options), nullptr);
+}
+
+TEST_F(PeerviewWizard, CancelAfterTheResultsEndsTheWizardWithNothingStored) {
+    AddToAir(kFirst);
+    AddToAir(kSecond);
+    Start();
+    HWND page = SearchWith();
+    ASSERT_TRUE(ResultsShown(page));
+    ASSERT_TRUE(host_testing::CheckListItem(Results(page), 0, true));
+    boxes_.Answer(IDYES);
+    EXPECT_EQ(Cancel(page), nullptr);
+    EXPECT_TRUE(Labels().empty());
+    EXPECT_FALSE(Registered(kFirst.Address()));
+}
+
+TEST_F(PeerviewWizard, ADeviceTheFullKnownListCannotHoldIsNotWrittenListedOrBrowsed) {
+    for (int i = 0; i < 100; ++i) {
+        WCHAR address[24];
+        wsprintfW(address, u"10.00.00.00.00.%02x", i);
+        StoreDevice(address, u"Known");
+    }
+    AddToAir(kFirst);
+    Start();
+    ASSERT_EQ(Labels().size(), 100u);
+    HWND page = SearchWith();
+    ASSERT_TRUE(ResultsShown(page));
+    ASSERT_TRUE(host_testing::CheckListItem(Results(page), 0, true));
+    HWND finish = Next(page);
+    ASSERT_EQ(KindOf(finish), WizardPage::kFinish);
+    EXPECT_TRUE(FinishOffersBack(finish)) << "nothing was added";
+    EXPECT_EQ(Labels().size(), 100u);
+    EXPECT_FALSE(Registered(kFirst.Address()));
+    EXPECT_EQ(Next(finish), nullptr);
+}
+
+TEST_F(PeerviewWizard, AnotherProgramsNewDevicesMessageRunsTheWizardAndIsAnsweredZeroAtItsEnd) {
+    Start();
+    LRESULT answer = -1;
+    std::thread other(
+        [&] { InOtherProcess([&] { answer = SendBtDevicesFolderMessage(WM_PEERVIEW_NEWDEVICES, 0, 0); }); });
+    HWND intro = WaitForPage(WizardPage::kIntro);
+    EXPECT_NE(intro, nullptr);
+    if (intro != nullptr) {
+        boxes_.Answer(IDYES);  // "Are you sure ...?"
+        host_testing::Click(GetDlgItem(intro, kWizCancel));
+    }
+    other.join();
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(Page(), nullptr);
+}
+
+TEST_F(PeerviewWizard, PicturesOfEveryPageAtEachScreenProfile) {
+    AddToAir(kFirst);
+    AddToAir(kSecond);
+    for (const auto& profile : host_testing::HandheldScreens()) {
+        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
+        std::string name =
+            std::to_string(profile.width) + "x" + std::to_string(profile.height) + "@" + std::to_string(profile.dpi);
+        SCOPED_TRACE(name);
+        Start();
+        auto picture = [&](HWND page, const char* which) {
+            EXPECT_FALSE(
+                host_testing::WriteWindowPicture(page, "peerview", std::string("wizard-") + which, name).empty());
+        };
+        HWND intro = OpenWizard();
+        picture(intro, "intro");
+        HWND options = Next(intro);
+        picture(options, "options");
+        HWND page = Next(options);
+        ASSERT_TRUE(ResultsShown(page));
+        ASSERT_TRUE(host_testing::CheckListItem(Results(page), 0, true));
+        picture(page, "results");
+        Next(page);
+        HWND finish = WaitForPage(WizardPage::kFinish);
+        ASSERT_NE(finish, nullptr);
+        picture(finish, "finish-added");
+        EXPECT_EQ(Next(finish), nullptr);
+        // A second run finds only the other device; nothing ticked.
+        page = Next(Next(OpenWizard()));
+        ASSERT_TRUE(ResultsShown(page));
+        Next(page);
+        finish = WaitForPage(WizardPage::kFinish);
+        ASSERT_NE(finish, nullptr);
+        picture(finish, "finish-none");
+        EXPECT_EQ(Next(finish), nullptr);
+        EXPECT_EQ(Close(), 0u);
+        for (const AirDevice& device : {kFirst, kSecond}) DeleteDeviceRecord(device.Address().c_str());
+    }
+}
+
+}  // namespace
+}  // namespace peerview_test
