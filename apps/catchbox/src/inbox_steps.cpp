@@ -96,8 +96,9 @@ void ConvertReceivedVcf(WCHAR* path) {
 void SetUpInbox() {
     ReadOwnerNames();
     RootInboxPath();
-    CreateInboxFolder();
     for (int attempt = 0; attempt < 2; ++attempt) {
+        // The default folder too is made here: nothing else is sure to have made it yet.
+        CreateInboxFolder();
         if (ChooseInboxAsRoot()) return;
         FallBackToDefaultInbox();
     }

@@ -20,6 +20,7 @@
 #include <host_testing/window_driver.h>
 
 #include "air/address_text.h"
+#include "air/configured_air.h"
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air/tcp_air.h"
@@ -72,6 +73,9 @@ protected:
     void SetUp() override {
         ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
         ASSERT_TRUE(host::air::WriteAirDword(u"Enabled", 1));
+        // The stack outlives each test and the last one took it off the air:
+        // put it on this test's air (the stack starts there when it is new).
+        host::air::InstallConfiguredAir();
     }
     void TearDown() override {
         Exit();

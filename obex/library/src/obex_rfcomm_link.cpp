@@ -12,9 +12,11 @@
 
 #include <tandrel.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <new>
+#include <vector>
 
 #include "obex_engine.h"
 #include "obex_records.h"
@@ -55,6 +57,11 @@ std::atomic<HWND> g_window{nullptr};
 // wait here until the record has finished with what it sent.
 int g_framesInFlight = 0;
 std::deque<CRfcData*> g_deferred;
+// Sides whose link went down while frames were in flight. A peer may close
+// as soon as it has our last answer, and its down can be queued ahead of
+// that answer's WM_OBEX_DATA_SENT: the down waits for it, so the operation
+// the answer ended is complete, not aborted.
+std::vector<WPARAM> g_deferredDowns;
 bool g_callbackRegistered = false;
 DWORD g_callbackCookie = 0;
 bool g_stackMarked = false;  // the stack went down or is starting: rebuild when it is up
@@ -272,6 +279,7 @@ HWND SetUpTransport(bool createWindow) {
 void DropDeferredData() {
     for (CRfcData* message : g_deferred) delete message;
     g_deferred.clear();
+    g_deferredDowns.clear();
 }
 
 // Messages still queued for the window carry objects and the transmit buffer.
@@ -340,6 +348,11 @@ void OnTransportUp(WPARAM param) {
 }
 
 void OnTransportDown(WPARAM param) {
+    if (g_framesInFlight > 0 || !g_deferred.empty()) {
+        if (std::find(g_deferredDowns.begin(), g_deferredDowns.end(), param) == g_deferredDowns.end())
+            g_deferredDowns.push_back(param);
+        return;
+    }
     if (OBEX_FSM* machine = Machine()) machine->SetFrameSize(kObexDefaultFrameSize);
     Side& side = SideOf(param);
     if (!LinkInUse(side)) return;
@@ -389,10 +402,19 @@ void OnDataReceived(CRfcData* message) {
     Parse(message);
 }
 
+// The downs that waited, once nothing sent or received is pending.
+void DeliverDeferredDowns() {
+    if (g_framesInFlight > 0 || !g_deferred.empty()) return;
+    std::vector<WPARAM> downs;
+    downs.swap(g_deferredDowns);
+    for (WPARAM param : downs) OnTransportDown(param);
+}
+
 void OnDataSent(BYTE* buffer) {
     if (g_framesInFlight > 0) --g_framesInFlight;
     ObexTransmitComplete(ActiveRecord(), buffer);
     ParseDeferredData();
+    DeliverDeferredDowns();
 }
 
 // The link layer goes while the window stays. What its threads posted and

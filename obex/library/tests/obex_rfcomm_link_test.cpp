@@ -487,25 +487,39 @@ TEST_F(ObexRfcommLink, EmptyDataIndicationIsDropped) {
     EXPECT_EQ(client.events, std::vector<BYTE>{OBCE_COMPLETE});
 }
 
-// A quick peer's next request can reach the window ahead of the message
-// that gives back the buffer of the server's answer: it waits until the
-// answer is wholly sent, and is served then.
-TEST_F(ObexRfcommLink, RequestAheadOfTheSentAnswerWaitsForIt) {
-    ConnectServer();
-    const HWND window = obex::TransportWindow();
-    const BYTE channel = obex::ListeningChannel();
-    auto postData = [&](const Bytes& bytes) {
+// A quick peer's next message can reach the window ahead of the one that
+// gives back the buffer of the server's answer. The fixture plays that
+// order: the peer's request is answered, and its WM_OBEX_DATA_SENT is held.
+class ObexRfcommLinkAhead : public ObexRfcommLink {
+protected:
+    void SetUp() override {
+        ObexRfcommLink::SetUp();
+        ConnectServer();
+        window = obex::TransportWindow();
+        channel = obex::ListeningChannel();
+    }
+    bool PostPeerData(const Bytes& bytes) {
         return PostMessageW(
             window, WM_OBEX_DATA_RECEIVED, 0,
             reinterpret_cast<LPARAM>(new CRfcDataIndication(channel, static_cast<WORD>(bytes.size()), bytes.data())));
-    };
-    ASSERT_TRUE(postData(Hex("80 0007 10 00 0400")));
-    MSG msg;
-    ASSERT_TRUE(PeekMessageW(&msg, window, WM_OBEX_DATA_RECEIVED, WM_OBEX_DATA_RECEIVED, PM_REMOVE));
-    DispatchMessageW(&msg);  // the CONNECT is answered
+    }
+    // The request is answered; the answer's WM_OBEX_DATA_SENT goes to `sent`.
+    void AnswerHoldingSent(const Bytes& request, MSG* sent) {
+        ASSERT_TRUE(PostPeerData(request));
+        MSG msg;
+        ASSERT_TRUE(PeekMessageW(&msg, window, WM_OBEX_DATA_RECEIVED, WM_OBEX_DATA_RECEIVED, PM_REMOVE));
+        DispatchMessageW(&msg);
+        ASSERT_TRUE(PeekMessageW(sent, window, WM_OBEX_DATA_SENT, WM_OBEX_DATA_SENT, PM_REMOVE));
+    }
+    HWND window = nullptr;
+    BYTE channel = 0;
+};
+
+// The next request waits until the answer is wholly sent, and is served then.
+TEST_F(ObexRfcommLinkAhead, RequestAheadOfTheSentAnswerWaitsForIt) {
     MSG sent;
-    ASSERT_TRUE(PeekMessageW(&sent, window, WM_OBEX_DATA_SENT, WM_OBEX_DATA_SENT, PM_REMOVE));
-    ASSERT_TRUE(postData(Hex("81 0003")));
+    ASSERT_NO_FATAL_FAILURE(AnswerHoldingSent(Hex("80 0007 10 00 0400"), &sent));  // CONNECT
+    ASSERT_TRUE(PostPeerData(Hex("81 0003")));
     ASSERT_TRUE(PostMessageW(window, sent.message, sent.wParam, sent.lParam));
     const Bytes answers = PeerReceived(channel, 10);
     ASSERT_EQ(answers.size(), 10u);
@@ -515,6 +529,19 @@ TEST_F(ObexRfcommLink, RequestAheadOfTheSentAnswerWaitsForIt) {
     EXPECT_EQ(server.events,
               (std::vector<BYTE>{OBSE_CONNECT_REQUEST, OBSE_OP_COMPLETE, OBSE_DISCONNECT_REQUEST, OBSE_OP_COMPLETE}));
     EXPECT_TRUE(obex::IsConnected(server.get()));
+}
+
+// A peer that closes as soon as it has the answer to its DISCONNECT: its
+// link's down waits too, so the DISCONNECT completes and the link goes down
+// after it.
+TEST_F(ObexRfcommLinkAhead, DownAheadOfTheSentAnswerWaitsForIt) {
+    MSG sent;
+    ASSERT_NO_FATAL_FAILURE(AnswerHoldingSent(Hex("81 0003"), &sent));  // DISCONNECT
+    ASSERT_TRUE(PostMessageW(window, WM_OBEX_TRANSPORT_DOWN, 0, 0));
+    ASSERT_TRUE(PostMessageW(window, sent.message, sent.wParam, sent.lParam));
+    ASSERT_TRUE(Pump([&] { return Has(server, OBSE_TRANSPORT_DOWN); }));
+    EXPECT_EQ(server.events, (std::vector<BYTE>{OBSE_DISCONNECT_REQUEST, OBSE_OP_COMPLETE, OBSE_TRANSPORT_DOWN}));
+    EXPECT_EQ(server->transport.state, kSideIdle);
 }
 
 }  // namespace

@@ -284,6 +284,8 @@ TEST_F(ObexAppClientTcpTest, LinkLostAfterItWasUpIsReported) {
     Connect();
     server.DropConnection();
     ASSERT_TRUE(hooks.WaitForReport(OBAPP_CLIENT_REPORT, u"Transport Layer connection disconnected."));
+    // The loss is handed to the program after it is reported.
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return !hooks.Of(HookCall::kTransportLost).empty(); }));
     std::vector<HookCall> lost = hooks.Of(HookCall::kTransportLost);
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_EQ(lost[0].value, 1u);
@@ -294,6 +296,8 @@ TEST_F(ObexAppClientTcpTest, ConnectToNobodyIsReportedAsUnableToConnect) {
     const ObexTpTarget nobody{OBTRANSPORT_BLUETOOTH, 0x123456, 0x00, 0x0000, 1};
     EXPECT_EQ(program.Call([&] { return OBAPP_TpConnect(&nobody); }), OBRES_PENDING);
     ASSERT_TRUE(hooks.WaitForReport(OBAPP_CLIENT_REPORT, u"Unable to connect to OBEX server."));
+    // The loss is handed to the program after it is reported.
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return !hooks.Of(HookCall::kTransportLost).empty(); }));
     std::vector<HookCall> lost = hooks.Of(HookCall::kTransportLost);
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_EQ(lost[0].value, 0u);
