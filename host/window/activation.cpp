@@ -37,9 +37,14 @@ void InvalidateFamily(HWND hwnd) {
     for (HWND h : family) Invalidate(h, nullptr, true);
 }
 
-}  // namespace
+// How an activation treats the foreground window.
+enum class Foreground {
+    kFollow,           // it follows when the thread's active window had it (or nobody had)
+    kTake,             // it moves to the window
+    kIfStillTheTarget  // a request from another thread: dropped when a later one moved it elsewhere
+};
 
-void ActivateOnThisThread(HWND hwnd, bool make_foreground) {
+void Activate(HWND hwnd, Foreground foreground) {
     const DWORD self = GetCurrentThreadId();
     HWND old = nullptr;
     bool focus_in_old = false;
@@ -50,9 +55,13 @@ void ActivateOnThisThread(HWND hwnd, bool make_foreground) {
             Window* w = m.Find(hwnd);
             if (w == nullptr || w->thread_id != self) return;
         }
+        // The request was queued while the caller went on; a later foreground
+        // change (from any thread) wins over it.
+        if (foreground == Foreground::kIfStillTheTarget && m.foreground != hwnd) return;
         ThreadWindows& tw = m.threads[self];
         old = tw.active;
-        if (hwnd != nullptr && (make_foreground || m.foreground == old || m.foreground == nullptr)) {
+        const bool take = foreground != Foreground::kFollow;
+        if (hwnd != nullptr && (take || m.foreground == old || m.foreground == nullptr)) {
             m.foreground = hwnd;
             MoveToFront(m.top_level, hwnd);
         } else if (hwnd == nullptr && m.foreground == old) {
@@ -80,6 +89,14 @@ void ActivateOnThisThread(HWND hwnd, bool make_foreground) {
     if (hwnd != nullptr)
         CallProcedure(hwnd, WM_ACTIVATE, ActivateParam(WA_ACTIVE, hwnd), reinterpret_cast<LPARAM>(old));
 }
+
+}  // namespace
+
+void ActivateOnThisThread(HWND hwnd, bool make_foreground) {
+    Activate(hwnd, make_foreground ? Foreground::kTake : Foreground::kFollow);
+}
+
+void ActivateForegroundRequest(HWND hwnd) { Activate(hwnd, Foreground::kIfStillTheTarget); }
 
 void ActivateOther(HWND hwnd) {
     HWND next = nullptr;
@@ -304,7 +321,7 @@ BOOL SetForegroundWindow(HWND hWnd) {
         // Another thread activates its own window when it next pumps; the
         // caller does not wait for it.
         queue->Send(std::make_shared<host::SentMessage>([target]() -> LRESULT {
-            ActivateOnThisThread(target, true);
+            ActivateForegroundRequest(target);
             return 0;
         }));
     }

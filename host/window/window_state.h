@@ -135,6 +135,9 @@ LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Activation on the calling thread (the window's own thread).
 void ActivateOnThisThread(HWND hwnd, bool make_foreground);
+// Serves a foreground request another thread queued for `hwnd`: nothing
+// when the foreground has moved on since.
+void ActivateForegroundRequest(HWND hwnd);
 // Moves activation away from `hwnd` (hidden or being destroyed), to its owner
 // or the next visible top-level window of its thread.
 void ActivateOther(HWND hwnd);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <future>
+
 #include "host_testing/window_driver.h"
 #include "test_window.h"
 
@@ -104,6 +106,23 @@ TEST(HostWindowFocus, ForegroundOfAnotherThreadsWindowActivatesItThere) {
     EXPECT_EQ(other.Call([] { return GetFocus(); }), theirs);
     other.Run([&] { DestroyWindow(theirs); });
     EXPECT_EQ(GetForegroundWindow(), nullptr);
+}
+
+TEST(HostWindowFocus, AQueuedForegroundRequestLosesToALaterOne) {
+    host_testing::UiThread other;
+    HWND theirs = other.Call([] { return MakeWindow(nullptr, WS_OVERLAPPED); });
+    other.WaitIdle();
+    ScopedWindow mine(MakeWindow(nullptr, WS_OVERLAPPED));
+    // The other thread is busy, so the request for its window waits in its queue.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    other.Start([released] { released.wait(); });
+    EXPECT_TRUE(SetForegroundWindow(theirs));
+    EXPECT_TRUE(SetForegroundWindow(mine.get()));
+    release.set_value();
+    other.WaitIdle();
+    EXPECT_EQ(GetForegroundWindow(), mine.get()) << "the earlier request, served late, took the foreground back";
+    other.Run([&] { DestroyWindow(theirs); });
 }
 
 TEST(HostWindowGeometry, RectanglesFollowTheFrameAndMovesSendSizeAndMove) {
