@@ -49,6 +49,7 @@ TEST_F(FrameworkPocketPcSample, ANoteTypedBeforeTheScreenTurnsIsKeptInTheNewLayo
         const std::string first = std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(dpi);
         const std::string turned = std::to_string(height) + "x" + std::to_string(width) + "@" + std::to_string(dpi);
         SCOPED_TRACE(first);
+        const int screen_dpi = dpi;  // a structured binding cannot be captured by the lambda below
         host_testing::ClearShellHistory();
         host_testing::ScriptLaunch(u"peghelp.exe", ERROR_SUCCESS);
         host_testing::DialogScript script;
@@ -79,7 +80,7 @@ TEST_F(FrameworkPocketPcSample, ANoteTypedBeforeTheScreenTurnsIsKeptInTheNewLayo
 
             // The help icon at the title bar's right end, measured from the screen's edge.
             int screen_width = GetSystemMetrics(SM_CXSCREEN);
-            if (dpi > 96) {
+            if (screen_dpi > 96) {
                 host_testing::Tap(note, screen_width - 25, 26);
             } else {
                 host_testing::Tap(note, screen_width - 14, 13);

@@ -32,6 +32,9 @@ public:
     // Runs `start` and waits (bounded) for the operation's end: true when it
     // completed, false when it was aborted or never ended.
     bool RunOperation(const std::function<ObexStatus()>& start);
+    // Waits until the program's thread has nothing left to handle (the handler
+    // that reported an end has returned).
+    void WaitIdle() { thread_.WaitIdle(); }
 
 private:
     host_testing::UiThread thread_{u"lobcast.exe"};

@@ -177,6 +177,7 @@ TEST_F(ObexAppClientTcpTest, AbortedGetLeavesNoPartialFileAndIsNotReceived) {
     }),
               OBRES_PENDING);
     ASSERT_NE(WaitClientEnd(from), -1);
+    program.WaitIdle();  // the handler that reported the end erases the partial file after its report
     EXPECT_TRUE(hooks.Of(HookCall::kReceived).empty());
     EXPECT_EQ(ReadDeviceFile(u"\\big.bin"), Text("older"));
     EXPECT_FALSE(TemporaryFileIn(u""));
