@@ -34,9 +34,9 @@ constexpr Folder kFolders[] = {
 // Creates each missing folder on the way; ERROR_SUCCESS or why not.
 DWORD CreateFolders(std::u16string_view path) {
     for (size_t cut = path.find(u'\\', 1);; cut = path.find(u'\\', cut + 1)) {
-        const std::u16string part(path.substr(0, cut));
-        if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-            const DWORD attributes = GetFileAttributesW(part.c_str());
+        const std::u16string prefix(path.substr(0, cut));
+        if (!CreateDirectoryW(prefix.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            const DWORD attributes = GetFileAttributesW(prefix.c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
                 return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_PATH_NOT_FOUND;
         }
