@@ -111,20 +111,12 @@ LRESULT ComboBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return SetCurrent(hwnd, state, index);
         case CB_GETLBTEXT:
             return CopyItemText(state.items, index, lParam);  // CB_ERR when there is no such item
-        case CB_GETLBTEXTLEN: {
-            const ItemList::Item* item = state.items.At(index);
-            return item ? static_cast<LRESULT>(item->text.size()) : CB_ERR;
-        }
-        case CB_GETITEMDATA: {
-            const ItemList::Item* item = state.items.At(index);
-            return item ? static_cast<LRESULT>(item->data) : CB_ERR;
-        }
-        case CB_SETITEMDATA: {
-            ItemList::Item* item = state.items.At(index);
-            if (item == nullptr) return CB_ERR;
-            item->data = static_cast<ULONG_PTR>(lParam);
-            return CB_OKAY;
-        }
+        case CB_GETLBTEXTLEN:
+            return ItemTextLength(state.items, index);
+        case CB_GETITEMDATA:
+            return ItemData(state.items, index);
+        case CB_SETITEMDATA:
+            return SetItemData(state.items, index, lParam);
         case CB_FINDSTRING:
         case CB_FINDSTRINGEXACT:
             return state.items.Find(index, TextOf(lParam), message == CB_FINDSTRINGEXACT);

@@ -53,4 +53,21 @@ LRESULT CopyItemText(const ItemList& items, int index, LPARAM buffer) {
     return static_cast<LRESULT>(item->text.size());
 }
 
+LRESULT ItemTextLength(const ItemList& items, int index) {
+    const ItemList::Item* item = items.At(index);
+    return item ? static_cast<LRESULT>(item->text.size()) : -1;
+}
+
+LRESULT ItemData(const ItemList& items, int index) {
+    const ItemList::Item* item = items.At(index);
+    return item ? static_cast<LRESULT>(item->data) : -1;
+}
+
+LRESULT SetItemData(ItemList& items, int index, LPARAM data) {
+    ItemList::Item* item = items.At(index);
+    if (item == nullptr) return -1;
+    item->data = static_cast<ULONG_PTR>(data);
+    return 0;
+}
+
 }  // namespace host::controls

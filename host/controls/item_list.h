@@ -46,4 +46,11 @@ private:
 // when there is no such item.
 LRESULT CopyItemText(const ItemList& items, int index, LPARAM buffer);
 
+// The answers list boxes and combo boxes share for one item: its text's
+// length, its data value, or a new data value set (0); -1 when there is no
+// such item (LB_ERR and CB_ERR alike).
+LRESULT ItemTextLength(const ItemList& items, int index);
+LRESULT ItemData(const ItemList& items, int index);
+LRESULT SetItemData(ItemList& items, int index, LPARAM data);
+
 }  // namespace host::controls

@@ -196,20 +196,12 @@ LRESULT ListBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return state.items.count();
         case LB_GETTEXT:
             return CopyItemText(state.items, index, lParam);  // LB_ERR when there is no such item
-        case LB_GETTEXTLEN: {
-            const ItemList::Item* item = state.items.At(index);
-            return item ? static_cast<LRESULT>(item->text.size()) : LB_ERR;
-        }
-        case LB_GETITEMDATA: {
-            const ItemList::Item* item = state.items.At(index);
-            return item ? static_cast<LRESULT>(item->data) : LB_ERR;
-        }
-        case LB_SETITEMDATA: {
-            ItemList::Item* item = state.items.At(index);
-            if (item == nullptr) return LB_ERR;
-            item->data = static_cast<ULONG_PTR>(lParam);
-            return 0;
-        }
+        case LB_GETTEXTLEN:
+            return ItemTextLength(state.items, index);
+        case LB_GETITEMDATA:
+            return ItemData(state.items, index);
+        case LB_SETITEMDATA:
+            return SetItemData(state.items, index, lParam);
         case LB_FINDSTRING:
         case LB_FINDSTRINGEXACT:
             return state.items.Find(index, TextOf(lParam), message == LB_FINDSTRINGEXACT);
