@@ -134,6 +134,7 @@ function(_handheld_compile_resources out_var name rc_file)
   cmake_parse_arguments(R "" "" "DEPENDS;INCLUDES" ${ARGN})
   get_filename_component(_rc ${rc_file} ABSOLUTE)
   get_filename_component(_rc_dir ${_rc} DIRECTORY)
+  get_filename_component(_rc_name ${_rc} NAME)
   file(GLOB _beside CONFIGURE_DEPENDS ${_rc_dir}/*)
   set(_res ${CMAKE_BINARY_DIR}/bin/${name}.res)
   set(_includes /I ${PROJECT_SOURCE_DIR}/host/include /I ${_rc_dir})
@@ -141,7 +142,9 @@ function(_handheld_compile_resources out_var name rc_file)
     list(APPEND _includes /I ${_dir})
   endforeach()
   add_custom_command(OUTPUT ${_res}
-    COMMAND ${HANDHELD_LLVM_RC} /N ${_includes} /FO ${_res} ${_rc}
+    # The script is named relative to its folder: llvm-rc reads a bare
+    # absolute path such as "/check/..." as a "/c" option.
+    COMMAND ${HANDHELD_LLVM_RC} /N ${_includes} /FO ${_res} ${_rc_name}
     DEPENDS ${_rc} ${_beside} ${R_DEPENDS}
     WORKING_DIRECTORY ${_rc_dir}
     COMMENT "Compiling resources ${name}.res"
