@@ -1,7 +1,8 @@
 // The new-device wizard's pages and endings: the options read into the
 // search, ticked rows stored, listed and written, the endings that added
 // nothing, a full known list, and pictures of every page at each screen
-// profile (<build>/pictures/peerview/wizard-<page>-<profile>.png).
+// profile, the service browse caught half-way
+// (<build>/pictures/peerview/wizard-<page>-<profile>.png).
 #include <thread>
 
 #include "host_testing/common_controls_driver.h"
@@ -168,8 +169,23 @@ TEST_F(PeerviewWizard, PicturesOfEveryPageAtEachScreenProfile) {
         HWND page = Next(options);
         ASSERT_TRUE(ResultsShown(page));
         ASSERT_TRUE(host_testing::CheckListItem(Results(page), 0, true));
+        const std::u16string ticked = host_testing::ListLabels(Results(page)).at(0);
         picture(page, "results");
-        Next(page);
+        // The device's first service search is held unanswered: the browse
+        // page shows the device, the count and the animation meanwhile.
+        stack_->HoldSdpAnswers(true);
+        size_t searches = stack_.CountCalls("ISdpClient::Request");
+        HWND browse = Next(page);
+        ASSERT_EQ(KindOf(browse), WizardPage::kBrowse);
+        ASSERT_TRUE(stack_.WaitForCalls("ISdpClient::Request", searches + 1));
+        ASSERT_TRUE(host_testing::WaitUntil([&] {
+            return host_testing::ControlText(GetDlgItem(browse, 1021)) == u"1 of 1" &&
+                   SendMessageW(GetDlgItem(browse, 1020), STM_GETICON, 0, 0) != 0;
+        }));
+        EXPECT_EQ(host_testing::ControlText(GetDlgItem(browse, 1024)), ticked);
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(browse, kWizNext))) << "no buttons while browsing";
+        picture(browse, "browse");
+        stack_->HoldSdpAnswers(false);
         HWND finish = WaitForPage(WizardPage::kFinish);
         ASSERT_NE(finish, nullptr);
         picture(finish, "finish-added");

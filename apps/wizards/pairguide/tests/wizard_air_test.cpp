@@ -2,7 +2,7 @@
 // handheld tool in a process of its own, listening with a PIN) is found by
 // the wizard's search, becomes the favourite printer, and is bonded after a
 // wrong PIN and then the right one; the link key is kept.
-#include "air_peer.h"
+#include "host_testing/air_peers.h"
 #include "peerstore.h"
 #include "quorl.h"
 #include "wizard_rig.h"
@@ -22,7 +22,8 @@ protected:
     }
 
     host_testing::TempDeviceRoot root;
-    wizards_test::AirPeer air{u"00:AE:48:00:51:51", u"Wizard PDA"};  // this process, as the handheld tool makes its own
+    // This process, as the handheld tool makes its own.
+    host_testing::AirPeers air{u"00:AE:48:00:51:51", u"Wizard PDA"};
 };
 
 TEST_F(PairguideAir, FindsThePrinterMakesItTheFavouriteAndBondsWithTheRightPin) {

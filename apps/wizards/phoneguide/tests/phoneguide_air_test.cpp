@@ -2,7 +2,7 @@
 // (the handheld tool in a process of its own) offers dial-up networking as
 // a phone-class device and bonds with PIN 1234. The wizard finds it, makes
 // it the favourite phone, fails to bond with a wrong PIN and then bonds.
-#include "air_peer.h"
+#include "host_testing/air_peers.h"
 #include "phoneguide_rig.h"
 
 namespace {
@@ -22,7 +22,7 @@ protected:
     }
 
     host_testing::TempDeviceRoot root;
-    wizards_test::AirPeer air{u"00:AE:48:00:51:52", u"Phoneguide PDA"};  // this process
+    host_testing::AirPeers air{u"00:AE:48:00:51:52", u"Phoneguide PDA"};  // this process
     host_testing::QuorlScript quorl;
     host_testing::MessageBoxScript boxes;
 };
