@@ -20,9 +20,9 @@ struct Peer {
     const char* address;
     const char* name;
     const char* class_of_device;
-    std::u16string shown;     // the address text Peerview writes
-    std::u16string type;      // the type column
-    int icon;                 // the row's image
+    std::u16string shown;  // the address text Peerview writes
+    std::u16string type;   // the type column
+    int icon;              // the row's image
 };
 
 const Peer kAlpha{"00:AE:48:00:51:61", "Alpha handheld", "0x000110", u"00.ae.48.00.51.61", u"Handheld", 11};
@@ -132,10 +132,10 @@ TEST_F(PeerviewAir, TheWizardAddsATickedHandheldWithItsRecordAndTheServicesItOff
     EXPECT_EQ(record.MinorCoD, 4);
     EXPECT_EQ(record.ClockOffset, 0x5161) << "as the air gives it";
     EXPECT_EQ(record.RfcommChannel, 1) << "the serial port's channel";
-    std::u16string service =
-        std::u16string(kDevicesKey) + u"\\" + kAlpha.shown + u"\\Services\\1101\\1101 Service 1";
+    std::u16string service = std::u16string(kDevicesKey) + u"\\" + kAlpha.shown + u"\\Services\\1101\\1101 Service 1";
     EXPECT_EQ(host_testing::RegistryDword(HKEY_LOCAL_MACHINE, service, u"RFCOMM Channel"), 1u);
-    EXPECT_FALSE(host_testing::RegistryKeyExists(HKEY_LOCAL_MACHINE, std::u16string(kDevicesKey) + u"\\" + kBravo.shown))
+    EXPECT_FALSE(
+        host_testing::RegistryKeyExists(HKEY_LOCAL_MACHINE, std::u16string(kDevicesKey) + u"\\" + kBravo.shown))
         << "the unticked handheld is not stored";
     EXPECT_EQ(stack_.CountCalls("ISdpClient::Connect"), 1u) << "one browse, of the added handheld";
     EXPECT_TRUE(boxes_.boxes().empty());
