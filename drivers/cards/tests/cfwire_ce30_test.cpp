@@ -14,7 +14,7 @@ BOOL BTD_Close(DWORD_PTR context);
 
 namespace {
 
-using host::cards::PcmciaBuild;
+using host_testing::PcmciaBuild;
 
 TEST(CfwireCe30Build, BindsTheTwentyFourEntryPoints) {
     struct Case {
@@ -40,13 +40,13 @@ TEST(CfwireCe30Build, BindsTheTwentyFourEntryPoints) {
         SetLastError(0);
         DWORD_PTR open = BTD_Open(driver, GENERIC_READ | GENERIC_WRITE, 0);
         EXPECT_EQ(open != 0, c.card_up);
-        EXPECT_EQ(host::cards::GetSocketState(rig.options().socket).irq, c.card_up);
+        EXPECT_EQ(host_testing::GetSocketState(rig.options().socket).irq, c.card_up);
         if (open != 0) {
             EXPECT_TRUE(BTD_Close(open));
         } else {
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_IN_USE));
         }
-        EXPECT_EQ(host::cards::GetSocketState(rig.options().socket).clients, 0u);
+        EXPECT_EQ(host_testing::GetSocketState(rig.options().socket).clients, 0u);
         EXPECT_TRUE(BTD_Deinit(driver));
     }
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-using host::cards::HciType;
+using host_testing::HciType;
 using transport_conformance::TransportConformance;
 using transport_conformance::TransportTraits;
 namespace btd = host_testing::btd;

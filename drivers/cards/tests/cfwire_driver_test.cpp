@@ -14,13 +14,13 @@
 
 namespace {
 
-using host::cards::Bytes;
-using host::cards::HciType;
-using host::cards::PcmciaBuild;
+using host_testing::Bytes;
+using host_testing::HciType;
+using host_testing::PcmciaBuild;
 using host_testing::TransportCaller;
 using host_testing::WaitUntil;
 namespace btd = host_testing::btd;
-namespace uart = host::cards::uart;
+namespace uart = host_testing::uart;
 
 constexpr DWORD kWait = 5000;
 constexpr DWORD RW = GENERIC_READ | GENERIC_WRITE;
@@ -47,7 +47,7 @@ BtdStatistics Statistics(TransportCaller& caller) {
 
 class CfwireDriver : public cards_test::RigTest<cards_test::CfwireRig> {
 protected:
-    host::cards::SocketState Socket() { return host::cards::GetSocketState(rig_->options().socket); }
+    host_testing::SocketState Socket() { return host_testing::GetSocketState(rig_->options().socket); }
 };
 
 TEST_F(CfwireDriver, ResetCommandIsAnswered) {
@@ -68,10 +68,10 @@ TEST_F(CfwireDriver, BringUpAndRelease) {
     options.card.io_base = 0x200;
     options.card.config_index = 0x25;
     Start(options);
-    host::cards::ClearCardServicesCalls();
+    host_testing::ClearCardServicesCalls();
     HANDLE h = CreateFileW(u"BTD1:", RW, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(host::cards::CardServicesCalls(),
+    EXPECT_EQ(host_testing::CardServicesCalls(),
               (std::vector<std::string>{"CardGetFirstTuple", "CardGetTupleData", "CardRegisterClient",
                                         "CardRequestWindow", "CardResetFunction", "CardGetParsedTuple", "CardMapWindow",
                                         "CardRequestConfiguration", "CardRequestIRQ"}));
@@ -98,9 +98,9 @@ TEST_F(CfwireDriver, BringUpAndRelease) {
     ASSERT_TRUE(DeviceIoControl(h, btd::kSendCommand, reset.data(), 3, nullptr, 0, &returned, nullptr));
     ASSERT_TRUE(WaitUntil([&] { return rig_->controller()->Received(HciType::kCommand) == 1; }));
 
-    host::cards::ClearCardServicesCalls();
+    host_testing::ClearCardServicesCalls();
     CloseHandle(h);
-    EXPECT_EQ(host::cards::CardServicesCalls(), std::vector<std::string>{"CardDeregisterClient"});
+    EXPECT_EQ(host_testing::CardServicesCalls(), std::vector<std::string>{"CardDeregisterClient"});
     auto writes = rig_->card()->RegisterWrites();
     EXPECT_EQ(std::vector<W>(writes.end() - 2, writes.end()), (std::vector<W>{{1, 0x00}, {4, 0x00}}));
     state = Socket();
@@ -119,7 +119,7 @@ TEST_F(CfwireDriver, AFailureAtEveryBringUpStep) {
     for (const char* step : steps) {
         SCOPED_TRACE(step);
         Start();
-        host::cards::FailCardServicesCalls(step, 0);
+        host_testing::FailCardServicesCalls(step, 0);
         SetLastError(0);
         HANDLE h = CreateFileW(u"BTD1:", RW, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         auto state = Socket();
@@ -136,7 +136,7 @@ TEST_F(CfwireDriver, AFailureAtEveryBringUpStep) {
         EXPECT_FALSE(state.irq);
         EXPECT_FALSE(state.configured);
         // The card comes up at the next try.
-        host::cards::ClearCardServicesFailures();
+        host_testing::ClearCardServicesFailures();
         TransportCaller caller;
         EXPECT_TRUE(caller.opened());
         caller.Close();
@@ -328,7 +328,7 @@ TEST_F(CfwireDriver, RemovalDuringTraffic) {
         }
     });
     ASSERT_TRUE(WaitUntil([&] { return rig_->controller()->Received(HciType::kAcl) > 5; }));
-    host::cards::RemovePcCard(rig_->options().socket);
+    host_testing::RemovePcCard(rig_->options().socket);
     uint64_t calls = rig_->card()->InterruptCalls();
     // With nothing taking its bytes the transmit ring fills, and sends are
     // refused instead of overwriting what waits.

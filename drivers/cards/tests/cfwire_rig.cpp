@@ -18,12 +18,12 @@ bool CfwireRig::Prepare(std::string* why) {
     root_ = std::make_unique<host_testing::TempDeviceRoot>();
     if (options_.clock_scale != 1) clock_ = std::make_unique<host_testing::ScaledClock>(options_.clock_scale);
     host_testing::StartDeviceManager();
-    host::cards::RegisterPcmciaModule(options_.build, options_.omit);
-    host::cards::ClearCardServicesFailures();
+    host_testing::RegisterPcmciaModule(options_.build, options_.omit);
+    host_testing::ClearCardServicesFailures();
 
-    controller_ = std::make_shared<host::cards::CardController>();
-    card_ = host::cards::CfCard::Create(options_.card, controller_);
-    host::cards::InsertPcCard(options_.socket, card_, options_.stride);
+    controller_ = std::make_unique<host_testing::CardController>();
+    card_ = std::make_unique<host_testing::CfCard>(options_.card, *controller_);
+    host_testing::InsertPcCard(options_.socket, *card_, options_.stride);
 
     host_testing::WriteDriverKey({kLgxKey, u"lgx.dll", u"LGX", kLgxIndex});
     SetRegistryString(hklm, kLgxKey, u"RegistryPath", kCardKey);
@@ -63,10 +63,10 @@ void CfwireRig::Stop() {
     UnloadDriver();
     if (lgx_) DeactivateDevice(lgx_);
     lgx_ = nullptr;
-    if (card_) host::cards::ForgetPcCard(options_.socket);
+    if (card_) host_testing::ForgetPcCard(options_.socket);
     card_.reset();
     controller_.reset();
-    host::cards::ClearCardServicesFailures();
+    host_testing::ClearCardServicesFailures();
     clock_.reset();
     root_.reset();
 }

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cards/card_controller.h"
-#include "cards/card_services.h"
-#include "cards/cf_card.h"
+#include "host_testing/card_rig.h"
 #include "host_testing/device.h"
+#include "host_testing/pc_card_rig.h"
 
 namespace cards_test {
 
@@ -24,12 +23,12 @@ enum class SlotValue {
 };
 
 struct CfwireOptions {
-    host::cards::CfCardConfig card;
+    host_testing::CfCardConfig card;
     uint8_t socket = 1;
     uint8_t function = 0;
     uint32_t stride = 1;
     SlotValue slot = SlotValue::kLgxKey;
-    host::cards::PcmciaBuild build = host::cards::PcmciaBuild::kCe4;
+    host_testing::PcmciaBuild build = host_testing::PcmciaBuild::kCe4;
     std::vector<std::string> omit;  // entry points "pcmcia.dll" leaves out
     double clock_scale = 50;        // the driver's waits (500 ms reset) run this much faster
 };
@@ -55,8 +54,8 @@ public:
     bool Start(std::string* why) { return Prepare(why) && (LoadDriver() || (*why = "Cfwire did not load", false)); }
     void Stop();
 
-    host::cards::CfCard* card() { return card_.get(); }
-    host::cards::CardController* controller() { return controller_.get(); }
+    host_testing::CfCard* card() { return card_.get(); }
+    host_testing::CardController* controller() { return controller_.get(); }
     const CfwireOptions& options() const { return options_; }
     HANDLE driver() const { return driver_; }
     // Waits until the card's line is quiet (everything sent was taken and
@@ -67,8 +66,8 @@ private:
     CfwireOptions options_;
     std::unique_ptr<host_testing::TempDeviceRoot> root_;
     std::unique_ptr<host_testing::ScaledClock> clock_;
-    std::shared_ptr<host::cards::CardController> controller_;
-    std::shared_ptr<host::cards::CfCard> card_;
+    std::unique_ptr<host_testing::CardController> controller_;
+    std::unique_ptr<host_testing::CfCard> card_;
     HANDLE lgx_ = nullptr, driver_ = nullptr;
 };
 

@@ -7,11 +7,11 @@
 #include <map>
 
 #include "card_services_binding.h"
-#include "cards/io_window.h"
 #include "cf_bringup.h"
 #include "cf_card_state.h"
 #include "cf_uart.h"
 #include "cfwire_rig.h"
+#include "host_testing/pc_card_rig.h"
 #include "lgx_client.h"
 
 extern "C" {
@@ -24,7 +24,7 @@ BOOL BTD_IOControl(DWORD_PTR context, DWORD code, PBYTE in, DWORD inSize, PBYTE 
 
 namespace {
 
-using host::cards::Bytes;
+using host_testing::Bytes;
 
 // A card state with a context and rings, fed bytes as if the UART had
 // received them.
@@ -177,7 +177,7 @@ TEST_F(CfwireParser, GatheringReadsTakeWholePayloads) {
 
 // UART registers in an I/O window: each read gives the next scripted value
 // of its register, and faults once the script is used up; writes fault.
-class ScriptedRegisters : public host::cards::IoWindowHandler {
+class ScriptedRegisters : public host_testing::IoWindowHandler {
 public:
     explicit ScriptedRegisters(std::map<uint32_t, std::deque<uint8_t>> script) : script_(std::move(script)) {}
     bool Read(uint32_t offset, uint8_t* value) override {
@@ -221,7 +221,7 @@ TEST_F(CfwireParser, APulledCardEndsEachOperationQuietly) {
         std::map<uint32_t, std::deque<uint8_t>> script;
         if (c.iir != 0x01) script[CF_REG_INTERRUPT_ID] = {c.iir};
         auto registers = std::make_shared<ScriptedRegisters>(script);
-        host::cards::IoWindow window(CF_REGISTERS, registers);
+        host_testing::IoWindow window(CF_REGISTERS, registers);
         ASSERT_TRUE(window.ok());
         for (int k = 0; k < CF_REGISTERS; ++k) card_->reg[k] = static_cast<BYTE*>(window.base()) + k;
         CfByteRingInit(&card_->transmit);
@@ -286,7 +286,7 @@ TEST(CfwireControl, ContextThenActualSize) {
 
 TEST(CfwireBinding, EntryPointsPerBuild) {
     host_testing::TempDeviceRoot root;
-    using host::cards::PcmciaBuild;
+    using host_testing::PcmciaBuild;
     struct Case {
         const char* name;
         PcmciaBuild module;
@@ -302,7 +302,7 @@ TEST(CfwireBinding, EntryPointsPerBuild) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host::cards::RegisterPcmciaModule(c.module, c.omit);
+        host_testing::RegisterPcmciaModule(c.module, c.omit);
         CardServices services;
         EXPECT_EQ(CfBindCardServices(&services, c.ce30) != FALSE, c.binds);
         if (c.binds) {
@@ -315,7 +315,7 @@ TEST(CfwireBinding, EntryPointsPerBuild) {
             EXPECT_EQ(services.library, nullptr) << "unloaded again";
         }
     }
-    host::cards::RegisterPcmciaModule();
+    host_testing::RegisterPcmciaModule();
 }
 
 TEST(CfwireSlot, FromTheLgxKeyOrTheActiveKeys) {
@@ -358,11 +358,11 @@ TEST(CfwireDeinit, ReleasesTheCardWithOpensLeft) {
     EXPECT_EQ(BTD_Init(cards_test::CfwireRig::kActiveKey, nullptr), driver) << "one instance";
     ASSERT_NE(BTD_Open(driver, GENERIC_READ | GENERIC_WRITE, 0), 0u);
     ASSERT_NE(BTD_Open(driver, GENERIC_READ, 0), 0u);
-    EXPECT_TRUE(host::cards::GetSocketState(1).irq);
+    EXPECT_TRUE(host_testing::GetSocketState(1).irq);
     EXPECT_TRUE(BTD_Deinit(driver));
-    EXPECT_TRUE(host::cards::GetSocketState(1).irq) << "still in use by the first Init";
+    EXPECT_TRUE(host_testing::GetSocketState(1).irq) << "still in use by the first Init";
     EXPECT_TRUE(BTD_Deinit(driver));
-    auto state = host::cards::GetSocketState(1);
+    auto state = host_testing::GetSocketState(1);
     EXPECT_FALSE(state.irq);
     EXPECT_EQ(state.clients, 0u);
     EXPECT_EQ(state.windows, 0u);

@@ -13,10 +13,10 @@
 
 namespace {
 
-using host::cards::Bytes;
-using host::cards::HciType;
-using host::cards::SdOperation;
-using host::cards::SdStep;
+using host_testing::Bytes;
+using host_testing::HciType;
+using host_testing::SdOperation;
+using host_testing::SdStep;
 using host_testing::TransportCaller;
 using host_testing::WaitUntil;
 namespace btd = host_testing::btd;
@@ -179,7 +179,7 @@ TEST_F(SlotwireDriver, MalformedPacketsAreDiscarded) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << (acknowledge ? "" : ", no acknowledgement"));
             cards_test::SlotwireOptions options;
-            options.card = host::cards::TypeACardDefaults(acknowledge);
+            options.card = host_testing::TypeACardDefaults(acknowledge);
             Start(options);
             auto caller = Open();
             rig_->card()->QueueRaw(c.raw);

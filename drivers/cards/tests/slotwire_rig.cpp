@@ -18,8 +18,8 @@ bool SlotwireRig::Prepare(std::string* why) {
     root_ = std::make_unique<host_testing::TempDeviceRoot>();
     host_testing::StartDeviceManager();
 
-    controller_ = std::make_shared<host::cards::CardController>();
-    card_ = host::cards::TypeACard::Create(options_.card, controller_);
+    controller_ = std::make_unique<host_testing::CardController>();
+    card_ = std::make_unique<host_testing::TypeACard>(options_.card, *controller_);
     handle_ = card_->Insert();
 
     host_testing::WriteDriverKey({kLgxKey, u"lgx.dll", u"LGX", kLgxIndex});
@@ -59,7 +59,7 @@ void SlotwireRig::Stop() {
     UnloadDriver();
     if (lgx_) DeactivateDevice(lgx_);
     lgx_ = nullptr;
-    if (card_) host::cards::ForgetSdCard(handle_);
+    if (card_) host_testing::ForgetSdCard(handle_);
     card_.reset();
     controller_.reset();
     root_.reset();

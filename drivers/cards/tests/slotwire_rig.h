@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "cards/card_controller.h"
-#include "cards/type_a_card.h"
+#include "host_testing/card_rig.h"
 #include "host_testing/device.h"
+#include "host_testing/sd_card_rig.h"
 
 namespace cards_test {
 
 struct SlotwireOptions {
-    host::cards::TypeACardConfig card = host::cards::TypeACardDefaults();
+    host_testing::TypeACardConfig card = host_testing::TypeACardDefaults();
     std::vector<std::pair<std::u16string, DWORD>> tuning;  // DWORD values of the driver key
     std::u16string pnp_id = u"SDIO\\VID_0104&PID_0001";
 };
@@ -46,16 +46,16 @@ public:
     bool Start(std::string* why) { return Prepare(why) && (LoadDriver() || (*why = "Slotwire did not load", false)); }
     void Stop();
 
-    host::cards::TypeACard* card() { return card_.get(); }
-    host::cards::CardController* controller() { return controller_.get(); }
+    host_testing::TypeACard* card() { return card_.get(); }
+    host_testing::CardController* controller() { return controller_.get(); }
     HANDLE driver() const { return driver_; }
     std::u16string driver_active_key() const;
 
 private:
     SlotwireOptions options_;
     std::unique_ptr<host_testing::TempDeviceRoot> root_;
-    std::shared_ptr<host::cards::CardController> controller_;
-    std::shared_ptr<host::cards::TypeACard> card_;
+    std::unique_ptr<host_testing::CardController> controller_;
+    std::unique_ptr<host_testing::TypeACard> card_;
     DWORD handle_ = 0;
     HANDLE lgx_ = nullptr, driver_ = nullptr;
 };

@@ -22,11 +22,11 @@ BOOL BTD_Deinit(DWORD_PTR context);
 
 namespace {
 
-using host::cards::Bytes;
-using host::cards::SdOperation;
-using host::cards::SdStep;
-using host::cards::TypeACardConfig;
-using host::cards::TypeACardDefaults;
+using host_testing::Bytes;
+using host_testing::SdOperation;
+using host_testing::SdStep;
+using host_testing::TypeACardConfig;
+using host_testing::TypeACardDefaults;
 
 class SlotwireAlloc : public ::testing::Test {
 protected:
