@@ -1,5 +1,6 @@
 // The tour: this process is the first handheld; a child `handheld` process
-// on a root of its own is the second, serving Object Push on the air. Each
+// on a root of its own is the second, a phone on the air that later serves
+// Object Push. Each
 // step says what it shows, acts, checks what came of it and leaves
 // pictures; the tour stops at the first step that fails.
 #include "tour.h"
@@ -32,20 +33,23 @@ constexpr Step kSteps[] = {
      "Boot with every driver; COM1 on a pseudo-terminal with the radio model on its far end; the BCSP "
      "link and the radio's first HCI commands",
      nullptr, BootWithRadioOnAPty},
-    {"air", "A second handheld comes on the air serving Object Push; this handheld finds it", nullptr,
-     FarHandheldOnTheAir},
+    {"air", "A second handheld comes on the air as a phone offering dial-up networking; this handheld finds it",
+     nullptr, FarHandheldOnTheAir},
+    {"peerview",
+     "The device window's new-device wizard finds the other handheld by its name and class, adds it and browses its "
+     "services",
+     u"Peerview.exe", AddTheFarHandheldInPeerview},
     {"pairguide", "Pairing through Pairguide: the wizard finds the other handheld and bonds with it by PIN",
      u"Pairguide.exe", PairThroughPairguide},
     {"pair", "Bonding with the second handheld by PIN", nullptr, PairWithPin},
-    {"peerview", "The device window lists the other handheld that the search found", u"Peerview.exe",
-     ListTheFarHandheldInPeerview},
+    {"phoneguide",
+     "A favourite phone set with Phoneguide, its virtual COM port reaching the other handheld's dial-up networking",
+     u"Phoneguide.exe", UseThePhoneThroughPhoneguide},
     {"lobcast", "Business cards exchanged with Lobcast.exe, the peer picked in the device picker", u"Lobcast.exe",
      ExchangeCardsWithLobcast},
     {"pitchbox", "A contact sent with the send add-in Pitchbox from the contacts program", u"Pitchbox.dll",
      SendContactWithPitchbox},
     {"contacts", "The received card imported into the second handheld's contacts", nullptr, ImportOnTheFarHandheld},
-    {"phoneguide", "A favourite phone set with Phoneguide, its virtual COM port reaching the other handheld",
-     u"Phoneguide.exe", nullptr},
     {"catchbox", "A business card pushed from the other handheld, received and imported by the inbox server Catchbox",
      u"Catchbox.dll", ReceiveACardWithCatchbox},
     {"farshelf", "The other handheld's shared folder browsed and a file fetched with Farshelf", u"Farshelf.exe",

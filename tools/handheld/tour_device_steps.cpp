@@ -4,9 +4,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <future>
-#include <memory>
-#include <thread>
 
 #include "air/address_text.h"
 #include "air/settings.h"
@@ -52,17 +49,6 @@ bool Bonded() {
     return kept;
 }
 
-// The favourite serial device's address as the device records keep it (empty: none).
-std::u16string FavouriteSerialDevice() {
-    HMODULE records = LoadLibraryW(u"Peerstore.dll");
-    auto get = records ? reinterpret_cast<int (*)(DWORD, LPWSTR, LPWSTR)>(GetProcAddress(records, "GetFavoriteDevice"))
-                       : nullptr;
-    WCHAR address[PEERSTORE_ADDRESS_CHARS] = {}, name[PEERSTORE_NAME_CHARS] = {};
-    bool found = get != nullptr && get(FAVORITE_COM, address, name) == 1;
-    if (records) FreeLibrary(records);
-    return found ? std::u16string(address) : std::u16string();
-}
-
 // The wizard: its window, its Next button, and the pages the tour gives it.
 constexpr char16_t kWizardClass[] = u"Pairwell!";
 constexpr int kWizardNext = 502;
@@ -91,14 +77,7 @@ constexpr char kWizardPages[] =
 bool PressNext(HWND wizard) {
     HWND next = GetDlgItem(wizard, kWizardNext);
     if (next == nullptr || !IsWindowEnabled(next)) return false;
-    // The press waits for the wizard; a wizard that never answers leaves it behind.
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> pressed = done->get_future();
-    std::thread([next, done] {
-        SendMessageW(next, BM_CLICK, 0, 0);
-        done->set_value();
-    }).detach();
-    return pressed.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    return SendAnswered(next, BM_CLICK, 0, 0);
 }
 
 }  // namespace
@@ -132,11 +111,16 @@ bool FarHandheldOnTheAir(TourState& t) {
     std::filesystem::create_directories(t.farRoot / "fs" / "Windows");
     std::ofstream(t.farRoot / "fs" / "Windows" / ".vcf", std::ios::binary) << kFarCard;
     if (t.RunFar({"air", "on"}) != 0 || t.RunFar({"air", "set", "name", "Far handheld"}) != 0 ||
-        t.RunFar({"air", "set", "address", kFarAddressText}) != 0)
+        t.RunFar({"air", "set", "address", kFarAddressText}) != 0 ||
+        t.RunFar({"air", "set", "class", kFarClassText}) != 0)
         return false;
-    if (!t.StartFar({})) return false;
+    if (!t.StartFarPhone()) return false;
     std::printf("  far handheld (%s): %s", t.farRoot.c_str(), ReadText(t.farLog).c_str());
-    // This handheld on the same air.
+    // This handheld on the same air. The far handheld is new to each tour:
+    // a bond kept from an earlier tour would be one-sided, and goes.
+    LONG dropped = host::air::DeleteAirSubValue(u"LinkKeys", Widen(host::air::AddressKey(kFarAddress)));
+    if (dropped != ERROR_SUCCESS && dropped != ERROR_FILE_NOT_FOUND)
+        return t.Failed("cannot drop the bond an earlier tour left: " + ErrorWords(dropped));
     if (!host::air::WriteAirDword(u"Enabled", 1) || !host::air::WriteAirString(u"Name", u"Tour handheld"))
         return t.Failed("cannot put this handheld on the air");
     if (GetRfcInterface(&t.rfc, 0) != 0 || t.rfc == nullptr) return t.Failed("the stack does not start");
@@ -144,11 +128,12 @@ bool FarHandheldOnTheAir(TourState& t) {
     if (air == nullptr) return t.Failed("this handheld could not go on the air");
     std::printf("  this handheld: %s \"Tour handheld\"\n", host::air::FormatAddress(air->Local().address).c_str());
     std::u16string name;
-    if (FindOnTheAir(kFarAddress, 1, &name)) {
-        std::printf("  on the air: %s \"%s\" with Object Push on channel 1\n", kFarAddressText, Narrow(name).c_str());
+    if (FindOnTheAir(kFarAddress, kFarPhoneChannel, &name)) {
+        std::printf("  on the air: %s \"%s\", a phone (class %s) with dial-up networking on channel %u\n",
+                    kFarAddressText, Narrow(name).c_str(), kFarClassText, kFarPhoneChannel);
         return true;
     }
-    return t.Failed("the far handheld is not on the air with Object Push");
+    return t.Failed("the far handheld is not on the air with its dial-up networking");
 }
 
 bool PairWithPin(TourState& t) {
@@ -183,8 +168,8 @@ bool PairThroughPairguide(TourState& t) {
     if (WaitForSingleObject(program.process, 10000) != WAIT_OBJECT_0)
         return t.Failed("the wizard did not close after Finish");
     if (!Bonded()) return t.Failed("the wizard ended without a bond with the far handheld");
-    std::u16string favourite = FavouriteSerialDevice();
-    if (favourite != kFarPickText)
+    std::u16string favourite = FavouriteDevice(FAVORITE_COM);
+    if (!SameAddress(favourite, kFarPickText))
         return t.Failed("the favourite serial device is \"" + Narrow(favourite) + "\", not the far handheld");
     std::printf("  the wizard found \"Far handheld\", made it the favourite serial device and bonded by PIN\n");
     return true;

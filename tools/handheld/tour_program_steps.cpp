@@ -2,12 +2,7 @@
 // contact sent with Pitchbox and imported on the far handheld.
 #include <windows.h>
 
-#include <commctrl.h>
-
-#include <algorithm>
 #include <cstdio>
-#include <set>
-#include <vector>
 #include <filesystem>
 
 #include "contact_vcard.h"
@@ -16,7 +11,6 @@
 #include "modules/programs.h"
 #include "pim/contact_store.h"
 #include "tour_state.h"
-#include "window/window_services.h"
 
 namespace handheld::tour {
 namespace {
@@ -25,20 +19,10 @@ constexpr char kSentContact[] =
     "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Tour;Tess\r\nFN:Tess Tour\r\nTEL;CELL:+44 20 7946 0018\r\n"
     "EMAIL;INTERNET:tess@example.org\r\nEND:VCARD\r\n";
 
-// The window of this class among the window's descendants.
-HWND ChildOfClass(HWND window, const char16_t* window_class) {
-    std::set<HWND> family = {window};
-    for (const host::WindowSnapshot& w : host::SnapshotWindows()) {  // parents come before children
-        if (!family.count(w.parent)) continue;
-        if (w.class_name == window_class) return w.hwnd;
-        family.insert(w.hwnd);
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 bool ExchangeCardsWithLobcast(TourState& t) {
+    if (!t.FarServesObjectPush()) return false;
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Norvane Labs\\Bluetooth\\OBEX", 0, nullptr, 0, 0, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
@@ -62,6 +46,7 @@ bool ExchangeCardsWithLobcast(TourState& t) {
 }
 
 bool SendContactWithPitchbox(TourState& t) {
+    if (!t.FarServesObjectPush()) return false;
     auto store = host::pim::ContactStore::Open();
     if (store == nullptr) return t.Failed("cannot open the contact store");
     size_t skipped = 0;
@@ -93,35 +78,6 @@ bool ImportOnTheFarHandheld(TourState& t) {
     std::printf("  the far handheld's contacts:\n    %s", listed.c_str());
     if (listed.find("Tess Tour") == std::string::npos || listed.find("tess@example.org") == std::string::npos)
         return t.Failed("the received card is not among the far handheld's contacts");
-    return true;
-}
-
-bool ListTheFarHandheldInPeerview(TourState& t) {
-    host::StartedProgram program;
-    if (!host::StartProgram(u"Peerview.exe", u"", &program))
-        return t.Failed("Peerview.exe does not start: " + ErrorWords(GetLastError()));
-    ProgramGuard guard(program);
-    HWND window = WaitForWindow(u"ListviewWClass", u"Bluetooth Devices");
-    if (window == nullptr) return t.Failed("the device window did not show");
-    t.user.Start("peerview", {}, {});  // boxes it may show
-    HWND list = ChildOfClass(window, WC_LISTVIEWW);
-    if (list == nullptr) return t.Failed("the device window has no list of devices");
-    std::vector<std::u16string> labels;
-    for (int tries = 0; tries < 250; ++tries, Sleep(20)) {
-        labels = Labels(list);
-        if (std::find(labels.begin(), labels.end(), u"Far handheld") != labels.end()) break;
-    }
-    t.user.Snap("peerview-devices");
-    t.user.Stop();
-    std::printf("  the device window lists:");
-    for (const std::u16string& label : labels) std::printf(" \"%s\"", Narrow(label).c_str());
-    std::printf("\n");
-    if (std::find(labels.begin(), labels.end(), u"Far handheld") == labels.end())
-        return t.Failed("the device window does not list the far handheld");
-    if (!guard.Close(10000)) return t.Failed("the device window did not close");
-    DWORD code = 0;
-    GetExitCodeProcess(program.process, &code);
-    if (code != 0) return t.Failed("Peerview.exe ended with " + std::to_string(code));
     return true;
 }
 

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
+#include <set>
 #include <thread>
 
 #include <commctrl.h>
@@ -11,6 +14,7 @@
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air/tcp_air.h"
+#include "peerstore.h"
 #include "window/window_services.h"
 
 namespace handheld::tour {
@@ -30,6 +34,13 @@ bool WriteDeviceFile(const char16_t* path, const std::string& text) {
         WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
     CloseHandle(file);
     return wrote;
+}
+
+std::u16string FavouriteDevice(DWORD role) {
+    PeerstoreModule records;
+    auto get = records.Export<int(DWORD, LPWSTR, LPWSTR)>("GetFavoriteDevice");
+    WCHAR address[PEERSTORE_ADDRESS_CHARS] = {}, name[PEERSTORE_NAME_CHARS] = {};
+    return get != nullptr && get(role, address, name) == 1 ? std::u16string(address) : std::u16string();
 }
 
 ProgramGuard::~ProgramGuard() {
@@ -65,6 +76,30 @@ std::vector<std::u16string> Labels(HWND list) {
         labels.emplace_back(text);
     }
     return labels;
+}
+
+HWND ChildOfClass(HWND window, const char16_t* window_class) {
+    std::set<HWND> family = {window};
+    for (const host::WindowSnapshot& w : host::SnapshotWindows()) {  // parents come before children
+        if (!family.count(w.parent)) continue;
+        if (w.class_name == window_class) return w.hwnd;
+        family.insert(w.hwnd);
+    }
+    return nullptr;
+}
+
+bool SendAnswered(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> sent = done->get_future();
+    std::thread([=] {
+        SendMessageW(window, message, wParam, lParam);
+        done->set_value();
+    }).detach();
+    return sent.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+}
+
+bool SameAddress(const std::u16string& a, const std::u16string& b) {
+    return a.size() == b.size() && _wcsicmp(a.c_str(), b.c_str()) == 0;
 }
 
 bool FindOnTheAir(const CBdAddress& address, BYTE channel, std::u16string* name) {
@@ -127,10 +162,31 @@ bool TourState::StartFar(const std::vector<std::string>& flags) {
     // A far handheld left behind by a tour that was killed ends by itself.
     std::vector<std::string> args = {"--root", farRoot.string(), "air", "inbox", "--pin", "-", "--seconds", "600"};
     args.insert(args.end(), flags.begin(), flags.end());
+    farPushes = flags.empty();
+    return StartFarWith(args, "ready");
+}
+
+bool TourState::StartFarPhone() {
+    farPushes = false;
+    return StartFarWith({"--root", farRoot.string(), "air", "listen", std::to_string(kFarPhoneChannel), "--echo",
+                         "--pin", "-", "--service", "0x1103", "--seconds", "600"},
+                        "listening on channel");
+}
+
+bool TourState::FarServesObjectPush() {
+    if (farPushes && far.Running()) return true;
+    far.Stop();
+    if (!StartFar({})) return false;
+    if (!FindOnTheAir(kFarAddress, 1)) return Failed("the far handheld is not on the air with Object Push");
+    std::printf("  on the air: %s \"Far handheld\" with Object Push on channel 1\n", kFarAddressText);
+    return true;
+}
+
+bool TourState::StartFarWith(const std::vector<std::string>& args, const std::string& ready) {
     std::string error;
     if (!far.Start(host::posix::ThisProgram(), args, farLog, std::string(kPin) + "\n", &error))
         return Failed("the far handheld does not start: " + error);
-    if (!FarSays("ready")) return Failed("the far handheld did not come up: " + ReadText(farLog));
+    if (!FarSays(ready)) return Failed("the far handheld did not come up: " + ReadText(farLog));
     return true;
 }
 

@@ -19,14 +19,42 @@ namespace handheld::tour {
 // The far handheld, as the tour sets it up.
 extern const CBdAddress kFarAddress;
 inline constexpr char kFarAddressText[] = "00:0A:3B:00:B0:02";
-inline constexpr char16_t kFarPickText[] = u"00.0A.3B.00.B0.02";
+inline constexpr char16_t kFarPickText[] = u"00.0A.3B.00.B0.02";    // as the picker shows it
+inline constexpr char16_t kFarDeviceText[] = u"00.0a.3b.00.b0.02";  // as the device window keeps it
 inline constexpr char kPin[] = "2468";
+// The far handheld is a phone: its class, and the channel of its dial-up
+// networking, which echoes what arrives.
+inline constexpr char kFarClassText[] = "0x500204";
+inline constexpr BYTE kFarPhoneChannel = 3;
 // Where Object Push puts what it receives.
 inline constexpr char kInboxFolder[] = "My Documents/Bluetooth Shared Folder";
 
 std::string ReadText(const std::filesystem::path& path);
 // Writes `text` as the device's file `path` (replacing it); false when it cannot.
 bool WriteDeviceFile(const char16_t* path, const std::string& text);
+
+// The device records library as the device's programs load it, for the
+// tour's checks of what the programs recorded.
+class PeerstoreModule {
+public:
+    PeerstoreModule() : module_(LoadLibraryW(u"Peerstore.dll")) {}
+    ~PeerstoreModule() {
+        if (module_) FreeLibrary(module_);
+    }
+    PeerstoreModule(const PeerstoreModule&) = delete;
+    PeerstoreModule& operator=(const PeerstoreModule&) = delete;
+    // The export of that name and type (null when it is missing).
+    template <typename Function>
+    Function* Export(const char* name) const {
+        return module_ ? reinterpret_cast<Function*>(GetProcAddress(module_, name)) : nullptr;
+    }
+
+private:
+    HMODULE module_;
+};
+
+// The address of the role's favourite device as the records keep it (empty: none).
+std::u16string FavouriteDevice(DWORD role);
 
 // A started program asked to close (and its handles closed) however the
 // step ends.
@@ -50,6 +78,18 @@ HWND WaitForWindow(const char16_t* window_class, const char16_t* title = nullptr
 // The first column of each row of a list view.
 std::vector<std::u16string> Labels(HWND list);
 
+// The window of this class among the window's descendants.
+HWND ChildOfClass(HWND window, const char16_t* window_class);
+
+// Sends a message that may run a modal window (a picker, a PIN prompt) the
+// person at the handheld answers; false when it was not answered within a
+// minute (a box nobody answers), the send then left behind.
+bool SendAnswered(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Whether two device address texts name the same device ("00.0a.3b..." and
+// "00.0A.3B..." do: the picker and the device window write them in different cases).
+bool SameAddress(const std::u16string& a, const std::u16string& b);
+
 // Waits up to ten seconds for the handheld of this address to be on the
 // air serving `channel`; its name in `name`.
 bool FindOnTheAir(const CBdAddress& address, BYTE channel, std::u16string* name = nullptr);
@@ -61,6 +101,7 @@ struct TourState {
     IRfc* rfc = nullptr;
     std::string why;  // the failing step's reason
     bool booted = false;
+    bool farPushes = false;  // the far handheld serves Object Push (not the phone's channel)
     Options options;
 
     explicit TourState(const Options& o);
@@ -76,10 +117,19 @@ struct TourState {
     // Starts the far handheld serving (Object Push, or with `flags`
     // "--folders" File Transfer) and waits until it serves.
     bool StartFar(const std::vector<std::string>& flags);
+    // Starts the far handheld as a phone: dial-up networking on
+    // kFarPhoneChannel, offered to searches, echoing what arrives.
+    bool StartFarPhone();
+    // Has the far handheld serve Object Push unless it does already.
+    bool FarServesObjectPush();
     // Waits for the far handheld to print `words` within a line.
     bool FarSays(const std::string& words, int seconds = 20);
     // Runs one of the tool's commands on this (running) handheld.
     int Command(int (*command)(const Options&), std::vector<std::string> args);
+
+private:
+    // Starts the far handheld with `args` and waits for it to print `ready`.
+    bool StartFarWith(const std::vector<std::string>& args, const std::string& ready);
 };
 
 // The steps: each acts, checks what came of it, and says why not (Failed).
@@ -90,7 +140,8 @@ bool PairWithPin(TourState& t);
 bool ExchangeCardsWithLobcast(TourState& t);
 bool SendContactWithPitchbox(TourState& t);
 bool ImportOnTheFarHandheld(TourState& t);
-bool ListTheFarHandheldInPeerview(TourState& t);
+bool AddTheFarHandheldInPeerview(TourState& t);
+bool UseThePhoneThroughPhoneguide(TourState& t);
 bool ReceiveACardWithCatchbox(TourState& t);
 bool FetchAFileWithFarshelf(TourState& t);
 bool SwitchInfraredOffInBeampanel(TourState& t);

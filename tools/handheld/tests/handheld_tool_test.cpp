@@ -246,6 +246,21 @@ TEST_F(HandheldTool, TheTourPassesEveryStepWithPictures) {
                               "Lobcast.exe exited with 0", "Pitchbox.dll answered 0",
                               "Tess Tour  +44 20 7946 0018  tess@example.org", "Pictures of each step are in"})
         EXPECT_NE(tour.output.find(words), std::string::npos) << words << "\n" << tour.output;
+    // The device window's wizard found the far handheld as a phone and kept
+    // its dial-up networking; Phoneguide's favourite phone port reached it.
+    for (const char* words :
+         {"the search found \"Far handheld\", a Phone, at 00.0a.3b.00.b0.02",
+          "the device window lists: \"Far handheld\"", "its services browsed: dial-up networking on channel 3",
+          "the wizard made \"Far handheld\" the favourite phone; its port key leads to channel 3",
+          "reached channel 3 of the far handheld and came back"})
+        EXPECT_NE(tour.output.find(words), std::string::npos) << words << "\n" << tour.output;
+    for (const char* picture : {"peerview-wizard-found.png", "peerview-devices.png", "phoneguide-model.png",
+                                "phoneguide-bluetooth-devices.png", "phoneguide-finished.png"}) {
+        bool taken = false;
+        for (const auto& entry : std::filesystem::directory_iterator(Root() / "tour" / "pictures"))
+            taken = taken || entry.path().filename().string().ends_with(picture);
+        EXPECT_TRUE(taken) << picture;
+    }
     // Through Pairguide when the build has it, else by the air's own bonding.
     EXPECT_TRUE(tour.output.find("favourite serial device and bonded by PIN") != std::string::npos ||
                 tour.output.find("PIN both sides were given: bonded") != std::string::npos)
@@ -254,6 +269,15 @@ TEST_F(HandheldTool, TheTourPassesEveryStepWithPictures) {
     for (const auto& entry : std::filesystem::directory_iterator(Root() / "tour" / "pictures"))
         pictures += entry.path().extension() == ".png" ? 1 : 0;
     EXPECT_GE(pictures, 3u);
+}
+
+// A second tour on the same root meets a new far handheld: what the first
+// left behind (its bond, its device record) does not stop it.
+TEST_F(HandheldTool, TheTourPassesAgainOnTheSameRoot) {
+    ASSERT_EQ(RunOn(Root(), {"demo"}).code, 0);
+    Result again = RunOn(Root(), {"demo"});
+    EXPECT_EQ(again.code, 0) << again.output;
+    EXPECT_EQ(again.output.find("FAILED"), std::string::npos) << again.output;
 }
 
 // ---- Exports --------------------------------------------------------------------------
