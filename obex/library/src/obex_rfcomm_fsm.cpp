@@ -369,7 +369,7 @@ DWORD OBEX_FSM::DataRequest(FSMEvent& event, Outcome&) {
 
 DWORD OBEX_FSM::DataIndication(FSMEvent& event, Outcome&) {
     auto indication = TakeMessage<CRfcData>(event);
-    if (indication) m_link.DataReceived(m_role, indication.release());
+    if (indication) m_link.DataReceived(m_role, std::move(indication));
     return 0;
 }
 

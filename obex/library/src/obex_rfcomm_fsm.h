@@ -13,6 +13,7 @@
 #include <parlex.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "obex_fsm.h"
@@ -95,8 +96,7 @@ public:
     virtual void TransportUp(ObexFsmRole side) = 0;
     virtual void TransportDown(ObexFsmRole side) = 0;
     virtual void ConnectFailed(ObexFsmRole side) = 0;
-    // Takes the message.
-    virtual void DataReceived(ObexFsmRole side, CRfcData* message) = 0;
+    virtual void DataReceived(ObexFsmRole side, std::unique_ptr<CRfcData> message) = 0;
     // A release or close the stack refused: a pause and the question beep.
     virtual void ErrorSignal() = 0;
 

@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "obex_engine.h"
+#include "obex_received_data.h"
 #include "obex_records.h"
 #include "obex_rfcomm_fsm.h"
 
@@ -56,7 +58,7 @@ std::atomic<HWND> g_window{nullptr};
 // that message comes round (the answer can be queued ahead of it); its bytes
 // wait here until the record has finished with what it sent.
 int g_framesInFlight = 0;
-std::deque<CRfcData*> g_deferred;
+std::deque<ReceivedData> g_deferred;
 // Sides whose link went down while frames were in flight. A peer may close
 // as soon as it has our last answer, and its down can be queued ahead of
 // that answer's WM_OBEX_DATA_SENT: the down waits for it, so the operation
@@ -107,15 +109,13 @@ public:
     void TransportUp(ObexFsmRole side) override { Post(WM_OBEX_TRANSPORT_UP, side); }
     void TransportDown(ObexFsmRole side) override { Post(WM_OBEX_TRANSPORT_DOWN, side); }
     void ConnectFailed(ObexFsmRole side) override { Post(WM_OBEX_CONNECT_FAILED, side); }
-    void DataReceived(ObexFsmRole side, CRfcData* message) override {
-        const WPARAM param = side == kRoleClient ? kClientParam : kServerParam;
-        // No window (a set-up that stopped short of it, or a teardown): a
-        // null window would post to this worker's own queue, where nobody
-        // frees the message.
+    void DataReceived(ObexFsmRole side, std::unique_ptr<CRfcData> message) override {
+        // No window (a set-up that stopped short of it, or a teardown): the
+        // bytes have nobody to go to and are freed here.
         const HWND window = g_window;
-        if (message->GetLength() == 0 || !window ||
-            !PostMessageW(window, WM_OBEX_DATA_RECEIVED, param, reinterpret_cast<LPARAM>(message)))
-            delete message;
+        if (message->GetLength() == 0 || !window) return;
+        if (!HandOverReceivedData(window, side == kRoleClient ? kClientParam : kServerParam, std::move(message)))
+            CheckWindow(window);
     }
     void ErrorSignal() override {
         Sleep(kErrorSignalPauseMs);
@@ -142,9 +142,16 @@ public:
 private:
     void Post(UINT message, ObexFsmRole role) {
         Side& side = SideOf(role);
-        if (const HWND window = g_window)
-            PostMessageW(window, message, &side == &g_client ? kClientParam : kServerParam,
-                         reinterpret_cast<LPARAM>(side.block.load()));
+        const HWND window = g_window;
+        if (window && !PostMessageW(window, message, &side == &g_client ? kClientParam : kServerParam,
+                                    reinterpret_cast<LPARAM>(side.block.load())))
+            CheckWindow(window);
+    }
+    // A window that went without the teardown (its thread ended with the
+    // link up) takes nothing more: the link is released, so that the peer
+    // sees it close rather than talk to nobody.
+    void CheckWindow(HWND window) {
+        if (!IsWindow(window) && machine) machine->PostEvent(kReleaseRequestEvt, nullptr, TRUE);
     }
 };
 
@@ -277,19 +284,19 @@ HWND SetUpTransport(bool createWindow) {
 
 // Received bytes still waiting belong to a link that is gone.
 void DropDeferredData() {
-    for (CRfcData* message : g_deferred) delete message;
     g_deferred.clear();
     g_deferredDowns.clear();
 }
 
-// Messages still queued for the window carry objects and the transmit buffer.
+// Messages still queued for the window carry the transmit buffer; the bytes
+// received and not yet taken belong to links that are gone.
 // `last`: WM_OBEX_CONNECT_FAILED for what the link layer's threads posted only.
 void DrainWindowMessages(HWND window, UINT last = WM_OBEX_STACK_STATUS) {
     DropDeferredData();
+    ReceivedQueue().Clear();
     g_framesInFlight = 0;
     MSG msg;
     while (PeekMessageW(&msg, window, WM_OBEX_TRANSPORT_UP, last, PM_REMOVE)) {
-        if (msg.message == WM_OBEX_DATA_RECEIVED) delete reinterpret_cast<CRfcData*>(msg.lParam);
         if (msg.message == WM_OBEX_DATA_SENT) TxRelease(reinterpret_cast<BYTE*>(msg.lParam));
     }
 }
@@ -379,27 +386,30 @@ void OnConnectFailed(WPARAM param) {
     }
 }
 
-void Parse(CRfcData* message) {
-    if (ObexAppRecord* record = ActiveRecord()) OBPROT_ParseRx(record, message->GetData(), message->GetLength());
-    delete message;
+void Parse(const CRfcData& message) {
+    if (ObexAppRecord* record = ActiveRecord()) OBPROT_ParseRx(record, message.GetData(), message.GetLength());
 }
 
 // What waited, in order, for as long as no frame is in flight (parsing may
 // send again).
 void ParseDeferredData() {
     while (g_framesInFlight == 0 && !g_deferred.empty()) {
-        CRfcData* message = g_deferred.front();
+        const ReceivedData arrival = std::move(g_deferred.front());
         g_deferred.pop_front();
-        Parse(message);
+        Parse(*arrival.data);
     }
 }
 
-void OnDataReceived(CRfcData* message) {
-    if (g_framesInFlight > 0 || !g_deferred.empty()) {
-        g_deferred.push_back(message);
-        return;
+// Everything the machine handed over so far: this message may stand for
+// arrivals whose own messages were lost, or find them taken already.
+void OnDataReceived() {
+    for (ReceivedData& arrival : ReceivedQueue().TakeAll()) {
+        if (g_framesInFlight > 0 || !g_deferred.empty()) {
+            g_deferred.push_back(std::move(arrival));
+            continue;
+        }
+        Parse(*arrival.data);
     }
-    Parse(message);
 }
 
 // The downs that waited, once nothing sent or received is pending.
@@ -464,7 +474,7 @@ LRESULT CALLBACK ObexWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             OnConnectFailed(wParam);
             break;
         case WM_OBEX_DATA_RECEIVED:
-            OnDataReceived(reinterpret_cast<CRfcData*>(lParam));
+            OnDataReceived();
             break;
         case WM_OBEX_DATA_SENT:
             OnDataSent(reinterpret_cast<BYTE*>(lParam));
@@ -564,7 +574,9 @@ ObexStatus ServerInit(ObexTransportBlock* block) { return SideInit(g_server, blo
 
 BOOL ClientDeinit(ObexTransportBlock* block) {
     if (block->state == kSideNotSetUp) return TRUE;
-    if (g_client.record == block->record && LinkInUse(g_client)) return FALSE;
+    // A link in use keeps its record, unless the window that would report
+    // the link's end is gone (its thread ended): then the record lets go.
+    if (g_client.record == block->record && LinkInUse(g_client) && IsWindow(g_window)) return FALSE;
     SideDeinit(g_client, block, nullptr);
     return TRUE;
 }
@@ -612,5 +624,13 @@ constexpr TransportProvider kRfcommProvider = {ClientInit, ServerInit, ClientDei
 const TransportProvider& RfcommProvider() { return kRfcommProvider; }
 
 HWND TransportWindow() { return g_window; }
+
+bool HandOverReceivedData(HWND window, WPARAM side, std::unique_ptr<CRfcData> data) {
+    ReceivedQueue().Add(side, std::move(data));
+    if (PostMessageW(window, WM_OBEX_DATA_RECEIVED, side, 0)) return true;
+    // A window that takes no messages takes none of these bytes either.
+    ReceivedQueue().Clear();
+    return false;
+}
 
 }  // namespace obex

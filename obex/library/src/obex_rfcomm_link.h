@@ -6,12 +6,16 @@
 
 #include <windows.h>
 
+#include <parlex.h>
+
+#include <memory>
+
 #include "obex_transport.h"
 
 // Messages to the hidden window (wParam 1 client side, 0 server side).
 #define WM_OBEX_TRANSPORT_UP 0x466    // lParam: the side's transport block
 #define WM_OBEX_TRANSPORT_DOWN 0x467  // lParam: the side's transport block
-#define WM_OBEX_DATA_RECEIVED 0x468   // lParam: the stack's data indication (CRfcData)
+#define WM_OBEX_DATA_RECEIVED 0x468   // bytes wait (HandOverReceivedData); lParam 0
 #define WM_OBEX_DATA_SENT 0x469       // lParam: the transmit buffer just sent
 // A connect that could not be made (lParam: the side's transport block).
 #define WM_OBEX_CONNECT_FAILED 0x46A
@@ -25,6 +29,13 @@ const TransportProvider& RfcommProvider();
 
 // The hidden window while the transport is set up, else null.
 HWND TransportWindow();
+
+// Bytes the peer sent on a side (wParam 1 client, 0 server), handed to the
+// window's thread: they wait, owned, until the window takes them at its
+// next WM_OBEX_DATA_RECEIVED (posted here). A message that is never handled
+// loses no bytes: they go with the link, at the teardown or at unload.
+// FALSE: the window takes no messages, and what waited is freed.
+bool HandOverReceivedData(HWND window, WPARAM side, std::unique_ptr<CRfcData> data);
 
 // The server channel a transport set up now listens on: 2 when the last
 // successful service registration was File Transfer, else 1.

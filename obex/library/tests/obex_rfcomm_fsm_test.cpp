@@ -45,9 +45,8 @@ public:
     void TransportUp(ObexFsmRole side) override { heard.push_back("up:" + Side(side)); }
     void TransportDown(ObexFsmRole side) override { heard.push_back("down:" + Side(side)); }
     void ConnectFailed(ObexFsmRole side) override { heard.push_back("failed:" + Side(side)); }
-    void DataReceived(ObexFsmRole side, CRfcData* message) override {
+    void DataReceived(ObexFsmRole side, std::unique_ptr<CRfcData> message) override {
         heard.push_back("data:" + Side(side) + ":" + std::to_string(message->GetLength()));
-        delete message;
     }
     void ErrorSignal() override { heard.push_back("signal"); }
 
@@ -517,7 +516,7 @@ TEST_F(ObexRfcommFsm, ThreadedMachineRunsOnItsWorker) {
         }
         void TransportDown(ObexFsmRole) override {}
         void ConnectFailed(ObexFsmRole) override {}
-        void DataReceived(ObexFsmRole, CRfcData* message) override { delete message; }
+        void DataReceived(ObexFsmRole, std::unique_ptr<CRfcData>) override {}
         void ErrorSignal() override {}
     } threadLink;
     auto* threaded = new OBEX_FSM(threadLink);

@@ -440,6 +440,59 @@ TEST_F(ObexRfcommLink, DataArrivingWhileNoWindowExistsIsFreed) {
     EXPECT_NE(obex::TransportWindow(), nullptr);
 }
 
+// A program whose window thread ends while its link still stands (it left
+// without disconnecting): what the peer sent that the window never took,
+// and what it sends after, is freed; the link is released, so the peer sees
+// it close; and the record can let go of the side although no "down" ever
+// reached it.
+TEST_F(ObexRfcommLink, DataAfterTheWindowThreadEndedIsFreedAndTheLinkReleased) {
+    struct Leaving {
+        TestRecord record;
+        std::function<void()> peerSends;
+        bool queued = false;
+    } leaving;
+    std::atomic<bool> firstFreed{false};
+    leaving.peerSends = [&] {
+        stack->QueueRfc(stack->RfcHandleForChannel(obex::ListeningChannel()),
+                        new WatchedData(kPeerChannel, Hex("A0 00 03"), firstFreed));
+    };
+    const HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID parameter) -> DWORD {
+            Leaving& l = *static_cast<Leaving*>(parameter);
+            if (l.record.InitClient() != OBRES_SUCCESS) return 1;
+            const ObexTpTarget target = PeerTarget();
+            if (OBEX_ClientTpConnect(l.record.get(), &target) != OBRES_PENDING) return 1;
+            if (!Pump([&] { return Has(l.record, OBCE_TRANSPORT_UP); })) return 1;
+            // The peer's bytes reach the window's queue; the thread ends before taking them.
+            l.peerSends();
+            l.queued = host_testing::WaitUntil([&] {
+                MSG msg;
+                return PeekMessageW(&msg, obex::TransportWindow(), WM_OBEX_DATA_RECEIVED, WM_OBEX_DATA_RECEIVED,
+                                    PM_NOREMOVE) != FALSE;
+            });
+            return 0;
+        },
+        &leaving, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    ASSERT_EQ(code, 0u);
+    ASSERT_TRUE(leaving.queued);
+    EXPECT_FALSE(IsWindow(obex::TransportWindow()));
+
+    std::atomic<bool> lateFreed{false};
+    ASSERT_EQ(stack->QueueRfc(stack->RfcHandleForChannel(obex::ListeningChannel()),
+                              new WatchedData(kPeerChannel, Hex("A0 00 03"), lateFreed)),
+              0u);
+    EXPECT_TRUE(host_testing::WaitUntil([&] { return lateFreed.load() && firstFreed.load(); }));
+    EXPECT_TRUE(
+        host_testing::WaitUntil([&] { return !stack->RemoteChannelOpen(kPeerLap, kPeerUap, kPeerNap, kPeerChannel); }));
+    EXPECT_EQ(OBEX_ClientDeinit(leaving.record.get()), OBRES_SUCCESS);
+}
+
 TEST_F(ObexRfcommLink, ClientDeinitDuringATransferIsRefusedAndTheTransferGoesOn) {
     ConnectClient();
     TestObject object{Pattern(10)};
@@ -499,9 +552,10 @@ protected:
         channel = obex::ListeningChannel();
     }
     bool PostPeerData(const Bytes& bytes) {
-        return PostMessageW(
-            window, WM_OBEX_DATA_RECEIVED, 0,
-            reinterpret_cast<LPARAM>(new CRfcDataIndication(channel, static_cast<WORD>(bytes.size()), bytes.data())));
+        obex::HandOverReceivedData(
+            window, 0, std::make_unique<CRfcDataIndication>(channel, static_cast<WORD>(bytes.size()), bytes.data()));
+        MSG msg;
+        return PeekMessageW(&msg, window, WM_OBEX_DATA_RECEIVED, WM_OBEX_DATA_RECEIVED, PM_NOREMOVE);
     }
     // The request is answered; the answer's WM_OBEX_DATA_SENT goes to `sent`.
     void AnswerHoldingSent(const Bytes& request, MSG* sent) {
