@@ -23,12 +23,11 @@
 namespace handheld::tour {
 namespace {
 
-// The browser's local and remote views and its Get, Disconnect and Exit commands.
+// The browser's local and remote views and its Get and Exit commands.
 constexpr int kLocalView = 2000;
 constexpr int kRemoteView = 2001;
 constexpr UINT kGetCommand = 109;
 constexpr UINT kExitCommand = 100;
-constexpr UINT kDisconnectCommand = 118;
 constexpr char kSharedFile[] = "Tour notes.txt";
 constexpr char kSharedText[] = "Notes from the far handheld, fetched over OBEX folder browsing.\r\n";
 constexpr UINT kStartReception = WM_USER + 106;  // the receive window's Object Push reception
@@ -141,12 +140,13 @@ bool FetchAFileWithFarshelf(TourState& t) {
     t.user.Stop();
     if (!arrived()) return t.Failed("the file did not arrive whole in the local folder");
     std::printf("  fetched \"%s\" whole into this handheld's root folder\n", kSharedFile);
-    // Disconnected first, as the user does, then closed.
-    PostMessageW(main, WM_COMMAND, kDisconnectCommand, 0);
-    for (int tries = 0; tries < 50 && FindWindowW(nullptr, u"Working...") == nullptr; ++tries) Sleep(20);
-    for (int tries = 0; tries < 500 && FindWindowW(nullptr, u"Working...") != nullptr; ++tries) Sleep(20);
+    // Closed while still connected: the browser says goodbye on its way out.
     PostMessageW(main, WM_COMMAND, kExitCommand, 0);
     if (!guard.Close(20000)) return t.Failed("the browser did not close");
+    if (!t.FarSays("Server: Received a Disconnect operation.") ||
+        !t.FarSays("Server: Transport Connection has been disconnected."))
+        return t.Failed("the far handheld did not hear the browser disconnect");
+    std::printf("  closed while connected: the browser disconnected from the far handheld first\n");
     return true;
 }
 

@@ -154,6 +154,10 @@ int ParseFolderBrowseFile(const WCHAR* path);
 // Working dialog and the browser's flows (working_dialog.cpp, browser_flows.cpp).
 INT_PTR RunWorking(WORD code, const ObexTpTarget* target = nullptr);
 INT_PTR RunWorkingFor(WORD code, const WCHAR* name);
+// The session's end before the program goes: the disconnect request's
+// Working dialog, owned by `owner` (null once the main window is on its way
+// out and can own nothing more). Nothing when not connected.
+void EndSession(HWND owner);
 BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void BrowserConnect(const ObexTpTarget* target);
 void BrowserList(DWORD connectionId);

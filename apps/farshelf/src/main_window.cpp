@@ -107,6 +107,13 @@ BOOL PickAndConnect(BOOL atStart) {
 
 void Disconnect() { RunWorking(FS_REQ_DISCONNECT); }
 
+// Exit and a closed window alike: the session ends while the window still
+// stands to own its Working dialog, then the window goes.
+void EndProgram(HWND window) {
+    EndSession(window);
+    DestroyWindow(window);
+}
+
 void OnCommand(HWND window, UINT id) {
     switch (id) {
         case IDM_FS_SEND:
@@ -134,11 +141,7 @@ void OnCommand(HWND window, UINT id) {
             PostMessageW(window, WM_CREATE_LOCAL_FOLDER, 0, 0);
             break;
         case IDM_FS_EXIT:
-            if (g_fs.connected) {
-                Disconnect();
-                g_fs.connected = FALSE;
-            }
-            DestroyWindow(window);
+            EndProgram(window);
             break;
         case IDM_FS_CONNECT:
             PickAndConnect(FALSE);
@@ -182,10 +185,9 @@ void OnStackEvent(LPARAM event) {
 }
 
 void OnDestroy() {
-    if (g_fs.connected) {
-        Disconnect();
-        g_fs.connected = FALSE;
-    }
+    // Destroyed some other way while connected: the window can own no
+    // dialog any more, so the session ends in one of its own.
+    EndSession(nullptr);
     ClearViewItems(g_fs.localView);
     ClearViewItems(g_fs.remoteView);
     DeleteObject(g_fs.boldFont);
@@ -249,6 +251,9 @@ LRESULT CALLBACK FileXferWndProc(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_COMMAND:
             OnCommand(window, LOWORD(wParam));
             break;
+        case WM_CLOSE:
+            EndProgram(window);
+            return 0;
         case WM_DESTROY:
             OnDestroy();
             break;

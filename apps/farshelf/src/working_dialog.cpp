@@ -13,6 +13,20 @@ LcAnimation g_animation;
 BOOL g_expanded = FALSE;  // kept from one dialog to the next
 constexpr int kLogHeight = 104;
 
+// A disconnect has no Cancel, and a peer that stays silent would keep it
+// (and the program's exit) waiting for good: after this long the link is
+// dropped without the peer's answer, and after as long again the dialog
+// ends whether or not the link's end was heard.
+constexpr UINT_PTR kDisconnectTimer = 1;
+constexpr UINT kDisconnectWaitMs = 5000;
+BOOL g_linkDropped = FALSE;
+
+void StartDisconnect() {
+    g_linkDropped = FALSE;
+    BrowserDisconnect(g_fs.useConnectionId, g_fs.connectionId);
+    if (g_fs.working != nullptr) SetTimer(g_fs.working, kDisconnectTimer, kDisconnectWaitMs, nullptr);
+}
+
 struct RequestText {
     WORD code;
     UINT action;
@@ -94,7 +108,7 @@ BOOL StartRequest(HWND dialog, const WorkingRequest& request) {
                 BrowserConnect(&request.target);
                 break;
             case FS_REQ_DISCONNECT:
-                BrowserDisconnect(g_fs.useConnectionId, g_fs.connectionId);
+                StartDisconnect();
                 break;
             case FS_REQ_REFRESH:
                 BrowserList(g_fs.connectionId);
@@ -112,8 +126,34 @@ BOOL StartRequest(HWND dialog, const WorkingRequest& request) {
 }
 
 void EndWorking(HWND dialog) {
+    KillTimer(dialog, kDisconnectTimer);
     g_animation.Stop();
     EndDialog(dialog, 0);
+}
+
+// The disconnect's time is up: first the link goes without the peer's
+// answer (its end closes the dialog), then the dialog goes.
+void OnDisconnectOverdue(HWND dialog) {
+    if (g_linkDropped) {
+        EndWorking(dialog);
+        return;
+    }
+    g_linkDropped = TRUE;
+    OBAPP_Client.state = OBCS_TP_DISCONNECTING;
+    if (OBEX_ClientTpDisconnect(&OBAPP_Client.record) != OBRES_PENDING) EndWorking(dialog);
+}
+
+INT_PTR RunWorkingOwnedBy(HWND owner, WORD code, const ObexTpTarget* target) {
+    auto* request = static_cast<WorkingRequest*>(LocalAlloc(LPTR, sizeof(WorkingRequest)));
+    if (request == nullptr) return -1;
+    request->code = code;
+    if (target != nullptr) request->target = *target;
+    if (code == FS_REQ_SETPATH || code == FS_REQ_SETPATH_CREATE) g_fs.getState = FS_SEL_NONE;
+    // The request lives until the dialog has ended (or never started).
+    const INT_PTR result = DialogBoxParamW(g_fs.instance, MAKEINTRESOURCEW(IDD_FS_WORKING), owner, WorkingDlgProc,
+                                           reinterpret_cast<LPARAM>(request));
+    LocalFree(request);
+    return result;
 }
 
 }  // namespace
@@ -146,6 +186,9 @@ BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                 Layout(dialog);
             }
             return TRUE;
+        case WM_TIMER:
+            if (wParam == kDisconnectTimer) OnDisconnectOverdue(dialog);
+            return TRUE;
         case WM_WORKING_TP_DISCONNECT:
             OBAPP_TpDisconnect();
             EndWorking(dialog);
@@ -154,6 +197,7 @@ BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
             EndWorking(dialog);
             return TRUE;
         case WM_DESTROY:
+            KillTimer(dialog, kDisconnectTimer);
             g_animation.Stop();
             if (g_fs.working == dialog) {
                 g_fs.working = nullptr;
@@ -166,17 +210,12 @@ BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
-INT_PTR RunWorking(WORD code, const ObexTpTarget* target) {
-    auto* request = static_cast<WorkingRequest*>(LocalAlloc(LPTR, sizeof(WorkingRequest)));
-    if (request == nullptr) return -1;
-    request->code = code;
-    if (target != nullptr) request->target = *target;
-    if (code == FS_REQ_SETPATH || code == FS_REQ_SETPATH_CREATE) g_fs.getState = FS_SEL_NONE;
-    // The request lives until the dialog has ended (or never started).
-    const INT_PTR result = DialogBoxParamW(g_fs.instance, MAKEINTRESOURCEW(IDD_FS_WORKING), g_fs.main, WorkingDlgProc,
-                                           reinterpret_cast<LPARAM>(request));
-    LocalFree(request);
-    return result;
+INT_PTR RunWorking(WORD code, const ObexTpTarget* target) { return RunWorkingOwnedBy(g_fs.main, code, target); }
+
+void EndSession(HWND owner) {
+    if (!g_fs.connected) return;
+    RunWorkingOwnedBy(owner, FS_REQ_DISCONNECT, nullptr);
+    g_fs.connected = FALSE;
 }
 
 INT_PTR RunWorkingFor(WORD code, const WCHAR* name) {

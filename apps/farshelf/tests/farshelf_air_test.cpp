@@ -388,6 +388,45 @@ TEST_F(FarshelfAir, LinkLostHalfWayEndsTheTransfer) {
     far.reset();
 }
 
+// The program ends while it is still connected, by its Exit command or by
+// its window being closed: it says goodbye to the far handheld with an OBEX
+// DISCONNECT and then drops the link, as the user's own Disconnect does.
+class FarshelfAirExit : public FarshelfAir, public ::testing::WithParamInterface<UINT> {};
+
+TEST_P(FarshelfAirExit, WhileConnectedDisconnectsFromTheFarHandheld) {
+    StartFar();
+    WriteFile(Shared() / "a.txt", obapp_test::Text("alpha"));
+    StartFarshelf({u"a.txt"});  // connected and listed
+    PostMessageW(main, GetParam(), GetParam() == WM_COMMAND ? kCommandExit : 0, 0);
+    EXPECT_EQ(WaitForSingleObject(program.process, 20000), WAIT_OBJECT_0);
+    EXPECT_TRUE(far->WaitForLine("Server: Received a Disconnect operation.")) << far->Output();
+    EXPECT_TRUE(far->WaitForLine("Server: Transport Connection has been disconnected.")) << far->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitCommandAndClose, FarshelfAirExit, ::testing::Values(WM_COMMAND, WM_CLOSE),
+                         [](const ::testing::TestParamInfo<UINT>& info) {
+                             return std::string(info.param == WM_COMMAND ? "ExitCommand" : "WindowClosed");
+                         });
+
+// A far handheld that stops answering keeps no exit waiting for good: the
+// unanswered DISCONNECT gives way to dropping the link, on the program's own
+// clock, and the far handheld finds its link closed when it wakes.
+TEST_F(FarshelfAir, ExitWithASilentPeerEndsInBoundedTime) {
+    StartFar();
+    WriteFile(Shared() / "a.txt", obapp_test::Text("alpha"));
+    StartFarshelf({u"a.txt"});  // connected and listed
+    host_testing::ManualClock clock;
+    far->Pause();
+    Command(kCommandExit);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return !Idle(); }));
+    auto ended = [&] { return WaitForSingleObject(program.process, 0) == WAIT_OBJECT_0; };
+    EXPECT_FALSE(host_testing::WaitUntil(ended, std::chrono::milliseconds(300)));  // waiting for the answer
+    clock.Advance(6000);  // the answer is overdue: the link goes without it, and its end closes the dialog
+    ASSERT_TRUE(host_testing::WaitUntil(ended)) << Describe();
+    far->Resume();
+    EXPECT_TRUE(far->WaitForLine("Server: Transport Connection has been disconnected.")) << far->Output();
+}
+
 TEST_F(FarshelfAir, AboutBoxListsTheModuleVersions) {
     StartFar();
     StartFarshelf({});

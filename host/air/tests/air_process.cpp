@@ -111,6 +111,14 @@ void Process::Kill() {
     status_ = 128 + SIGKILL;
 }
 
+void Process::Pause() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void Process::Resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 bool HaveObexftp() { return ::access(kObexftp, X_OK) == 0; }
 
 std::string RunObexftp(uint16_t port, const std::vector<std::string>& commands, bool* finished,

@@ -30,6 +30,10 @@ public:
     // Waits for the exit (reading the rest of the output); -1 on time-out.
     int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     void Kill();
+    // Stops the process where it is (it answers nothing, its links stay
+    // open) and lets it go on again.
+    void Pause();
+    void Resume();
 
 private:
     bool ReadSome(int timeoutMs);
