@@ -43,6 +43,8 @@ TempDeviceRoot::~TempDeviceRoot() {
     std::filesystem::remove_all(path_, ec);
 }
 
+void UseDeviceRoot(const std::filesystem::path& root) { host::SetDeviceRoot(root); }
+
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {

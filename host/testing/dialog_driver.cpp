@@ -4,9 +4,16 @@
 
 #include "controls/control_services.h"
 #include "host_testing/window_driver.h"
+#include "window/window_services.h"
 
 namespace host_testing {
 namespace {
+
+// The dialog manager's events are listed in the same order.
+DialogEvent FromHost(host::DialogEvent event) { return static_cast<DialogEvent>(event); }
+static_assert(static_cast<int>(DialogEvent::kCreated) == static_cast<int>(host::DialogEvent::kCreated) &&
+              static_cast<int>(DialogEvent::kIdle) == static_cast<int>(host::DialogEvent::kIdle) &&
+              static_cast<int>(DialogEvent::kEnded) == static_cast<int>(host::DialogEvent::kEnded));
 
 bool SameText(std::u16string_view a, const std::u16string& b) {
     return _wcsicmp(std::u16string(a).c_str(), b.c_str()) == 0;
@@ -239,7 +246,7 @@ HWND AdvanceUntilDialog(ManualClock& clock, std::u16string_view title, uint64_t 
 // ---- DialogScript ------------------------------------------------------------------
 
 DialogScript::DialogScript() {
-    host::SetDialogObserver([this](HWND dialog, host::DialogEvent event) { Observe(dialog, event); });
+    host::SetDialogObserver([this](HWND dialog, host::DialogEvent event) { Observe(dialog, FromHost(event)); });
 }
 
 DialogScript::~DialogScript() { host::SetDialogObserver(nullptr); }
@@ -259,7 +266,7 @@ size_t DialogScript::pending_actions() const {
     return actions_.size();
 }
 
-void DialogScript::Observe(HWND dialog, host::DialogEvent event) {
+void DialogScript::Observe(HWND dialog, DialogEvent event) {
     const std::u16string title = WindowText(dialog);
     const bool modal = host::IsModalDialog(dialog);
     Action action;
@@ -267,7 +274,7 @@ void DialogScript::Observe(HWND dialog, host::DialogEvent event) {
         std::lock_guard<std::mutex> guard(lock_);
         events_.push_back(Event{dialog, event, title});
         // A modeless dialog acts when created; a modal one when its loop is idle.
-        const bool ready = event == (modal ? host::DialogEvent::kIdle : host::DialogEvent::kCreated);
+        const bool ready = event == (modal ? DialogEvent::kIdle : DialogEvent::kCreated);
         if (!ready) return;
         for (auto it = actions_.begin(); it != actions_.end(); ++it) {
             if (it->title.empty() || SameText(it->title, title)) {

@@ -4,9 +4,17 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "gdi/gdi_services.h"
+
 namespace host_testing {
 
+static_assert(kGdiIcon == host::kGdiIcon && kGdiImageList == host::kGdiImageList);
+
 namespace {
+
+Picture FromHost(host::Picture picture) { return Picture{picture.width, picture.height, std::move(picture.pixels)}; }
+
+host::Picture ToHost(const Picture& picture) { return host::Picture{picture.width, picture.height, picture.pixels}; }
 
 const char* KindName(UINT kind) {
     switch (kind) {
@@ -24,17 +32,17 @@ const char* KindName(UINT kind) {
             return "bitmap";
         case OBJ_REGION:
             return "region";
-        case host::kGdiIcon:
+        case kGdiIcon:
             return "icon";
-        case host::kGdiImageList:
+        case kGdiImageList:
             return "imagelist";
         default:
             return "other";
     }
 }
 
-constexpr UINT kKinds[] = {OBJ_PEN,    OBJ_BRUSH,  OBJ_DC,         OBJ_MEMDC,          OBJ_FONT,
-                           OBJ_BITMAP, OBJ_REGION, host::kGdiIcon, host::kGdiImageList};
+constexpr UINT kKinds[] = {OBJ_PEN,    OBJ_BRUSH,  OBJ_DC,   OBJ_MEMDC,    OBJ_FONT,
+                           OBJ_BITMAP, OBJ_REGION, kGdiIcon, kGdiImageList};
 
 }  // namespace
 
@@ -56,24 +64,44 @@ std::string DescribeGdiChange(const GdiCounts& before, const GdiCounts& after) {
     return out.empty() ? "no change" : out;
 }
 
+Picture CaptureScreen() { return FromHost(host::CaptureScreen()); }
+
+void RepaintScreen() { host::RepaintScreen(); }
+
+bool CaptureWindow(HWND hwnd, Picture* out) {
+    host::Picture picture;
+    if (!host::CaptureWindow(hwnd, &picture)) return false;
+    *out = FromHost(std::move(picture));
+    return true;
+}
+
+bool WritePng(const std::string& path, const Picture& picture) { return host::WritePng(path, ToHost(picture)); }
+
+bool ReadPng(const std::string& path, Picture* out) {
+    host::Picture picture;
+    if (!host::ReadPng(path, &picture)) return false;
+    *out = FromHost(std::move(picture));
+    return true;
+}
+
 std::string PictureRoot() { return std::string(HANDHELD_BUILD_DIR) + "/pictures"; }
 
 std::string WriteWindowPicture(HWND hwnd, const std::string& program, const std::string& dialog,
                                const std::string& profile) {
-    host::Picture picture;
-    if (!host::CaptureWindow(hwnd, &picture)) return "";
+    Picture picture;
+    if (!CaptureWindow(hwnd, &picture)) return "";
     std::filesystem::path dir = std::filesystem::path(PictureRoot()) / program;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     std::string path = (dir / (dialog + "-" + profile + ".png")).string();
-    return host::WritePng(path, picture) ? path : "";
+    return WritePng(path, picture) ? path : "";
 }
 
-bool MatchesReference(const host::Picture& actual, const std::string& reference_png, const std::string& name,
-                      int tolerance, size_t max_differing, std::string* report) {
-    host::Picture expected;
+bool MatchesReference(const Picture& actual, const std::string& reference_png, const std::string& name, int tolerance,
+                      size_t max_differing, std::string* report) {
+    Picture expected;
     std::string why;
-    if (!host::ReadPng(reference_png, &expected)) {
+    if (!ReadPng(reference_png, &expected)) {
         why = "no reference picture " + reference_png;
     } else if (expected.width != actual.width || expected.height != actual.height) {
         why = "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + ", reference " +
@@ -97,7 +125,7 @@ bool MatchesReference(const host::Picture& actual, const std::string& reference_
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     std::string path = (dir / (name + ".png")).string();
-    host::WritePng(path, actual);
+    WritePng(path, actual);
     if (report) *report = why + "; actual picture: " + path;
     return false;
 }

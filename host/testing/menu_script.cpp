@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "menus/menu_services.h"
+
 namespace host_testing {
 namespace {
 
@@ -10,24 +12,33 @@ std::u16string Number(UINT n) {
     return std::u16string(s.begin(), s.end());
 }
 
+std::u16string DescribeItem(const host::menus::MenuItem& item) {
+    std::u16string line;
+    if (item.type & MFT_SEPARATOR) {
+        line += u"-";
+    } else {
+        line += item.text;
+        if (!item.submenu) line += u" [" + Number(item.id) + u"]";
+    }
+    if ((item.state & MF_GRAYED) == MF_GRAYED) line += u" grayed";
+    if ((item.state & (MF_GRAYED | MF_DISABLED)) == MF_DISABLED) line += u" disabled";
+    if (item.state & MF_CHECKED) line += u" checked";
+    if (item.type & MFT_RADIOCHECK) line += u" radio";
+    return line;
+}
+
 void Describe(const std::vector<host::menus::MenuSnapshotItem>& items, const std::u16string& indent,
               std::vector<std::u16string>* out) {
     for (const auto& s : items) {
-        const auto& item = s.item;
-        std::u16string line = indent;
-        if (item.type & MFT_SEPARATOR) {
-            line += u"-";
-        } else {
-            line += item.text;
-            if (!item.submenu) line += u" [" + Number(item.id) + u"]";
-        }
-        if ((item.state & MF_GRAYED) == MF_GRAYED) line += u" grayed";
-        if ((item.state & (MF_GRAYED | MF_DISABLED)) == MF_DISABLED) line += u" disabled";
-        if (item.state & MF_CHECKED) line += u" checked";
-        if (item.type & MFT_RADIOCHECK) line += u" radio";
-        out->push_back(line);
+        out->push_back(indent + DescribeItem(s.item));
         Describe(s.children, indent + u"  ", out);
     }
+}
+
+PopupMenuRequest FromHost(const host::PopupMenuRequest& request) {
+    PopupMenuRequest shown{request.menu, request.owner, request.flags, request.at, {}};
+    for (const auto& s : request.items) shown.items.push_back(DescribeItem(s.item));
+    return shown;
 }
 
 }  // namespace
@@ -35,7 +46,7 @@ void Describe(const std::vector<host::menus::MenuSnapshotItem>& items, const std
 PopupMenuScript::PopupMenuScript() {
     host::SetPopupMenuHandler([this](const host::PopupMenuRequest& request) {
         std::lock_guard<std::mutex> guard(lock_);
-        shown_.push_back(request);
+        shown_.push_back(FromHost(request));
         if (answers_.empty()) return UINT{0};
         UINT answer = answers_.front();
         answers_.pop_front();
@@ -52,7 +63,7 @@ void PopupMenuScript::Choose(UINT command) {
 
 void PopupMenuScript::Dismiss() { Choose(0); }
 
-std::vector<host::PopupMenuRequest> PopupMenuScript::shown() const {
+std::vector<PopupMenuRequest> PopupMenuScript::shown() const {
     std::lock_guard<std::mutex> guard(lock_);
     return shown_;
 }

@@ -1,17 +1,31 @@
 #include "host_testing/screen_driver.h"
 
-namespace host_testing {
+#include "window/screen.h"
 
-ScopedScreen::ScopedScreen(int width, int height, int dpi) : previous_(host::CurrentScreen()) {
-    host::SetScreenProfile(host::ScreenProfile{width, height, dpi});
+namespace host_testing {
+namespace {
+
+void SetScreen(const ScreenProfile& profile) {
+    host::SetScreenProfile(host::ScreenProfile{profile.width, profile.height, profile.dpi});
 }
 
-ScopedScreen::~ScopedScreen() { host::SetScreenProfile(previous_); }
+}  // namespace
+
+ScreenProfile CurrentScreen() {
+    const host::ScreenProfile now = host::CurrentScreen();
+    return ScreenProfile{now.width, now.height, now.dpi};
+}
+
+ScopedScreen::ScopedScreen(int width, int height, int dpi) : previous_(CurrentScreen()) {
+    SetScreen(ScreenProfile{width, height, dpi});
+}
+
+ScopedScreen::~ScopedScreen() { SetScreen(previous_); }
 
 void RotateScreen() { host::RotateScreen(); }
 
-const std::vector<host::ScreenProfile>& HandheldScreens() {
-    static const std::vector<host::ScreenProfile> screens = {
+const std::vector<ScreenProfile>& HandheldScreens() {
+    static const std::vector<ScreenProfile> screens = {
         {240, 320, 96}, {320, 240, 96}, {240, 240, 96}, {480, 640, 192}, {640, 480, 192}};
     return screens;
 }

@@ -6,6 +6,7 @@
 
 #include "core/message_queue.h"
 #include "core/threads.h"
+#include "window/window_services.h"
 
 namespace host_testing {
 namespace {

@@ -26,14 +26,14 @@ namespace {
 constexpr UINT kWmStartReceive = WM_USER + 106;
 constexpr UINT kWmStartFileSharing = WM_USER + 105;
 
-std::string ProfileName(const host::ScreenProfile& k) {
+std::string ProfileName(const host_testing::ScreenProfile& k) {
     return std::to_string(k.width) + "x" + std::to_string(k.height) + "@" + std::to_string(k.dpi);
 }
 
 bool Picture(HWND window, const std::string& name, const std::string& profile) {
     const std::string path = host_testing::WriteWindowPicture(window, "catchbox", name, profile);
-    host::Picture picture;
-    return !path.empty() && host::ReadPng(path, &picture) && picture.width > 0 && picture.height > 0;
+    host_testing::Picture picture;
+    return !path.empty() && host_testing::ReadPng(path, &picture) && picture.width > 0 && picture.height > 0;
 }
 
 // The status dialog of one mode, pictured, then cancelled.
@@ -59,7 +59,7 @@ void SaveContacts() {
 
 TEST(CatchboxPictures, TheWindowAndItsDialogsAtEachScreenProfile) {
     ASSERT_EQ(CoInitializeEx(nullptr, 0), S_OK);
-    for (const host::ScreenProfile& k : host_testing::HandheldScreens()) {
+    for (const host_testing::ScreenProfile& k : host_testing::HandheldScreens()) {
         const std::string profile = ProfileName(k);
         SCOPED_TRACE(profile);
         host_testing::TempDeviceRoot device;

@@ -12,10 +12,10 @@ CatchboxRun::~CatchboxRun() {
 bool CatchboxRun::Start() {
     auto body = []() -> DWORD {
         int answer = -1;
-        if (host::RunPimCommand({u"Catchbox.dll", PT_CONTACT, {}}, &answer) != ERROR_SUCCESS) return 0xFFFF;
+        if (host_testing::RunPimCommand(u"Catchbox.dll", PT_CONTACT, {}, &answer) != ERROR_SUCCESS) return 0xFFFF;
         return static_cast<DWORD>(answer);
     };
-    if (!host::StartHostedProcess(u"Catchbox", body, &program_)) return false;
+    if (!host_testing::StartHostedProcess(u"Catchbox", body, &program_)) return false;
     // Shown once created: its inbox set-up is queued before anything the test posts.
     host_testing::WaitUntil([&] {
         window_ = FindReceiveWindow();
@@ -36,7 +36,7 @@ long CatchboxRun::WaitEnd(std::chrono::milliseconds timeout) {
     GetExitCodeProcess(program_.process, &code);
     CloseHandle(program_.process);
     CloseHandle(program_.thread);
-    program_ = host::StartedProgram{};
+    program_ = host_testing::StartedProgram{};
     window_ = nullptr;
     return static_cast<long>(code);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/program_hosts.h"
+#include "host_testing/program_hosts.h"
 
 namespace catchbox_test {
 
@@ -31,7 +31,7 @@ public:
     bool Running() const;
 
 private:
-    host::StartedProgram program_;
+    host_testing::StartedProgram program_;
     HWND window_ = nullptr;
 };
 

@@ -63,7 +63,7 @@ TEST_F(CatchboxWindow, StartsMinimisedWithItsControlsAndTheSharedFolder) {
 TEST_F(CatchboxWindow, ASecondStartEndsAtOnceAndLeavesTheFirstRunning) {
     ASSERT_TRUE(catchbox.Start());
     int answer = -1;
-    ASSERT_EQ(host::RunPimCommand({u"Catchbox.dll", PT_CONTACT, {}}, &answer), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(host_testing::RunPimCommand(u"Catchbox.dll", PT_CONTACT, {}, &answer), DWORD(ERROR_SUCCESS));
     EXPECT_EQ(answer, 0);
     EXPECT_TRUE(catchbox.Running());
     EXPECT_EQ(FindReceiveWindow(), catchbox.window());

@@ -27,7 +27,7 @@
 #include "air_process.h"
 #include "air_test_support.h"
 #include "app_test_files.h"
-#include "modules/programs.h"
+#include "host_testing/program_hosts.h"
 #include "resource.h"
 
 namespace {
@@ -94,7 +94,7 @@ protected:
     // Starts Farshelf, which picks the far handheld and lists its folder.
     void StartFarshelf(const Labels& rootListing) {
         quorl.Pick(kFarText);
-        ASSERT_TRUE(host::StartProgram(u"Farshelf.exe", u"", &program));
+        ASSERT_TRUE(host_testing::StartProgram(u"Farshelf.exe", u"", &program));
         ASSERT_TRUE(host_testing::WaitUntil([&] {
             main = FindWindowW(u"BT FileXfer", u"Bluetooth File Explorer");
             remote = main != nullptr ? GetDlgItem(main, IDC_FS_REMOTE_VIEW) : nullptr;
@@ -163,7 +163,7 @@ protected:
         EXPECT_EQ(WaitForSingleObject(program.process, 20000), WAIT_OBJECT_0);
         CloseHandle(program.process);
         CloseHandle(program.thread);
-        program = host::StartedProgram{};
+        program = host_testing::StartedProgram{};
     }
 
     host_testing::TempDeviceRoot device;
@@ -171,7 +171,7 @@ protected:
     std::unique_ptr<air_test::Process> far;
     host_testing::MessageBoxScript boxes;
     host_testing::QuorlScript quorl;
-    host::StartedProgram program;
+    host_testing::StartedProgram program;
     HWND main = nullptr, remote = nullptr, local = nullptr;
 };
 

@@ -40,8 +40,8 @@ TEST(FarshelfPictures, WorkingDialogAtEachScreenProfile) {
                             reinterpret_cast<LPARAM>(u"OBEX Put returned \"Pending\"."));
         const std::string path = host_testing::WriteWindowPicture(working, "farshelf", "working", k.name);
         EXPECT_FALSE(path.empty());
-        host::Picture picture;
-        ASSERT_TRUE(host::ReadPng(path, &picture));
+        host_testing::Picture picture;
+        ASSERT_TRUE(host_testing::ReadPng(path, &picture));
         EXPECT_GT(picture.width, 0);
         DestroyWindow(working);
         DestroyIcon(frame);

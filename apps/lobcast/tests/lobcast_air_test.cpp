@@ -76,7 +76,7 @@ protected:
     }
     // A push to the far handheld large enough to be caught half-way; true
     // once the far handheld is receiving it.
-    bool StartLargePush(host::StartedProgram* program) {
+    bool StartLargePush(host_testing::StartedProgram* program) {
         return lobcast_test::CacheObjectPush(kFarText, {1}) &&
                obapp_test::WriteDeviceFile(u"\\big.bin", air_test::Pattern(4000000, 3)) &&
                lobcast_test::StartLobcast(PushLine(u"\\big.bin", kFarText), program) &&
@@ -120,7 +120,7 @@ TEST_F(LobcastAir, PushesAFileThatTheUserPicksToAPickedPeer) {
     StartFar();
     ASSERT_TRUE(obapp_test::WriteDeviceFile(u"\\My Documents\\picked.txt", obapp_test::Text("picked by the user")));
     quorl.Pick(kFarText);
-    host::StartedProgram program;
+    host_testing::StartedProgram program;
     ASSERT_TRUE(lobcast_test::StartLobcast(u"-p", &program));
     HWND open = WaitForDialog(u"Select a file", IDOK);
     ASSERT_NE(open, nullptr);
@@ -134,7 +134,7 @@ TEST_F(LobcastAir, PushesAFileThatTheUserPicksToAPickedPeer) {
 TEST_F(LobcastAir, NoFilePickedSendsNothing) {
     StartFar();
     quorl.Pick(kFarText);
-    host::StartedProgram program;
+    host_testing::StartedProgram program;
     ASSERT_TRUE(lobcast_test::StartLobcast(u"-p", &program));
     HWND open = WaitForDialog(u"Select a file", IDCANCEL);
     ASSERT_NE(open, nullptr);
@@ -240,7 +240,7 @@ TEST_F(LobcastAir, OwnerNamesTooLongForTheTransferAreRefusedNotCut) {
 
 TEST_F(LobcastAir, CancelDuringAPushEndsWithSix) {
     StartFar();
-    host::StartedProgram program;
+    host_testing::StartedProgram program;
     ASSERT_TRUE(StartLargePush(&program));
     HWND transfer = WaitForDialog(u"Send a File", IDC_LC_CANCEL);
     ASSERT_NE(transfer, nullptr);
@@ -267,7 +267,7 @@ TEST_F(LobcastAir, PeerOutOfReachEndsWithFive) {
 
 TEST_F(LobcastAir, LinkLostDuringThePutEndsWithFive) {
     StartFar();
-    host::StartedProgram program;
+    host_testing::StartedProgram program;
     ASSERT_TRUE(StartLargePush(&program));
     far->Kill();
     EXPECT_EQ(lobcast_test::WaitExit(program), 5);
@@ -276,7 +276,7 @@ TEST_F(LobcastAir, LinkLostDuringThePutEndsWithFive) {
 TEST_F(LobcastAir, ASecondStartBringsTheFirstForwardAndThePickIsNeverCutShort) {
     StartFar();
     quorl.LeaveDialogsToTheUser();
-    host::StartedProgram first;
+    host_testing::StartedProgram first;
     ASSERT_TRUE(lobcast_test::StartLobcast(u"-x", &first));
     HWND picker = WaitForDialog(u"Bluetooth Devices", IDCANCEL);
     ASSERT_NE(picker, nullptr);

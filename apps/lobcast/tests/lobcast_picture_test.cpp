@@ -39,8 +39,8 @@ TEST(LobcastPictures, BothDialogsAtEachScreenProfile) {
         SendDlgItemMessageW(transfer, IDC_LC_CLIENT_PROGRESS, PBM_SETPOS, 40, 0);
         std::string path = host_testing::WriteWindowPicture(transfer, "lobcast", "transfer", k.name);
         EXPECT_FALSE(path.empty());
-        host::Picture picture;
-        ASSERT_TRUE(host::ReadPng(path, &picture));
+        host_testing::Picture picture;
+        ASSERT_TRUE(host_testing::ReadPng(path, &picture));
         EXPECT_GT(picture.width, 0);
         DestroyWindow(transfer);
         DestroyIcon(frame);

@@ -10,26 +10,26 @@ bool SetString(HKEY key, const WCHAR* name, const std::u16string& value) {
 
 }  // namespace
 
-bool StartLobcast(const std::u16string& arguments, host::StartedProgram* program) {
-    return host::StartProgram(u"Lobcast.exe", arguments, program) != FALSE;
+bool StartLobcast(const std::u16string& arguments, host_testing::StartedProgram* program) {
+    return host_testing::StartProgram(u"Lobcast.exe", arguments, program) != FALSE;
 }
 
-long WaitExit(host::StartedProgram& program, std::chrono::milliseconds timeout) {
+long WaitExit(host_testing::StartedProgram& program, std::chrono::milliseconds timeout) {
     if (WaitForSingleObject(program.process, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return -1;
     DWORD code = 0;
     GetExitCodeProcess(program.process, &code);
     CloseHandle(program.process);
     CloseHandle(program.thread);
-    program = host::StartedProgram{};
+    program = host_testing::StartedProgram{};
     return static_cast<long>(code);
 }
 
-bool Running(const host::StartedProgram& program) {
+bool Running(const host_testing::StartedProgram& program) {
     return program.process != nullptr && WaitForSingleObject(program.process, 0) == WAIT_TIMEOUT;
 }
 
 long RunLobcast(const std::u16string& arguments, std::chrono::milliseconds timeout) {
-    host::StartedProgram program;
+    host_testing::StartedProgram program;
     if (!StartLobcast(arguments, &program)) return -2;
     return WaitExit(program, timeout);
 }

@@ -8,16 +8,16 @@
 #include <chrono>
 #include <string>
 
-#include "modules/programs.h"
+#include "host_testing/program_hosts.h"
 
 namespace lobcast_test {
 
 // Starts Lobcast.exe with `arguments`; false when it does not start.
-bool StartLobcast(const std::u16string& arguments, host::StartedProgram* program);
+bool StartLobcast(const std::u16string& arguments, host_testing::StartedProgram* program);
 // Waits for the program's end: its exit code, or -1 when it runs on past `timeout`.
-long WaitExit(host::StartedProgram& program, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+long WaitExit(host_testing::StartedProgram& program, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 // Whether the program is still running.
-bool Running(const host::StartedProgram& program);
+bool Running(const host_testing::StartedProgram& program);
 // Start and wait.
 long RunLobcast(const std::u16string& arguments, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 

@@ -11,14 +11,14 @@ namespace {
 
 using PitchboxPicture = PitchboxTest;
 
-std::string ProfileName(const host::ScreenProfile& profile) {
+std::string ProfileName(const host_testing::ScreenProfile& profile) {
     return std::to_string(profile.width) + "x" + std::to_string(profile.height) + "-" + std::to_string(profile.dpi);
 }
 
 TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
     StartFar();
     const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
-    for (const host::ScreenProfile& profile : host_testing::HandheldScreens()) {
+    for (const host_testing::ScreenProfile& profile : host_testing::HandheldScreens()) {
         SCOPED_TRACE(ProfileName(profile));
         host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
         quorl.Pick(kFarText);

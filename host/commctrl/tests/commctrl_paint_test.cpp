@@ -23,7 +23,7 @@ uint32_t Sys(int index) {
     return static_cast<uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
 }
 
-int CountOf(const host::Picture& p, RECT r, uint32_t color) {
+int CountOf(const host_testing::Picture& p, RECT r, uint32_t color) {
     int n = 0;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) n += p.At(x, y) == color ? 1 : 0;
@@ -32,16 +32,16 @@ int CountOf(const host::Picture& p, RECT r, uint32_t color) {
 
 bool Dark(uint32_t p) { return ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60; }
 
-int DarkIn(const host::Picture& p, RECT r) {
+int DarkIn(const host_testing::Picture& p, RECT r) {
     int n = 0;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) n += Dark(p.At(x, y)) ? 1 : 0;
     return n;
 }
 
-host::Picture Take(HWND hwnd) {
-    host::Picture picture;
-    EXPECT_TRUE(host::CaptureWindow(hwnd, &picture));
+host_testing::Picture Take(HWND hwnd) {
+    host_testing::Picture picture;
+    EXPECT_TRUE(host_testing::CaptureWindow(hwnd, &picture));
     return picture;
 }
 
@@ -116,7 +116,7 @@ TEST(HostControlPaintCommon, ProgressTabsUpDownAndListViewsShowTheirState) {
     HWND progress = Child(PROGRESS_CLASSW, 0, 10, 10, 200, 12, frame, 1);
     SendMessageW(progress, PBM_SETRANGE32, 0, 100);
     SendMessageW(progress, PBM_SETPOS, 50, 0);
-    host::Picture bar = Take(progress);
+    host_testing::Picture bar = Take(progress);
     EXPECT_GT(CountOf(bar, RECT{2, 2, 80, 10}, Sys(COLOR_HIGHLIGHT)), 100) << "filled to the half";
     EXPECT_EQ(CountOf(bar, RECT{120, 2, 198, 10}, Sys(COLOR_HIGHLIGHT)), 0);
 
@@ -126,7 +126,7 @@ TEST(HostControlPaintCommon, ProgressTabsUpDownAndListViewsShowTheirState) {
         TabCtrl_InsertItem(tabs, TabCtrl_GetItemCount(tabs), &item);
     }
     TabCtrl_SetCurSel(tabs, 1);
-    host::Picture row = Take(tabs);
+    host_testing::Picture row = Take(tabs);
     RECT first{}, second{};
     SendMessageW(tabs, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
     SendMessageW(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
@@ -135,7 +135,7 @@ TEST(HostControlPaintCommon, ProgressTabsUpDownAndListViewsShowTheirState) {
     EXPECT_GT(DarkIn(row, first), 10) << "its title";
 
     HWND updown = Child(UPDOWN_CLASSW, 0, 10, 56, 16, 24, frame, 3);
-    host::Picture arrows = Take(updown);
+    host_testing::Picture arrows = Take(updown);
     EXPECT_GT(DarkIn(arrows, RECT{2, 2, 14, 10}), 3) << "the up arrow";
     EXPECT_GT(DarkIn(arrows, RECT{2, 14, 14, 22}), 3) << "the down arrow";
 
@@ -143,7 +143,7 @@ TEST(HostControlPaintCommon, ProgressTabsUpDownAndListViewsShowTheirState) {
     ListView_SetImageList(list, MakeImages(), LVSIL_SMALL);
     AddReportItems(list);
     ListView_SetItemState(list, 1, LVIS_SELECTED, LVIS_SELECTED);
-    host::Picture rows = Take(list);
+    host_testing::Picture rows = Take(list);
     RECT label{LVIR_LABEL};
     SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&label));
     EXPECT_GT(CountOf(rows, label, Sys(COLOR_HIGHLIGHT)), 50) << "the selected row";
@@ -170,7 +170,7 @@ TEST(HostControlPaintCommon, ACheckBoxListShowsItsChecks) {
     ListView_SetExtendedListViewStyle(list, LVS_EX_CHECKBOXES);
     AddReportItems(list);
     ListView_SetItemState(list, 0, INDEXTOSTATEIMAGEMASK(2), LVIS_STATEIMAGEMASK);
-    host::Picture picture = Take(list);
+    host_testing::Picture picture = Take(list);
     RECT icon0{LVIR_ICON}, icon1{LVIR_ICON};
     SendMessageW(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon0));
     SendMessageW(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&icon1));
@@ -185,7 +185,7 @@ TEST(HostControlPaintCommon, ACheckBoxListShowsItsChecks) {
 // and the caption buttons, and a list view under it.
 // The smallest rectangle holding the pixels of `r` that are (or, with
 // `other`, are not) of `color`.
-RECT BoxOf(const host::Picture& p, RECT r, uint32_t color, bool other) {
+RECT BoxOf(const host_testing::Picture& p, RECT r, uint32_t color, bool other) {
     RECT box{r.right, r.bottom, r.left, r.top};
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x)
@@ -229,7 +229,7 @@ TEST(HostListViewPaint, TheSelectedItemShowsItsImageAndItsWholeLabelInEveryView)
         ASSERT_LT(ink.left, ink.right) << c.name << ": the label's text";
 
         ListView_SetItemState(list, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        host::Picture selected = Take(list);
+        host_testing::Picture selected = Take(list);
         const RECT mark = BoxOf(selected, label, Sys(COLOR_HIGHLIGHT), false);
         EXPECT_TRUE(mark.left <= ink.left && mark.top <= ink.top && mark.right >= ink.right &&
                     mark.bottom >= ink.bottom)
@@ -335,7 +335,7 @@ Program Start(HINSTANCE resources) {
     GetClientRect(p.main, &client);
     const int top = CommandBar_Height(p.bar);
     p.list = Child(WC_LISTVIEWW, LVS_REPORT | LVS_SHOWSELALWAYS, 0, top, client.right, client.bottom - top, p.main, 9);
-    const int dpi = host::ScreenDpi();
+    const int dpi = host_testing::CurrentScreen().dpi;
     ListView_SetImageList(p.list, MakeImages(16 * dpi / 96), LVSIL_SMALL);
     HIMAGELIST large = ImageList_Create(32 * dpi / 96, 32 * dpi / 96, ILC_MASK | ILC_COLOR32, 2, 2);
     HICON icons[] = {LoadIconW(nullptr, IDI_ASTERISK), LoadIconW(nullptr, IDI_EXCLAMATION)};
@@ -346,15 +346,15 @@ Program Start(HINSTANCE resources) {
     return p;
 }
 
-std::string ProfileName(const host::ScreenProfile& s) {
+std::string ProfileName(const host_testing::ScreenProfile& s) {
     return std::to_string(s.width) + "x" + std::to_string(s.height) + "-" + std::to_string(s.dpi);
 }
 
 // The whole screen as the user sees it, written beside the build.
-host::Picture Screen(const std::string& name, const std::string& profile) {
-    host::RepaintScreen();
-    host::Picture screen = host::CaptureScreen();
-    EXPECT_TRUE(host::WritePng(host_testing::PictureRoot() + "/host/" + name + "-" + profile + ".png", screen));
+host_testing::Picture Screen(const std::string& name, const std::string& profile) {
+    host_testing::RepaintScreen();
+    host_testing::Picture screen = host_testing::CaptureScreen();
+    EXPECT_TRUE(host_testing::WritePng(host_testing::PictureRoot() + "/host/" + name + "-" + profile + ".png", screen));
     return screen;
 }
 
@@ -364,12 +364,12 @@ TEST(HostDialogPictureCommon, AProgramWithCommonControlsAtEveryProfile) {
     HINSTANCE resources = LoadLibraryW(u"\\Windows\\CommonUiSampleRes.dll");
     ASSERT_NE(resources, nullptr);
     const host_testing::GdiCounts before = host_testing::CountGdiObjects();
-    for (const host::ScreenProfile& s : host_testing::HandheldScreens()) {
+    for (const host_testing::ScreenProfile& s : host_testing::HandheldScreens()) {
         const std::string profile = ProfileName(s);
         SCOPED_TRACE(profile);
         host_testing::ScopedScreen scoped(s.width, s.height, s.dpi);
         Program p = Start(resources);
-        host::Picture screen = Screen("program", profile);
+        host_testing::Picture screen = Screen("program", profile);
         RECT work{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         EXPECT_EQ(screen.At(s.width - 2, 1), Sys(COLOR_ACTIVECAPTION)) << "the top bar";
@@ -402,7 +402,7 @@ TEST(HostDialogPictureCommon, AProgramWithCommonControlsAtEveryProfile) {
         HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
         ASSERT_TRUE(IsWindow(sheet));
         SetForegroundWindow(sheet);
-        host::Picture options = Screen("options", profile);
+        host_testing::Picture options = Screen("options", profile);
         RECT tabs{0, work.bottom - 18 * s.dpi / 96, s.width / 2, work.bottom};
         EXPECT_GT(DarkIn(options, tabs), 10) << "the pages' titles on their tabs along the bottom";
         DestroyWindow(sheet);
@@ -421,7 +421,7 @@ TEST(HostDialogPictureCommon, AProgramWithCommonControlsAtEveryProfile) {
         mbi.nToolBarId = IDR_MENUBAR;
         mbi.hInstRes = resources;
         ASSERT_TRUE(SHCreateMenuBar(&mbi));
-        host::Picture full = Screen("menu-bar", profile);
+        host_testing::Picture full = Screen("menu-bar", profile);
         EXPECT_GT(CountOf(full, RECT{0, 0, s.width / 2, work.top}, Sys(COLOR_CAPTIONTEXT)), 5)
             << "the dialog's title in the top bar";
         RECT bottom{0, s.height - bar_height, s.width, s.height};

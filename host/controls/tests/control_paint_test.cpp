@@ -33,7 +33,7 @@ class Shot {
 public:
     explicit Shot(HWND control) {
         HWND dialog = GetParent(control);
-        EXPECT_TRUE(host::CaptureWindow(dialog, &picture_));
+        EXPECT_TRUE(host_testing::CaptureWindow(dialog, &picture_));
         RECT d{}, c{};
         GetWindowRect(dialog, &d);
         GetWindowRect(control, &c);
@@ -56,7 +56,7 @@ public:
     RECT all() const { return RECT{0, 0, size_.cx, size_.cy}; }
 
 private:
-    host::Picture picture_;
+    host_testing::Picture picture_;
     POINT origin_{};
     SIZE size_{};
 };
@@ -92,7 +92,7 @@ TEST(HostControlPaint, AStateChangeRepaintsTheControlByItself) {
     Shot before(rig.item(kId));
     SendMessageW(rig.item(kId), BM_SETCHECK, BST_CHECKED, 0);
     host_testing::PumpUntilIdle();  // the control's own WM_PAINT, no picture forcing it
-    host::Picture screen = host::CaptureScreen();
+    host_testing::Picture screen = host_testing::CaptureScreen();
     RECT r{};
     GetWindowRect(rig.item(kId), &r);
     const int middle = (r.top + r.bottom) / 2;

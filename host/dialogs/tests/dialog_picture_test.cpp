@@ -32,8 +32,8 @@ std::string Reference(const std::string& name) { return std::string(HOST_DIALOG_
 // Whether a dialog's picture matches its stored reference: small differences
 // of anti-aliased edges are allowed, a moved or missing control is not.
 void ExpectLikeReference(HWND dialog, const std::string& name) {
-    host::Picture picture;
-    ASSERT_TRUE(host::CaptureWindow(dialog, &picture));
+    host_testing::Picture picture;
+    ASSERT_TRUE(host_testing::CaptureWindow(dialog, &picture));
     std::string report;
     EXPECT_TRUE(
         host_testing::MatchesReference(picture, Reference(name), name, 16, picture.pixels.size() / 2000, &report))
@@ -95,8 +95,8 @@ TEST_F(HostDialogPicture, AnIconNamedByTheTemplateIsLoadedAndDrawn) {
         EXPECT_NE(SendMessageW(icon, STM_GETICON, 0, 0), 0);
         host_testing::WriteWindowPicture(dialog, "host", "about", "240x320-96");
         ExpectLikeReference(dialog, "about-240x320-96");
-        host::Picture picture;
-        ASSERT_TRUE(host::CaptureWindow(dialog, &picture));
+        host_testing::Picture picture;
+        ASSERT_TRUE(host_testing::CaptureWindow(dialog, &picture));
         RECT d{}, r{};
         GetWindowRect(dialog, &d);
         GetWindowRect(icon, &r);
@@ -124,8 +124,8 @@ TEST(HostDialogPictureMessageBox, ABoxIsPaintedWithItsIconTextAndButtons) {
         script.OnDialog(u"Peerview", [&](HWND box) {
             const std::string path = host_testing::WriteWindowPicture(box, "host", "message-box", k.name);
             if (k.dpi == 96) ExpectLikeReference(box, std::string("message-box-") + k.name);
-            host::Picture picture;
-            ASSERT_TRUE(host::ReadPng(path, &picture));
+            host_testing::Picture picture;
+            ASSERT_TRUE(host_testing::ReadPng(path, &picture));
             EXPECT_LE(picture.width, k.width) << "the box fits the screen";
             RECT icon{}, text{};
             GetWindowRect(host_testing::FindControl(box, 0x14), &icon);

@@ -6,6 +6,8 @@
 #include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
 #include "host_testing/window_driver.h"
+#include "gdi/gdi_services.h"
+#include "window/window_services.h"
 
 namespace {
 

@@ -64,7 +64,7 @@ TEST(HostDialogMessageBox, AScriptedAnswerEndsTheBoxBeforeItShows) {
     boxes.Answer(IDNO);
     DialogScript script;
     EXPECT_EQ(MessageBoxW(nullptr, u"Pair now?", u"Pairguide", MB_YESNO), IDNO);
-    for (const auto& e : script.events()) EXPECT_NE(e.event, host::DialogEvent::kIdle) << "no loop ran";
+    for (const auto& e : script.events()) EXPECT_NE(e.event, host_testing::DialogEvent::kIdle) << "no loop ran";
     EXPECT_EQ(host_testing::FindDialog(u"Pairguide"), nullptr);
 }
 

@@ -124,8 +124,8 @@ TEST(HostDialogModal, EndingDuringInitDialogNeverShowsItOrDisablesTheOwner) {
     EXPECT_TRUE(IsWindowEnabled(owner.dialog()));
     const auto events = script.events();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].event, host::DialogEvent::kEnded);
-    EXPECT_EQ(events[1].event, host::DialogEvent::kCreated);
+    EXPECT_EQ(events[0].event, host_testing::DialogEvent::kEnded);
+    EXPECT_EQ(events[1].event, host_testing::DialogEvent::kCreated);
     EXPECT_EQ(DialogBoxIndirectParamW(nullptr, nullptr, nullptr, EndAtOnceProc, 1), -1);
 }
 

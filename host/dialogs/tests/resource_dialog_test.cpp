@@ -8,6 +8,7 @@
 #include "sample_library.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/window_driver.h"
+#include "window/window_services.h"
 
 namespace {
 

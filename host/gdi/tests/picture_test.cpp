@@ -54,8 +54,8 @@ TEST_F(HostPicture, AWindowWithItsChildrenIsPaintedAndTaken) {
                                  nullptr, nullptr);
     ASSERT_NE(panel, nullptr);
     host_testing::PumpUntilIdle();
-    host::Picture picture;
-    ASSERT_TRUE(host::CaptureWindow(frame, &picture));
+    host_testing::Picture picture;
+    ASSERT_TRUE(host_testing::CaptureWindow(frame, &picture));
     ASSERT_EQ(picture.width, 60);
     ASSERT_EQ(picture.height, 40);
     EXPECT_EQ(picture.At(2, 2), 0xFFFFFFu);    // the frame's background (white dialogs)
@@ -71,7 +71,7 @@ TEST_F(HostPicture, AWindowWithItsChildrenIsPaintedAndTaken) {
     std::string report;
     EXPECT_TRUE(host_testing::MatchesReference(picture, path, "frame", 0, 0, &report)) << report;
     // A different picture is reported and written beside the build.
-    host::Picture other = picture;
+    host_testing::Picture other = picture;
     other.pixels[0] ^= 0xFFFFFF;
     EXPECT_FALSE(host_testing::MatchesReference(other, path, "frame-changed", 8, 0, &report));
     EXPECT_NE(report.find("1 pixels differ"), std::string::npos) << report;
@@ -88,8 +88,8 @@ TEST_F(HostPicture, AnOwnedPopUpPaintsOverItsOwnerWholly) {
                                  nullptr, nullptr);
     ASSERT_EQ(GetParent(owned), owner);
     host_testing::PumpUntilIdle();
-    host::Picture picture;
-    ASSERT_TRUE(host::CaptureWindow(owned, &picture));
+    host_testing::Picture picture;
+    ASSERT_TRUE(host_testing::CaptureWindow(owned, &picture));
     EXPECT_EQ(picture.At(2, 2), 0x0A78C8u) << "over the owner's caption too: an owner does not clip";
     EXPECT_EQ(picture.At(78, 58), 0x0A78C8u);
     DestroyWindow(owned);
@@ -179,8 +179,8 @@ TEST_F(HostPicture, APanelIsPicturedAtEachScreenProfile) {
                                     k.height * 2 / 3, nullptr, nullptr, nullptr, nullptr);
         std::string path = host_testing::WriteWindowPicture(hwnd, "hostgdi", "sample", k.name);
         EXPECT_FALSE(path.empty());
-        host::Picture picture;
-        ASSERT_TRUE(host::ReadPng(path, &picture));
+        host_testing::Picture picture;
+        ASSERT_TRUE(host_testing::ReadPng(path, &picture));
         EXPECT_EQ(picture.width, k.width);
         // The header's text: rows with white ink inside the blue band.
         for (int y = 0; y < picture.height; ++y) {
@@ -202,8 +202,8 @@ TEST_F(HostPicture, FramesAndCaptionsAreDrawnAroundTheClientArea) {
     HWND hwnd = CreateWindowExW(WS_EX_CLIENTEDGE, u"HostPictureFrame", u"Settings", WS_POPUP | WS_CAPTION | WS_VISIBLE,
                                 0, 0, 120, 80, nullptr, nullptr, nullptr, nullptr);
     SetForegroundWindow(hwnd);
-    host::Picture picture;
-    ASSERT_TRUE(host::CaptureWindow(hwnd, &picture));
+    host_testing::Picture picture;
+    ASSERT_TRUE(host_testing::CaptureWindow(hwnd, &picture));
     host_testing::WriteWindowPicture(hwnd, "hostgdi", "framed", "240x320");
     int frame = GetSystemMetrics(SM_CXDLGFRAME);
     int caption = GetSystemMetrics(SM_CYCAPTION);
@@ -272,8 +272,8 @@ TEST(HostPictureProgram, ARunningProgramsWindowIsPictured) {
         CreateProcessW(u"\\Windows\\GdiSample.exe", u"", nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &pi));
     HWND hwnd = nullptr;
     ASSERT_TRUE(host_testing::WaitUntil([&] { return (hwnd = FindWindowW(u"GdiSampleWindow", nullptr)) != nullptr; }));
-    host::Picture picture;
-    ASSERT_TRUE(host::CaptureWindow(hwnd, &picture));
+    host_testing::Picture picture;
+    ASSERT_TRUE(host_testing::CaptureWindow(hwnd, &picture));
     host_testing::WriteWindowPicture(hwnd, "hostgdi", "program", "240x320");
     EXPECT_EQ(picture.At(100, 5), 0x1084D0u);   // the title band
     EXPECT_EQ(picture.At(10, 40), 0xFF0000u);   // the icon's opaque half
@@ -304,8 +304,8 @@ TEST(HostPictureDialog, ADialogIsPicturedAtEachProfile) {
         host_testing::DialogRig rig(form);
         std::string path = host_testing::WriteWindowPicture(rig.dialog(), "hostgdi", "form", k.name);
         ASSERT_FALSE(path.empty());
-        host::Picture picture;
-        ASSERT_TRUE(host::ReadPng(path, &picture));
+        host_testing::Picture picture;
+        ASSERT_TRUE(host_testing::ReadPng(path, &picture));
         RECT client{};
         GetClientRect(rig.dialog(), &client);
         POINT origin{0, 0};
@@ -322,10 +322,10 @@ TEST_F(HostPicture, RepaintingTheScreenLeavesNothingOfWhatMoved) {
     HWND hwnd = CreateWindowExW(0, u"HostPicturePanel", u"", WS_POPUP | WS_VISIBLE, 0, 40, 40, 20, nullptr, nullptr,
                                 nullptr, nullptr);
     UpdateWindow(hwnd);
-    EXPECT_EQ(host::CaptureScreen().At(1, 41), 0x0A78C8u);
+    EXPECT_EQ(host_testing::CaptureScreen().At(1, 41), 0x0A78C8u);
     MoveWindow(hwnd, 100, 40, 40, 20, TRUE);
-    host::RepaintScreen();
-    host::Picture screen = host::CaptureScreen();
+    host_testing::RepaintScreen();
+    host_testing::Picture screen = host_testing::CaptureScreen();
     COLORREF desktop = GetSysColor(COLOR_BACKGROUND);
     EXPECT_EQ(screen.At(1, 41),
               static_cast<uint32_t>((GetRValue(desktop) << 16) | (GetGValue(desktop) << 8) | GetBValue(desktop)));
@@ -359,9 +359,9 @@ TEST_F(HostPicture, AWindowBehindRepaintsAroundTheOnesInFront) {
         if (owned) SetWindowPos(stack.frame, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         InvalidateRect(stack.frame, nullptr, TRUE);
         UpdateWindow(stack.frame);
-        EXPECT_EQ(host::CaptureScreen().At(22, 22), 0x0A78C8u) << "the panel stays on the screen";
-        host::Picture picture;
-        ASSERT_TRUE(host::CaptureWindow(stack.frame, &picture));
+        EXPECT_EQ(host_testing::CaptureScreen().At(22, 22), 0x0A78C8u) << "the panel stays on the screen";
+        host_testing::Picture picture;
+        ASSERT_TRUE(host_testing::CaptureWindow(stack.frame, &picture));
         EXPECT_EQ(picture.At(22, 22), 0x0A78C8u) << "the frame's picture shows the panel in front of it";
         EXPECT_EQ(picture.At(5, 5), 0xFFFFFFu);
         EXPECT_EQ(picture.At(70, 60), 0xFFFFFFu);
@@ -380,14 +380,14 @@ TEST_F(HostPicture, WhatAWindowUncoversIsRepaintedBeneathIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Stack stack(false);
-        ASSERT_EQ(host::CaptureScreen().At(22, 22), 0x0A78C8u);
+        ASSERT_EQ(host_testing::CaptureScreen().At(22, 22), 0x0A78C8u);
         c.uncover(stack.panel);
         RECT update{};
         EXPECT_TRUE(GetUpdateRect(stack.frame, &update, FALSE));
         EXPECT_TRUE(update.left <= 20 && update.top <= 20 && update.right >= 60 && update.bottom >= 50)
             << update.left << "," << update.top << "-" << update.right << "," << update.bottom;
         host_testing::PumpUntilIdle();
-        EXPECT_EQ(host::CaptureScreen().At(22, 22), 0xFFFFFFu) << "the frame shows where the panel was";
+        EXPECT_EQ(host_testing::CaptureScreen().At(22, 22), 0xFFFFFFu) << "the frame shows where the panel was";
     }
 }
 

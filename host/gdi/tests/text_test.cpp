@@ -7,6 +7,7 @@
 
 #include "gdi_canvas.h"
 #include "host_testing/gdi.h"
+#include "gdi/gdi_services.h"
 
 using host_gdi_test::MemoryCanvas;
 

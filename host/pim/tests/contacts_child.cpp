@@ -18,7 +18,6 @@
 
 #include "host_testing/contacts.h"
 #include "host_testing/device.h"
-#include "core/device_root.h"
 
 namespace {
 
@@ -42,7 +41,7 @@ IContact* NewContact(IPOutlookApp* app, const char16_t* first, const char16_t* l
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
-    host::SetDeviceRoot(argv[1]);
+    host_testing::UseDeviceRoot(argv[1]);
     const std::string mode = argv[2];
     const std::string marker = argc > 3 ? argv[3] : "";
     if (CoInitializeEx(nullptr, COINIT_MULTITHREADED) != S_OK) return 3;

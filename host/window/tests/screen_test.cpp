@@ -8,6 +8,7 @@
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
 #include "test_window.h"
+#include "window/screen.h"
 
 using host_window_test::MakeWindow;
 using host_window_test::ScopedWindow;

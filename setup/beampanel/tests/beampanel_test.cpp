@@ -4,6 +4,7 @@
 // without infrared ports, and what the device loads afterwards.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <cpl.h>
 
 #include <string>
 #include <vector>

@@ -57,8 +57,8 @@ NrvnPageRecord* RecordOf(HWND dialog) {
 }
 
 COLORREF ClientPixel(HWND window, int x, int y) {
-    host::Picture picture;
-    if (!host::CaptureWindow(window, &picture)) return CLR_INVALID;
+    host_testing::Picture picture;
+    if (!host_testing::CaptureWindow(window, &picture)) return CLR_INVALID;
     RECT frame{};
     GetWindowRect(window, &frame);
     POINT at{x, y};

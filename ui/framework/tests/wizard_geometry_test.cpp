@@ -44,8 +44,8 @@ struct Rows {
 };
 Rows TitleRows(HWND page) {
     Rows rows;
-    host::Picture picture;
-    if (!host::CaptureWindow(page, &picture)) return rows;
+    host_testing::Picture picture;
+    if (!host_testing::CaptureWindow(page, &picture)) return rows;
     RECT frame{};
     GetWindowRect(page, &frame);
     POINT origin{0, 0};

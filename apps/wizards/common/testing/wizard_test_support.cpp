@@ -11,12 +11,12 @@ void KeepLinkKey(const std::u16string& addressKey) {
     RegCloseKey(key);
 }
 
-std::string ProfileName(const host::ScreenProfile& p) {
+std::string ProfileName(const host_testing::ScreenProfile& p) {
     return std::to_string(p.width) + "x" + std::to_string(p.height) +
            (p.dpi == 96 ? "" : "-" + std::to_string(p.dpi) + "dpi");
 }
 
-std::string ProfileTestName(const host::ScreenProfile& p) {
+std::string ProfileTestName(const host_testing::ScreenProfile& p) {
     std::string name = ProfileName(p);
     for (char& c : name)
         if (c == '-') c = '_';

@@ -14,7 +14,7 @@ namespace wizards_test {
 void KeepLinkKey(const std::u16string& addressKey);
 
 // "240x320", "480x640-192dpi"; as a test name, "480x640_192dpi".
-std::string ProfileName(const host::ScreenProfile& profile);
-std::string ProfileTestName(const host::ScreenProfile& profile);
+std::string ProfileName(const host_testing::ScreenProfile& profile);
+std::string ProfileTestName(const host_testing::ScreenProfile& profile);
 
 }  // namespace wizards_test

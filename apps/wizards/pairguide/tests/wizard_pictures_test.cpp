@@ -10,13 +10,13 @@ using namespace pairguide_test;
 
 using wizards_test::ProfileName;
 
-class PairguidePictures : public ::testing::TestWithParam<host::ScreenProfile> {
+class PairguidePictures : public ::testing::TestWithParam<host_testing::ScreenProfile> {
 protected:
     host_testing::TempDeviceRoot root;
 };
 
 TEST_P(PairguidePictures, EveryPage) {
-    const host::ScreenProfile& profile = GetParam();
+    const host_testing::ScreenProfile& profile = GetParam();
     const std::string name = ProfileName(profile);
     host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
     WriteDeviceFile(u"\\windows\\PWG.txt", kTwoPageConfig);

@@ -12,13 +12,13 @@ using host_testing::SheetButton;
 
 using wizards_test::ProfileName;
 
-class PhoneguidePictures : public ::testing::TestWithParam<host::ScreenProfile> {
+class PhoneguidePictures : public ::testing::TestWithParam<host_testing::ScreenProfile> {
 protected:
     host_testing::TempDeviceRoot root;
 };
 
 TEST_P(PhoneguidePictures, EveryPage) {
-    const host::ScreenProfile& profile = GetParam();
+    const host_testing::ScreenProfile& profile = GetParam();
     const std::string name = ProfileName(profile);
     host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
     host_testing::StackScript stack;

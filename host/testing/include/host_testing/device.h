@@ -51,6 +51,10 @@ private:
     std::filesystem::path path_;
 };
 
+// Makes an existing folder the device root (created if missing), for a
+// child program working on the root its test made; nothing is removed.
+void UseDeviceRoot(const std::filesystem::path& root);
+
 // Polls `condition` (every millisecond of real time) until it holds or
 // `timeout` of real time passes. Returns whether it held.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));

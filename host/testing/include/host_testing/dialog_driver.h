@@ -13,20 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/template_writer.h"
 #include "host_testing/device.h"
-#include "window/window_services.h"
+#include "host_testing/dialog_template.h"
 
 namespace host_testing {
 
-// Dialog templates in the platform's layout (DLGTEMPLATE/DLGTEMPLATEEX).
-using DialogTemplateWriter = host::dialogs::DialogTemplateWriter;
-using host::dialogs::kButtonClass;
-using host::dialogs::kComboBoxClass;
-using host::dialogs::kEditClass;
-using host::dialogs::kListBoxClass;
-using host::dialogs::kScrollBarClass;
-using host::dialogs::kStaticClass;
 // A written template, kept DWORD-aligned for the Indirect calls.
 class DialogTemplate {
 public:
@@ -132,6 +123,9 @@ bool RunUntilDialogEnds(HWND dialog, std::chrono::milliseconds timeout = std::ch
 // (for dialogs that a timer brings up); `waiters` as ManualClock::AdvanceUntil.
 HWND AdvanceUntilDialog(ManualClock& clock, std::u16string_view title, uint64_t step_ms = 10, size_t waiters = 1);
 
+// What happened to a dialog: made, idle in its modal loop, ended.
+enum class DialogEvent { kCreated, kIdle, kEnded };
+
 // While alive, runs scripted actions on dialogs from their own thread: each
 // action runs once, when a dialog with its title (empty: any) first goes
 // idle in its modal loop or, for a modeless one, right after WM_INITDIALOG.
@@ -141,7 +135,7 @@ public:
     using Action = std::function<void(HWND dialog)>;
     struct Event {
         HWND dialog;
-        host::DialogEvent event;
+        DialogEvent event;
         std::u16string title;
     };
 
@@ -155,7 +149,7 @@ public:
     size_t pending_actions() const;
 
 private:
-    void Observe(HWND dialog, host::DialogEvent event);
+    void Observe(HWND dialog, DialogEvent event);
 
     struct Pending {
         std::u16string title;

@@ -1,22 +1,47 @@
 // Test hooks of the drawing service: live object counts for leak checks,
-// pictures of windows written under the build folder and compared with
-// stored reference pictures.
+// pictures of the screen and of windows, written under the build folder and
+// compared with stored reference pictures.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
-
-#include "gdi/gdi_services.h"
+#include <vector>
 
 namespace host_testing {
 
-// Live drawing objects per kind (OBJ_*, host::kGdiIcon, host::kGdiImageList).
+// Kinds of drawing objects counted beside OBJ_PEN, OBJ_BRUSH, OBJ_DC,
+// OBJ_MEMDC, OBJ_FONT, OBJ_BITMAP and OBJ_REGION.
+inline constexpr UINT kGdiIcon = 100;
+inline constexpr UINT kGdiImageList = 101;
+
+// Live drawing objects per kind (OBJ_*, kGdiIcon, kGdiImageList).
 using GdiCounts = std::map<UINT, size_t>;
 GdiCounts CountGdiObjects();
 // "bitmap +2, dc +1" for what `after` has more (or less) of than `before`.
 std::string DescribeGdiChange(const GdiCounts& before, const GdiCounts& after);
+
+// A picture: rows top to bottom, pixels 0x00RRGGBB.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+};
+
+// The whole screen as drawn so far.
+Picture CaptureScreen();
+// Draws the screen afresh: the desktop, then every visible top-level window
+// with its children, bottom of the Z order first.
+void RepaintScreen();
+// One window and its children, each repainted in full first (on its own
+// thread). False when the window is gone.
+bool CaptureWindow(HWND hwnd, Picture* out);
+// PNG files (8-bit RGB). False on failure.
+bool WritePng(const std::string& path, const Picture& picture);
+bool ReadPng(const std::string& path, Picture* out);
 
 // The build folder's pictures folder, <build>/pictures.
 std::string PictureRoot();
@@ -31,7 +56,7 @@ std::string WriteWindowPicture(HWND hwnd, const std::string& program, const std:
 // colour channel, allowing up to `max_differing` pixels beyond it. On a
 // mismatch (or a missing reference) the actual picture is written to
 // <build>/pictures/mismatch/<name>.png and `*report` says why.
-bool MatchesReference(const host::Picture& actual, const std::string& reference_png, const std::string& name,
-                      int tolerance, size_t max_differing, std::string* report);
+bool MatchesReference(const Picture& actual, const std::string& reference_png, const std::string& name, int tolerance,
+                      size_t max_differing, std::string* report);
 
 }  // namespace host_testing

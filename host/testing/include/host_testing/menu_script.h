@@ -9,9 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "menus/menu_services.h"
-
 namespace host_testing {
+
+// A pop-up menu as it was shown: its owner and its top-level items as they
+// were then (after WM_INITMENUPOPUP), one line each as DescribeMenu writes
+// them (a pop-up item's own items are not listed).
+struct PopupMenuRequest {
+    HMENU menu = nullptr;
+    HWND owner = nullptr;
+    UINT flags = 0;
+    POINT at{};
+    std::vector<std::u16string> items;
+};
 
 // While alive, every TrackPopupMenuEx is recorded and answered from the
 // script: queued answers in order (a command, or 0 to dismiss); once they
@@ -25,12 +34,12 @@ public:
 
     void Choose(UINT command);
     void Dismiss();
-    std::vector<host::PopupMenuRequest> shown() const;
+    std::vector<PopupMenuRequest> shown() const;
 
 private:
     mutable std::mutex lock_;
     std::deque<UINT> answers_;
-    std::vector<host::PopupMenuRequest> shown_;
+    std::vector<PopupMenuRequest> shown_;
 };
 
 // A menu's items as text, one line each, pop-up menus indented by two

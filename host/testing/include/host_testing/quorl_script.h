@@ -17,7 +17,7 @@
 
 #include <string>
 
-#include "stack/control/quorl_control.h"
+#include "quorl_control.h"
 
 namespace host_testing {
 

@@ -6,9 +6,16 @@
 
 #include <vector>
 
-#include "window/screen.h"
-
 namespace host_testing {
+
+// A screen's size and dots per inch.
+struct ScreenProfile {
+    int width = 240;
+    int height = 320;
+    int dpi = 96;
+};
+// The profile now.
+ScreenProfile CurrentScreen();
 
 // Sets the screen's profile (size and dots per inch) while alive, without
 // telling any window; restores the previous profile afterwards.
@@ -20,14 +27,14 @@ public:
     ~ScopedScreen();
 
 private:
-    host::ScreenProfile previous_;
+    ScreenProfile previous_;
 };
 
 // The screen profiles a handheld comes in: portrait, landscape and square at
 // 96 dots per inch, and the doubled portrait and landscape at 192.
-const std::vector<host::ScreenProfile>& HandheldScreens();
+const std::vector<ScreenProfile>& HandheldScreens();
 
-// Turns the screen a quarter (see host::RotateScreen): full-screen windows
+// Turns the screen a quarter (width and height swap): full-screen windows
 // get WM_SIZE, every top-level window WM_SETTINGCHANGE. Runs on the
 // calling thread; windows of other threads are served by their loops.
 void RotateScreen();

@@ -16,8 +16,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "window/window_services.h"
-
 namespace host_testing {
 
 // Runs what waits for the calling thread (sent messages, posted messages,
