@@ -19,7 +19,6 @@
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "app_client_program.h"
-#include "core/device_root.h"
 #include "recording_hooks.h"
 
 namespace {
@@ -45,7 +44,7 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    host::SetDeviceRoot(argv[1]);
+    host_testing::UseDeviceRoot(argv[1]);
     host::air::InstallConfiguredAir();
     CBdAddress target;
     if (!host::air::WriteAirString(u"Address", host::air::FromUtf8(argv[2])) ||

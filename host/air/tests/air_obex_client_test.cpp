@@ -25,7 +25,6 @@
 #include "air_test_support.h"
 #include "obex_test_object.h"
 #include "parcelink_api.h"
-#include "core/device_root.h"
 
 namespace air_test {
 namespace {
@@ -218,7 +217,7 @@ BYTE RunOperation(host_testing::UiThread& program, const std::function<ObexStatu
 TEST(AirObexClient, ParcelinkClientPushesToAPlainObexServerOverTcp) {
     TempFolder device, rendezvous;
     ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
-    host::SetDeviceRoot(device.path());
+    host_testing::UseDeviceRoot(device.path());
     ScriptedObexServer server;
     ASSERT_NE(server.Port(), 0);
     // The device 00:00:00:00:06:50 is the server's endpoint.

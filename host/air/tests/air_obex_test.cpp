@@ -18,7 +18,6 @@
 #include "air_test_support.h"
 #include "obex_test_object.h"
 #include "parcelink_api.h"
-#include "core/device_root.h"
 
 namespace air_test {
 namespace {
@@ -44,7 +43,7 @@ TEST(AirObex, ObexftpPushesToAParcelinkServerOverTcp) {
     if (!HaveObexftp()) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
     TempFolder device, rendezvous, files;
     ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
-    host::SetDeviceRoot(device.path());
+    host_testing::UseDeviceRoot(device.path());
     uint16_t port = FreePort();
     ASSERT_NE(port, 0);
     // The Object Push server's channel (1) is also plain OBEX over TCP on `port`.

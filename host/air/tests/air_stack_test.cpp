@@ -14,8 +14,8 @@
 #include "air/tcp_air.h"
 #include "air_test_support.h"
 #include "btv_message.h"
-#include "core/device_root.h"
 #include "corvex.h"
+#include "host_testing/device.h"
 
 namespace air_test {
 namespace {
@@ -56,7 +56,7 @@ protected:
         device = new TempFolder;
         rendezvous = new TempFolder;
         ::setenv("HANDHELD_AIR_DIR", rendezvous->path().c_str(), 1);
-        host::SetDeviceRoot(device->path());
+        host_testing::UseDeviceRoot(device->path());
         tcpPeer = new Fd(ListenLoopback(0, nullptr));
         WriteAirDword(u"Enabled", 1);
         WriteAirString(u"Address", u"00:AE:48:00:51:51");

@@ -10,18 +10,17 @@
 #include <thread>
 #include <vector>
 
-#include "core/threads.h"
 #include "devices/device_manager.h"
-#include "registry/registry_values.h"
 #include "fake_driver.h"
 #include "host_testing/device.h"
+#include "host_testing/device_rig.h"
 
 namespace {
 
-using host::RegistryDword;
-using host::RegistryString;
-using host::SetRegistryDword;
-using host::SetRegistryString;
+using host_testing::RegistryDword;
+using host_testing::RegistryString;
+using host_testing::SetRegistryDword;
+using host_testing::SetRegistryString;
 
 class HostDevicesTest : public ::testing::Test {
 protected:
@@ -40,7 +39,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(state_->violations.load(), 0) << "a driver entry point ran under a call in flight";
-        host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, key_);
+        host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, key_);
         FreeLibrary(module_);
     }
 
@@ -65,7 +64,7 @@ TEST_F(HostDevicesTest, ActivateWritesTheActiveKeyAndCallsInit) {
     int deinits = state_->deinit_count;
     EXPECT_TRUE(DeactivateDevice(device));
     EXPECT_EQ(state_->deinit_count, deinits + 1);
-    EXPECT_FALSE(host::RegistryKeyExists(HKEY_LOCAL_MACHINE, active)) << "the active key goes with the driver";
+    EXPECT_FALSE(host_testing::RegistryKeyExists(HKEY_LOCAL_MACHINE, active)) << "the active key goes with the driver";
     SetLastError(0);
     EXPECT_FALSE(DeactivateDevice(device));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
@@ -80,7 +79,7 @@ TEST_F(HostDevicesTest, ActivateFailures) {
     auto before = host::ListActiveDevices().size();
     EXPECT_EQ(ActivateDevice(key_.c_str(), 0), nullptr);
     EXPECT_EQ(host::ListActiveDevices().size(), before);
-    EXPECT_FALSE(host::RegistryKeyExists(HKEY_LOCAL_MACHINE, std::u16string(state_->active_key)));
+    EXPECT_FALSE(host_testing::RegistryKeyExists(HKEY_LOCAL_MACHINE, std::u16string(state_->active_key)));
     state_->fail_init = false;
 
     SetRegistryString(HKEY_LOCAL_MACHINE, key_, u"Dll", u"NoSuchDriver.dll");
@@ -198,27 +197,21 @@ TEST_F(HostDevicesTest, ConcurrentActivationsGetDistinctIndexes) {
         EXPECT_NE(device, nullptr);
         if (device) DeactivateDevice(device);
     }
-    for (auto& key : keys) host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, key);
+    for (auto& key : keys) host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, key);
 }
 
 TEST_F(HostDevicesTest, DriverRunsInTheDeviceManagerProcessOnBehalfOfItsCaller) {
     HANDLE device = ActivateDevice(key_.c_str(), 0);
-    auto program = host::CreateProcessObject(u"client.exe");
+    host_testing::TestProcess program(u"client.exe");
     DWORD ids[2] = {};
-    HANDLE t = host::StartThread(
-        program,
-        [&ids]() -> DWORD {
-            HANDLE h = CreateFileW(u"FKD1:", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            DWORD n = 0;
-            DeviceIoControl(h, kFakeWhoCalls, nullptr, 0, ids, sizeof ids, &n, nullptr);
-            CloseHandle(h);
-            return 0;
-        },
-        0, nullptr);
-    WaitForSingleObject(t, INFINITE);
-    CloseHandle(t);
+    program.Run([&ids] {
+        HANDLE h = CreateFileW(u"FKD1:", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD n = 0;
+        DeviceIoControl(h, kFakeWhoCalls, nullptr, 0, ids, sizeof ids, &n, nullptr);
+        CloseHandle(h);
+    });
     EXPECT_EQ(ids[0], host::DeviceManagerProcessId());
-    EXPECT_EQ(ids[1], program->id());
+    EXPECT_EQ(ids[1], program.id());
     DeactivateDevice(device);
 }
 
@@ -242,7 +235,7 @@ TEST_F(HostDevicesTest, BootLoadsBuiltInDriversInOrderAndSkipsNoLoad) {
     EXPECT_EQ(names, (std::vector<std::u16string>{u"FKD4:", u"FKD3:"}));
     host::ShutdownDrivers();
     EXPECT_TRUE(host::ListActiveDevices().empty());
-    for (auto& key : {a, b, skipped}) host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, key);
+    for (auto& key : {a, b, skipped}) host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, key);
 }
 
 }  // namespace

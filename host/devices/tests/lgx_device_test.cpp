@@ -8,7 +8,7 @@
 
 #include "devices/device_manager.h"
 #include "devices/lgx_device.h"
-#include "registry/registry_values.h"
+#include "host_testing/device_rig.h"
 
 namespace {
 
@@ -16,12 +16,12 @@ class HostLgxTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host::StartDeviceManager();
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, key_, u"Dll", u"lgx.dll");
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, key_, u"Prefix", u"LGX");
-        host::SetRegistryDword(HKEY_LOCAL_MACHINE, key_, u"Index", 7);
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, key_, u"RegistryPath", u"Drivers\\BuiltIn\\Card");
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, key_ + u"\\Names\\BCSP", u"Value", u"COM2:");
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, key_ + u"\\Names\\BCSP", u"Path", u"Software\\BCSP");
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, key_, u"Dll", u"lgx.dll");
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, key_, u"Prefix", u"LGX");
+        host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, key_, u"Index", 7);
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, key_, u"RegistryPath", u"Drivers\\BuiltIn\\Card");
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, key_ + u"\\Names\\BCSP", u"Value", u"COM2:");
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, key_ + u"\\Names\\BCSP", u"Path", u"Software\\BCSP");
         device_ = ActivateDevice(key_.c_str(), 0);
         ASSERT_NE(device_, nullptr);
         lgx_ = CreateFileW(u"LGX7:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -30,7 +30,7 @@ protected:
     void TearDown() override {
         CloseHandle(lgx_);
         DeactivateDevice(device_);
-        host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, key_);
+        host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, key_);
     }
     std::u16string key_ = u"Drivers\\Test\\LGX";
     HANDLE device_ = nullptr;

@@ -5,11 +5,9 @@
 
 #include <atomic>
 
-#include "core/clock.h"
-#include "devices/device_manager.h"
-#include "registry/registry_values.h"
 #include "host_testing/device.h"
 #include "radio/radio_model.h"
+#include "host_testing/device_rig.h"
 
 namespace {
 
@@ -21,11 +19,11 @@ const std::u16string kKey = u"Drivers\\Test\\RadioPort";
 class HostEnd {
 public:
     HostEnd() {
-        host::StartDeviceManager();
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, kKey, u"Dll", u"serial.dll");
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, kKey, u"Prefix", u"COM");
-        host::SetRegistryDword(HKEY_LOCAL_MACHINE, kKey, u"Index", 6);
-        host::SetRegistryString(HKEY_LOCAL_MACHINE, kKey, u"Pipe", u"radio-test");
+        host_testing::StartDeviceManager();
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kKey, u"Dll", u"serial.dll");
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kKey, u"Prefix", u"COM");
+        host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kKey, u"Index", 6);
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kKey, u"Pipe", u"radio-test");
         device_ = ActivateDevice(kKey.c_str(), 0);
         port_ = CreateFileW(u"COM6:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         COMMTIMEOUTS t{MAXDWORD, 0, 0, 0, 1000};
@@ -35,7 +33,7 @@ public:
     ~HostEnd() {
         CloseHandle(port_);
         DeactivateDevice(device_);
-        host::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kKey);
+        host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, kKey);
     }
     bool ok() const { return device_ != nullptr && port_ != INVALID_HANDLE_VALUE; }
 
@@ -43,7 +41,7 @@ public:
     bool RunUntil(const std::function<bool()>& done) {
         return host_testing::WaitUntil(
             [&] {
-                uint64_t now = host::Clock::NowMs();
+                uint64_t now = host_testing::DeviceNowMs();
                 peer_.Poll(now);
                 Bytes out = peer_.TakeOutput();
                 DWORD n = 0;
@@ -130,8 +128,8 @@ TEST_F(RadioModelTest, ASilentRadioNeverComesUpAndAGoneOneLeavesTheLine) {
     radio_->SetSilent(true);
     {
         host_testing::ScaledClock fast(20);  // 20 s of device time: SYNC after SYNC, no answer
-        uint64_t end = host::Clock::NowMs() + 20000;
-        EXPECT_FALSE(host_.RunUntil([&] { return host_.peer().LinkUp() || host::Clock::NowMs() >= end; }) &&
+        uint64_t end = host_testing::DeviceNowMs() + 20000;
+        EXPECT_FALSE(host_.RunUntil([&] { return host_.peer().LinkUp() || host_testing::DeviceNowMs() >= end; }) &&
                      host_.peer().LinkUp());
     }
     EXPECT_FALSE(host_.peer().LinkUp());

@@ -1,11 +1,10 @@
 // The registry file: round trips, atomic replacement, corrupt files, boot
 // with default content, device roots, import and export.
 #include "registry_fixture.h"
+#include "host_testing/device.h"
 
 #include <fstream>
 #include <iterator>
-
-#include "core/device_root.h"
 
 namespace registry_test {
 namespace {
@@ -230,7 +229,7 @@ TEST_F(RegistryPersist, ShutdownSavesAndEachDeviceRootHasItsOwnRegistry) {
         Create(u"OnlyHere");
         EXPECT_REG(ERROR_SUCCESS, RegFlushKey(HKEY_LOCAL_MACHINE));
     }
-    host::SetDeviceRoot(first);
+    host_testing::UseDeviceRoot(first);
     EXPECT_TRUE(Exists(u"K"));
     EXPECT_FALSE(Exists(u"OnlyHere"));
 }
@@ -242,7 +241,7 @@ TEST_F(RegistryPersist, KeysOpenedOnAnotherRootAreInvalid) {
         host_testing::TempDeviceRoot other;
         EXPECT_REG(ERROR_INVALID_HANDLE, SetValue(key, u"v", REG_DWORD, DwordBytes(1)));
     }
-    host::SetDeviceRoot(first);
+    host_testing::UseDeviceRoot(first);
 }
 
 TEST_F(RegistryImport, ImportAppliesAllOrNothing) {

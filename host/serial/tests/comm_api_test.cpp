@@ -8,12 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "core/clock.h"
-#include "registry/registry_values.h"
 #include "host_testing/device.h"
 #include "serial/far_end.h"
 #include "serial/hooks/serial_hooks.h"
 #include "serial_test_port.h"
+#include "host_testing/device_rig.h"
 
 namespace {
 

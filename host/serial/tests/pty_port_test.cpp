@@ -10,11 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "registry/registry_values.h"
 #include "host_testing/device.h"
 #include "serial/far_end.h"
 #include "posix/termios_map.h"
 #include "serial_test_port.h"
+#include "host_testing/device_rig.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST_F(HostSerialPty, BytesCrossTheTtyBothWays) {
     std::string link = LinkPath();
     TestPort port(5, {u"pty", false, std::u16string(link.begin(), link.end())});
     ASSERT_TRUE(port.loaded());
-    auto tty = host::RegistryString(HKEY_LOCAL_MACHINE, port.active_key(), u"TtyPath");
+    auto tty = host_testing::RegistryString(HKEY_LOCAL_MACHINE, port.active_key(), u"TtyPath");
     ASSERT_TRUE(tty.has_value());
     EXPECT_EQ(tty->rfind(u"/dev/pts/", 0), 0u);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -65,7 +65,7 @@ TEST_F(HostSerialPty, BytesCrossTheTtyBothWays) {
 TEST_F(HostSerialPty, SettingsMapToTermios) {
     TestPort port(5, {u"pty"});
     ASSERT_TRUE(port.loaded());
-    auto tty = host::RegistryString(HKEY_LOCAL_MACHINE, port.active_key(), u"TtyPath");
+    auto tty = host_testing::RegistryString(HKEY_LOCAL_MACHINE, port.active_key(), u"TtyPath");
     ASSERT_TRUE(tty.has_value());
     std::string error;
     auto far = host::serial::OpenTtyFarEnd(std::string(tty->begin(), tty->end()), &error);
@@ -131,7 +131,7 @@ TEST_F(HostSerialPty, TheLinkNeverReplacesAFile) {
 TEST_F(HostSerialPty, AFarEndThatGoesAwayLeavesTheLineSilent) {
     TestPort port(5, {u"pty"});
     ASSERT_TRUE(port.loaded());
-    auto tty = host::RegistryString(HKEY_LOCAL_MACHINE, port.active_key(), u"TtyPath");
+    auto tty = host_testing::RegistryString(HKEY_LOCAL_MACHINE, port.active_key(), u"TtyPath");
     std::string error;
     auto far = host::serial::OpenTtyFarEnd(std::string(tty->begin(), tty->end()), &error);
     ASSERT_NE(far, nullptr) << error;

@@ -9,10 +9,10 @@
 #include "air/settings.h"
 #include "air/tcp_air.h"
 #include "air_test_support.h"
-#include "core/device_root.h"
 #include "host_testing/quorl_script.h"
 #include "quorl.h"
 #include "sdp_records.h"
+#include "host_testing/device.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ protected:
         device = new TempFolder;
         rendezvous = new TempFolder;
         ::setenv("HANDHELD_AIR_DIR", rendezvous->path().c_str(), 1);
-        host::SetDeviceRoot(device->path());
+        host_testing::UseDeviceRoot(device->path());
         WriteAirDword(u"Enabled", 1);
         WriteAirString(u"Address", u"00:AE:48:00:51:51");
         WriteAirString(u"Name", u"Picker");

@@ -13,15 +13,15 @@
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "app_server_program.h"
-#include "core/device_root.h"
 #include "recording_hooks.h"
+#include "host_testing/device.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s <device root> <mode> <address>\n", argv[0]);
         return 2;
     }
-    host::SetDeviceRoot(argv[1]);
+    host_testing::UseDeviceRoot(argv[1]);
     host::air::InstallConfiguredAir();  // this process is a handheld on the air, as the tool makes it
     if (!host::air::WriteAirString(u"Address", host::air::FromUtf8(argv[3]))) return 1;
     obapp_test::RecordingHooks::Instance().EchoTo(stdout);
