@@ -2,6 +2,8 @@
 // the screen is drawn afresh, and where a window uncovers it.
 #include "gdi/desktop.h"
 
+#include <string>
+
 #include "gdi/gdi_services.h"
 #include "gdi/objects.h"
 #include "gdi/window_dc.h"
@@ -18,10 +20,16 @@ void PaintTopBar(HDC dc) {
     if (work.top <= 0) return;
     RECT bar{0, 0, GetSystemMetrics(SM_CXSCREEN), work.top};
     FillRect(dc, &bar, GetSysColorBrush(COLOR_ACTIVECAPTION));
-    // A window without a title (a menu bar) shows its owner's.
-    WCHAR title[128] = {};
-    for (HWND w = GetForegroundWindow(); w != nullptr && title[0] == 0; w = GetWindow(w, GW_OWNER))
-        GetWindowTextW(w, title, 128);
+    // A window without a title (a menu bar) shows its owner's. The titles
+    // are read without messages: whichever thread uncovered the bar paints
+    // it, and another window's thread may be waiting for that one.
+    std::u16string title;
+    WindowSnapshot snapshot;
+    HWND w = GetForegroundWindow();
+    for (int depth = 0; w != nullptr && title.empty() && depth < 64 && SnapshotWindow(w, &snapshot); ++depth) {
+        title = snapshot.text;
+        w = snapshot.owner;
+    }
     LOGFONTW lf = DefaultFontLog();
     lf.lfWeight = FW_BOLD;
     HFONT font = CreateFontIndirectW(&lf);
@@ -29,7 +37,7 @@ void PaintTopBar(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
     bar.left += (4 * GetDeviceCaps(dc, LOGPIXELSX) + 48) / 96;
-    DrawTextW(dc, title, -1, &bar, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    DrawTextW(dc, title.c_str(), -1, &bar, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);
     DeleteObject(font);
 }

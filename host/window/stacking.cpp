@@ -139,6 +139,16 @@ void InvalidateUncovered(HWND hwnd, const RECT& area) {
     if (top_level) PaintDesktop(area);
 }
 
+void InvalidateFamily(HWND hwnd) {
+    std::vector<HWND> family;
+    {
+        Manager& m = Windows();
+        Guard guard(m.lock);
+        if (Window* w = m.Find(hwnd)) m.CollectFamily(*w, &family);
+    }
+    for (HWND h : family) Invalidate(h, nullptr, true);
+}
+
 RECT ScreenRectOf(HWND hwnd) {
     Manager& m = Windows();
     Guard guard(m.lock);

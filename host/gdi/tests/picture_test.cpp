@@ -458,10 +458,14 @@ TEST_F(HostPicture, AChildNeverPaintsOverASiblingInFrontOfIt) {
     UpdateWindow(back);
     EXPECT_EQ(host::CaptureScreen().At(48, 22), dark);
 
+    // Raised or lowered, what it hid or what hid it repaints.
     SetWindowPos(back, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ASSERT_TRUE(host::CaptureWindow(frame, &picture));
-    EXPECT_EQ(picture.At(48, 22), 0x0A78C8u) << "raised, it lies in front";
-    EXPECT_EQ(picture.At(12, 12), dark);
+    host_testing::PumpUntilIdle();
+    EXPECT_EQ(host::CaptureScreen().At(48, 22), 0x0A78C8u) << "raised, it lies in front";
+    EXPECT_EQ(host::CaptureScreen().At(12, 12), dark);
+    SetWindowPos(back, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    host_testing::PumpUntilIdle();
+    EXPECT_EQ(host::CaptureScreen().At(48, 22), dark) << "lowered, it lies behind";
     DestroyWindow(frame);
 }
 
