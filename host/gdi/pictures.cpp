@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "gdi/desktop.h"
 #include "gdi/gdi_services.h"
 #include "gdi/window_dc.h"
 #include "window/window_services.h"
@@ -48,41 +49,9 @@ Picture CaptureScreen() {
     return Crop(*screen, RECT{0, 0, screen->width, screen->height});
 }
 
-namespace {
-
-// The Pocket PC's bar above the work area: the title of the window in front
-// (a full-screen dialog's title shows here).
-void PaintTopBar() {
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    if (work.top <= 0) return;
-    HDC dc = GetDC(nullptr);
-    RECT bar{0, 0, GetSystemMetrics(SM_CXSCREEN), work.top};
-    FillRect(dc, &bar, GetSysColorBrush(COLOR_ACTIVECAPTION));
-    // A window without a title (a menu bar) shows its owner's.
-    WCHAR title[128] = {};
-    for (HWND w = GetForegroundWindow(); w != nullptr && title[0] == 0; w = GetWindow(w, GW_OWNER))
-        GetWindowTextW(w, title, 128);
-    LOGFONTW lf = gdi::DefaultFontLog();
-    lf.lfWeight = FW_BOLD;
-    HFONT font = CreateFontIndirectW(&lf);
-    HGDIOBJ old = SelectObject(dc, font);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
-    bar.left += (4 * GetDeviceCaps(dc, LOGPIXELSX) + 48) / 96;
-    DrawTextW(dc, title, -1, &bar, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-    SelectObject(dc, old);
-    DeleteObject(font);
-    ReleaseDC(nullptr, dc);
-}
-
-}  // namespace
-
 void RepaintScreen() {
     auto screen = gdi::Screen();
-    gdi::Pixel desktop = gdi::ToPixel(GetSysColor(COLOR_BACKGROUND));
-    for (int y = 0; y < screen->height; ++y) std::fill_n(screen->Row(y), screen->width, desktop);
-    PaintTopBar();
+    gdi::PaintDesktop(gdi::RectSet::Of(RECT{0, 0, screen->width, screen->height}));
     std::vector<HWND> tops;
     for (const WindowSnapshot& w : SnapshotWindows())
         if (w.parent == nullptr && (w.style & WS_VISIBLE)) tops.push_back(w.hwnd);

@@ -34,11 +34,29 @@ RECT ScreenRectOf(HWND hwnd, bool whole) {
     return r;
 }
 
+// A group box paints only its frame and caption around the controls it
+// groups, which dialogs list after it (below it in Z order): it hides none.
+bool IsGroupBox(HWND hwnd, LONG style) {
+    WCHAR name[8] = {};
+    return (style & 0x0F) == BS_GROUPBOX && GetClassNameW(hwnd, name, 8) > 0 && _wcsicmp(name, u"BUTTON") == 0;
+}
+
+void SubtractVisible(HWND hwnd, RectSet* area) {
+    const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+    if ((style & WS_VISIBLE) == 0 || IsGroupBox(hwnd, style)) return;
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    area->Subtract(r);
+}
+
 // What of a window is visible on the screen, in screen coordinates: its
-// rectangle within each parent's client area, without its visible children
-// and without the top-level windows in front of its own (owned pop-ups lie
-// in front of their owners). Only a child has a parent to stay inside:
-// GetParent gives an owned pop-up's owner, which does not clip it.
+// rectangle within each parent's client area, without its visible children,
+// without the siblings above it and above each of its parents (every window
+// clips its siblings, as on the device, so a control never paints over one
+// in front of it; group boxes apart), and without the top-level windows in front of its own
+// (owned pop-ups lie in front of their owners). Only a child has a parent
+// to stay inside: GetParent gives an owned pop-up's owner, which does not
+// clip it.
 RectSet VisibleArea(HWND hwnd, bool whole) {
     RectSet area = RectSet::Of(ScreenRectOf(hwnd, whole));
     HWND top = hwnd;
@@ -46,6 +64,8 @@ RectSet VisibleArea(HWND hwnd, bool whole) {
         HWND parent = GetParent(top);
         if (parent == nullptr) break;
         area.Intersect(ScreenRectOf(parent, false));
+        for (HWND above = GetWindow(top, GW_HWNDPREV); above != nullptr; above = GetWindow(above, GW_HWNDPREV))
+            SubtractVisible(above, &area);
         top = parent;
     }
     for (HWND front : TopLevelWindowsFrontToBack()) {
@@ -54,13 +74,7 @@ RectSet VisibleArea(HWND hwnd, bool whole) {
         GetWindowRect(front, &r);
         area.Subtract(r);
     }
-    for (HWND c = GetWindow(hwnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) {
-            RECT r{};
-            GetWindowRect(c, &r);
-            area.Subtract(r);
-        }
-    }
+    for (HWND c = GetWindow(hwnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) SubtractVisible(c, &area);
     return area;
 }
 

@@ -1,6 +1,3 @@
-#include <dlfcn.h>
-#include <link.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -10,7 +7,7 @@
 #include "core/threads.h"
 #include "core/win_result.h"
 #include "modules/module_table.h"
-#include "modules/own_exports.h"
+#include "posix/shared_object.h"
 #include "resources/resource_files.h"
 
 namespace host {
@@ -21,7 +18,7 @@ constexpr UINT_PTR kModuleBase = 0x40000000;
 
 struct Module {
     std::u16string device_name;  // as the device names it, e.g. "Stackgate.dll"
-    void* library = nullptr;     // dlopen handle; null for a built-in module
+    posix::SharedObject code;    // empty for a built-in or data-only module
     const BuiltinExports* builtin = nullptr;
     bool data_only = false;  // loaded for its resources: no code, no DllMain
     std::shared_ptr<const resources::ResourceSet> resources;
@@ -103,7 +100,7 @@ void* Symbol(const Module& m, const std::string& name) {
     // An export must be the module's own (a program linking a library does
     // not export its DllMain or its calls), and a miss must leave no error
     // state behind on the calling thread.
-    return OwnExport(m.library, name.c_str());
+    return m.code.OwnExport(name.c_str());
 }
 
 bool IsOrdinal(const void* name) { return (reinterpret_cast<UINT_PTR>(name) >> 16) == 0; }
@@ -134,9 +131,8 @@ std::vector<std::filesystem::path> ModuleSearchPath() {
         while (std::getline(ss, item, ':'))
             if (!item.empty()) path.emplace_back(item);
     }
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ModuleSearchPath), &info) && info.dli_fname)
-        path.push_back(std::filesystem::path(info.dli_fname).parent_path());
+    const std::filesystem::path host_library = posix::FileHolding(reinterpret_cast<const void*>(&ModuleSearchPath));
+    if (!host_library.empty()) path.push_back(host_library.parent_path());
     return path;
 }
 
@@ -211,28 +207,6 @@ std::shared_ptr<const resources::ResourceSet> ResourcesOf(const std::u16string& 
 
 HMODULE Load(LPCWSTR file_name, bool as_data);
 
-// The file names a library's code needs (its DT_NEEDED entries), read from
-// the dynamic section the system loader has already relocated.
-std::vector<std::string> NeededFiles(void* library) {
-    link_map* map = nullptr;
-    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_ld == nullptr) return {};
-    const char* strings = nullptr;
-    std::vector<ElfW(Xword)> offsets;
-    for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d) {
-        if (d->d_tag == DT_STRTAB) {
-            ElfW(Addr) address = d->d_un.d_ptr;
-            if (address < map->l_addr) address += map->l_addr;  // left unrelocated on some targets
-            strings = reinterpret_cast<const char*>(address);
-        } else if (d->d_tag == DT_NEEDED) {
-            offsets.push_back(d->d_un.d_val);
-        }
-    }
-    std::vector<std::string> files;
-    if (strings != nullptr)
-        for (auto offset : offsets) files.emplace_back(strings + offset);
-    return files;
-}
-
 void FreeLinked(Module* m) {
     for (auto it = m->linked.rbegin(); it != m->linked.rend(); ++it) FreeLibrary(*it);
     m->linked.clear();
@@ -243,7 +217,7 @@ void FreeLinked(Module* m) {
 // their DllMain runs and they have an instance before the module's own code
 // starts. Host and system libraries ("lib*.so") are not device modules.
 BOOL LoadLinked(Module* m) {
-    for (const std::string& file : NeededFiles(m->library)) {
+    for (const std::string& file : m->code.NeededFiles()) {
         if (file.rfind("lib", 0) == 0 || file.size() < 4 || file.compare(file.size() - 3, 3, ".so") != 0) continue;
         std::u16string device_name = Widen(file.substr(0, file.size() - 3)) + u".dll";
         std::filesystem::path found = FindModuleFile(device_name);
@@ -261,9 +235,10 @@ BOOL LoadLinked(Module* m) {
 // Maps the module's code and runs DllMain, after the device modules it
 // links. FALSE with the last error set.
 BOOL MapCode(Loader& l, Module* m, const std::filesystem::path& file) {
-    m->library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (m->library == nullptr) {
-        OutputDebugStringW((u"LoadLibrary: " + Widen(dlerror()) + u"\n").c_str());
+    std::string error;
+    m->code = posix::SharedObject::Open(file, &error);
+    if (!m->code.Valid()) {
+        OutputDebugStringW((u"LoadLibrary: " + Widen(error) + u"\n").c_str());
         return Fail(ERROR_MOD_NOT_FOUND);
     }
     m->data_only = false;
@@ -277,8 +252,7 @@ BOOL MapCode(Loader& l, Module* m, const std::filesystem::path& file) {
         }
     }
     if (!ok) {
-        dlclose(m->library);
-        m->library = nullptr;
+        m->code = posix::SharedObject();
         m->data_only = true;
     }
     (void)l;
@@ -353,6 +327,7 @@ BOOL FreeLibrary(HMODULE hLibModule) {
     // Libraries stay mapped: a thread the module started may still be
     // returning through its code, and re-loading must see fresh DllMain
     // calls, not fresh globals (as a device keeps a module's image cached).
+    m->code.KeepMapped();
     host::RemoveModule(l, m);
     return TRUE;
 }

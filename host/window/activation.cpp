@@ -26,17 +26,6 @@ WPARAM ActivateParam(WORD state, HWND hwnd) {
     return MAKEWPARAM(state, minimized ? 1 : 0);
 }
 
-// Invalidates a window just shown and its visible descendants.
-void InvalidateFamily(HWND hwnd) {
-    std::vector<HWND> family;
-    {
-        Manager& m = Windows();
-        Guard guard(m.lock);
-        if (Window* w = m.Find(hwnd)) m.CollectFamily(*w, &family);
-    }
-    for (HWND h : family) Invalidate(h, nullptr, true);
-}
-
 // How an activation treats the foreground window.
 enum class Foreground {
     kFollow,           // it follows when the thread's active window had it (or nobody had)

@@ -115,7 +115,8 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     bool showed = true;  // the window and every parent visible
     RECT client{};
     POINT origin{};
-    RECT was{};  // on the screen, before the move
+    RECT was{};              // on the screen, before the move
+    bool restacked = false;  // a child that changed places among its siblings
     {
         Manager& m = Windows();
         Guard guard(m.lock);
@@ -138,7 +139,11 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
         sized = (r.right - r.left) != (w->rect.right - w->rect.left) ||
                 (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
         w->rect = r;
-        if (!(uFlags & SWP_NOZORDER)) Reorder(m, *w, hWndInsertAfter);
+        if (!(uFlags & SWP_NOZORDER)) {
+            const std::vector<HWND> before = m.SiblingsOf(*w);
+            Reorder(m, *w, hWndInsertAfter);
+            restacked = w->parent != nullptr && m.SiblingsOf(*w) != before;
+        }
         client = ClientSize(*w);
         RECT in = NonClientInsets(w->style, w->ex_style);
         origin = POINT{r.left + in.left, r.top + in.top};
@@ -146,6 +151,12 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     }
     if (sized && !(uFlags & SWP_NOREDRAW)) Invalidate(hWnd, nullptr, true);
     if ((moved || sized) && showed && !(uFlags & SWP_NOREDRAW)) InvalidateUncovered(hWnd, was);
+    // Siblings clip each other: a child raised shows what the others hid of
+    // it, and one lowered shows what it hid of them.
+    if (restacked && showed && !(uFlags & SWP_NOREDRAW)) {
+        InvalidateFamily(hWnd);
+        InvalidateUncovered(hWnd, ScreenRectOf(hWnd));
+    }
     if (sized)
         SendMessageW(hWnd, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
                      MAKELPARAM(client.right, client.bottom));

@@ -1,6 +1,7 @@
 // How windows stack on the screen, as the user sees them, and what a window
 // that moves, hides or goes uncovers in the windows beneath it.
 #include <algorithm>
+#include <mutex>
 
 #include "window/window_services.h"
 #include "window/window_state.h"
@@ -33,6 +34,26 @@ RECT Overlap(const RECT& a, const RECT& b) {
 }
 
 bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+struct Desktop {
+    std::mutex lock;
+    DesktopPainter painter;
+};
+
+Desktop& TheDesktop() {
+    static Desktop* desktop = new Desktop;
+    return *desktop;
+}
+
+void PaintDesktop(const RECT& area) {
+    DesktopPainter painter;
+    {
+        Desktop& d = TheDesktop();
+        std::lock_guard<std::mutex> guard(d.lock);
+        painter = d.painter;
+    }
+    if (painter) painter(area);
+}
 
 struct Repair {
     HWND hwnd;
@@ -90,13 +111,15 @@ std::vector<HWND> FrontToBack(Manager& m, HWND also) {
 void InvalidateUncovered(HWND hwnd, const RECT& area) {
     if (IsEmpty(area)) return;
     std::vector<Repair> repairs;
+    bool top_level = false;
     {
         Manager& m = Windows();
         Guard guard(m.lock);
         Window* w = m.Find(hwnd);
         if (w == nullptr) return;
         std::vector<HWND> beneath;
-        if (w->parent == nullptr) {
+        top_level = w->parent == nullptr;
+        if (top_level) {
             // The top-level windows behind it, with their children.
             const std::vector<HWND> order = FrontToBack(m, hwnd);
             auto self = std::find(order.begin(), order.end(), hwnd);
@@ -112,6 +135,18 @@ void InvalidateUncovered(HWND hwnd, const RECT& area) {
         CollectRepairs(m, beneath, area, &repairs);
     }
     for (const Repair& r : repairs) Invalidate(r.hwnd, &r.area, true);
+    // Where no window lies beneath, the desktop shows again.
+    if (top_level) PaintDesktop(area);
+}
+
+void InvalidateFamily(HWND hwnd) {
+    std::vector<HWND> family;
+    {
+        Manager& m = Windows();
+        Guard guard(m.lock);
+        if (Window* w = m.Find(hwnd)) m.CollectFamily(*w, &family);
+    }
+    for (HWND h : family) Invalidate(h, nullptr, true);
 }
 
 RECT ScreenRectOf(HWND hwnd) {
@@ -124,6 +159,12 @@ RECT ScreenRectOf(HWND hwnd) {
 }  // namespace host::window
 
 namespace host {
+
+void SetDesktopPainter(DesktopPainter painter) {
+    window::Desktop& d = window::TheDesktop();
+    std::lock_guard<std::mutex> guard(d.lock);
+    d.painter = std::move(painter);
+}
 
 std::vector<HWND> TopLevelWindowsFrontToBack() {
     window::Manager& m = window::Windows();

@@ -52,6 +52,13 @@ std::shared_ptr<void> WindowStateOf(HWND hwnd, const void* kind);
 // painting is clipped by those in front of it.
 std::vector<HWND> TopLevelWindowsFrontToBack();
 
+// Paints the desktop in `area` (screen coordinates) where no visible
+// top-level window lies, as the desktop window erases its background: a
+// top-level window that hides, moves or is destroyed leaves no stale pixels
+// where nothing else lies. GDI installs it; null removes it.
+using DesktopPainter = std::function<void(const RECT& area)>;
+void SetDesktopPainter(DesktopPainter painter);
+
 // A snapshot of one window, read without messages.
 struct WindowSnapshot {
     HWND hwnd = nullptr;

@@ -156,6 +156,9 @@ std::vector<HWND> FrontToBack(Manager& m, HWND also);
 // now, shows of the visible windows beneath it, so that their next paint
 // fills what it uncovers. Called without the lock.
 void InvalidateUncovered(HWND hwnd, const RECT& area);
+// Invalidates a window and its visible descendants (just shown, or raised
+// among its siblings). Called without the lock.
+void InvalidateFamily(HWND hwnd);
 // The window's rectangle on the screen (empty when it is gone).
 RECT ScreenRectOf(HWND hwnd);
 

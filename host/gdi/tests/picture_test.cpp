@@ -31,6 +31,12 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// A system colour as a picture's pixel holds it.
+uint32_t Pixel(int index) {
+    const COLORREF c = GetSysColor(index);
+    return (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+}
+
 class HostPicture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,6 +49,10 @@ protected:
         frame.hbrBackground = GetSysColorBrush(COLOR_STATIC);
         frame.lpszClassName = u"HostPictureFrame";
         RegisterClassW(&frame);
+        WNDCLASSW dark = frame;
+        dark.hbrBackground = GetSysColorBrush(COLOR_ACTIVECAPTION);
+        dark.lpszClassName = u"HostPictureDark";
+        RegisterClassW(&dark);
     }
 };
 
@@ -368,16 +378,19 @@ TEST_F(HostPicture, AWindowBehindRepaintsAroundTheOnesInFront) {
     }
 }
 
+// The ways a window uncovers what lies beneath it.
+struct Uncovering {
+    const char* name;
+    void (*uncover)(HWND panel);
+};
+constexpr Uncovering kUncoverings[] = {
+    {"hidden", [](HWND panel) { ShowWindow(panel, SW_HIDE); }},
+    {"moved away", [](HWND panel) { MoveWindow(panel, 120, 20, 40, 30, TRUE); }},
+    {"destroyed", [](HWND panel) { DestroyWindow(panel); }},
+};
+
 TEST_F(HostPicture, WhatAWindowUncoversIsRepaintedBeneathIt) {
-    struct Case {
-        const char* name;
-        void (*uncover)(HWND panel);
-    } cases[] = {
-        {"hidden", [](HWND panel) { ShowWindow(panel, SW_HIDE); }},
-        {"moved away", [](HWND panel) { MoveWindow(panel, 120, 20, 40, 30, TRUE); }},
-        {"destroyed", [](HWND panel) { DestroyWindow(panel); }},
-    };
-    for (const Case& c : cases) {
+    for (const Uncovering& c : kUncoverings) {
         SCOPED_TRACE(c.name);
         Stack stack(false);
         ASSERT_EQ(host_testing::CaptureScreen().At(22, 22), 0x0A78C8u);
@@ -389,6 +402,89 @@ TEST_F(HostPicture, WhatAWindowUncoversIsRepaintedBeneathIt) {
         host_testing::PumpUntilIdle();
         EXPECT_EQ(host_testing::CaptureScreen().At(22, 22), 0xFFFFFFu) << "the frame shows where the panel was";
     }
+}
+
+// A panel half over a frame, half over nothing but the desktop and the top
+// bar: what it uncovers shows the frame where the frame lies, and the
+// desktop (and its top bar) where nothing does.
+TEST_F(HostPicture, WhereNothingLiesBeneathTheDesktopShowsAgain) {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    ASSERT_GT(work.top, 12) << "the top bar lies above the work area";
+    for (const Uncovering& c : kUncoverings) {
+        SCOPED_TRACE(c.name);
+        HWND frame = CreateWindowExW(0, u"HostPictureFrame", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr,
+                                     nullptr, nullptr, nullptr);
+        HWND panel = CreateWindowExW(0, u"HostPicturePanel", u"", WS_POPUP | WS_VISIBLE, 80, 10, 80, 60, nullptr,
+                                     nullptr, nullptr, nullptr);
+        host_testing::PumpUntilIdle();
+        for (POINT p : {POINT{85, 60}, POINT{150, 60}, POINT{150, 11}})
+            ASSERT_EQ(host::CaptureScreen().At(p.x, p.y), 0x0A78C8u) << p.x << "," << p.y;
+        c.uncover(panel);
+        host_testing::PumpUntilIdle();
+        host::Picture screen = host::CaptureScreen();
+        EXPECT_EQ(screen.At(85, 60), 0xFFFFFFu) << "the frame, where it lies beneath";
+        EXPECT_EQ(screen.At(150, 60), Pixel(COLOR_BACKGROUND)) << "the desktop, where nothing lies";
+        EXPECT_EQ(screen.At(150, 11), Pixel(COLOR_ACTIVECAPTION)) << "the top bar above the work area";
+        if (IsWindow(panel)) DestroyWindow(panel);
+        DestroyWindow(frame);
+    }
+}
+
+// Every window clips its siblings: a child painting never covers a sibling
+// above it in Z order (the first created lies on top), nor do its own
+// children; raised, it paints over the other.
+TEST_F(HostPicture, AChildNeverPaintsOverASiblingInFrontOfIt) {
+    HWND frame = CreateWindowExW(0, u"HostPictureFrame", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HWND front = CreateWindowExW(0, u"HostPictureDark", u"", WS_CHILD | WS_VISIBLE, 10, 10, 40, 30, frame, nullptr,
+                                 nullptr, nullptr);
+    HWND back = CreateWindowExW(0, u"HostPicturePanel", u"", WS_CHILD | WS_VISIBLE, 30, 20, 50, 40, frame, nullptr,
+                                nullptr, nullptr);
+    HWND inner = CreateWindowExW(0, u"HostPicturePanel", u"", WS_CHILD | WS_VISIBLE, 0, 0, 15, 15, back, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(GetWindow(frame, GW_CHILD), front);
+    host_testing::PumpUntilIdle();
+    host::Picture picture;
+    ASSERT_TRUE(host::CaptureWindow(frame, &picture));
+    const uint32_t dark = Pixel(COLOR_ACTIVECAPTION);
+    EXPECT_EQ(picture.At(48, 22), dark) << "the sibling in front, where both lie";
+    EXPECT_EQ(picture.At(32, 22), dark) << "the lower sibling's child stays behind it too";
+    EXPECT_EQ(picture.At(75, 55), 0x0A78C8u) << "the lower sibling, where nothing lies in front";
+    EXPECT_EQ(picture.At(12, 12), dark);
+    // Painting the lower one alone leaves the one in front as it was.
+    InvalidateRect(back, nullptr, TRUE);
+    UpdateWindow(back);
+    EXPECT_EQ(host::CaptureScreen().At(48, 22), dark);
+
+    // Raised or lowered, what it hid or what hid it repaints.
+    SetWindowPos(back, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    host_testing::PumpUntilIdle();
+    EXPECT_EQ(host::CaptureScreen().At(48, 22), 0x0A78C8u) << "raised, it lies in front";
+    EXPECT_EQ(host::CaptureScreen().At(12, 12), dark);
+    SetWindowPos(back, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    host_testing::PumpUntilIdle();
+    EXPECT_EQ(host::CaptureScreen().At(48, 22), dark) << "lowered, it lies behind";
+    DestroyWindow(frame);
+}
+
+// A group box lies above the controls it groups (a dialog lists it first)
+// but paints only its frame and caption: it hides none of them.
+TEST_F(HostPicture, AGroupBoxHidesNoneOfTheControlsItGroups) {
+    HWND frame = CreateWindowExW(0, u"HostPictureFrame", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HWND group = CreateWindowExW(0, u"BUTTON", u"Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 5, 5, 90, 70, frame,
+                                 nullptr, nullptr, nullptr);
+    HWND inside = CreateWindowExW(0, u"HostPictureDark", u"", WS_CHILD | WS_VISIBLE, 20, 30, 30, 20, frame, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(inside, nullptr);
+    ASSERT_EQ(GetWindow(frame, GW_CHILD), group);
+    host::Picture picture;
+    ASSERT_TRUE(host::CaptureWindow(frame, &picture));
+    EXPECT_EQ(picture.At(30, 40), Pixel(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(picture.At(70, 60), 0xFFFFFFu) << "the group box's inside, filled around the control";
+    DestroyWindow(frame);
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
-#include "modules/own_exports.h"
+// Symbol look-ups in the dynamic section of an object the system loader has mapped.
+#include "posix/elf_exports.h"
 
-#include <dlfcn.h>
 #include <elf.h>
-#include <link.h>
 
 #include <cstdint>
 #include <cstring>
 
-namespace host {
+namespace host::posix {
 namespace {
 
 // The parts of a loaded object's dynamic section a look-up needs.
@@ -114,13 +113,27 @@ void* LookUpSysv(const DynamicTables& t, const char* name) {
 
 }  // namespace
 
-void* OwnExport(void* library, const char* name) {
-    link_map* map = nullptr;
+void* DefinedExport(const link_map& map, const char* name) {
     DynamicTables tables;
-    if (library == nullptr || name == nullptr || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
-        !ReadTables(map, &tables))
-        return nullptr;
+    if (name == nullptr || map.l_ld == nullptr || !ReadTables(&map, &tables)) return nullptr;
     return tables.gnu_hash != nullptr ? LookUpGnu(tables, name) : LookUpSysv(tables, name);
 }
 
-}  // namespace host
+std::vector<std::string> NeededEntries(const link_map& map) {
+    if (map.l_ld == nullptr) return {};
+    const char* strings = nullptr;
+    std::vector<ElfW(Xword)> offsets;
+    for (const ElfW(Dyn)* d = map.l_ld; d->d_tag != DT_NULL; ++d) {
+        if (d->d_tag == DT_STRTAB) {
+            strings = reinterpret_cast<const char*>(Absolute(map.l_addr, d->d_un.d_ptr));
+        } else if (d->d_tag == DT_NEEDED) {
+            offsets.push_back(d->d_un.d_val);
+        }
+    }
+    std::vector<std::string> files;
+    if (strings != nullptr)
+        for (auto offset : offsets) files.emplace_back(strings + offset);
+    return files;
+}
+
+}  // namespace host::posix
