@@ -293,7 +293,8 @@ TEST_F(CatchboxWindow, CtrlAOpensTheAboutBoxAndCtrlQEndsTheProgram) {
             host_testing::WaitUntil([&] { return (about = FindWindowW(nullptr, u"About Catchbox")) != nullptr; }));
     }
     EXPECT_TRUE(boxes.boxes().empty());
-    EXPECT_EQ(TextOf(about, 1010), u"Catchbox Version 1.0");
+    // The box is found while it is being built: its text comes with its controls.
+    EXPECT_TRUE(host_testing::WaitUntil([&] { return TextOf(about, 1010) == u"Catchbox Version 1.0"; }));
     PostMessageW(about, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(about); }));
     EXPECT_TRUE(catchbox.Running());
