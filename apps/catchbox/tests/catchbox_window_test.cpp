@@ -25,6 +25,7 @@ constexpr UINT kNotify = WM_USER + 77;
 constexpr WPARAM kResultCancelled = 2;
 constexpr UINT kWmStartReceive = WM_USER + 106;
 constexpr UINT kWmStartFileSharing = WM_USER + 105;
+constexpr UINT kWmPeerConnected = 3030;
 constexpr char kCard[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;John\r\nEND:VCARD\r\n";
 
 class CatchboxWindow : public ::testing::Test {
@@ -250,6 +251,56 @@ TEST_F(CatchboxWindow, HideStatusAndATapOnTheIconBringItBack) {
     ASSERT_TRUE(host_testing::Click(host_testing::FindControl(dialog, IDCANCEL)));
     ASSERT_TRUE(requester.WaitFor(kNotify));
     EXPECT_EQ(requester.ReceivedOf(kNotify)[0].wParam, kResultCancelled);
+}
+
+TEST_F(CatchboxWindow, DisconnectEndsAConnectedReceptionAndTellsTheRequesterCancelled) {
+    ASSERT_TRUE(catchbox.Start());
+    HWND dialog = RequestReception(1, 60);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return NoRoleSwitch() == 1; }));
+    // The server's report of a peer, as the hooks pass it on.
+    PostMessageW(dialog, kWmPeerConnected, 0, 0);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return TextOf(dialog, 1006) == u"Connected."; }));
+    EXPECT_TRUE(Visible(dialog, IDOK));
+    EXPECT_FALSE(Visible(dialog, IDCANCEL));
+    EXPECT_TRUE(Visible(dialog, 1003));
+    EXPECT_FALSE(Visible(dialog, 1004));
+    EXPECT_EQ(NoRoleSwitch(), 0) << "a reception serves one peer";
+    const auto sounds = host_testing::ShellHistory().sounds;
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].name, u"\\windows\\infbeg.wav");
+
+    ASSERT_TRUE(host_testing::Click(host_testing::FindControl(dialog, 1003)));
+    ASSERT_TRUE(requester.WaitFor(kNotify));
+    EXPECT_EQ(requester.ReceivedOf(kNotify)[0].wParam, kResultCancelled);
+    EXPECT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(dialog); }));
+    EXPECT_TRUE(host_testing::ShellHistory().icons.empty());
+    EXPECT_TRUE(catchbox.Running());
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(CatchboxWindow, CtrlAOpensTheAboutBoxAndCtrlQEndsTheProgram) {
+    ASSERT_TRUE(catchbox.Start());
+    HWND window = catchbox.window();
+    // Tools > Set Shared Directory is accepted and changes nothing (the
+    // About box below comes after it in the window's queue).
+    PostMessageW(window, WM_COMMAND, 40004, 0);
+    HWND about = nullptr;
+    {
+        host_testing::KeyHeld control(VK_CONTROL);
+        host_testing::PressKey(window, 'A');
+        ASSERT_TRUE(
+            host_testing::WaitUntil([&] { return (about = FindWindowW(nullptr, u"About Catchbox")) != nullptr; }));
+    }
+    EXPECT_TRUE(boxes.boxes().empty());
+    // The box is found while it is being built: its text comes with its controls.
+    EXPECT_TRUE(host_testing::WaitUntil([&] { return TextOf(about, 1010) == u"Catchbox Version 1.0"; }));
+    PostMessageW(about, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(about); }));
+    EXPECT_TRUE(catchbox.Running());
+    host_testing::KeyHeld control(VK_CONTROL);
+    host_testing::PressKey(window, 'Q');
+    EXPECT_EQ(catchbox.WaitEnd(), 1);
 }
 
 TEST_F(CatchboxWindow, ClosingWhileWaitingEndsTheDialogAndTheProgram) {

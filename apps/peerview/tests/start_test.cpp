@@ -6,6 +6,9 @@
 #include "host_testing/stand_in_windows.h"
 #include "peerview_test_support.h"
 
+#include <map>
+#include <string>
+
 namespace peerview_test {
 namespace {
 
@@ -122,6 +125,48 @@ TEST_F(PeerviewSettings, SettingsAreReadWhateverTheirTypeAndUnknownValuesAreSkip
     host_testing::SetRegistryRaw(HKEY_LOCAL_MACHINE, kSettingsKey, u"expertwizards", REG_BINARY, &expert, 4);
     Start();
     EXPECT_TRUE(MenuChecked(2, IDM_WIZARD_EXPERT));
+}
+
+// Other programs read these values: every save writes all twelve, names,
+// types and sizes as they have always been.
+TEST_F(PeerviewSettings, ASaveWritesTheTwelveValuesWithTheirTypesAndSizes) {
+    StoreDevice(kAddressA, u"Alpha");
+    Start();  // the first device is selected, and the selection saved
+    struct Value {
+        DWORD type;
+        DWORD size;
+    };
+    std::map<std::u16string, Value> values;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettingsKey, 0, 0, &key), ERROR_SUCCESS);
+    for (DWORD index = 0;; ++index) {
+        WCHAR name[256];
+        DWORD chars = 256;
+        DWORD type = 0;
+        DWORD size = 0;
+        if (RegEnumValueW(key, index, name, &chars, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+        values[name] = {type, size};
+    }
+    RegCloseKey(key);
+    std::map<std::u16string, Value> expected = {
+        {u"DeviceNameSelected", {REG_SZ, 12}},  // "Alpha" and its terminator
+        {u"DeviceAddrSelected", {REG_SZ, 36}},
+    };
+    for (const char16_t* name :
+         {u"LargeIconView", u"ExpertWizards", u"DeviceFilter", u"UseFavoritePhone", u"UseFavoriteLap",
+          u"UseFavoriteDesktop", u"UseFavoritePrinter", u"UseFavoriteFax", u"UseFavoriteCom", u"UseFavoriteCom2"}) {
+        expected[name] = {REG_DWORD, 4};
+    }
+    ASSERT_EQ(values.size(), expected.size());
+    for (const auto& [name, value] : expected) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        ASSERT_EQ(values.count(name), 1u);
+        EXPECT_EQ(values[name].type, value.type);
+        EXPECT_EQ(values[name].size, value.size);
+    }
+    EXPECT_EQ(TextSettingOf(u"DeviceNameSelected"), u"Alpha");
+    EXPECT_EQ(TextSettingOf(u"DeviceAddrSelected"), kAddressA);
+    EXPECT_EQ(SettingOf(u"LargeIconView"), 1u);
 }
 
 TEST_F(PeerviewStart, CloseAndExitEndTheProgramWithZero) {
