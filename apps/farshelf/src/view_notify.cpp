@@ -154,18 +154,18 @@ LRESULT FileXferOnNotify(HWND window, NMHDR* header) {
 void LayoutRemotePane(HWND view, HWND parent) {
     RECT client;
     GetClientRect(parent, &client);
+    // The handheld's layout in 96-dpi pixels, k times as large on a screen of k times the resolution.
     const int W = client.right, H = client.bottom, k = FsScale();
     if (W < H) {
         Place(view, 2 * k, 42 * k, W - 4 * k, (H - 58 * k) / 2 - 10 * k);
         Place(g_fs.remoteLabel, 2 * k, 27 * k, 56 * k, 14 * k);
         Place(g_fs.remotePathText, 57 * k, 27 * k, W - 57 * k, 14 * k);
-        Place(g_fs.statusLine, 2, H - 26 * k + 10, W - 4, 14);
     } else {
-        Place(view, W / 2 + 2, 42, W / 2 - 4, H - 59);
-        Place(g_fs.remoteLabel, W / 2 + 2, 27, 58, 14);
-        Place(g_fs.remotePathText, W / 2 + 59, 27, W / 2 - 59, 14);
-        Place(g_fs.statusLine, 2, H - 16, W - 4, 14);
+        Place(view, W / 2 + 2 * k, 42 * k, W / 2 - 4 * k, H - 59 * k);
+        Place(g_fs.remoteLabel, W / 2 + 2 * k, 27 * k, 58 * k, 14 * k);
+        Place(g_fs.remotePathText, W / 2 + 59 * k, 27 * k, W / 2 - 59 * k, 14 * k);
     }
+    Place(g_fs.statusLine, 2 * k, H - 16 * k, W - 4 * k, 14 * k);
     FitNameColumn(view);
 }
 
@@ -174,20 +174,15 @@ void LayoutLocalPane(HWND view, HWND parent) {
     GetClientRect(parent, &client);
     const int W = client.right, H = client.bottom, k = FsScale();
     if (W < H) {
+        // Below the remote view, which ends at h + 32k.
         const int h = (H - 58 * k) / 2;
-        if (k == 2) {
-            Place(view, 2 * k, h + 15 * k, W - 4 * k, h - 18 * k);
-            Place(g_fs.localLabel, 2 * k, h, 56 * k, 14 * k);
-            Place(g_fs.localPathText, 57 * k, h, W - 57 * k, 14 * k);
-        } else {
-            Place(view, 2 * k, h + 49 * k, W - 4 * k, h - 10 * k);
-            Place(g_fs.localLabel, 2 * k, h + 34 * k, 56 * k, 14 * k);
-            Place(g_fs.localPathText, 57 * k, h + 34 * k, W - 57 * k, 14 * k);
-        }
+        Place(view, 2 * k, h + 49 * k, W - 4 * k, h - 10 * k);
+        Place(g_fs.localLabel, 2 * k, h + 34 * k, 56 * k, 14 * k);
+        Place(g_fs.localPathText, 57 * k, h + 34 * k, W - 57 * k, 14 * k);
     } else {
-        Place(view, 2, 42, W / 2 - 4, H - 59);
-        Place(g_fs.localLabel, 2, 27, 56, 14);
-        Place(g_fs.localPathText, 57, 27, W / 2 - 57, 14);
+        Place(view, 2 * k, 42 * k, W / 2 - 4 * k, H - 59 * k);
+        Place(g_fs.localLabel, 2 * k, 27 * k, 56 * k, 14 * k);
+        Place(g_fs.localPathText, 57 * k, 27 * k, W / 2 - 57 * k, 14 * k);
     }
     FitNameColumn(view);
 }

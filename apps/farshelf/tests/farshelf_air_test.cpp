@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <host_testing/common_controls_driver.h>
 #include <host_testing/device.h>
@@ -448,16 +450,54 @@ struct Profile {
     int width, height, dpi;
 };
 
+bool IsListView(HWND window) {
+    WCHAR name[32] = {};
+    GetClassNameW(window, name, 32);
+    return std::u16string(name) == WC_LISTVIEWW;
+}
+
+// The views, their labels and path texts, the status line and the command
+// bar lie inside the window's client area and on the screen; nothing lies
+// over a view (a label may touch its path text).
+void ExpectPanesApart(HWND main) {
+    RECT client{};
+    GetClientRect(main, &client);
+    RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&screen), 2);
+    IntersectRect(&client, &client, &screen);
+    std::vector<std::pair<HWND, RECT>> shown;
+    for (HWND child = GetWindow(main, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&rect), 2);
+        RECT inside{};
+        IntersectRect(&inside, &rect, &client);
+        EXPECT_TRUE(EqualRect(&inside, &rect)) << "child " << GetDlgCtrlID(child) << " at " << rect.left << ","
+                                               << rect.top << "-" << rect.right << "," << rect.bottom;
+        for (const auto& [other, other_rect] : shown) {
+            if (!IsListView(child) && !IsListView(other)) continue;
+            RECT both{};
+            EXPECT_FALSE(IntersectRect(&both, &rect, &other_rect))
+                << "a view and another child overlap at " << rect.left << "," << rect.top << " and " << other_rect.left
+                << "," << other_rect.top;
+        }
+        shown.emplace_back(child, rect);
+    }
+}
+
 TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
     StartFar();
     WriteFile(Shared() / "report.doc", air_test::Pattern(12000, 8));
     WriteFile(Shared() / "music" / "song.mp3", air_test::Pattern(100, 9));
     WriteFile(Local() / "My Documents" / "note.txt", obapp_test::Text("note"));
-    const Profile profiles[] = {{"240x320", 240, 320, 96}, {"320x240", 320, 240, 96}, {"480x640", 480, 640, 192}};
+    const Profile profiles[] = {
+        {"240x320", 240, 320, 96}, {"320x240", 320, 240, 96}, {"480x640", 480, 640, 192}, {"640x480", 640, 480, 192}};
     for (const Profile& k : profiles) {
         SCOPED_TRACE(k.name);
         host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
         StartFarshelf({u"music", u"report.doc"});
+        ExpectPanesApart(main);
         EXPECT_FALSE(host_testing::WriteWindowPicture(main, "farshelf", "main", k.name).empty());
         Command(IDM_FS_ABOUT);
         HWND about = host_testing::RunUntilDialog(u"About Farshelf");

@@ -30,4 +30,9 @@ void InitPlatformControls();
 // The screen's resolution is read again on next use (a program's start).
 void ForgetScreenResolution();
 
+// A length the framework gives in the pixels of a 96-dots-per-inch
+// handheld, in the screen's pixels: doubled at 192, as the platform scales
+// programs written for 96 and as dialog units grow with the font.
+int ScaledPixels(int pixels_at_96);
+
 }  // namespace nrvn

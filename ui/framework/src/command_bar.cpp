@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int kCommandBarId = 1;
-constexpr int kShift = 13;  // what the frame moved the controls up by
+constexpr int kShift = 13;  // what the frame moved the controls up by, at 96 dots per inch
 
 }  // namespace
 
@@ -15,7 +15,7 @@ int Nrvn_CreateCommandBar(HWND hDlg, int idMenu) {
     if (record == nullptr) return 0;
     // The controls go back below the bar's place first, so the bar itself stays put.
     if (record->fShifted) {
-        OffsetChildWindows(hDlg, kShift);
+        OffsetChildWindows(hDlg, nrvn::ScaledPixels(kShift));
         record->fShifted = 0;
     }
     HINSTANCE resources = nrvn::ResourceInstance();

@@ -12,18 +12,19 @@
 namespace nrvn {
 namespace {
 
+// In the pixels of a 96-dots-per-inch handheld (ScaledPixels gives the screen's).
 constexpr int kShift = 13;           // controls move up into the space of the caption's own bar
 constexpr int kShiftWithoutOk = 26;  // and further without the OK button
 constexpr int kTopBarHeight = 26;    // the shell's bar above every full-screen dialog
 
-// Sized to the screen's 240 x 320 (or 320 x 240) pixels of a handheld,
-// edges outside, less the top bar.
+// Sized to the handheld's 240 x 320 (or 320 x 240) screen at the screen's
+// resolution, edges outside, less the top bar.
 void SizeToScreen(HWND dialog) {
     int edge_x = GetSystemMetrics(SM_CXEDGE);
     int edge_y = GetSystemMetrics(SM_CYEDGE);
     bool landscape = GetScreenOrientation() == -1;
-    int width = (landscape ? 320 : 240) + 2 * edge_x + 2 * edge_y;
-    int height = (landscape ? 240 : 320) + 2 * edge_y - kTopBarHeight;
+    int width = ScaledPixels(landscape ? 320 : 240) + 2 * edge_x + 2 * edge_y;
+    int height = ScaledPixels(landscape ? 240 : 320) + 2 * edge_y - ScaledPixels(kTopBarHeight);
     SetWindowPos(dialog, nullptr, -edge_x, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -27,9 +27,9 @@ void AskLayoutQuestions(HWND dialog, NrvnPageRecord* record, bool ask_ok_button)
     if (ask_ok_button) record->fNoOkButton = ask(NRVNM_NOOKBUTTON);
 }
 
-void ShiftControlsUp(HWND dialog, NrvnPageRecord* record, int pixels) {
+void ShiftControlsUp(HWND dialog, NrvnPageRecord* record, int pixels_at_96) {
     if (record->fHasCommandBar) return;
-    OffsetChildWindows(dialog, -pixels);
+    OffsetChildWindows(dialog, -ScaledPixels(pixels_at_96));
     record->fShifted = 1;
 }
 
@@ -71,6 +71,34 @@ bool HandleControlColor(const NrvnPageRecord* record, HDC dc, HWND control, BOOL
     if (FindColorListItem(record->hwndColorList, control, &colors) < 0 || colors == nullptr) return false;
     SetTextColor(dc, colors->crText);
     SetBkColor(dc, colors->crBack);
+    *result = static_cast<BOOL>(reinterpret_cast<INT_PTR>(record->hbrBackground));
+    return true;
+}
+
+namespace {
+
+WCHAR* ClassOf(HWND control, WCHAR (&name)[16]) {
+    name[0] = 0;
+    GetClassNameW(control, name, 16);
+    return name;
+}
+
+// Push buttons keep their own face; read-only edits keep the platform's grey.
+bool ShowsThePage(UINT message, HWND control) {
+    if (control == nullptr) return false;
+    WCHAR name[16];
+    if (message == WM_CTLCOLORSTATIC) return _wcsicmp(ClassOf(control, name), u"Edit") != 0;
+    if (message != WM_CTLCOLORBTN || wcscmp(ClassOf(control, name), u"Button") != 0) return false;
+    const LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+    return type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_OWNERDRAW;
+}
+
+}  // namespace
+
+bool HandlePageBackground(const NrvnPageRecord* record, UINT message, HDC dc, HWND control, BOOL* result) {
+    if (record->hbrBackground == nullptr || !ShowsThePage(message, control)) return false;
+    SetTextColor(dc, GetSysColor(COLOR_STATICTEXT));
+    SetBkColor(dc, record->crBackground);
     *result = static_cast<BOOL>(reinterpret_cast<INT_PTR>(record->hbrBackground));
     return true;
 }
@@ -129,7 +157,11 @@ BOOL PassOnToUser(HWND dialog, NrvnPageRecord* record, UINT message, WPARAM wPar
         return result;
     }
     if (message == WM_DESTROY) DestroyExtraWindows(record);
-    return CallUser(record, dialog, message, wParam, lParam);
+    result = CallUser(record, dialog, message, wParam, lParam);
+    if (result == FALSE && IsControlColorMessage(message)) {
+        HandlePageBackground(record, message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), &result);
+    }
+    return result;
 }
 
 }  // namespace nrvn

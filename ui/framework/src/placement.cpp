@@ -1,10 +1,15 @@
 // Placement of dialogs, sheets and main windows on screens from 240 x 240
 // up: centring, moving children, and the frame of a large screen.
+#include "app_state.h"
 #include "nrvnapp.h"
 
 namespace {
 
+// In the pixels of a 96-dots-per-inch handheld: a screen at twice the
+// resolution holds the same handheld frame at twice the size.
 constexpr int kCentreMargin = 20;  // a window this close to the work area's width stays put
+constexpr int kFrameShort = 240;   // the handheld's frame: 240 x 320, or 320 x 240
+constexpr int kFrameLong = 320;
 
 // The window's rectangle in its parent's client coordinates.
 RECT RectInParent(HWND hwnd) {
@@ -14,7 +19,12 @@ RECT RectInParent(HWND hwnd) {
     return rect;
 }
 
-bool IsLargeScreen(int width, int height) { return height > width ? width >= 260 : width >= 340; }
+// Large: room for more than the handheld's frame, counted in 96-dpi pixels.
+bool IsLargeScreen(int width, int height) {
+    const int dpi = GetLogPixelsX();
+    const int width_at_96 = dpi > 0 ? width * 96 / dpi : width;
+    return height > width ? width_at_96 >= 260 : width_at_96 >= 340;
+}
 
 }  // namespace
 
@@ -29,7 +39,7 @@ void Nrvn_CenterWindow(HWND hWnd) {
     int work_height = work.bottom - work.top;
     int width = window.right - window.left;
     int height = window.bottom - window.top;
-    if (work_width - width < kCentreMargin) return;
+    if (work_width - width < nrvn::ScaledPixels(kCentreMargin)) return;
     // Half of each, as the layouts expect; the work area's origin is not added.
     SetWindowPos(hWnd, nullptr, work_width / 2 - width / 2, work_height / 2 - height / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -61,8 +71,8 @@ int Nrvn_GetFrameRect(RECT* prc, BOOL* pfLarge) {
         *prc = RECT{CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT};
         return 1;
     }
-    int frame_width = height > width ? 240 : 320;
-    int frame_height = height > width ? 320 : 240;
+    int frame_width = nrvn::ScaledPixels(height > width ? kFrameShort : kFrameLong);
+    int frame_height = nrvn::ScaledPixels(height > width ? kFrameLong : kFrameShort);
     int left = width / 2 - frame_width / 2;
     int top = height / 2 - frame_height / 2;
     *prc = RECT{left, top, left + frame_width, top + frame_height};

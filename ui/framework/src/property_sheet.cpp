@@ -110,7 +110,11 @@ BOOL CALLBACK NrvnPageFrameProc(HWND page, UINT message, WPARAM wParam, LPARAM l
         default:
             if (IsControlColorMessage(message)) {
                 // A page's own procedure never answers these.
-                HandleControlColor(record, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), &result);
+                auto* dc = reinterpret_cast<HDC>(wParam);
+                auto* control = reinterpret_cast<HWND>(lParam);
+                if (!HandleControlColor(record, dc, control, &result)) {
+                    HandlePageBackground(record, message, dc, control, &result);
+                }
                 return result;
             }
             break;

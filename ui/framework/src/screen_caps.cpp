@@ -15,6 +15,12 @@ void ForgetScreenResolution() {
     g_logpixels_y = 0;
 }
 
+int ScaledPixels(int pixels_at_96) {
+    const int dpi = GetLogPixelsX();
+    if (dpi <= 0) return pixels_at_96;
+    return (pixels_at_96 * dpi + 48) / 96;
+}
+
 }  // namespace nrvn
 
 int GetScreenDeviceCaps(int nIndex) {

@@ -10,8 +10,12 @@ namespace nrvn {
 namespace {
 
 enum ButtonFlags : int { kNextLabel = 1, kBackEnabled = 2, kFinishLabel = 4 };
+// Lengths in the pixels of a 96-dots-per-inch handheld (ScaledPixels gives the screen's).
 constexpr int kInteriorShift = 13;  // interior pages move up further than framework dialogs
 constexpr int kButtonHeight = 24;
+constexpr int kButtonRowFromBottom = 81;  // the row's top above the page area's bottom
+constexpr int kTopBarHeight = 26;         // a large screen's page area leaves it out
+constexpr int kMargin = 2;
 
 struct ButtonPlace {
     int x;
@@ -32,14 +36,14 @@ HFONT CreateButtonFont() {
 // size, and above 96 dots per inch its allowance would put the row below
 // the page, out of the user's reach.
 void KeepInsidePage(HWND page, ButtonPlace* places, bool cancel_from_right, int& top) {
-    constexpr int kMargin = 2;
+    const int margin = ScaledPixels(kMargin);
     RECT client{};
     GetClientRect(page, &client);
-    int overhang_x = places[2].x + places[2].width - (client.right - kMargin);
+    int overhang_x = places[2].x + places[2].width - (client.right - margin);
     if (overhang_x > 0) {
         for (int i = cancel_from_right ? 0 : 1; i < 3; ++i) places[i].x -= overhang_x;
     }
-    int overhang_y = top + kButtonHeight - (client.bottom - kMargin);
+    int overhang_y = top + ScaledPixels(kButtonHeight) - (client.bottom - margin);
     if (overhang_y > 0) top -= overhang_y;
 }
 
@@ -56,19 +60,22 @@ void CreateButtons(HWND page) {
         GetWindowRect(page, &frame);
         width = frame.right - frame.left;
         height = frame.bottom - frame.top;
-        allowance = GetLogPixelsX() > 96 ? 52 : 26;
+        allowance = ScaledPixels(kTopBarHeight);
     }
-    int top = height + allowance - 81;
+    int top = height + allowance - ScaledPixels(kButtonRowFromBottom);
     ButtonPlace places[3];
     const bool landscape = GetScreenOrientation() == -1;
+    // Each button's left edge from the area's right edge (Cancel's from the
+    // left in portrait) and its width.
+    auto from_right = [&](int x, int w) { return ButtonPlace{width - ScaledPixels(x), ScaledPixels(w)}; };
     if (landscape) {
-        places[0] = {width - 270, 80};
-        places[1] = {width - 185, 80};
-        places[2] = {width - 105, 80};
+        places[0] = from_right(270, 80);
+        places[1] = from_right(185, 80);
+        places[2] = from_right(105, 80);
     } else {
-        places[0] = {2, 78};
-        places[1] = {width - 158, 78};
-        places[2] = {width - 80, 78};
+        places[0] = {ScaledPixels(kMargin), ScaledPixels(78)};
+        places[1] = from_right(158, 78);
+        places[2] = from_right(80, 78);
     }
     KeepInsidePage(page, places, landscape, top);
     static const WCHAR* const kLabels[3] = {u"Cancel", u"< &Back", u"&Next >"};
@@ -76,8 +83,8 @@ void CreateButtons(HWND page) {
     for (int i = 0; i < 3; ++i) {
         state.buttons[i] = CreateWindowExW(
             0, u"BUTTON", kLabels[i], WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER, places[i].x, top,
-            places[i].width, kButtonHeight, page, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_WIZ_CANCEL + i)),
-            ResourceInstance(), nullptr);
+            places[i].width, ScaledPixels(kButtonHeight), page,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_WIZ_CANCEL + i)), ResourceInstance(), nullptr);
         if (state.buttons[i] != nullptr && state.button_font != nullptr) {
             SendMessageW(state.buttons[i], WM_SETFONT, reinterpret_cast<WPARAM>(state.button_font), FALSE);
         }
@@ -113,7 +120,7 @@ void SetUpPage(HWND page, int flags, int extra_shift) {
     const WizardState& state = Wizard();
     SetWindowTextW(page, state.title != nullptr ? state.title : u"");
     SetWindowLongW(page, GWL_EXSTYLE, GetWindowLongW(page, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_CAPTIONOKBTN));
-    if (extra_shift != 0) OffsetChildWindows(page, -extra_shift);
+    if (extra_shift != 0) OffsetChildWindows(page, -ScaledPixels(extra_shift));
     CreateButtons(page);
     SetButtonFlags(flags);
     Nrvn_CenterWindow(page);

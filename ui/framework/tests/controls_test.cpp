@@ -109,6 +109,48 @@ TEST_F(FrameworkControls, TheFrameAnswersControlColoursFromTheListAndPassesTheRe
     });
 }
 
+// A page colour shows through every control that lets the page show (statics,
+// check boxes, radio buttons, the group box): the platform's static colour
+// would stand out as patches beside their labels.
+TEST_F(FrameworkControls, ControlsWithoutColoursOfTheirOwnShowThePageColour) {
+    constexpr COLORREF kPage = RGB(255, 255, 225);
+    ProcScript script;
+    script.on_init = [](HWND dialog) { Nrvn_SetPageColor(dialog, kPage); };
+    RunDialog(resources(), u"STYLING", &script, [&](HWND dialog) {
+        struct Case {
+            int id;
+            bool shows_page;
+        };
+        const Case cases[] = {
+            {IDC_AUTOCHECK, true}, {IDC_CHECK, true}, {IDC_AUTORADIO, true},   {IDC_RADIO, true},
+            {IDC_3STATE, true},    {IDC_GROUP, true}, {IDC_PLAINSTATIC, true}, {IDC_PUSH, false},
+            {IDC_DEFPUSH, false},  {IDC_EDIT, false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            RECT place = ClientRectOf(GetDlgItem(dialog, c.id));
+            // Past the label's text and inside the frames, near the bottom right.
+            const COLORREF seen = ClientPixel(dialog, place.right - 6, place.bottom - 4);
+            EXPECT_EQ(seen == kPage, c.shows_page) << std::hex << seen;
+        }
+        HDC dc = GetDC(dialog);
+        script.messages.clear();
+        LRESULT brush = SendMessageW(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_PLAINSTATIC)));
+        EXPECT_EQ(script.messages, std::vector<UINT>{WM_CTLCOLORSTATIC}) << "the procedure is asked first";
+        EXPECT_EQ(brush, reinterpret_cast<LRESULT>(RecordOf(dialog)->hbrBackground));
+        EXPECT_EQ(GetBkColor(dc), kPage);
+        HBRUSH own = CreateSolidBrush(kRed);
+        script.answers[WM_CTLCOLORSTATIC] = static_cast<BOOL>(reinterpret_cast<INT_PTR>(own));
+        brush = SendMessageW(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_PLAINSTATIC)));
+        EXPECT_EQ(brush, reinterpret_cast<LRESULT>(own)) << "the procedure's own answer stands";
+        script.answers.erase(WM_CTLCOLORSTATIC);
+        DeleteObject(own);
+        ReleaseDC(dialog, dc);
+    });
+}
+
 TEST_F(FrameworkControls, OneBoldAndOneUnderlinedFontServeTheWholeDialog) {
     ProcScript script;
     auto before = host_testing::CountGdiObjects();

@@ -161,14 +161,16 @@ TEST_F(FrameworkDialog, TheDialogFillsTheHandheldsScreenBelowTheTopBar) {
         RECT window;
     };
     // Edges are 2 pixels at 96 dots per inch and 4 at 192; the top bar 26 or 52.
+    // At 192 the handheld's screen has twice the pixels and the dialog fills it.
     const Case cases[] = {
-        {240, 320, 96, {-2, 0, 246, 298}},     {320, 240, 96, {-2, 0, 326, 218}},
-        {240, 240, 96, {-2, 0, 246, 298}},     {640, 480, 96, {156, 118, 484, 336}},
-        {480, 640, 96, {116, 158, 364, 456}},  {480, 640, 192, {112, 143, 368, 445}},
-        {640, 480, 192, {152, 103, 488, 325}},
+        {240, 320, 96, {-2, 0, 246, 298}},    {320, 240, 96, {-2, 0, 326, 218}},
+        {240, 240, 96, {-2, 0, 246, 298}},    {640, 480, 96, {156, 118, 484, 336}},
+        {480, 640, 96, {116, 158, 364, 456}}, {480, 640, 192, {-4, 0, 492, 596}},
+        {640, 480, 192, {-4, 0, 652, 436}},   {960, 1280, 192, {232, 316, 728, 912}},
     };
     for (const Case& c : cases) {
         ScopedScreen screen(c.width, c.height, c.dpi);
+        RestartProgram();
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.dpi));
         ProcScript script;
         RunDialog(resources(), u"ALL", &script, [&](HWND dialog) {

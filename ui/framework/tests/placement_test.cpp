@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app_state.h"
 #include "host_testing/screen_driver.h"
 #include "nrvnapp.h"
 #include "template_variant.h"
@@ -17,6 +18,20 @@ using host_testing::ScopedScreen;
 struct Screen {
     int width;
     int height;
+    int dpi = 96;
+};
+
+// The screen as a program started on it sees it: the framework reads the
+// resolution afresh.
+class ProgramScreen {
+public:
+    explicit ProgramScreen(const Screen& s) : screen_(s.width, s.height, s.dpi) { nrvn::ForgetScreenResolution(); }
+    ProgramScreen(const ProgramScreen&) = delete;
+    ProgramScreen& operator=(const ProgramScreen&) = delete;
+    ~ProgramScreen() { nrvn::ForgetScreenResolution(); }
+
+private:
+    ScopedScreen screen_;
 };
 
 TEST(FrameworkScreen, OrientationAndVariantFollowTheScreen) {
@@ -70,15 +85,26 @@ TEST(FrameworkPlacement, LargeScreensGetACentredFrame) {
     };
     constexpr int D = CW_USEDEFAULT;
     const Case cases[] = {
-        {{240, 320}, FALSE, {D, D, D, D}},        {{480, 640}, TRUE, {120, 160, 360, 480}},
-        {{640, 480}, TRUE, {160, 120, 480, 360}}, {{320, 240}, FALSE, {D, D, D, D}},
-        {{259, 400}, FALSE, {D, D, D, D}},        {{260, 400}, TRUE, {10, 40, 250, 360}},
-        {{339, 240}, FALSE, {D, D, D, D}},        {{340, 240}, TRUE, {10, 0, 330, 240}},
-        {{240, 240}, FALSE, {D, D, D, D}},        {{400, 400}, TRUE, {40, 80, 360, 320}},
+        {{240, 320}, FALSE, {D, D, D, D}},
+        {{480, 640}, TRUE, {120, 160, 360, 480}},
+        {{640, 480}, TRUE, {160, 120, 480, 360}},
+        {{320, 240}, FALSE, {D, D, D, D}},
+        {{259, 400}, FALSE, {D, D, D, D}},
+        {{260, 400}, TRUE, {10, 40, 250, 360}},
+        {{339, 240}, FALSE, {D, D, D, D}},
+        {{340, 240}, TRUE, {10, 0, 330, 240}},
+        {{240, 240}, FALSE, {D, D, D, D}},
+        {{400, 400}, TRUE, {40, 80, 360, 320}},
+        // At 192 dots per inch a screen counts by its size at 96, and the frame doubles.
+        {{480, 640, 192}, FALSE, {D, D, D, D}},
+        {{640, 480, 192}, FALSE, {D, D, D, D}},
+        {{960, 1280, 192}, TRUE, {240, 320, 720, 960}},
+        {{1280, 960, 192}, TRUE, {320, 240, 960, 720}},
     };
     for (const Case& c : cases) {
-        ScopedScreen screen(c.screen.width, c.screen.height);
-        SCOPED_TRACE(std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height));
+        ProgramScreen screen(c.screen);
+        SCOPED_TRACE(std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height) + "@" +
+                     std::to_string(c.screen.dpi));
         RECT frame{1, 2, 3, 4};
         BOOL large = 7;
         EXPECT_EQ(Nrvn_GetFrameRect(&frame, &large), 1);
@@ -114,7 +140,7 @@ private:
 
 TEST(FrameworkPlacement, CentringNeedsAWorkAreaTwentyPixelsWider) {
     {
-        ScopedScreen screen(240, 320);
+        ProgramScreen screen({240, 320});
         Window dialog(-2, 0, 248, 298);
         Nrvn_CenterWindow(dialog.hwnd());
         RECT rect = dialog.InParent();
@@ -122,7 +148,7 @@ TEST(FrameworkPlacement, CentringNeedsAWorkAreaTwentyPixelsWider) {
         EXPECT_EQ(rect.top, 0);
     }
     {
-        ScopedScreen screen(640, 480);  // work area 640 x 454 below the top bar
+        ProgramScreen screen({640, 480});  // work area 640 x 454 below the top bar
         Window dialog(-2, 0, 328, 218);
         Nrvn_CenterWindow(dialog.hwnd());
         RECT rect = dialog.InParent();
@@ -132,13 +158,22 @@ TEST(FrameworkPlacement, CentringNeedsAWorkAreaTwentyPixelsWider) {
         EXPECT_EQ(rect.bottom - rect.top, 218);
     }
     {
-        ScopedScreen screen(260, 320);
+        ProgramScreen screen({260, 320});
         Window narrow(0, 0, 241, 100);  // 19 pixels narrower than the work area
         Nrvn_CenterWindow(narrow.hwnd());
         EXPECT_EQ(narrow.InParent().left, 0);
         Window fits(0, 0, 240, 100);
         Nrvn_CenterWindow(fits.hwnd());
         EXPECT_EQ(fits.InParent().left, 10);
+    }
+    {
+        ProgramScreen screen({520, 640, 192});  // the margin doubles too
+        Window narrow(0, 0, 481, 100);
+        Nrvn_CenterWindow(narrow.hwnd());
+        EXPECT_EQ(narrow.InParent().left, 0);
+        Window fits(0, 0, 480, 100);
+        Nrvn_CenterWindow(fits.hwnd());
+        EXPECT_EQ(fits.InParent().left, 20);
     }
 }
 

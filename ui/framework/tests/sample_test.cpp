@@ -47,16 +47,10 @@ std::u16string Widen(const std::string& text) { return std::u16string(text.begin
 // Starts the program and waits for it to end; its exit code.
 DWORD RunSample(const char16_t* command_line) { return framework_test::RunProgram(u"NrvnSample.exe", command_line); }
 
-// Every control of the dialog lies inside the part of the screen the dialog covers.
-// The framework sizes its dialogs in the pixels of a 96-dots-per-inch handheld
-// (240 x 320 or 320 x 240), while dialog units follow the template's font at the
-// screen's dots per inch: above 96 the templates outgrow those windows, so the
-// check holds at 96 dots per inch.
+// Every control of the dialog lies inside the part of the screen the dialog covers,
+// at every resolution: the framework's frames grow with the screen's dots per inch
+// as the templates' dialog units do.
 void ExpectControlsOnScreen(HWND dialog) {
-    HDC screen_dc = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen_dc, LOGPIXELSY);
-    ReleaseDC(nullptr, screen_dc);
-    if (dpi != 96) return;
     RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     RECT client{};
     GetClientRect(dialog, &client);

@@ -31,10 +31,13 @@ struct Profile {
 };
 
 // The handheld's own screens are small: the buttons sit by the screen's
-// size. The doubled screens are large: by the page's size, with an allowance.
+// size. At twice the resolution the same handheld screen has twice the
+// pixels, and the row is twice as large.
 const Profile kProfiles[] = {
     {240, 320, 96, 239, {2, 82, 160}, 78},
     {320, 240, 96, 159, {50, 135, 215}, 80},
+    {480, 640, 192, 478, {4, 164, 320}, 156},
+    {640, 480, 192, 318, {100, 270, 430}, 160},
 };
 
 // The rows in which the title's colour appears in the client area.
@@ -118,7 +121,7 @@ TEST_F(FrameworkWizardGeometry, ButtonsSitAlongTheBottomOfTheHandheldsScreen) {
                 EXPECT_EQ(rect.left, profile.button_x[i]) << "button " << i;
                 EXPECT_EQ(rect.top, profile.button_top) << "button " << i;
                 EXPECT_EQ(rect.right - rect.left, profile.button_width);
-                EXPECT_EQ(rect.bottom - rect.top, 24);
+                EXPECT_EQ(rect.bottom - rect.top, 24 * profile.dpi / 96);
             }
             const std::string which(name);
             EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, IDC_WIZ_BACK)) != FALSE, which == "page");
@@ -130,9 +133,9 @@ TEST_F(FrameworkWizardGeometry, ButtonsSitAlongTheBottomOfTheHandheldsScreen) {
             if (which == "page") {
                 // The frame's 13 pixels and the engine's 13 more.
                 RECT placed = framework_test::DialogUnits(page, 4, 24, 140, 10);
-                EXPECT_EQ(ClientRectOf(GetDlgItem(page, IDC_WIZ_PAGENAME)).top, placed.top - 26);
+                EXPECT_EQ(ClientRectOf(GetDlgItem(page, IDC_WIZ_PAGENAME)).top, placed.top - 26 * profile.dpi / 96);
             }
-            if (which == "intro") {
+            if (which == "intro" && profile.dpi == 96) {
                 Rows rows = TitleRows(page);
                 EXPECT_GE(rows.first, 70);
                 EXPECT_LE(rows.first, 74);
@@ -161,7 +164,8 @@ TEST_F(FrameworkWizardGeometry, AtTwiceTheResolutionPicturesAndTextsDouble) {
                 Rows rows = TitleRows(page);
                 EXPECT_GE(rows.first, 140);
                 EXPECT_LE(rows.first, 148);
-                EXPECT_GE(rows.left, 10);
+                EXPECT_GE(rows.left, 8) << "a glyph may reach two pixels left of its box";
+                EXPECT_LE(rows.left, 14);
             }
             ExpectButtonsInside(page);
         });
