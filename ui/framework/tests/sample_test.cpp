@@ -6,12 +6,14 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "host_testing/common_controls_driver.h"
 #include "framework_test_support.h"
 #include "host_testing/device.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
+#include "host_testing/layout_check.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/shell_driver.h"
 #include "host_testing/window_driver.h"
@@ -51,23 +53,7 @@ DWORD RunSample(const char16_t* command_line) { return framework_test::RunProgra
 // at every resolution: the framework's frames grow with the screen's dots per inch
 // as the templates' dialog units do.
 void ExpectControlsOnScreen(HWND dialog) {
-    RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    RECT client{};
-    GetClientRect(dialog, &client);
-    MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (!IsWindowVisible(child)) continue;
-        RECT rect{};
-        GetWindowRect(child, &rect);
-        WCHAR name[16] = {};
-        GetClassNameW(child, name, 16);
-        if (_wcsicmp(name, u"COMBOBOX") == 0) rect.bottom = rect.top + 1;  // its list drops down when opened
-        RECT inside{};
-        IntersectRect(&inside, &rect, &client);
-        IntersectRect(&inside, &inside, &screen);
-        EXPECT_TRUE(EqualRect(&inside, &rect)) << "control " << GetDlgCtrlID(child) << " at " << rect.left << ","
-                                               << rect.top << "-" << rect.right << "," << rect.bottom;
-    }
+    EXPECT_EQ(host_testing::ControlsOutOfView(dialog), std::vector<std::string>{});
 }
 
 class FrameworkSample : public ::testing::Test {

@@ -58,7 +58,7 @@ void PagePainter::Interior(const std::u16string& title, HICON icon) {
          DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     HPEN pen = CreatePen(PS_SOLID, s_ == 2 ? 2 : 1, kRuleColour);
     HGDIOBJ old = SelectObject(dc_, pen);
-    for (int y : {27 * s_, static_cast<int>(client_.bottom) - 34}) {
+    for (int y : {27 * s_, static_cast<int>(client_.bottom) - 34 * s_}) {
         MoveToEx(dc_, 0, y, nullptr);
         LineTo(dc_, client_.right, y);
     }
@@ -104,12 +104,12 @@ void PagePainter::Flow(std::vector<Piece> pieces, int x) {
         bottom = measure.bottom;
     }
     // A short screen moves the block up, never above the header band.
-    const int limit = client_.bottom - 36, highest = 27 * s_ + 5;
+    const int limit = client_.bottom - 36 * s_, highest = 27 * s_ + 5;
     int shift = bottom > limit ? bottom - limit : 0;
     if (!pieces.empty() && pieces.front().y - shift < highest) shift = pieces.front().y - highest;
     if (shift < 0) shift = 0;
     for (const Piece& piece : pieces)
-        Text(piece.text, {x, piece.y - shift, right, client_.bottom - 35}, piece.font, piece.colour);
+        Text(piece.text, {x, piece.y - shift, right, client_.bottom - 35 * s_}, piece.font, piece.colour);
 }
 
 void PagePainter::Welcome() {
@@ -141,7 +141,7 @@ void PagePainter::DeviceChoice() {
     TileHeader(false);
     Interior(Typed(kChoiceTitles), wizard_.look_.typeIcon);
     const std::u16string kind = Typed(kKindWords);
-    RECT text = {5 * s_, 28 * s_, client_.right - 5 * s_, client_.bottom - 35};
+    RECT text = {5 * s_, 28 * s_, client_.right - 5 * s_, client_.bottom - 35 * s_};
     const std::u16string intro = Format(wizard_.String(IDS_SELECT_TEXT), kind, kind);
     BodyMeasure measure = MeasureBody(dc_, wizard_.look_.bodyFont, intro.c_str(), text);
     Text(intro, text, wizard_.look_.bodyFont, kBodyColour);

@@ -105,9 +105,9 @@ void Wizard::CreateChildren() {
     RECT client;
     GetClientRect(hwnd_, &client);
     const int s = look_.scale;
-    scroll_ =
-        CreateWindowW(u"SCROLLBAR", u"", WS_CHILD | SBS_VERT, client.right - 15, 28 * s, kScrollWidth,
-                      client.bottom - 35 - 28 * s, hwnd_, reinterpret_cast<HMENU>(IDC_BODY_SCROLL), instance_, nullptr);
+    scroll_ = CreateWindowW(u"SCROLLBAR", u"", WS_CHILD | SBS_VERT, client.right - kScrollWidth * s, 28 * s,
+                            kScrollWidth * s, client.bottom - 35 * s - 28 * s, hwnd_,
+                            reinterpret_cast<HMENU>(IDC_BODY_SCROLL), instance_, nullptr);
     edit_ = CreateWindowW(u"EDIT", u"", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 10, 10, hwnd_,
                           reinterpret_cast<HMENU>(IDC_BODY_EDIT), instance_, nullptr);
     if (edit_ != nullptr) SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(look_.bodyFont), FALSE);
@@ -156,24 +156,27 @@ std::vector<std::u16string> Wizard::ConfigLines() const {
 void Wizard::CreateButtons() {
     RECT client;
     GetClientRect(hwnd_, &client);
-    const int top = client.bottom - 29;
+    // The handheld's row at 96 dots per inch, k times as large above.
+    const int k = look_.scale;
+    const int top = client.bottom - 29 * k;
     int x[3], width;
     if (look_.orientation == Orientation::kLandscape) {
-        width = 80;
-        x[0] = client.right - 270, x[1] = client.right - 185, x[2] = client.right - 105;
+        width = 80 * k;
+        x[0] = client.right - 270 * k, x[1] = client.right - 185 * k, x[2] = client.right - 105 * k;
         look_.header = ImageList_LoadBitmap(instance_, u"IDB_BRAMBLE4", 240, 0, CLR_NONE);
         look_.heading = ImageList_LoadBitmap(instance_, u"IDB_HEADING2HPC", 217, 0, CLR_NONE);
     } else {
-        width = 78;
-        x[0] = client.left + 2, x[1] = client.right - 158, x[2] = client.right - 80;
+        width = 78 * k;
+        x[0] = client.left + 2 * k, x[1] = client.right - 158 * k, x[2] = client.right - 80 * k;
         look_.header = ImageList_LoadBitmap(instance_, u"IDB_BRAMBLE3", 240, 0, CLR_NONE);
         look_.heading = ImageList_LoadBitmap(instance_, u"IDB_HEADING2", 230, 0, CLR_NONE);
     }
     const std::u16string labels[3] = {String(IDS_CANCEL), u"< &" + String(IDS_BACK), u"&" + String(IDS_NEXT) + u" >"};
     const int ids[3] = {IDC_WIZ_CANCEL, IDC_WIZ_BACK, IDC_WIZ_NEXT};
     for (int i = 0; i < 3; ++i) {
-        buttons_[i] = CreateWindowW(u"BUTTON", labels[i].c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x[i], top,
-                                    width, kButtonHeight, hwnd_, reinterpret_cast<HMENU>(ids[i]), instance_, nullptr);
+        buttons_[i] =
+            CreateWindowW(u"BUTTON", labels[i].c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x[i], top, width,
+                          kButtonHeight * k, hwnd_, reinterpret_cast<HMENU>(ids[i]), instance_, nullptr);
         SendMessageW(buttons_[i], WM_SETFONT, reinterpret_cast<WPARAM>(look_.buttonFont), FALSE);
     }
 }
@@ -337,12 +340,12 @@ void Wizard::LayoutBody(LPCWSTR text) {
     GetClientRect(hwnd_, &client);
     const int s = look_.scale;
     // Below the title band (27 pixels at 96 dots per inch, twice that above).
-    RECT area = {5 * s, 32 + 27 * (s - 1), client.right - 5 * s, client.bottom - 35};
+    RECT area = {5 * s, 32 + 27 * (s - 1), client.right - 5 * s, client.bottom - 35 * s};
     BodyMeasure measure = MeasureBody(look_.memory, look_.bodyFont, text, area);
     lineHeight_ = measure.lineHeight > 0 ? measure.lineHeight : 1;
     if (measure.height > area.bottom - area.top) {
         ShowWindow(scroll_, SW_SHOW);
-        area.right = client.right - 21;
+        area.right = client.right - 21 * s;
         measure = MeasureBody(look_.memory, look_.bodyFont, text, area);
         const int total = measure.height / lineHeight_;
         const int visible = (area.bottom - area.top) / lineHeight_;

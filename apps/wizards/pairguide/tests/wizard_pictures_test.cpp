@@ -1,6 +1,7 @@
 // Pictures of every page at each screen profile, written to
 // <build>/pictures/pairguide/<page>-<profile>.png for people to look at.
 #include "host_testing/gdi.h"
+#include "host_testing/layout_check.h"
 #include "host_testing/screen_driver.h"
 #include "wizard_rig.h"
 
@@ -28,6 +29,11 @@ TEST_P(PairguidePictures, EveryPage) {
         rig.stack().AddDevice(0x000002, 0x48, 0x00AE, u"Bonded Serial", 0x000500, {1});
         rig.Start(u"3 \\windows\\PWG.txt");
         auto shoot = [&](const char* page) {
+            EXPECT_EQ(host_testing::ControlsOutOfView(rig.hwnd()), std::vector<std::string>{}) << page;
+            // The buttons grow with the screen's resolution, as the pages' text does.
+            RECT next{};
+            GetWindowRect(GetDlgItem(rig.hwnd(), IDC_WIZ_NEXT), &next);
+            EXPECT_EQ(next.bottom - next.top, 24 * profile.dpi / 96) << page;
             EXPECT_FALSE(host_testing::WriteWindowPicture(rig.hwnd(), "pairguide", page, name).empty());
         };
         shoot("welcome");
