@@ -1,11 +1,13 @@
 // The shell's dialog and activation calls: SHInitDialog (the Done button,
-// full-screen sizing over the work area, the input panel down),
+// full-screen sizing over the work area above the menu bar, the input panel down),
 // SHInitExtraControls ("SIPPREF"), SHHandleWMActivate and
 // SHHandleWMSettingChange.
 #include <aygshell.h>
 
+#include <algorithm>
 #include <atomic>
 
+#include "commctrl/command_bar.h"
 #include "controls/control_base.h"
 #include "shellui/shellui_services.h"
 
@@ -20,9 +22,12 @@ LRESULT CALLBACK SipPrefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void FillWorkArea(HWND hwnd) {
+// The work area, less the menu bar's band along the bottom unless the dialog
+// asked for none: the bar never covers the dialog's own buttons.
+void FillWorkArea(HWND hwnd, bool leave_menu_bar) {
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    if (leave_menu_bar) work.bottom = std::max(work.top, work.bottom - commctrl::CommandBarHeight());
     MoveWindow(hwnd, work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
 }
 
@@ -44,8 +49,10 @@ BOOL SHInitDialog(PSHINITDLGINFO pshidi) {
     if (flags & SHIDIF_DONEBUTTON) {
         SetWindowLongW(dialog, GWL_EXSTYLE, GetWindowLongW(dialog, GWL_EXSTYLE) | WS_EX_CAPTIONOKBTN);
     }
-    if (flags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR)) {
-        host::shellui::FillWorkArea(dialog);
+    if (flags & SHIDIF_FULLSCREENNOMENUBAR) {
+        host::shellui::FillWorkArea(dialog, false);
+    } else if (flags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN)) {
+        host::shellui::FillWorkArea(dialog, true);
     }
     if (flags & SHIDIF_SIPDOWN) host::shellui::SetInputPanelUp(false);
     return TRUE;

@@ -12,9 +12,8 @@ std::string Narrow(const WCHAR* text) {
 std::string Describe(HWND control, const RECT& r) {
     WCHAR name[32] = {};
     GetClassNameW(control, name, 32);
-    return "control " + std::to_string(GetDlgCtrlID(control)) + " (" + Narrow(name) + ") at " +
-           std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
+    return "control " + std::to_string(GetDlgCtrlID(control)) + " (" + Narrow(name) + ") at " + std::to_string(r.left) +
+           "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," + std::to_string(r.bottom);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // profile (240x320 at 96 dots per inch unless set), a top bar (26 pixels at
 // 96 dots per inch) outside the work area, metrics of frames and controls
 // scaled to the screen's dots per inch, and rotation.
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <mutex>
@@ -28,6 +29,13 @@ Screen& TheScreen() {
 }
 
 int Scale(int pixels, int dpi) { return (pixels * dpi + 48) / 96; }
+
+// The platform counts a window as full screen by its left, top and right
+// edges: one that stops short of the bottom keeps that band when it turns.
+bool SpansWorkArea(const RECT& window, const RECT& work) {
+    return window.left == work.left && window.top == work.top && window.right == work.right &&
+           window.bottom < work.bottom && window.bottom > work.top;
+}
 
 RECT WorkAreaOf(const ScreenProfile& p) {
     return RECT{0, std::min(Scale(kTopBarHeight, p.dpi), p.height), p.width, p.height};
@@ -99,10 +107,16 @@ void RotateScreen() {
         if (w.parent != nullptr) continue;
         top_level.push_back(w.hwnd);
         const RECT* target = nullptr;
+        RECT above_bar{};
         if (EqualRect(&w.rect, &old_screen)) {
             target = &new_screen;
         } else if (EqualRect(&w.rect, &old_work) || (w.style & WS_MAXIMIZE)) {
             target = &new_work;
+        } else if (window::SpansWorkArea(w.rect, old_work)) {
+            // Full screen above a band of its own (the menu bar's): the band stays.
+            above_bar = new_work;
+            above_bar.bottom = std::max(new_work.top, new_work.bottom - (old_work.bottom - w.rect.bottom));
+            target = &above_bar;
         }
         if (target != nullptr) {
             SetWindowPos(w.hwnd, nullptr, target->left, target->top, target->right - target->left,

@@ -108,21 +108,40 @@ TEST_F(HostShellUi, MenuBarGeometryAtEachScreenProfile) {
     }
 }
 
-TEST_F(HostShellUi, InitDialogSizesToTheWorkAreaAndAddsDone) {
-    for (const auto& [w, h] : {std::pair{240, 320}, std::pair{640, 480}}) {
-        host_testing::ScopedScreen screen(w, h, 96);
+// Full screen leaves the menu bar's band along the bottom (26 pixels at 96
+// dots per inch), unless the dialog asks for no menu bar; the band stays when
+// the screen turns.
+TEST_F(HostShellUi, InitDialogSizesAboveTheMenuBarAndAddsDone) {
+    struct Case {
+        int width, height, dpi;
+        DWORD size_flag;
+        int band;
+    };
+    const Case cases[] = {
+        {240, 320, 96, SHIDIF_SIZEDLGFULLSCREEN, 26},  {640, 480, 96, SHIDIF_SIZEDLGFULLSCREEN, 26},
+        {480, 640, 192, SHIDIF_SIZEDLGFULLSCREEN, 52}, {320, 240, 96, SHIDIF_SIZEDLG, 26},
+        {240, 320, 96, SHIDIF_FULLSCREENNOMENUBAR, 0}, {480, 640, 192, SHIDIF_FULLSCREENNOMENUBAR, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.dpi));
+        host_testing::ScopedScreen screen(c.width, c.height, c.dpi);
         host_testing::SetInputPanel(true);
-        SHINITDLGINFO info{SHIDIM_FLAGS, rig_->dialog(), SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN};
+        SHINITDLGINFO info{SHIDIM_FLAGS, rig_->dialog(), SHIDIF_DONEBUTTON | c.size_flag | SHIDIF_SIPDOWN};
         ASSERT_TRUE(SHInitDialog(&info));
         RECT work{}, at{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         GetWindowRect(rig_->dialog(), &at);
         EXPECT_EQ(at.top, work.top);
-        EXPECT_EQ(at.bottom, work.bottom);
-        EXPECT_EQ(at.right, w);
+        EXPECT_EQ(at.bottom, work.bottom - c.band);
+        EXPECT_EQ(at.right, c.width);
         EXPECT_FALSE(host_testing::InputPanelUp());
         ASSERT_TRUE(host_testing::PressCaptionOk(rig_->dialog()));
         EXPECT_EQ(rig_->Commands().back(), (std::pair<int, int>{IDOK, BN_CLICKED}));
+        host_testing::RotateScreen();
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        GetWindowRect(rig_->dialog(), &at);
+        EXPECT_EQ(at.right, c.height) << "turned, the dialog fills the new width";
+        EXPECT_EQ(at.bottom, work.bottom - c.band);
     }
     SHINITDLGINFO bad{SHIDIM_FLAGS, nullptr, 0};
     EXPECT_FALSE(SHInitDialog(&bad));
