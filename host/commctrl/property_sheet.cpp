@@ -4,10 +4,13 @@
 #include <algorithm>
 
 #include "commctrl/property_sheet.h"
+#include "dialogs/dialog_scroll.h"
 #include "window/window_services.h"
 
 namespace host::commctrl {
 namespace {
+
+using dialogs::FitDialogScrollBar;
 
 // The kind of state a sheet keeps with its window. Writable on purpose: the
 // toolchain may give read-only constants of equal value one address, and the
@@ -52,6 +55,7 @@ HWND EnsureWindow(HWND sheet, SheetRecord& s, int index) {
     if (s.page_area.right <= s.page_area.left) return window;  // the sheet lays out its first page itself
     MoveWindow(window, s.page_area.left, s.page_area.top, s.page_area.right - s.page_area.left,
                s.page_area.bottom - s.page_area.top, FALSE);
+    FitDialogScrollBar(window);
     return window;
 }
 
@@ -71,6 +75,7 @@ bool Activate(HWND sheet, SheetRecord& s, int index, int direction) {
         s.current = index;
         const LRESULT answer = TellPage(sheet, page, PSN_SETACTIVE);
         if (answer == 0) {
+            FitDialogScrollBar(page);  // the page may have shown or hidden controls
             ShowOnly(s, index);
             if (s.tab) SendMessageW(s.tab, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
             SetFocus(GetNextDlgTabItem(page, nullptr, FALSE) ? GetNextDlgTabItem(page, nullptr, FALSE) : page);

@@ -1,11 +1,13 @@
 // The sheet's controls and layout: tabs above the pages (below them in a
 // full-screen Pocket PC sheet), a row of buttons under them (OK, Cancel,
 // Apply, Help; a wizard's Back, Next, Finish, Cancel, Help), all in pixels
-// from fixed metrics scaled to the screen.
+// from fixed metrics scaled to the screen. A page taller than its place
+// scrolls.
 #include <algorithm>
 
 #include "commctrl/property_sheet.h"
 #include "commctrl/simple_controls.h"
+#include "dialogs/dialog_scroll.h"
 #include "window/screen.h"
 
 namespace host::commctrl {
@@ -79,9 +81,13 @@ void LayOutSheet(HWND sheet, SheetRecord& s, HWND first_page) {
         RECT frame{0, 0, page.right - page.left, page.bottom - page.top + tabs + buttons};
         AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(sheet, GWL_STYLE)), FALSE,
                            static_cast<DWORD>(GetWindowLongW(sheet, GWL_EXSTYLE)));
+        // Never taller than the work area: a page that does not fit then scrolls.
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        const int height = std::min<int>(frame.bottom - frame.top, work.bottom - work.top);
         RECT at{};
         GetWindowRect(sheet, &at);
-        MoveWindow(sheet, at.left, at.top, frame.right - frame.left, frame.bottom - frame.top, FALSE);
+        MoveWindow(sheet, at.left, at.top, frame.right - frame.left, height, FALSE);
     }
     PlaceSheetControls(sheet, s);
 }
@@ -97,7 +103,9 @@ void PlaceSheetControls(HWND sheet, SheetRecord& s) {
     s.page_area = RECT{0, page_top, client.right, std::max(page_top, page_bottom)};
     if (s.tab) MoveWindow(s.tab, 0, tabs_below ? page_bottom : 0, client.right, tabs, FALSE);
     for (HWND page : s.windows) {
-        if (page) MoveWindow(page, 0, page_top, client.right, s.page_area.bottom - page_top, FALSE);
+        if (page == nullptr) continue;
+        MoveWindow(page, 0, page_top, client.right, s.page_area.bottom - page_top, FALSE);
+        dialogs::FitDialogScrollBar(page);
     }
     // Buttons right-aligned under the pages, in order.
     int x = static_cast<int>(client.right) - ScaleToScreen(4);

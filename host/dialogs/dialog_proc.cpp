@@ -1,6 +1,7 @@
 // The dialog class ("Dialog") and DefDlgProcW: the dialog procedure first,
 // then the dialog manager's default processing.
 #include "dialogs/dialog_navigation.h"
+#include "dialogs/dialog_scroll.h"
 #include "dialogs/dialog_state.h"
 
 namespace host::dialogs {
@@ -66,6 +67,10 @@ LRESULT DefaultProcessing(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case DM_SETDEFID:
             SetDefaultButton(hwnd, static_cast<int>(wParam));
             return TRUE;
+        case WM_VSCROLL:
+            // The dialog's own bar (a control's bar names itself in lParam).
+            if (lParam == 0 && ScrollDialog(hwnd, wParam)) return 0;
+            return DefWindowProcW(hwnd, message, wParam, lParam);
         case WM_NEXTDLGCTL: {
             HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
                                          : GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0 ? TRUE : FALSE);

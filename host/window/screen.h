@@ -33,8 +33,9 @@ bool SetScreenProfile(const ScreenProfile& profile);
 
 // Turns the screen a quarter: width and height swap. Each top-level window
 // that covered the whole screen or the whole work area (or is maximized)
-// is resized to the new one (WM_SIZE); then every top-level window is sent
-// WM_SETTINGCHANGE (SETTINGCHANGE_RESET).
+// is resized to the new one (WM_SIZE), one that spans the work area's width
+// from its top keeps its band above the bottom; then every top-level window
+// is sent WM_SETTINGCHANGE (SETTINGCHANGE_RESET).
 void RotateScreen();
 
 // A profile written as "<width>x<height>" or "<width>x<height>@<dpi>"

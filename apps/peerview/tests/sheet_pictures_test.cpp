@@ -4,6 +4,7 @@
 #include "host_testing/device_rig.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
+#include "host_testing/layout_check.h"
 #include "host_testing/screen_driver.h"
 #include "peerview_test_support.h"
 
@@ -45,9 +46,13 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
         {
             host_testing::DialogScript driver;
             driver.OnDialog(u"Bluetooth Devices", [&](HWND sheet) {
+                EXPECT_EQ(host_testing::ControlsOutOfReach(host_testing::CurrentPage(sheet)),
+                          std::vector<std::string>{});
                 EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "properties", name).empty());
                 EXPECT_TRUE(host_testing::TapTab(host_testing::SheetTabs(sheet), 1));
                 UpdateWindow(host_testing::CurrentPage(sheet));
+                EXPECT_EQ(host_testing::ControlsOutOfReach(host_testing::CurrentPage(sheet)),
+                          std::vector<std::string>{});
                 EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "services", name).empty());
                 host_testing::PressSheetButton(sheet, host_testing::SheetButton::kCancel);
             });
@@ -57,6 +62,8 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
         {
             host_testing::DialogScript driver;
             driver.OnDialog(u"Bluetooth Devices", [&](HWND sheet) {
+                EXPECT_EQ(host_testing::ControlsOutOfReach(host_testing::CurrentPage(sheet)),
+                          std::vector<std::string>{});
                 EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "favorites", name).empty());
                 host_testing::PressSheetButton(sheet, host_testing::SheetButton::kCancel);
             });

@@ -321,3 +321,61 @@ TEST_F(HostPropertySheet, PopUpPagesMoveWithTheirSheetAndAResizedSheetLaysThemOu
 }
 
 }  // namespace
+
+namespace {
+
+int MapDialogRectTop(HWND dialog, int units) {
+    RECT r{0, units, 0, units};
+    MapDialogRect(dialog, &r);
+    return r.top;
+}
+
+// A page laid out for a portrait screen, shown in a wizard that fills a
+// landscape one: the page scrolls with a bar of its own, and its lowest
+// control comes into view; the controls under the bar end at its edge.
+TEST_F(HostPropertySheet, APageTallerThanItsPlaceScrollsAndAPageThatFitsDoesNot) {
+    host_testing::ScopedScreen screen(320, 240, 96);
+    host_testing::DialogTemplateWriter tall_writer(WS_CHILD | WS_CAPTION, 0, 0, 0, 200, 160, u"Tall");
+    tall_writer.Add(u"STATIC", u"Top", 100, WS_VISIBLE, 4, 4, 192, 10);
+    tall_writer.Add(u"BUTTON", u"Lowest", 101, WS_VISIBLE | BS_PUSHBUTTON, 4, 140, 60, 14);
+    host_testing::DialogTemplate tall(tall_writer);
+    host_testing::DialogTemplateWriter short_writer(WS_CHILD | WS_CAPTION, 0, 0, 0, 200, 40, u"Short");
+    short_writer.Add(u"STATIC", u"Only", 100, WS_VISIBLE, 4, 4, 60, 10);
+    host_testing::DialogTemplate fits(short_writer);
+    PROPSHEETPAGEW first = Page(library_, 0, "tall", PSP_DLGINDIRECT);
+    first.pResource = tall.get();
+    PROPSHEETPAGEW second = Page(library_, 0, "short", PSP_DLGINDIRECT);
+    second.pResource = fits.get();
+    pages_ = {first, second};
+    host_testing::DialogScript script;
+    script.OnDialog(u"Setup", [](HWND sheet) {
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        RECT frame{};
+        GetWindowRect(sheet, &frame);
+        EXPECT_LE(frame.bottom - frame.top, work.bottom - work.top) << "never taller than the work area";
+        HWND page = CurrentPage(sheet);
+        ASSERT_NE(GetWindowLongW(page, GWL_STYLE) & WS_VSCROLL, 0);
+        RECT view{}, lowest{}, top{};
+        GetClientRect(page, &view);
+        MapWindowPoints(page, nullptr, reinterpret_cast<POINT*>(&view), 2);
+        GetWindowRect(GetDlgItem(page, 101), &lowest);
+        EXPECT_GT(lowest.bottom, view.bottom) << "below the page at first";
+        GetWindowRect(GetDlgItem(page, 100), &top);
+        EXPECT_LE(top.right, view.right) << "the label ends at the bar";
+        SendMessageW(page, WM_VSCROLL, SB_BOTTOM, 0);
+        GetWindowRect(GetDlgItem(page, 101), &lowest);
+        EXPECT_LE(lowest.bottom, view.bottom) << "scrolled into view";
+        EXPECT_GE(lowest.top, view.top);
+        SendMessageW(page, WM_VSCROLL, SB_TOP, 0);
+        GetWindowRect(GetDlgItem(page, 100), &top);
+        EXPECT_EQ(top.top - view.top, MapDialogRectTop(page, 4)) << "back at the top";
+        PressSheetButton(sheet, SheetButton::kNext);
+        EXPECT_EQ(GetWindowLongW(CurrentPage(sheet), GWL_STYLE) & WS_VSCROLL, 0) << "a page that fits has no bar";
+        PressSheetButton(sheet, SheetButton::kCancel);
+    });
+    PROPSHEETHEADERW h = Header(PSH_WIZARD, u"Setup");
+    EXPECT_EQ(PropertySheetW(&h), 0);
+}
+
+}  // namespace

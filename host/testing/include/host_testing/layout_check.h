@@ -16,4 +16,10 @@ namespace host_testing {
 // down over whatever lies below).
 std::vector<std::string> ControlsOutOfView(HWND window);
 
+// As ControlsOutOfView, for a window that may scroll with a vertical bar of
+// its own: the controls of which its bar cannot bring every part into view
+// (out to a side, above the view with the bar at its top, or below it with
+// the bar at its bottom). The bar is put back where it was.
+std::vector<std::string> ControlsOutOfReach(HWND window);
+
 }  // namespace host_testing

@@ -1,0 +1,20 @@
+// A dialog taller than the window it has: a vertical scroll bar of its own
+// moves its controls, as the platform does for pages laid out for a taller
+// screen than the one they show on (a portrait page in landscape).
+#pragma once
+
+#include <windows.h>
+
+namespace host::dialogs {
+
+// Gives `dialog` a vertical scroll bar when its controls reach below its
+// client area (set to the height they need), or takes it away and moves the
+// controls back when they fit. Counts controls with WS_VISIBLE, shown or not
+// yet. Controls that would reach under the bar are narrowed to its edge.
+void FitDialogScrollBar(HWND dialog);
+
+// WM_VSCROLL from the dialog's own scroll bar: moves its controls by the
+// change of position. False when the dialog has no such bar.
+bool ScrollDialog(HWND dialog, WPARAM wParam);
+
+}  // namespace host::dialogs
