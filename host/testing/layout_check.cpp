@@ -9,11 +9,16 @@ std::string Narrow(const WCHAR* text) {
     return out;
 }
 
-std::string Describe(HWND control, const RECT& r) {
+std::string Text(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+std::string Describe(HWND control, const RECT& r, const RECT& view) {
     WCHAR name[32] = {};
     GetClassNameW(control, name, 32);
-    return "control " + std::to_string(GetDlgCtrlID(control)) + " (" + Narrow(name) + ") at " + std::to_string(r.left) +
-           "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," + std::to_string(r.bottom);
+    return "control " + std::to_string(GetDlgCtrlID(control)) + " (" + Narrow(name) + ") at " + Text(r) + " outside " +
+           Text(view);
 }
 
 // The part of the window's client area on the screen, in screen coordinates.
@@ -59,7 +64,7 @@ std::vector<std::string> ControlsOutOfView(HWND window) {
     std::vector<std::string> outside;
     const RECT view = ViewOf(window);
     ForEachShownControl(window, [&](HWND child, const RECT& rect) {
-        if (!Inside(rect, view)) outside.push_back(Describe(child, rect));
+        if (!Inside(rect, view)) outside.push_back(Describe(child, rect, view));
     });
     return outside;
 }
@@ -73,11 +78,11 @@ std::vector<std::string> ControlsOutOfReach(HWND window) {
     SendMessageW(window, WM_VSCROLL, SB_TOP, 0);
     ForEachShownControl(window, [&](HWND child, const RECT& rect) {
         const bool reachable = rect.left >= view.left && rect.right <= view.right && rect.top >= view.top;
-        if (!Inside(rect, view) && !reachable) outside.push_back(Describe(child, rect));
+        if (!Inside(rect, view) && !reachable) outside.push_back(Describe(child, rect, view));
     });
     SendMessageW(window, WM_VSCROLL, SB_BOTTOM, 0);
     ForEachShownControl(window, [&](HWND child, const RECT& rect) {
-        if (!Inside(rect, view) && rect.bottom > view.bottom) outside.push_back(Describe(child, rect));
+        if (!Inside(rect, view) && rect.bottom > view.bottom) outside.push_back(Describe(child, rect, view));
     });
     SendMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, was), 0);
     return outside;

@@ -17,6 +17,7 @@
 #include <host_testing/device.h>
 #include <host_testing/dialog_driver.h>
 #include <host_testing/gdi.h>
+#include <host_testing/layout_check.h>
 #include <host_testing/quorl_script.h>
 #include <host_testing/screen_driver.h>
 #include <host_testing/window_driver.h>
@@ -502,6 +503,7 @@ TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
         Command(IDM_FS_ABOUT);
         HWND about = host_testing::RunUntilDialog(u"About Farshelf");
         ASSERT_NE(about, nullptr);
+        EXPECT_EQ(host_testing::ControlsOutOfView(about), std::vector<std::string>{});
         EXPECT_FALSE(host_testing::WriteWindowPicture(about, "farshelf", "about", k.name).empty());
         host_testing::Click(host_testing::FindControl(about, IDOK));
         host_testing::RunUntilDialogEnds(about);

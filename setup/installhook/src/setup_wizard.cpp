@@ -2,6 +2,8 @@
 // the three question pages shown over it, its own Cancel, Back and Next.
 #include "setup_wizard.h"
 
+#include <algorithm>
+
 #include <commctrl.h>
 #include <nrvnapp.h>
 
@@ -100,8 +102,16 @@ void DrawScreen(HWND hwnd, UINT idTitle, UINT idBody) {
     GetTextMetricsW(w.hdcMem, &tm);
     SelectObject(w.hdcMem, hfontBody);
     SetTextColor(w.hdcMem, RGB(0, 0, 0));
+    // The body ends above the buttons (a short landscape screen has them
+    // close under the title): a line's gap when there is room, less when not.
+    RECT rcWizard;
+    GetWindowRect(hwnd, &rcWizard);
+    const int buttonsTop = (rcWizard.bottom - rcWizard.top) - WizardScale(81) - WizardScale(2);
     RECT rcBody = {WizardScale(5), rcMeasured.bottom + tm.tmHeight, rc.right - WizardScale(5),
-                   rc.bottom - WizardScale(5)};
+                   std::min<LONG>(rc.bottom - WizardScale(5), buttonsTop)};
+    RECT rcNeeded = rcBody;
+    DrawTextW(w.hdcMem, SetupStr(idBody), -1, &rcNeeded, DT_WORDBREAK | DT_CALCRECT);
+    if (rcNeeded.bottom > rcBody.bottom) rcBody.top = rcMeasured.bottom + tm.tmInternalLeading;
     DrawTextW(w.hdcMem, SetupStr(idBody), -1, &rcBody, DT_WORDBREAK);
     SelectObject(w.hdcMem, hfontOld);
     DeleteObject(hfontTitle);
@@ -243,6 +253,15 @@ void CreateWizardButtons(HWND hwndHolder, BOOL fBackEnabled, BOOL fFinish) {
     int cx = rcWizard.right - rcWizard.left, cy = rcWizard.bottom - rcWizard.top;
     int y = cy - WizardScale(81), cyButton = WizardScale(24);
     BOOL fLandscape = cx > cy;
+    // Across, by the part of the holder's client area on the screen: the
+    // window's edges (and a page's, which reach past the screen) would put
+    // Next past the right edge.
+    RECT rcHolder;
+    if (GetClientRect(hwndHolder, &rcHolder) && rcHolder.right > 0) {
+        POINT origin = {0, 0};
+        ClientToScreen(hwndHolder, &origin);
+        cx = std::min<int>(rcHolder.right, GetSystemMetrics(SM_CXSCREEN) - origin.x);
+    }
     int cxButton = WizardScale(fLandscape ? 80 : 78);
     int x[3] = {WizardScale(2), cx - WizardScale(158), cx - WizardScale(80)};
     if (fLandscape) {

@@ -66,12 +66,26 @@ void DrawHeaderBitmap(HWND dialog, const NrvnPageRecord* record) {
         // Invert, cut the mask's black, invert again: transparent where the mask is white.
         int width = place.right - place.left;
         int height = place.bottom - place.top;
+        // A picture made for fewer dots per inch than the screen's grows with
+        // the placeholder, as the dialog's units do (doubled at 192 for 96).
+        int source_width = width;
+        int source_height = height;
+        int bitmap_dpi_x = 0;
+        int bitmap_dpi_y = 0;
+        if (GetBitmapResourceDpi(resources, MAKEINTRESOURCEW(record->idHeaderBitmap), &bitmap_dpi_x, &bitmap_dpi_y) &&
+            GetLogPixelsX() > bitmap_dpi_x && GetLogPixelsY() > 0) {
+            source_width = width * bitmap_dpi_x / GetLogPixelsX();
+            source_height = height * bitmap_dpi_y / GetLogPixelsY();
+        }
+        auto copy = [&](DWORD rop) {
+            StretchBlt(dc, place.left, place.top, width, height, source, 0, 0, source_width, source_height, rop);
+        };
         HGDIOBJ old = SelectObject(source, bitmap);
-        BitBlt(dc, place.left, place.top, width, height, source, 0, 0, SRCINVERT);
+        copy(SRCINVERT);
         SelectObject(source, mask);
-        BitBlt(dc, place.left, place.top, width, height, source, 0, 0, SRCAND);
+        copy(SRCAND);
         SelectObject(source, bitmap);
-        BitBlt(dc, place.left, place.top, width, height, source, 0, 0, SRCINVERT);
+        copy(SRCINVERT);
         SelectObject(source, old);
     }
     if (source != nullptr) DeleteDC(source);

@@ -1,18 +1,21 @@
 #include "template_variant.h"
 
+#include "app_state.h"
 #include "nrvnapp.h"
 
 namespace nrvn {
 namespace {
 
-constexpr int kWideScreen = 320;  // wider than this takes "_W" whatever its shape
+// Wider than this many pixels at 96 dots per inch takes "_W" whatever its
+// shape: a 480-pixel screen at 192 holds the handheld's own layouts.
+constexpr int kWideScreen = 320;
 
 constexpr const WCHAR* kVariantFormats[kVariantCount] = {u"%s_P", u"%s_L", u"%s_S", u"%s_W", u"%s_F"};
 
 }  // namespace
 
 TemplateVariant ChooseVariant() {
-    if (GetSystemMetrics(SM_CXSCREEN) > kWideScreen) return kVariantWide;
+    if (GetSystemMetrics(SM_CXSCREEN) > ScaledPixels(kWideScreen)) return kVariantWide;
     return ShapeVariant();
 }
 

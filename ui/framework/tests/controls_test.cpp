@@ -259,6 +259,21 @@ TEST_F(FrameworkControls, TheHeaderBitmapIsDrawnTransparentlyOverItsPlaceholder)
     EXPECT_EQ(host_testing::DescribeGdiChange(counts, host_testing::CountGdiObjects()), "no change");
 }
 
+// A header made at 96 dots per inch grows with its placeholder on a screen at 192.
+TEST_F(FrameworkControls, AtTwiceTheResolutionTheHeaderBitmapIsDoubled) {
+    host_testing::ScopedScreen screen(480, 640, 192);
+    RestartProgram();
+    ProcScript script;
+    RunDialog(resources(), u"STYLING", &script, [](HWND dialog) {
+        RECT place = ClientRectOf(GetDlgItem(dialog, IDC_HEADER));
+        EXPECT_EQ(Nrvn_SetHeaderBitmap(dialog, IDC_HEADER, IDB_HEADER, IDB_HEADER_MASK), 1);
+        // The mask shows the first 6 pixels of the picture: 12 on the screen.
+        EXPECT_EQ(ClientPixel(dialog, place.left + 8, place.top + 2), kRed) << "the shown part, twice as wide";
+        EXPECT_EQ(ClientPixel(dialog, place.left + 11, place.top + 12), kRed) << "and twice as high";
+        EXPECT_EQ(ClientPixel(dialog, place.left + 14, place.top + 2), GetSysColor(COLOR_STATIC));
+    });
+}
+
 TEST_F(FrameworkControls, TheFrameFillsThePageColourUnlessTheDialogAsksNot) {
     ProcScript script;
     RunDialog(resources(), u"ALL", &script, [&](HWND dialog) {

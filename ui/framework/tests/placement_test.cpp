@@ -52,10 +52,17 @@ TEST(FrameworkScreen, OrientationAndVariantFollowTheScreen) {
         {{480, 640}, 1, kVariantWide, kVariantPortrait, kVariantPortrait},
         {{321, 240}, -1, kVariantWide, kVariantLandscape, kVariantLandscape},
         {{480, 480}, 0, kVariantWide, kVariantLandscape, kVariantPortrait},
+        // At 192 dots per inch a screen is wide by its size at 96: the doubled
+        // handheld screens take the handheld's own layouts.
+        {{480, 640, 192}, 1, kVariantPortrait, kVariantPortrait, kVariantPortrait},
+        {{640, 480, 192}, -1, kVariantLandscape, kVariantLandscape, kVariantLandscape},
+        {{480, 480, 192}, 0, kVariantSquare, kVariantLandscape, kVariantPortrait},
+        {{642, 480, 192}, -1, kVariantWide, kVariantLandscape, kVariantLandscape},
     };
     for (const Case& c : cases) {
-        ScopedScreen screen(c.screen.width, c.screen.height);
-        SCOPED_TRACE(std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height));
+        ProgramScreen screen(c.screen);
+        SCOPED_TRACE(std::to_string(c.screen.width) + "x" + std::to_string(c.screen.height) + "@" +
+                     std::to_string(c.screen.dpi));
         EXPECT_EQ(GetScreenOrientation(), c.orientation);
         EXPECT_EQ(ChooseVariant(), c.variant);
         EXPECT_EQ(DialogFallbackVariant(), c.dialog_fallback);

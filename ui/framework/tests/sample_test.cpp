@@ -36,12 +36,11 @@ struct Profile {
 };
 
 // The handhelds' screens: the quarter-VGA ones at 96 dots per inch, the VGA
-// ones at 96 and at 192.
+// ones at 96 (wide) and at 192 (the quarter-VGA layouts, doubled).
 const Profile kProfiles[] = {
-    {240, 320, 96, u"Portrait layout"},     {320, 240, 96, u"Landscape layout"},
-    {240, 240, 96, u"Square layout"},       {480, 640, 96, u"Wide screen layout"},
-    {640, 480, 96, u"Wide screen layout"},  {480, 640, 192, u"Wide screen layout"},
-    {640, 480, 192, u"Wide screen layout"}, {480, 480, 192, u"Wide screen layout"},
+    {240, 320, 96, u"Portrait layout"},    {320, 240, 96, u"Landscape layout"},   {240, 240, 96, u"Square layout"},
+    {480, 640, 96, u"Wide screen layout"}, {640, 480, 96, u"Wide screen layout"}, {480, 640, 192, u"Portrait layout"},
+    {640, 480, 192, u"Landscape layout"},  {480, 480, 192, u"Square layout"},
 };
 
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
