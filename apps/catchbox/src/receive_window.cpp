@@ -134,7 +134,12 @@ BOOL InitReceiveWindow(HINSTANCE instance) {
     if (g_cb.menuBar != nullptr) {
         RECT rc;
         GetWindowRect(window, &rc);
-        MoveWindow(window, rc.left, rc.top, rc.right, rc.bottom - kMenuBarShrink, FALSE);
+        // 26 pixels at 96 dots per inch: the window's top lies that far down, so
+        // the height is the work area's at every resolution.
+        HDC screen = GetDC(nullptr);
+        const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen != nullptr) ReleaseDC(nullptr, screen);
+        MoveWindow(window, rc.left, rc.top, rc.right, rc.bottom - (kMenuBarShrink * dpi + 48) / 96, FALSE);
     }
     ShowWindow(window, SW_MINIMIZE);
     UpdateWindow(window);
