@@ -8,7 +8,7 @@ namespace host::dialogs {
 namespace {
 
 constexpr int kLine = 16;         // one step of the arrows, at 96 dots per inch
-constexpr int kBottomMargin = 4;  // below the lowest control, at 96 dots per inch
+constexpr int kBottomMargin = 4;  // below the lowest control when scrolled, at 96 dots per inch
 
 bool HasOwnBar(HWND dialog) { return (GetWindowLongW(dialog, GWL_STYLE) & WS_VSCROLL) != 0; }
 
@@ -29,8 +29,8 @@ void MoveControls(HWND dialog, int dy) {
     InvalidateRect(dialog, nullptr, TRUE);
 }
 
-// How tall the dialog's content is, counted from its top when unscrolled.
-int ContentHeight(HWND dialog, int position) {
+// Where the dialog's lowest control ends, counted from its top when unscrolled.
+int ContentBottom(HWND dialog, int position) {
     int bottom = 0;
     for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         if (!(GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE)) continue;
@@ -39,7 +39,7 @@ int ContentHeight(HWND dialog, int position) {
         MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
         bottom = std::max<int>(bottom, r.bottom + position);
     }
-    return bottom > 0 ? bottom + ScaleToScreen(kBottomMargin) : 0;
+    return bottom;
 }
 
 // Controls that reach under the bar end at its edge instead: a label wraps
@@ -69,11 +69,14 @@ void SetBar(HWND dialog, bool on) {
 
 void FitDialogScrollBar(HWND dialog) {
     const int position = Position(dialog);
-    const int content = ContentHeight(dialog, position);
     RECT client{};
     GetClientRect(dialog, &client);
     const int visible = client.bottom - client.top;
-    if (content <= visible || visible <= 0) {
+    // A control that ends at the bottom edge fits; one that needs scrolling to
+    // comes to rest a little above it.
+    const int bottom = ContentBottom(dialog, position);
+    const int content = bottom + ScaleToScreen(kBottomMargin);
+    if (bottom <= visible || visible <= 0) {
         MoveControls(dialog, position);
         SetBar(dialog, false);
         return;
