@@ -66,15 +66,17 @@ void Layout(HWND dialog) {
     GetWindowRect(dialog, &frame);
     POINT top{logRect.left, logRect.top};
     ScreenToClient(dialog, &top);
-    const int buttonsY = g_expanded ? top.y + kLogHeight : top.y;
+    // The handheld's pixels at 96 dots per inch, k times as many above, as the template's units grow.
+    const int k = FsScale();
+    const int buttonsY = g_expanded ? top.y + kLogHeight * k : top.y;
     ShowWindow(log, g_expanded ? SW_SHOW : SW_HIDE);
-    if (g_expanded) MoveWindow(log, top.x, top.y, logRect.right - logRect.left, kLogHeight - 6, FALSE);
+    if (g_expanded) MoveWindow(log, top.x, top.y, logRect.right - logRect.left, (kLogHeight - 6) * k, FALSE);
     RECT client;
     GetClientRect(dialog, &client);
-    MoveWindow(GetDlgItem(dialog, IDC_FS_DETAILS), top.x, buttonsY, 75, 22, FALSE);
-    MoveWindow(GetDlgItem(dialog, IDC_FS_CANCEL), client.right - top.x - 75, buttonsY, 75, 22, FALSE);
+    MoveWindow(GetDlgItem(dialog, IDC_FS_DETAILS), top.x, buttonsY, 75 * k, 22 * k, FALSE);
+    MoveWindow(GetDlgItem(dialog, IDC_FS_CANCEL), client.right - top.x - 75 * k, buttonsY, 75 * k, 22 * k, FALSE);
     const int chrome = (frame.bottom - frame.top) - client.bottom;
-    const int height = buttonsY + 22 + 6 + chrome;
+    const int height = buttonsY + (22 + 6) * k + chrome;
     // Centred over the parent.
     RECT parent{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (HWND owner = GetParent(dialog)) GetWindowRect(owner, &parent);
