@@ -313,6 +313,53 @@ TEST_F(FarshelfAir, BrowsesCreatesRenamesAndDeletesLocally) {
     EXPECT_EQ(host_testing::WindowText(PathText(u"Local:")), u"\\");
 }
 
+// Sorting by Modified orders the local folders by their times as well,
+// though the column shows none for them.
+TEST_F(FarshelfAir, LocalFoldersSortByTheirModifiedTimes) {
+    StartFar();
+    fs::create_directories(Local() / "alpha");
+    fs::create_directories(Local() / "zeta");
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(Local() / "alpha", now - std::chrono::hours(24));
+    fs::last_write_time(Local() / "zeta", now - std::chrono::hours(24 * 400));
+    StartFarshelf({});
+    auto before = [&](const std::u16string& first, const std::u16string& second) {
+        const int a = host_testing::FindListItem(local, first), b = host_testing::FindListItem(local, second);
+        return a >= 0 && b >= 0 && a < b;
+    };
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return before(u"alpha", u"zeta"); }));  // by name
+    EXPECT_TRUE(host_testing::ListRow(local, host_testing::FindListItem(local, u"zeta"))[2].empty());
+    ASSERT_TRUE(host_testing::TapListColumn(local, 2));
+    EXPECT_TRUE(before(u"zeta", u"alpha")) << Narrow(host_testing::ListLabels(local));
+    ASSERT_TRUE(host_testing::TapListColumn(local, 2));
+    EXPECT_TRUE(before(u"alpha", u"zeta")) << Narrow(host_testing::ListLabels(local));
+}
+
+// A remote deletion the peer refuses is explained, and the deletions still
+// to come are not asked for.
+TEST_F(FarshelfAir, ARefusedRemoteDeletionStopsTheRemainingOnes) {
+    StartFar();
+    WriteFile(Shared() / "full" / "inside.txt", obapp_test::Text("inside"));
+    WriteFile(Shared() / "after.txt", obapp_test::Text("after"));
+    StartFarshelf({u"full", u"after.txt"});
+    boxes.Answer(IDYES);
+    Select(remote, {u"full", u"after.txt"});
+    PostMessageW(main, 0x401, 0, 0);  // delete remote items
+    ASSERT_TRUE(boxes.WaitForBoxes(2)) << Describe();
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return Idle(); })) << Describe();
+    EXPECT_EQ(boxes.boxes()[0].text, u"Delete the selected remote item(s)?");
+    EXPECT_EQ(boxes.boxes()[0].caption, u"Confirm");
+    EXPECT_EQ(boxes.boxes()[1].caption, u"Object Not Found!");
+    EXPECT_EQ(boxes.boxes()[1].text,
+              u"This can happen if you try to delete a file on the remote device that is READ ONLY, delete a remote "
+              u"folder that isn't empty, or create a remote folder with an invalid name.");
+    EXPECT_EQ(boxes.boxes()[1].owner, main);
+    EXPECT_EQ(boxes.boxes()[1].type, UINT(MB_ICONEXCLAMATION));
+    EXPECT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_TRUE(fs::exists(Shared() / "full" / "inside.txt"));
+    EXPECT_TRUE(fs::exists(Shared() / "after.txt"));
+}
+
 // A listing whose names try to leave the local folder, and a folder the
 // peer does not have: nothing is written outside, the missing folder stops
 // its own transfer, and the plain file still arrives.
