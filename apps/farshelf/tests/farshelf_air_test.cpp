@@ -313,6 +313,88 @@ TEST_F(FarshelfAir, BrowsesCreatesRenamesAndDeletesLocally) {
     EXPECT_EQ(host_testing::WindowText(PathText(u"Local:")), u"\\");
 }
 
+// A fetched file keeps the time the far listing gives it.
+TEST_F(FarshelfAir, AFetchedFileGetsTheListedModifiedTime) {
+    StartFar();
+    WriteFile(Shared() / "old.txt", obapp_test::Text("old"));
+    const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24 * 700);
+    fs::last_write_time(Shared() / "old.txt", then);
+    StartFarshelf({u"old.txt"});
+    EXPECT_FALSE(host_testing::ListRow(remote, 0)[2].empty());
+    Select(remote, {u"old.txt"});
+    Command(IDM_FS_GET);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return Idle() && fs::exists(Local() / "old.txt"); })) << Describe();
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return host_testing::FindListItem(local, u"old.txt") >= 0; }));
+    const auto got = fs::last_write_time(Local() / "old.txt");
+    // The listing carries whole seconds.
+    EXPECT_LT(std::chrono::abs(got - then), std::chrono::seconds(2));
+    EXPECT_EQ(obapp_test::ReadDeviceFile(u"\\old.txt"), obapp_test::Text("old"));
+}
+
+// The command bar's connect button disconnects while connected and connects
+// otherwise; the menus, the remote path and the status line follow.
+TEST_F(FarshelfAir, TheConnectButtonDisconnectsAndConnectsAgain) {
+    StartFar();
+    WriteFile(Shared() / "a.txt", obapp_test::Text("alpha"));
+    StartFarshelf({u"a.txt"});
+    HMENU menu = CommandBar_GetMenu(CommandBar(), 0);
+    ASSERT_NE(menu, nullptr);
+    auto greyed = [&](UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+    auto remoteMenuGreyed = [&] { return (GetMenuState(GetSubMenu(menu, 0), 3, MF_BYPOSITION) & MF_GRAYED) != 0; };
+    HWND status = nullptr;
+    for (HWND child = GetWindow(main, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (host_testing::WindowText(child).starts_with(u"Connected to: ")) status = child;
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(greyed(IDM_FS_CONNECT));
+    EXPECT_FALSE(greyed(IDM_FS_DISCONNECT));
+    EXPECT_FALSE(greyed(IDM_FS_REFRESH));
+    EXPECT_FALSE(remoteMenuGreyed());
+
+    Command(IDM_FS_CONNECT_BUTTON);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return Idle() && RemotePath() == u"<not connected>"; })) << Describe();
+    EXPECT_TRUE(far->WaitForLine("Server: Received a Disconnect operation.")) << far->Output();
+    EXPECT_EQ(host_testing::WindowText(status), u"Not connected.");
+    EXPECT_TRUE(host_testing::ListLabels(remote).empty());
+    EXPECT_FALSE(greyed(IDM_FS_CONNECT));
+    EXPECT_TRUE(greyed(IDM_FS_DISCONNECT));
+    EXPECT_TRUE(greyed(IDM_FS_REFRESH));
+    EXPECT_TRUE(remoteMenuGreyed());
+
+    quorl.Pick(kFarText);
+    Command(IDM_FS_CONNECT_BUTTON);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return RemotePath() == u"\\"; })) << Describe();
+    ASSERT_TRUE(WaitRemote({u"a.txt"})) << Describe();
+    EXPECT_TRUE(host_testing::WindowText(status).starts_with(u"Connected to: "));
+    EXPECT_TRUE(greyed(IDM_FS_CONNECT));
+    EXPECT_FALSE(greyed(IDM_FS_DISCONNECT));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The configured inbox, named without its leading "\", is made at the root;
+// connecting tells the stack to use DM packets only.
+TEST_F(FarshelfAir, TheConfiguredInboxIsMadeAndConnectingAsksForDmPacketsOnly) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Norvane Labs\\Bluetooth\\OBEX", 0, nullptr, 0, 0,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string inbox = u"Shelf Inbox";
+    ASSERT_EQ(RegSetValueExW(key, u"obexinbox", 0, REG_SZ, reinterpret_cast<const BYTE*>(inbox.c_str()),
+                             static_cast<DWORD>((inbox.size() + 1) * sizeof(WCHAR))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    StartFar();
+    WriteFile(Shared() / "a.txt", obapp_test::Text("alpha"));
+    StartFarshelf({u"a.txt"});
+    EXPECT_TRUE(fs::is_directory(Local() / "Shelf Inbox"));
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Norvane Labs\\Bluetooth", 0, 0, &key), ERROR_SUCCESS);
+    DWORD type = 0, value = 0, size = sizeof(value);
+    EXPECT_EQ(RegQueryValueExW(key, u"DmPacketsOnly", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(value, 1u);
+}
+
 // Sorting by Modified orders the local folders by their times as well,
 // though the column shows none for them.
 TEST_F(FarshelfAir, LocalFoldersSortByTheirModifiedTimes) {
