@@ -313,6 +313,32 @@ TEST_F(FarshelfAir, BrowsesCreatesRenamesAndDeletesLocally) {
     EXPECT_EQ(host_testing::WindowText(PathText(u"Local:")), u"\\");
 }
 
+// A local item that cannot be deleted is named in a box; the others still go.
+TEST_F(FarshelfAir, ALocalDeletionThatFailsIsReportedAndTheRestGo) {
+    StartFar();
+    WriteFile(Local() / "work" / "full" / "inside.txt", obapp_test::Text("inside"));
+    WriteFile(Local() / "work" / "loose.txt", obapp_test::Text("loose"));
+    fs::create_directories(Local() / "work" / "empty");
+    StartFarshelf({});
+    ASSERT_TRUE(host_testing::ActivateListItem(local, host_testing::FindListItem(local, u"work")));
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return host_testing::FindListItem(local, u"loose.txt") >= 0; }));
+    boxes.Answer(IDYES);
+    Select(local, {u"empty", u"full", u"loose.txt"});
+    PostMessageW(main, 0x400, 0, 0);  // delete local items
+    ASSERT_TRUE(host_testing::WaitUntil([&] {
+        return host_testing::ListLabels(local) == Labels{u"..", u"full"};
+    })) << Describe()
+        << Narrow(host_testing::ListLabels(local));
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0].text, u"Delete the selected local item(s)?");
+    EXPECT_EQ(boxes.boxes()[0].type, UINT(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(boxes.boxes()[1].text, u"Could not delete the local folder: \\work\\full.");
+    EXPECT_EQ(boxes.boxes()[1].caption, u"Norvane OBEX");
+    EXPECT_EQ(boxes.boxes()[1].type, UINT(MB_ICONEXCLAMATION));
+    EXPECT_TRUE(fs::exists(Local() / "work" / "full" / "inside.txt"));
+    EXPECT_FALSE(fs::exists(Local() / "work" / "loose.txt"));
+}
+
 // A fetched file keeps the time the far listing gives it.
 TEST_F(FarshelfAir, AFetchedFileGetsTheListedModifiedTime) {
     StartFar();
