@@ -357,6 +357,20 @@ TEST_F(FarshelfAir, AFetchedFileGetsTheListedModifiedTime) {
     EXPECT_EQ(obapp_test::ReadDeviceFile(u"\\old.txt"), obapp_test::Text("old"));
 }
 
+// No peer picked at the start: the program ends.
+TEST_F(FarshelfAir, NoPeerPickedAtTheStartEndsTheProgram) {
+    StartFar();
+    quorl.CancelPicker();
+    ASSERT_TRUE(host_testing::StartProgram(u"Farshelf.exe", u"", &program));
+    EXPECT_EQ(WaitForSingleObject(program.process, 20000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeProcess(program.process, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(quorl->Pickers().size(), 1u);
+    EXPECT_EQ(FindWindowW(u"BT FileXfer", nullptr), nullptr);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 // The command bar's connect button disconnects while connected and connects
 // otherwise; the menus, the remote path and the status line follow.
 TEST_F(FarshelfAir, TheConnectButtonDisconnectsAndConnectsAgain) {
@@ -385,6 +399,13 @@ TEST_F(FarshelfAir, TheConnectButtonDisconnectsAndConnectsAgain) {
     EXPECT_TRUE(greyed(IDM_FS_DISCONNECT));
     EXPECT_TRUE(greyed(IDM_FS_REFRESH));
     EXPECT_TRUE(remoteMenuGreyed());
+
+    // No peer picked: nothing more happens.
+    quorl.CancelPicker();
+    Command(IDM_FS_CONNECT);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return quorl->Pickers().size() == 2; })) << Describe();
+    EXPECT_TRUE(IsWindow(main));
+    EXPECT_EQ(RemotePath(), u"<not connected>");
 
     quorl.Pick(kFarText);
     Command(IDM_FS_CONNECT_BUTTON);
