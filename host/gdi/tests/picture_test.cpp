@@ -419,10 +419,10 @@ TEST_F(HostPicture, WhereNothingLiesBeneathTheDesktopShowsAgain) {
                                      nullptr, nullptr, nullptr);
         host_testing::PumpUntilIdle();
         for (POINT p : {POINT{85, 60}, POINT{150, 60}, POINT{150, 11}})
-            ASSERT_EQ(host::CaptureScreen().At(p.x, p.y), 0x0A78C8u) << p.x << "," << p.y;
+            ASSERT_EQ(host_testing::CaptureScreen().At(p.x, p.y), 0x0A78C8u) << p.x << "," << p.y;
         c.uncover(panel);
         host_testing::PumpUntilIdle();
-        host::Picture screen = host::CaptureScreen();
+        host_testing::Picture screen = host_testing::CaptureScreen();
         EXPECT_EQ(screen.At(85, 60), 0xFFFFFFu) << "the frame, where it lies beneath";
         EXPECT_EQ(screen.At(150, 60), Pixel(COLOR_BACKGROUND)) << "the desktop, where nothing lies";
         EXPECT_EQ(screen.At(150, 11), Pixel(COLOR_ACTIVECAPTION)) << "the top bar above the work area";
@@ -446,8 +446,8 @@ TEST_F(HostPicture, AChildNeverPaintsOverASiblingInFrontOfIt) {
     ASSERT_NE(inner, nullptr);
     ASSERT_EQ(GetWindow(frame, GW_CHILD), front);
     host_testing::PumpUntilIdle();
-    host::Picture picture;
-    ASSERT_TRUE(host::CaptureWindow(frame, &picture));
+    host_testing::Picture picture;
+    ASSERT_TRUE(host_testing::CaptureWindow(frame, &picture));
     const uint32_t dark = Pixel(COLOR_ACTIVECAPTION);
     EXPECT_EQ(picture.At(48, 22), dark) << "the sibling in front, where both lie";
     EXPECT_EQ(picture.At(32, 22), dark) << "the lower sibling's child stays behind it too";
@@ -456,16 +456,16 @@ TEST_F(HostPicture, AChildNeverPaintsOverASiblingInFrontOfIt) {
     // Painting the lower one alone leaves the one in front as it was.
     InvalidateRect(back, nullptr, TRUE);
     UpdateWindow(back);
-    EXPECT_EQ(host::CaptureScreen().At(48, 22), dark);
+    EXPECT_EQ(host_testing::CaptureScreen().At(48, 22), dark);
 
     // Raised or lowered, what it hid or what hid it repaints.
     SetWindowPos(back, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     host_testing::PumpUntilIdle();
-    EXPECT_EQ(host::CaptureScreen().At(48, 22), 0x0A78C8u) << "raised, it lies in front";
-    EXPECT_EQ(host::CaptureScreen().At(12, 12), dark);
+    EXPECT_EQ(host_testing::CaptureScreen().At(48, 22), 0x0A78C8u) << "raised, it lies in front";
+    EXPECT_EQ(host_testing::CaptureScreen().At(12, 12), dark);
     SetWindowPos(back, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     host_testing::PumpUntilIdle();
-    EXPECT_EQ(host::CaptureScreen().At(48, 22), dark) << "lowered, it lies behind";
+    EXPECT_EQ(host_testing::CaptureScreen().At(48, 22), dark) << "lowered, it lies behind";
     DestroyWindow(frame);
 }
 
@@ -480,8 +480,8 @@ TEST_F(HostPicture, AGroupBoxHidesNoneOfTheControlsItGroups) {
                                   nullptr, nullptr);
     ASSERT_NE(inside, nullptr);
     ASSERT_EQ(GetWindow(frame, GW_CHILD), group);
-    host::Picture picture;
-    ASSERT_TRUE(host::CaptureWindow(frame, &picture));
+    host_testing::Picture picture;
+    ASSERT_TRUE(host_testing::CaptureWindow(frame, &picture));
     EXPECT_EQ(picture.At(30, 40), Pixel(COLOR_ACTIVECAPTION));
     EXPECT_EQ(picture.At(70, 60), 0xFFFFFFu) << "the group box's inside, filled around the control";
     DestroyWindow(frame);
