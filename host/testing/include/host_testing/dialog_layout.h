@@ -1,0 +1,22 @@
+// What a person checks of a window's layout at a screen profile: every
+// control lies where it can be seen.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace host_testing {
+
+// The part of `window`'s client area that shows, in screen coordinates: on
+// the screen and above the shell menu bar of the window or of a window it
+// sits on (parent or owner), which covers whatever lies under it.
+RECT ShownClientRect(HWND window);
+
+// One line for each visible child control of `window` that does not lie
+// whole inside ShownClientRect(window), naming its id, text and rectangles;
+// empty when every control is in sight.
+std::vector<std::string> ControlsOutOfSight(HWND window);
+
+}  // namespace host_testing
