@@ -15,6 +15,8 @@ std::string ProfileName(const host_testing::ScreenProfile& profile) {
     return std::to_string(profile.width) + "x" + std::to_string(profile.height) + "-" + std::to_string(profile.dpi);
 }
 
+constexpr int kCardAnimation = 1045;  // the icon static the card animation shows its frames in
+
 TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
     StartFar();
     const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
@@ -26,7 +28,12 @@ TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
         RECT frame{};
         host_testing::DialogScript script;
         script.OnDialog(u"Send Contacts", [&](HWND dialog) {
-            host_testing::PumpUntilIdle();  // painted, with the connect under way
+            // Painted, with the connect under way and the card animation's
+            // first frame (posted by its own thread) shown.
+            HWND animation = GetDlgItem(dialog, kCardAnimation);
+            EXPECT_TRUE(
+                host_testing::PumpUntil([&] { return SendMessageW(animation, STM_GETIMAGE, IMAGE_ICON, 0) != 0; }));
+            host_testing::PumpUntilIdle();
             GetWindowRect(dialog, &frame);
             picture = host_testing::WriteWindowPicture(dialog, "pitchbox", "send", ProfileName(profile));
         });
