@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <host_testing/common_controls_driver.h>
 #include <host_testing/device.h>
 #include <host_testing/dialog_driver.h>
+#include <host_testing/dialog_layout.h>
 #include <host_testing/gdi.h>
 #include <host_testing/quorl_script.h>
 #include <host_testing/screen_driver.h>
@@ -463,6 +465,9 @@ TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
         HWND about = host_testing::RunUntilDialog(u"About Farshelf");
         ASSERT_NE(about, nullptr);
         EXPECT_FALSE(host_testing::WriteWindowPicture(about, "farshelf", "about", k.name).empty());
+        if (k.dpi == 96) {
+            EXPECT_EQ(host_testing::ControlsOutOfSight(about), std::vector<std::string>{});
+        }
         host_testing::Click(host_testing::FindControl(about, IDOK));
         host_testing::RunUntilDialogEnds(about);
         Exit();
