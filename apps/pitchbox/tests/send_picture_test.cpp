@@ -29,10 +29,15 @@ TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
         host_testing::DialogScript script;
         script.OnDialog(u"Send Contacts", [&](HWND dialog) {
             // Painted, with the connect under way and the card animation's
-            // first frame (posted by its own thread) shown.
+            // first frame shown: its thread posts the frame, which is taken
+            // alone so the send does not run on meanwhile.
             HWND animation = GetDlgItem(dialog, kCardAnimation);
-            EXPECT_TRUE(
-                host_testing::PumpUntil([&] { return SendMessageW(animation, STM_GETIMAGE, IMAGE_ICON, 0) != 0; }));
+            MSG frame_message{};
+            EXPECT_TRUE(host_testing::WaitUntil([&] {
+                return SendMessageW(animation, STM_GETIMAGE, IMAGE_ICON, 0) != 0 ||
+                       PeekMessageW(&frame_message, animation, STM_SETIMAGE, STM_SETIMAGE, PM_REMOVE) != 0;
+            }));
+            if (frame_message.message == STM_SETIMAGE) DispatchMessageW(&frame_message);
             host_testing::PumpUntilIdle();
             GetWindowRect(dialog, &frame);
             picture = host_testing::WriteWindowPicture(dialog, "pitchbox", "send", ProfileName(profile));
