@@ -31,6 +31,7 @@ using PeerviewSheetPictures = PeerviewTest;
 void ExpectInSight(HWND page, int dpi) {
     if (dpi == 96) {
         EXPECT_EQ(host_testing::ControlsOutOfSight(page), std::vector<std::string>{});
+        EXPECT_EQ(host_testing::TextsCutOff(page), std::vector<std::string>{});
     }
 }
 

@@ -19,4 +19,10 @@ RECT ShownClientRect(HWND window);
 // empty when every control is in sight.
 std::vector<std::string> ControlsOutOfSight(HWND window);
 
+// One line for each visible text static (left, centred or right-aligned,
+// wrapped) whose text in its own font needs more lines than the control is
+// tall, and each check box or radio button whose text runs past its right
+// end; empty when every text shows whole.
+std::vector<std::string> TextsCutOff(HWND window);
+
 }  // namespace host_testing
