@@ -83,6 +83,38 @@ std::string CutText(HWND control) {
     return {};
 }
 
+// A dialog inside the window (a page of a sheet or a wizard): its controls
+// are looked at as the window's own.
+bool IsChildDialog(HWND hwnd) {
+    const std::string kind = ClassOf(hwnd);
+    return kind == "dialog" || kind == "#32770";
+}
+
+std::string Describe(HWND control) {
+    return "control " + std::to_string(GetDlgCtrlID(control)) + " \"" + Narrow(ControlText(control)) + "\"";
+}
+
+void CollectOutOfSight(HWND parent, const RECT& shown, std::vector<std::string>* out) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT rect{}, inside{};
+        GetWindowRect(child, &rect);
+        if (IsRectEmpty(&rect)) continue;  // a control of no size shows nothing
+        IntersectRect(&inside, &rect, &shown);
+        if (IsChildDialog(child)) {
+            RECT client{};
+            GetClientRect(child, &client);
+            MapWindowPoints(child, nullptr, reinterpret_cast<POINT*>(&client), 2);
+            RECT inner{};
+            IntersectRect(&inner, &client, &shown);
+            CollectOutOfSight(child, inner, out);
+            continue;
+        }
+        if (!EqualRect(&inside, &rect))
+            out->push_back(Describe(child) + " at " + RectText(rect) + " outside " + RectText(shown));
+    }
+}
+
 }  // namespace
 
 RECT ShownClientRect(HWND window) {
@@ -99,18 +131,8 @@ RECT ShownClientRect(HWND window) {
 }
 
 std::vector<std::string> ControlsOutOfSight(HWND window) {
-    const RECT shown = ShownClientRect(window);
     std::vector<std::string> out;
-    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (!IsWindowVisible(child)) continue;
-        RECT rect{}, inside{};
-        GetWindowRect(child, &rect);
-        if (IsRectEmpty(&rect)) continue;  // a control of no size shows nothing
-        IntersectRect(&inside, &rect, &shown);
-        if (EqualRect(&inside, &rect)) continue;
-        out.push_back("control " + std::to_string(GetDlgCtrlID(child)) + " \"" + Narrow(ControlText(child)) + "\" at " +
-                      RectText(rect) + " outside " + RectText(shown));
-    }
+    CollectOutOfSight(window, ShownClientRect(window), &out);
     return out;
 }
 
@@ -118,10 +140,12 @@ std::vector<std::string> TextsCutOff(HWND window) {
     std::vector<std::string> out;
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         if (!IsWindowVisible(child)) continue;
+        if (IsChildDialog(child)) {
+            for (std::string& line : TextsCutOff(child)) out.push_back(std::move(line));
+            continue;
+        }
         const std::string why = CutText(child);
-        if (!why.empty())
-            out.push_back("control " + std::to_string(GetDlgCtrlID(child)) + " \"" + Narrow(ControlText(child)) +
-                          "\": " + why);
+        if (!why.empty()) out.push_back(Describe(child) + ": " + why);
     }
     return out;
 }
