@@ -150,4 +150,10 @@ std::vector<std::string> TextsCutOff(HWND window) {
     return out;
 }
 
+std::vector<std::string> LayoutFaults(HWND window) {
+    std::vector<std::string> out = ControlsOutOfSight(window);
+    for (std::string& line : TextsCutOff(window)) out.push_back(std::move(line));
+    return out;
+}
+
 }  // namespace host_testing

@@ -35,8 +35,7 @@ std::string ProfileName(const host_testing::ScreenProfile& k) {
 // Pictured, with every control in sight at 96 dots per inch.
 bool Picture(HWND window, const std::string& name, const std::string& profile) {
     if (profile.ends_with("@96")) {
-        EXPECT_EQ(host_testing::ControlsOutOfSight(window), std::vector<std::string>{}) << name;
-        EXPECT_EQ(host_testing::TextsCutOff(window), std::vector<std::string>{}) << name;
+        EXPECT_EQ(host_testing::LayoutFaults(window), std::vector<std::string>{}) << name;
     }
     const std::string path = host_testing::WriteWindowPicture(window, "catchbox", name, profile);
     host_testing::Picture picture;

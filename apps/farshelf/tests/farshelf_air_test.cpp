@@ -493,8 +493,7 @@ TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
         ASSERT_NE(about, nullptr);
         EXPECT_FALSE(host_testing::WriteWindowPicture(about, "farshelf", "about", k.name).empty());
         if (k.dpi == 96) {
-            EXPECT_EQ(host_testing::ControlsOutOfSight(about), std::vector<std::string>{});
-            EXPECT_EQ(host_testing::TextsCutOff(about), std::vector<std::string>{});
+            EXPECT_EQ(host_testing::LayoutFaults(about), std::vector<std::string>{});
         }
         host_testing::Click(host_testing::FindControl(about, IDOK));
         host_testing::RunUntilDialogEnds(about);

@@ -25,8 +25,7 @@ struct Profile {
 // Every control in sight and every text whole (checked at 96 dots per inch).
 void ExpectWhole(HWND dialog, int dpi) {
     if (dpi != 96) return;
-    EXPECT_EQ(host_testing::ControlsOutOfSight(dialog), std::vector<std::string>{});
-    EXPECT_EQ(host_testing::TextsCutOff(dialog), std::vector<std::string>{});
+    EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{});
 }
 
 TEST(LobcastPictures, BothDialogsAtEachScreenProfile) {

@@ -30,8 +30,7 @@ using PeerviewSheetPictures = PeerviewTest;
 // Every control of a page lies where it shows (checked at 96 dots per inch).
 void ExpectInSight(HWND page, int dpi) {
     if (dpi == 96) {
-        EXPECT_EQ(host_testing::ControlsOutOfSight(page), std::vector<std::string>{});
-        EXPECT_EQ(host_testing::TextsCutOff(page), std::vector<std::string>{});
+        EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{});
     }
 }
 

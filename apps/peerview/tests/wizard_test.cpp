@@ -164,8 +164,7 @@ TEST_F(PeerviewWizard, PicturesOfEveryPageAtEachScreenProfile) {
             EXPECT_FALSE(
                 host_testing::WriteWindowPicture(page, "peerview", std::string("wizard-") + which, name).empty());
             if (profile.dpi == 96) {
-                EXPECT_EQ(host_testing::ControlsOutOfSight(page), std::vector<std::string>{}) << which;
-                EXPECT_EQ(host_testing::TextsCutOff(page), std::vector<std::string>{}) << which;
+                EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << which;
             }
         };
         HWND intro = OpenWizard();

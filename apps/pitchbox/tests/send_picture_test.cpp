@@ -46,8 +46,7 @@ TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
             GetWindowRect(dialog, &frame);
             picture = host_testing::WriteWindowPicture(dialog, "pitchbox", "send", ProfileName(profile));
             if (profile.dpi == 96) {
-                EXPECT_EQ(host_testing::ControlsOutOfSight(dialog), std::vector<std::string>{});
-                EXPECT_EQ(host_testing::TextsCutOff(dialog), std::vector<std::string>{});
+                EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{});
             }
         });
         Send({oid});

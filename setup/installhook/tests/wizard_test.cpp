@@ -78,8 +78,7 @@ TEST_F(InstallhookWizard, EveryProfileShowsEachScreen) {
             script.OnDialog(title, [&, name = std::string(name)](HWND page) {
                 EXPECT_FALSE(host_testing::WriteWindowPicture(page, "installhook", name, profile.Name()).empty());
                 if (profile.dpi == 96) {
-                    EXPECT_EQ(host_testing::ControlsOutOfSight(page), std::vector<std::string>{}) << name;
-                    EXPECT_EQ(host_testing::TextsCutOff(page), std::vector<std::string>{}) << name;
+                    EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << name;
                 }
                 EXPECT_TRUE(host_testing::Click(FindControl(page, IDC_WIZARD_NEXT)));
             });

@@ -34,8 +34,7 @@ TEST_P(PairguidePictures, EveryPage) {
         auto shoot = [&](const char* page) {
             EXPECT_FALSE(host_testing::WriteWindowPicture(rig.hwnd(), "pairguide", page, name).empty());
             if (profile.dpi == 96) {
-                EXPECT_EQ(host_testing::ControlsOutOfSight(rig.hwnd()), std::vector<std::string>{}) << page;
-                EXPECT_EQ(host_testing::TextsCutOff(rig.hwnd()), std::vector<std::string>{}) << page;
+                EXPECT_EQ(host_testing::LayoutFaults(rig.hwnd()), std::vector<std::string>{}) << page;
             }
         };
         shoot("welcome");

@@ -25,4 +25,8 @@ std::vector<std::string> ControlsOutOfSight(HWND window);
 // end; empty when every text shows whole.
 std::vector<std::string> TextsCutOff(HWND window);
 
+// What a person would see wrong in the window's layout: the lines of
+// ControlsOutOfSight, then those of TextsCutOff.
+std::vector<std::string> LayoutFaults(HWND window);
+
 }  // namespace host_testing
