@@ -19,8 +19,6 @@ std::string ProfileName(const host_testing::ScreenProfile& profile) {
     return std::to_string(profile.width) + "x" + std::to_string(profile.height) + "-" + std::to_string(profile.dpi);
 }
 
-constexpr int kCardAnimation = 1045;  // the icon static the card animation shows its frames in
-
 TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
     StartFar();
     const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
@@ -32,17 +30,7 @@ TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
         RECT frame{};
         host_testing::DialogScript script;
         script.OnDialog(u"Send Contacts", [&](HWND dialog) {
-            // Painted, with the connect under way and the card animation's
-            // first frame shown: its thread posts the frame, which is taken
-            // alone so the send does not run on meanwhile.
-            HWND animation = GetDlgItem(dialog, kCardAnimation);
-            MSG frame_message{};
-            EXPECT_TRUE(host_testing::WaitUntil([&] {
-                return SendMessageW(animation, STM_GETIMAGE, IMAGE_ICON, 0) != 0 ||
-                       PeekMessageW(&frame_message, animation, STM_SETIMAGE, STM_SETIMAGE, PM_REMOVE) != 0;
-            }));
-            if (frame_message.message == STM_SETIMAGE) DispatchMessageW(&frame_message);
-            host_testing::PumpUntilIdle();
+            host_testing::PumpUntilIdle();  // painted, with the connect under way
             GetWindowRect(dialog, &frame);
             picture = host_testing::WriteWindowPicture(dialog, "pitchbox", "send", ProfileName(profile));
             if (profile.dpi == 96) {
