@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <host_testing/common_controls_driver.h>
 #include <host_testing/device.h>
 #include <host_testing/dialog_driver.h>
+#include <host_testing/dialog_layout.h>
 #include <host_testing/gdi.h>
 #include <host_testing/quorl_script.h>
 #include <host_testing/screen_driver.h>
@@ -543,6 +545,33 @@ TEST_F(FarshelfAir, CancelInTheWorkingDialogStopsTheSend) {
     EXPECT_FALSE(fs::exists(Shared() / "huge.bin"));
 }
 
+// On a landscape screen the main window is shorter than the Working dialog
+// with its log shown: the dialog still lies on the screen whole.
+TEST_F(FarshelfAir, TheWorkingDialogWithItsLogStaysOnALandscapeScreen) {
+    host_testing::ScopedScreen screen(320, 240, 96);
+    StartFar();
+    WriteFile(Local() / "huge.bin", air_test::Pattern(3000000, 7));
+    StartFarshelf({});
+    Select(local, {u"huge.bin"});
+    Command(IDM_FS_SEND);
+    HWND working = host_testing::RunUntilDialog(u"Working...");
+    ASSERT_NE(working, nullptr);
+    HWND log = host_testing::FindControl(working, IDC_FS_LOG);
+    const bool shown = IsWindowVisible(log) != 0;
+    for (int turn = 0; turn < 2; ++turn) {  // the log shown and hidden, leaving it as it was
+        ASSERT_TRUE(host_testing::Click(host_testing::FindControl(working, IDC_FS_DETAILS)));
+        ASSERT_TRUE(
+            host_testing::WaitUntil([&] { return (IsWindowVisible(log) != 0) == (turn == 0 ? !shown : shown); }));
+        RECT frame{};
+        GetWindowRect(working, &frame);
+        EXPECT_GE(frame.top, 0);
+        EXPECT_LE(frame.bottom, 240) << "log shown: " << IsWindowVisible(log);
+        EXPECT_LE(frame.right, 320);
+    }
+    ASSERT_TRUE(host_testing::Click(host_testing::FindControl(working, IDC_FS_CANCEL)));
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return Idle(); }, std::chrono::seconds(20)));
+}
+
 // The far handheld goes away in the middle of a get: the dialog ends, the
 // partial file is not left as if whole, and the window shows it is no longer
 // connected.
@@ -639,6 +668,9 @@ TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
         HWND about = host_testing::RunUntilDialog(u"About Farshelf");
         ASSERT_NE(about, nullptr);
         EXPECT_FALSE(host_testing::WriteWindowPicture(about, "farshelf", "about", k.name).empty());
+        if (k.dpi == 96) {
+            EXPECT_EQ(host_testing::LayoutFaults(about), std::vector<std::string>{});
+        }
         host_testing::Click(host_testing::FindControl(about, IDOK));
         host_testing::RunUntilDialogEnds(about);
         Exit();

@@ -105,8 +105,9 @@ void Wizard::CreateChildren() {
     RECT client;
     GetClientRect(hwnd_, &client);
     const int s = look_.scale;
+    // Flush with the right edge: its whole width inside the client area.
     scroll_ =
-        CreateWindowW(u"SCROLLBAR", u"", WS_CHILD | SBS_VERT, client.right - 15, 28 * s, kScrollWidth,
+        CreateWindowW(u"SCROLLBAR", u"", WS_CHILD | SBS_VERT, client.right - kScrollWidth, 28 * s, kScrollWidth,
                       client.bottom - 35 - 28 * s, hwnd_, reinterpret_cast<HMENU>(IDC_BODY_SCROLL), instance_, nullptr);
     edit_ = CreateWindowW(u"EDIT", u"", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 10, 10, hwnd_,
                           reinterpret_cast<HMENU>(IDC_BODY_EDIT), instance_, nullptr);

@@ -1,5 +1,9 @@
 // Pictures of every page at each screen profile, written to
 // <build>/pictures/pairguide/<page>-<profile>.png for people to look at.
+#include <string>
+#include <vector>
+
+#include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
 #include "wizard_rig.h"
@@ -29,6 +33,9 @@ TEST_P(PairguidePictures, EveryPage) {
         rig.Start(u"3 \\windows\\PWG.txt");
         auto shoot = [&](const char* page) {
             EXPECT_FALSE(host_testing::WriteWindowPicture(rig.hwnd(), "pairguide", page, name).empty());
+            if (profile.dpi == 96) {
+                EXPECT_EQ(host_testing::LayoutFaults(rig.hwnd()), std::vector<std::string>{}) << page;
+            }
         };
         shoot("welcome");
         ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
