@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "favorite_changed.h"
+#include "peerview_messages.h"
 #include "peerstore.h"
 #include "wizard_strings.h"
 
