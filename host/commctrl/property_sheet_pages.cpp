@@ -6,6 +6,7 @@
 #include <set>
 
 #include "commctrl/property_sheet.h"
+#include "core/win_result.h"
 #include "dialogs/dialog_create.h"
 #include "dialogs/dialog_template.h"
 
@@ -18,13 +19,15 @@ std::set<PageRecord*>& LivePages() {
     return pages;
 }
 
+// The styles of a window of its own that a page's template may ask for.
+constexpr DWORD kFrameStyles = WS_CAPTION | WS_POPUP | WS_SYSMENU | WS_THICKFRAME;
+
 // A page shows inside its sheet: whatever frame and caption its template
 // asks for, it is a plain child (its title is its tab's).
 void PlainChild(HWND page, HWND sheet) {
     const DWORD style = static_cast<DWORD>(GetWindowLongW(page, GWL_STYLE));
     const DWORD ex_style = static_cast<DWORD>(GetWindowLongW(page, GWL_EXSTYLE));
-    SetWindowLongW(page, GWL_STYLE,
-                   static_cast<LONG>((style & ~(WS_CAPTION | WS_POPUP | WS_SYSMENU | WS_THICKFRAME)) | WS_CHILD));
+    SetWindowLongW(page, GWL_STYLE, static_cast<LONG>((style & ~kFrameStyles) | WS_CHILD));
     SetWindowLongW(page, GWL_EXSTYLE,
                    static_cast<LONG>(ex_style & ~(WS_EX_DLGMODALFRAME | WS_EX_CAPTIONOKBTN | WS_EX_CONTEXTHELP)));
     SetWindowPos(page, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
@@ -33,17 +36,19 @@ void PlainChild(HWND page, HWND sheet) {
     if (!IsChild(sheet, page)) SetParent(page, sheet);
 }
 
-// The caption of the page's dialog template.
-std::u16string TemplateTitle(const PROPSHEETPAGEW& page) {
-    if (page.dwFlags & PSP_DLGINDIRECT) {
-        auto parsed = dialogs::ReadProgramTemplate(page.pResource);
-        return parsed.Ok() ? parsed->title : std::u16string();
-    }
+// The page's dialog template, from the program's memory or its module.
+Result<dialogs::DialogTemplate> PageTemplate(const PROPSHEETPAGEW& page) {
+    if (page.dwFlags & PSP_DLGINDIRECT) return dialogs::ReadProgramTemplate(page.pResource);
     HRSRC found = FindResourceW(page.hInstance, page.pszTemplate, RT_DIALOG);
     HGLOBAL loaded = found ? LoadResource(page.hInstance, found) : nullptr;
     const void* bytes = loaded ? LockResource(loaded) : nullptr;
-    if (bytes == nullptr) return {};
-    auto parsed = dialogs::ParseDialogTemplate(static_cast<const BYTE*>(bytes), SizeofResource(page.hInstance, found));
+    if (bytes == nullptr) return Error{ERROR_RESOURCE_NAME_NOT_FOUND};
+    return dialogs::ParseDialogTemplate(static_cast<const BYTE*>(bytes), SizeofResource(page.hInstance, found));
+}
+
+// The caption of the page's dialog template.
+std::u16string TemplateTitle(const PROPSHEETPAGEW& page) {
+    auto parsed = PageTemplate(page);
     return parsed.Ok() ? parsed->title : std::u16string();
 }
 
@@ -88,10 +93,16 @@ HWND CreatePageWindow(HWND sheet, PageRecord& record) {
         if (page->pfnCallback(nullptr, PSPCB_CREATE, page) == 0) return nullptr;  // the program refused the page
     }
     record.created = true;
+    auto tmpl = PageTemplate(*page);
+    if (!tmpl.Ok()) return host::Fail(tmpl.ErrorCode(), HWND{nullptr});
+    // Made a child from the start, as the sheet's own: a page made as a
+    // pop-up would take the activation from the sheet when it shows.
+    dialogs::DialogTemplate child = *tmpl;
+    child.style = (child.style & ~kFrameStyles) | WS_CHILD;
     const LPARAM param = reinterpret_cast<LPARAM>(page);
-    HWND hwnd = (page->dwFlags & PSP_DLGINDIRECT)
-                    ? CreateDialogIndirectParamW(page->hInstance, page->pResource, sheet, page->pfnDlgProc, param)
-                    : CreateDialogParamW(page->hInstance, page->pszTemplate, sheet, page->pfnDlgProc, param);
+    HWND hwnd = host::Deliver(dialogs::CreateDialogFromTemplate(
+                                  child, dialogs::DialogRequest{page->hInstance, sheet, page->pfnDlgProc, param}),
+                              nullptr);
     if (hwnd != nullptr) PlainChild(hwnd, sheet);
     return hwnd;
 }

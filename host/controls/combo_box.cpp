@@ -86,6 +86,10 @@ LRESULT ComboBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const int index = static_cast<int>(wParam);
     switch (message) {
         case WM_CREATE:
+            // Scroll-bar styles ask for them on the list, which this control
+            // draws in its own client area; the field never shows one.
+            if (StyleOf(hwnd) & (WS_VSCROLL | WS_HSCROLL))
+                SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(StyleOf(hwnd) & ~(WS_VSCROLL | WS_HSCROLL)));
             state.items.set_sorted((StyleOf(hwnd) & CBS_SORT) != 0);
             state.drop_height = reinterpret_cast<const CREATESTRUCTW*>(lParam)->cy;
             FitHeight(hwnd, state);

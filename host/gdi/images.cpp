@@ -2,6 +2,7 @@
 // calls. Resource icons come as a group (RT_GROUP_ICON) naming one RT_ICON
 // image per size; the image nearest the wanted size is chosen.
 #include <cstring>
+#include <array>
 #include <map>
 #include <mutex>
 #include <string>
@@ -134,7 +135,28 @@ HICON LoadIconFile(LPCWSTR path, int cx, int cy) {
     return IconFromDib(bytes.data() + e.offset, e.size, cx, cy);
 }
 
-// The platform's own icons (message boxes): a coloured disc.
+// The mark on a system icon's disc, 5 x 7 cells ('#' inked).
+using Glyph = std::array<const char*, 7>;
+constexpr Glyph kHandGlyph = {".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "....."};
+constexpr Glyph kQuestionGlyph = {".###.", "#...#", "....#", "..##.", "..#..", ".....", "..#.."};
+constexpr Glyph kExclamationGlyph = {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."};
+constexpr Glyph kAsteriskGlyph = {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###."};
+
+// Inks `glyph` at the centre of a size x size picture.
+void DrawGlyph(Surface* color, int size, const Glyph& glyph, Pixel ink) {
+    const int cell = size >= 10 ? size / 10 : 1;
+    const int left = (size - 5 * cell) / 2, top = (size - 7 * cell) / 2;
+    for (int row = 0; row < 7; ++row)
+        for (int column = 0; column < 5; ++column) {
+            if (glyph[row][column] != '#') continue;
+            for (int y = 0; y < cell; ++y)
+                for (int x = 0; x < cell; ++x) color->Row(top + row * cell + y)[left + column * cell + x] = ink;
+        }
+}
+
+// The platform's own icons (message boxes): a coloured disc with its mark
+// (a cross, a question mark, an exclamation mark, an "i"); the
+// application's is a plain grey disc.
 HICON SystemIcon(LPCWSTR name) {
     static std::mutex lock;
     static std::map<std::pair<UINT_PTR, int>, HICON> made;
@@ -143,24 +165,23 @@ HICON SystemIcon(LPCWSTR name) {
     const std::pair<UINT_PTR, int> key{id, GetSystemMetrics(SM_CXICON)};
     std::lock_guard<std::mutex> guard(lock);
     if (auto it = made.find(key); it != made.end()) return it->second;
-    Pixel fill;
-    switch (id) {
-        case 32513:
-            fill = 0xD02020;
-            break;  // hand: red
-        case 32515:
-            fill = 0xF0C000;
-            break;  // exclamation: yellow
-        case 32512:
-            fill = 0x808080;
-            break;  // application: grey
-        case 32514:
-        case 32516:
-            fill = 0x2050D0;
-            break;  // question, asterisk: blue
-        default:
-            return host::Fail(ERROR_RESOURCE_NAME_NOT_FOUND, HICON{});
-    }
+    struct Look {
+        UINT_PTR id;
+        Pixel fill, ink;
+        const Glyph* glyph;
+    };
+    static constexpr Look kLooks[] = {
+        {32513, 0xD02020, 0xFFFFFF, &kHandGlyph},         // hand: red
+        {32515, 0xF0C000, 0x000000, &kExclamationGlyph},  // exclamation: yellow
+        {32512, 0x808080, 0, nullptr},                    // application: grey
+        {32514, 0x2050D0, 0xFFFFFF, &kQuestionGlyph},     // question: blue
+        {32516, 0x2050D0, 0xFFFFFF, &kAsteriskGlyph},     // asterisk (information): blue
+    };
+    const Look* look = nullptr;
+    for (const Look& l : kLooks)
+        if (l.id == id) look = &l;
+    if (look == nullptr) return host::Fail(ERROR_RESOURCE_NAME_NOT_FOUND, HICON{});
+    const Pixel fill = look->fill;
     int size = GetSystemMetrics(SM_CXICON);
     auto icon = std::make_shared<Icon>();
     icon->color = Surface::Make(size, size, 0);
@@ -174,6 +195,7 @@ HICON SystemIcon(LPCWSTR name) {
             icon->mask->Row(y)[x] = 0;
         }
     }
+    if (look->glyph != nullptr) DrawGlyph(icon->color.get(), size, *look->glyph, look->ink);
     icon->width = icon->height = size;
     icon->stock = true;
     HICON h = InsertIcon(icon);

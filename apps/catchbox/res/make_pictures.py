@@ -4,7 +4,8 @@
 The icons are 16x16 and 32x32, 32-bit with alpha: an inbox tray (the
 program, 101, and reception, 124 and 118), an open folder with a beam (file
 sharing, 102 and 180) and a small card (the contacts list, 179). The header
-(104) is a 240x40 band with the inbox tray at its left. Run from this
+(104) is a 640x40 band with the inbox tray at its left, drawn at the
+window's top left: as wide as the widest screen, so no screen shows its end. Run from this
 folder; the files are committed beside it.
 """
 import struct
@@ -119,14 +120,14 @@ def write_bitmap(path, img):
 
 
 def header_band():
-    w, h = 240, 40
+    w, h = 640, 40
     img = canvas(w, h)
     for y in range(h):
         shade = 235 - y * 2
         rect(img, 0, y, w - 1, y, (shade - 60, shade - 20, shade))
     rect(img, 0, h - 2, w - 1, h - 1, INK)
     tray(img, 32, 6, 4)
-    for i in range(6):
+    for i in range(20):
         rect(img, 46 + i * 30, 18, 60 + i * 30, 19, TRAY_LIGHT)
     return img
 

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <host_testing/device.h>
+#include <host_testing/dialog_layout.h>
 #include <host_testing/dialog_driver.h>
 #include <host_testing/gdi.h>
 #include <host_testing/layout_check.h>
@@ -31,7 +33,11 @@ std::string ProfileName(const host_testing::ScreenProfile& k) {
     return std::to_string(k.width) + "x" + std::to_string(k.height) + "@" + std::to_string(k.dpi);
 }
 
+// Pictured, with every control in sight at 96 dots per inch.
 bool Picture(HWND window, const std::string& name, const std::string& profile) {
+    if (profile.ends_with("@96")) {
+        EXPECT_EQ(host_testing::LayoutFaults(window), std::vector<std::string>{}) << name;
+    }
     const std::string path = host_testing::WriteWindowPicture(window, "catchbox", name, profile);
     host_testing::Picture picture;
     return !path.empty() && host_testing::ReadPng(path, &picture) && picture.width > 0 && picture.height > 0;

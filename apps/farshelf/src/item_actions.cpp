@@ -142,7 +142,7 @@ void CreateLocalFolder() {
     HANDLE search = FindFirstFileW(path, &found);
     if (search == INVALID_HANDLE_VALUE) return;
     FindClose(search);
-    AddLocalItem(g_fs.localView, found.cFileName, path, TRUE, FALSE, 0, nullptr);
+    AddLocalItem(g_fs.localView, found.cFileName, path, TRUE, FALSE, 0, &found.ftLastWriteTime);
     ListView_SetItemState(g_fs.localView, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemState(g_fs.localView, g_fs.lastInserted, LVIS_SELECTED | LVIS_FOCUSED,
                           LVIS_SELECTED | LVIS_FOCUSED);

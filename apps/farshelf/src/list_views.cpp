@@ -165,7 +165,9 @@ void SetViewColumns(HWND view) {
 void AddLocalItem(HWND view, const WCHAR* name, const WCHAR* path, BOOL folder, BOOL inRom, INT32 size,
                   const FILETIME* modified) {
     const int image = SystemIcon(path, 0, 0);
-    const int index = InsertItem(view, name, image, folder, inRom, folder ? 0 : size, folder ? nullptr : modified);
+    // A local folder shows no time but keeps it, so that sorting by Modified
+    // orders the folders too.
+    const int index = InsertItem(view, name, image, folder, inRom, folder ? 0 : size, modified);
     if (index < 0 || folder || modified == nullptr) return;
     WCHAR text[130];
     LocalTimeText(modified, text, 130);

@@ -77,12 +77,16 @@ void Layout(HWND dialog) {
     MoveWindow(GetDlgItem(dialog, IDC_FS_CANCEL), client.right - top.x - 75 * k, buttonsY, 75 * k, 22 * k, FALSE);
     const int chrome = (frame.bottom - frame.top) - client.bottom;
     const int height = buttonsY + (22 + 6) * k + chrome;
-    // Centred over the parent.
-    RECT parent{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    // Centred over the parent, and kept on the screen when the parent is
+    // shorter or narrower than the dialog.
+    const int cxScreen = GetSystemMetrics(SM_CXSCREEN), cyScreen = GetSystemMetrics(SM_CYSCREEN);
+    RECT parent{0, 0, cxScreen, cyScreen};
     if (HWND owner = GetParent(dialog)) GetWindowRect(owner, &parent);
     const int width = frame.right - frame.left;
-    const int x = parent.left + ((parent.right - parent.left) - width) / 2;
-    const int y = parent.top + ((parent.bottom - parent.top) - height) / 2;
+    int x = parent.left + ((parent.right - parent.left) - width) / 2;
+    int y = parent.top + ((parent.bottom - parent.top) - height) / 2;
+    if (x + width > cxScreen) x = cxScreen - width;
+    if (y + height > cyScreen) y = cyScreen - height;
     MoveWindow(dialog, x > 0 ? x : 0, y > 0 ? y : 0, width, height, TRUE);
 }
 

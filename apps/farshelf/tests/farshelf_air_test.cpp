@@ -16,6 +16,7 @@
 #include <host_testing/common_controls_driver.h>
 #include <host_testing/device.h>
 #include <host_testing/dialog_driver.h>
+#include <host_testing/dialog_layout.h>
 #include <host_testing/gdi.h>
 #include <host_testing/layout_check.h>
 #include <host_testing/quorl_script.h>
@@ -316,6 +317,182 @@ TEST_F(FarshelfAir, BrowsesCreatesRenamesAndDeletesLocally) {
     EXPECT_EQ(host_testing::WindowText(PathText(u"Local:")), u"\\");
 }
 
+// A local item that cannot be deleted is named in a box; the others still go.
+TEST_F(FarshelfAir, ALocalDeletionThatFailsIsReportedAndTheRestGo) {
+    StartFar();
+    WriteFile(Local() / "work" / "full" / "inside.txt", obapp_test::Text("inside"));
+    WriteFile(Local() / "work" / "loose.txt", obapp_test::Text("loose"));
+    fs::create_directories(Local() / "work" / "empty");
+    StartFarshelf({});
+    ASSERT_TRUE(host_testing::ActivateListItem(local, host_testing::FindListItem(local, u"work")));
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return host_testing::FindListItem(local, u"loose.txt") >= 0; }));
+    boxes.Answer(IDYES);
+    Select(local, {u"empty", u"full", u"loose.txt"});
+    PostMessageW(main, 0x400, 0, 0);  // delete local items
+    ASSERT_TRUE(host_testing::WaitUntil([&] {
+        return host_testing::ListLabels(local) == Labels{u"..", u"full"};
+    })) << Describe()
+        << Narrow(host_testing::ListLabels(local));
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.boxes()[0].text, u"Delete the selected local item(s)?");
+    EXPECT_EQ(boxes.boxes()[0].type, UINT(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(boxes.boxes()[1].text, u"Could not delete the local folder: \\work\\full.");
+    EXPECT_EQ(boxes.boxes()[1].caption, u"Norvane OBEX");
+    EXPECT_EQ(boxes.boxes()[1].type, UINT(MB_ICONEXCLAMATION));
+    EXPECT_TRUE(fs::exists(Local() / "work" / "full" / "inside.txt"));
+    EXPECT_FALSE(fs::exists(Local() / "work" / "loose.txt"));
+}
+
+// A fetched file keeps the time the far listing gives it.
+TEST_F(FarshelfAir, AFetchedFileGetsTheListedModifiedTime) {
+    StartFar();
+    WriteFile(Shared() / "old.txt", obapp_test::Text("old"));
+    const auto then = fs::file_time_type::clock::now() - std::chrono::hours(24 * 700);
+    fs::last_write_time(Shared() / "old.txt", then);
+    StartFarshelf({u"old.txt"});
+    EXPECT_FALSE(host_testing::ListRow(remote, 0)[2].empty());
+    Select(remote, {u"old.txt"});
+    Command(IDM_FS_GET);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return Idle() && fs::exists(Local() / "old.txt"); })) << Describe();
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return host_testing::FindListItem(local, u"old.txt") >= 0; }));
+    const auto got = fs::last_write_time(Local() / "old.txt");
+    // The listing carries whole seconds.
+    EXPECT_LT(std::chrono::abs(got - then), std::chrono::seconds(2));
+    EXPECT_EQ(obapp_test::ReadDeviceFile(u"\\old.txt"), obapp_test::Text("old"));
+}
+
+// No peer picked at the start: the program ends.
+TEST_F(FarshelfAir, NoPeerPickedAtTheStartEndsTheProgram) {
+    StartFar();
+    quorl.CancelPicker();
+    ASSERT_TRUE(host_testing::StartProgram(u"Farshelf.exe", u"", &program));
+    EXPECT_EQ(WaitForSingleObject(program.process, 20000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeProcess(program.process, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(quorl->Pickers().size(), 1u);
+    EXPECT_EQ(FindWindowW(u"BT FileXfer", nullptr), nullptr);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The command bar's connect button disconnects while connected and connects
+// otherwise; the menus, the remote path and the status line follow.
+TEST_F(FarshelfAir, TheConnectButtonDisconnectsAndConnectsAgain) {
+    StartFar();
+    WriteFile(Shared() / "a.txt", obapp_test::Text("alpha"));
+    StartFarshelf({u"a.txt"});
+    HMENU menu = CommandBar_GetMenu(CommandBar(), 0);
+    ASSERT_NE(menu, nullptr);
+    auto greyed = [&](UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+    auto remoteMenuGreyed = [&] { return (GetMenuState(GetSubMenu(menu, 0), 3, MF_BYPOSITION) & MF_GRAYED) != 0; };
+    HWND status = nullptr;
+    for (HWND child = GetWindow(main, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (host_testing::WindowText(child).starts_with(u"Connected to: ")) status = child;
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(greyed(IDM_FS_CONNECT));
+    EXPECT_FALSE(greyed(IDM_FS_DISCONNECT));
+    EXPECT_FALSE(greyed(IDM_FS_REFRESH));
+    EXPECT_FALSE(remoteMenuGreyed());
+
+    Command(IDM_FS_CONNECT_BUTTON);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return Idle() && RemotePath() == u"<not connected>"; })) << Describe();
+    EXPECT_TRUE(far->WaitForLine("Server: Received a Disconnect operation.")) << far->Output();
+    EXPECT_EQ(host_testing::WindowText(status), u"Not connected.");
+    EXPECT_TRUE(host_testing::ListLabels(remote).empty());
+    EXPECT_FALSE(greyed(IDM_FS_CONNECT));
+    EXPECT_TRUE(greyed(IDM_FS_DISCONNECT));
+    EXPECT_TRUE(greyed(IDM_FS_REFRESH));
+    EXPECT_TRUE(remoteMenuGreyed());
+
+    // No peer picked: nothing more happens.
+    quorl.CancelPicker();
+    Command(IDM_FS_CONNECT);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return quorl->Pickers().size() == 2; })) << Describe();
+    EXPECT_TRUE(IsWindow(main));
+    EXPECT_EQ(RemotePath(), u"<not connected>");
+
+    quorl.Pick(kFarText);
+    Command(IDM_FS_CONNECT_BUTTON);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return RemotePath() == u"\\"; })) << Describe();
+    ASSERT_TRUE(WaitRemote({u"a.txt"})) << Describe();
+    EXPECT_TRUE(host_testing::WindowText(status).starts_with(u"Connected to: "));
+    EXPECT_TRUE(greyed(IDM_FS_CONNECT));
+    EXPECT_FALSE(greyed(IDM_FS_DISCONNECT));
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// The configured inbox, named without its leading "\", is made at the root;
+// connecting tells the stack to use DM packets only.
+TEST_F(FarshelfAir, TheConfiguredInboxIsMadeAndConnectingAsksForDmPacketsOnly) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Norvane Labs\\Bluetooth\\OBEX", 0, nullptr, 0, 0,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string inbox = u"Shelf Inbox";
+    ASSERT_EQ(RegSetValueExW(key, u"obexinbox", 0, REG_SZ, reinterpret_cast<const BYTE*>(inbox.c_str()),
+                             static_cast<DWORD>((inbox.size() + 1) * sizeof(WCHAR))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    StartFar();
+    WriteFile(Shared() / "a.txt", obapp_test::Text("alpha"));
+    StartFarshelf({u"a.txt"});
+    EXPECT_TRUE(fs::is_directory(Local() / "Shelf Inbox"));
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Norvane Labs\\Bluetooth", 0, 0, &key), ERROR_SUCCESS);
+    DWORD type = 0, value = 0, size = sizeof(value);
+    EXPECT_EQ(RegQueryValueExW(key, u"DmPacketsOnly", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(type, DWORD(REG_DWORD));
+    EXPECT_EQ(value, 1u);
+}
+
+// Sorting by Modified orders the local folders by their times as well,
+// though the column shows none for them.
+TEST_F(FarshelfAir, LocalFoldersSortByTheirModifiedTimes) {
+    StartFar();
+    fs::create_directories(Local() / "alpha");
+    fs::create_directories(Local() / "zeta");
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(Local() / "alpha", now - std::chrono::hours(24));
+    fs::last_write_time(Local() / "zeta", now - std::chrono::hours(24 * 400));
+    StartFarshelf({});
+    auto before = [&](const std::u16string& first, const std::u16string& second) {
+        const int a = host_testing::FindListItem(local, first), b = host_testing::FindListItem(local, second);
+        return a >= 0 && b >= 0 && a < b;
+    };
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return before(u"alpha", u"zeta"); }));  // by name
+    EXPECT_TRUE(host_testing::ListRow(local, host_testing::FindListItem(local, u"zeta"))[2].empty());
+    ASSERT_TRUE(host_testing::TapListColumn(local, 2));
+    EXPECT_TRUE(before(u"zeta", u"alpha")) << Narrow(host_testing::ListLabels(local));
+    ASSERT_TRUE(host_testing::TapListColumn(local, 2));
+    EXPECT_TRUE(before(u"alpha", u"zeta")) << Narrow(host_testing::ListLabels(local));
+}
+
+// A remote deletion the peer refuses is explained, and the deletions still
+// to come are not asked for.
+TEST_F(FarshelfAir, ARefusedRemoteDeletionStopsTheRemainingOnes) {
+    StartFar();
+    WriteFile(Shared() / "full" / "inside.txt", obapp_test::Text("inside"));
+    WriteFile(Shared() / "after.txt", obapp_test::Text("after"));
+    StartFarshelf({u"full", u"after.txt"});
+    boxes.Answer(IDYES);
+    Select(remote, {u"full", u"after.txt"});
+    PostMessageW(main, 0x401, 0, 0);  // delete remote items
+    ASSERT_TRUE(boxes.WaitForBoxes(2)) << Describe();
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return Idle(); })) << Describe();
+    EXPECT_EQ(boxes.boxes()[0].text, u"Delete the selected remote item(s)?");
+    EXPECT_EQ(boxes.boxes()[0].caption, u"Confirm");
+    EXPECT_EQ(boxes.boxes()[1].caption, u"Object Not Found!");
+    EXPECT_EQ(boxes.boxes()[1].text,
+              u"This can happen if you try to delete a file on the remote device that is READ ONLY, delete a remote "
+              u"folder that isn't empty, or create a remote folder with an invalid name.");
+    EXPECT_EQ(boxes.boxes()[1].owner, main);
+    EXPECT_EQ(boxes.boxes()[1].type, UINT(MB_ICONEXCLAMATION));
+    EXPECT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_TRUE(fs::exists(Shared() / "full" / "inside.txt"));
+    EXPECT_TRUE(fs::exists(Shared() / "after.txt"));
+}
+
 // A listing whose names try to leave the local folder, and a folder the
 // peer does not have: nothing is written outside, the missing folder stops
 // its own transfer, and the plain file still arrives.
@@ -368,6 +545,33 @@ TEST_F(FarshelfAir, CancelInTheWorkingDialogStopsTheSend) {
     ASSERT_TRUE(host_testing::WaitUntil([&] { return Idle(); }, std::chrono::seconds(20)));
     EXPECT_FALSE(fs::exists(Shared() / "small.txt"));
     EXPECT_FALSE(fs::exists(Shared() / "huge.bin"));
+}
+
+// On a landscape screen the main window is shorter than the Working dialog
+// with its log shown: the dialog still lies on the screen whole.
+TEST_F(FarshelfAir, TheWorkingDialogWithItsLogStaysOnALandscapeScreen) {
+    host_testing::ScopedScreen screen(320, 240, 96);
+    StartFar();
+    WriteFile(Local() / "huge.bin", air_test::Pattern(3000000, 7));
+    StartFarshelf({});
+    Select(local, {u"huge.bin"});
+    Command(IDM_FS_SEND);
+    HWND working = host_testing::RunUntilDialog(u"Working...");
+    ASSERT_NE(working, nullptr);
+    HWND log = host_testing::FindControl(working, IDC_FS_LOG);
+    const bool shown = IsWindowVisible(log) != 0;
+    for (int turn = 0; turn < 2; ++turn) {  // the log shown and hidden, leaving it as it was
+        ASSERT_TRUE(host_testing::Click(host_testing::FindControl(working, IDC_FS_DETAILS)));
+        ASSERT_TRUE(
+            host_testing::WaitUntil([&] { return (IsWindowVisible(log) != 0) == (turn == 0 ? !shown : shown); }));
+        RECT frame{};
+        GetWindowRect(working, &frame);
+        EXPECT_GE(frame.top, 0);
+        EXPECT_LE(frame.bottom, 240) << "log shown: " << IsWindowVisible(log);
+        EXPECT_LE(frame.right, 320);
+    }
+    ASSERT_TRUE(host_testing::Click(host_testing::FindControl(working, IDC_FS_CANCEL)));
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return Idle(); }, std::chrono::seconds(20)));
 }
 
 // The far handheld goes away in the middle of a get: the dialog ends, the
@@ -505,6 +709,9 @@ TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(host_testing::ControlsOutOfView(about), std::vector<std::string>{});
         EXPECT_FALSE(host_testing::WriteWindowPicture(about, "farshelf", "about", k.name).empty());
+        if (k.dpi == 96) {
+            EXPECT_EQ(host_testing::LayoutFaults(about), std::vector<std::string>{});
+        }
         host_testing::Click(host_testing::FindControl(about, IDOK));
         host_testing::RunUntilDialogEnds(about);
         Exit();

@@ -43,6 +43,9 @@ TEST(FarshelfPictures, WorkingDialogAtEachScreenProfile) {
         host_testing::Picture picture;
         ASSERT_TRUE(host_testing::ReadPng(path, &picture));
         EXPECT_GT(picture.width, 0);
+        RECT frame_rect{};
+        GetWindowRect(working, &frame_rect);
+        EXPECT_LE(frame_rect.bottom, k.height) << "the dialog lies on the screen whole";
         DestroyWindow(working);
         DestroyIcon(frame);
     }

@@ -238,6 +238,24 @@ TEST_F(LobcastAir, OwnerNamesTooLongForTheTransferAreRefusedNotCut) {
     EXPECT_EQ(far->Output().find("Receiving"), std::string::npos);
 }
 
+// The refusal boxes explain the peer's answer in the words the file
+// explorer uses for the same answer.
+TEST_F(LobcastAir, APushThePeerCannotStoreShowsWhyAndEndsWithFive) {
+    StartFar();
+    // A folder of the file's name in the far inbox: the object cannot take its place.
+    std::filesystem::create_directories(farRoot.path() / "fs" / "My Documents" / "Bluetooth Shared Folder" /
+                                        "note.txt");
+    ASSERT_TRUE(lobcast_test::CacheObjectPush(kFarText, {1}));
+    ASSERT_TRUE(obapp_test::WriteDeviceFile(u"\\My Documents\\note.txt", obapp_test::Text("kept out")));
+    EXPECT_EQ(RunLobcast(PushLine(u"\\My Documents\\note.txt", kFarText)), 5);
+    ASSERT_EQ(BoxCaptions(), std::vector<std::u16string>{u"Unauthorized Operation!"});
+    EXPECT_EQ(boxes.boxes()[0].text,
+              u"This happens if the target device requires OBEX Authentication (not supported in this client), or "
+              u"if you've attempted an operation not supported by the remote device.");
+    EXPECT_EQ(boxes.boxes()[0].owner, nullptr);
+    EXPECT_EQ(boxes.boxes()[0].type, kWarning);
+}
+
 TEST_F(LobcastAir, CancelDuringAPushEndsWithSix) {
     StartFar();
     host_testing::StartedProgram program;

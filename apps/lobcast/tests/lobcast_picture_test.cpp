@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <host_testing/device.h>
+#include <host_testing/dialog_layout.h>
 #include <host_testing/gdi.h>
 #include <host_testing/screen_driver.h>
 
@@ -19,6 +21,12 @@ struct Profile {
     const char* name;
     int width, height, dpi;
 };
+
+// Every control in sight and every text whole (checked at 96 dots per inch).
+void ExpectWhole(HWND dialog, int dpi) {
+    if (dpi != 96) return;
+    EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{});
+}
 
 TEST(LobcastPictures, BothDialogsAtEachScreenProfile) {
     host_testing::TempDeviceRoot device;
@@ -38,6 +46,7 @@ TEST(LobcastPictures, BothDialogsAtEachScreenProfile) {
         SendDlgItemMessageW(transfer, IDC_LC_ANIMATION, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(frame));
         SendDlgItemMessageW(transfer, IDC_LC_CLIENT_PROGRESS, PBM_SETPOS, 40, 0);
         std::string path = host_testing::WriteWindowPicture(transfer, "lobcast", "transfer", k.name);
+        ExpectWhole(transfer, k.dpi);
         EXPECT_FALSE(path.empty());
         host_testing::Picture picture;
         ASSERT_TRUE(host_testing::ReadPng(path, &picture));
@@ -50,6 +59,7 @@ TEST(LobcastPictures, BothDialogsAtEachScreenProfile) {
         SendDlgItemMessageW(main, IDC_LC_LOG, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"OBEX Connect complete."));
         ShowWindow(main, SW_SHOW);
         EXPECT_FALSE(host_testing::WriteWindowPicture(main, "lobcast", "main", k.name).empty());
+        ExpectWhole(main, k.dpi);
         DestroyWindow(main);
     }
     FreeLibrary(lobcast);

@@ -1,8 +1,12 @@
 // Pictures of the properties, services and favourites pages at each screen
 // profile (<build>/pictures/peerview/<page>-<profile>.png).
+#include <string>
+#include <vector>
+
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/device_rig.h"
 #include "host_testing/dialog_driver.h"
+#include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
 #include "host_testing/layout_check.h"
 #include "host_testing/screen_driver.h"
@@ -23,6 +27,13 @@ void CacheService(const std::u16string& class_key, const std::u16string& instanc
 }
 
 using PeerviewSheetPictures = PeerviewTest;
+
+// Every control of a page lies where it shows (checked at 96 dots per inch).
+void ExpectInSight(HWND page, int dpi) {
+    if (dpi == 96) {
+        EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{});
+    }
+}
 
 TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
     StoreDevice(kAddressA, u"Office phone", {.device_class = 1, .icon = 1});
@@ -49,11 +60,13 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
                 EXPECT_EQ(host_testing::ControlsOutOfReach(host_testing::CurrentPage(sheet)),
                           std::vector<std::string>{});
                 EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "properties", name).empty());
+                ExpectInSight(host_testing::CurrentPage(sheet), profile.dpi);
                 EXPECT_TRUE(host_testing::TapTab(host_testing::SheetTabs(sheet), 1));
                 UpdateWindow(host_testing::CurrentPage(sheet));
                 EXPECT_EQ(host_testing::ControlsOutOfReach(host_testing::CurrentPage(sheet)),
                           std::vector<std::string>{});
                 EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "services", name).empty());
+                ExpectInSight(host_testing::CurrentPage(sheet), profile.dpi);
                 host_testing::PressSheetButton(sheet, host_testing::SheetButton::kCancel);
             });
             Command(IDM_PROPERTIES);
@@ -65,6 +78,7 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
                 EXPECT_EQ(host_testing::ControlsOutOfReach(host_testing::CurrentPage(sheet)),
                           std::vector<std::string>{});
                 EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "favorites", name).empty());
+                ExpectInSight(host_testing::CurrentPage(sheet), profile.dpi);
                 host_testing::PressSheetButton(sheet, host_testing::SheetButton::kCancel);
             });
             Command(IDM_FAVORITES);

@@ -4,9 +4,11 @@
 // profile, the service browse caught half-way
 // (<build>/pictures/peerview/wizard-<page>-<profile>.png).
 #include <thread>
+#include <vector>
 
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/dialog_driver.h"
+#include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
 #include "wizard_driver.h"
@@ -161,6 +163,9 @@ TEST_F(PeerviewWizard, PicturesOfEveryPageAtEachScreenProfile) {
         auto picture = [&](HWND page, const char* which) {
             EXPECT_FALSE(
                 host_testing::WriteWindowPicture(page, "peerview", std::string("wizard-") + which, name).empty());
+            if (profile.dpi == 96) {
+                EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << which;
+            }
         };
         HWND intro = OpenWizard();
         picture(intro, "intro");

@@ -1,6 +1,10 @@
 // Pictures of the send dialog at every handheld screen profile, taken
 // while a card is on its way.
+#include <string>
+#include <vector>
+
 #include <host_testing/dialog_driver.h>
+#include <host_testing/dialog_layout.h>
 #include <host_testing/gdi.h>
 #include <host_testing/screen_driver.h>
 
@@ -29,6 +33,9 @@ TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
             host_testing::PumpUntilIdle();  // painted, with the connect under way
             GetWindowRect(dialog, &frame);
             picture = host_testing::WriteWindowPicture(dialog, "pitchbox", "send", ProfileName(profile));
+            if (profile.dpi == 96) {
+                EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{});
+            }
         });
         Send({oid});
         EXPECT_FALSE(picture.empty());

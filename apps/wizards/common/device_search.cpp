@@ -2,16 +2,18 @@
 
 #include <cstring>
 
-#include "favorite_changed.h"
+#include "peerview_messages.h"
 #include "peerstore.h"
 #include "wizard_strings.h"
 
 namespace wizards {
 namespace {
 
+constexpr DWORD kDialUpNetworking = 0x1103;
+
 constexpr DeviceKind kKinds[] = {
-    {IDS_KIND_PHONE, QR_CLASS_PHONE, 0x1103, FAVORITE_PHONE, IDS_QUESTION_PHONE, IDS_CAPTION_PHONE, IDS_NOT_FOUND_PHONE,
-     IDS_TOO_FAR_PHONE},
+    {IDS_KIND_PHONE, QR_CLASS_PHONE, kDialUpNetworking, FAVORITE_PHONE, IDS_QUESTION_PHONE, IDS_CAPTION_PHONE,
+     IDS_NOT_FOUND_PHONE, IDS_TOO_FAR_PHONE},
     {IDS_KIND_HEADSET, QR_CLASS_AUDIO_SERVICE | QR_CLASS_AUDIO, 0x1108, FAVORITE_HEADSET, IDS_QUESTION_HEADSET,
      IDS_CAPTION_HEADSET, IDS_NOT_FOUND_HEADSET, IDS_TOO_FAR_HEADSET},
     {IDS_KIND_PRINTER, QR_CLASS_IMAGING, 0, FAVORITE_PRINTER, IDS_QUESTION_PRINTER, IDS_CAPTION_PRINTER,
@@ -105,7 +107,9 @@ void DeviceSearch::MakeFavorite(HWND owner) {
 }
 
 // A device only the picker has seen has no record yet, and a favourite
-// must be a known device: the pick becomes one, with its name.
+// must be a known device: the pick becomes one, with its name. A phone's
+// record also keeps the dial-up channel the picker found, so that the phone
+// port (which has no browsed services to go by) dials it.
 void DeviceSearch::KeepDeviceRecord() {
     DeviceRecord record;
     std::memset(&record, 0, sizeof(record));
@@ -114,6 +118,9 @@ void DeviceSearch::KeepDeviceRecord() {
     std::memset(&record, 0, sizeof(record));
     std::memcpy(record.Address, device_.szAddress, sizeof(record.Address));
     wcsncpy_s(record.DeviceName, PEERSTORE_NAME_CHARS, device_.szName, _TRUNCATE);
+    // The record's channel is the serial or dial-up one: a headset's audio
+    // channel must not become it.
+    if (kind_.serviceClass == kDialUpNetworking) record.RfcommChannel = device_.bChannel;
     WriteDeviceRecord(&record);
 }
 

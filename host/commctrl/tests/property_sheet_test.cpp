@@ -320,6 +320,33 @@ TEST_F(HostPropertySheet, PopUpPagesMoveWithTheirSheetAndAResizedSheetLaysThemOu
     EXPECT_EQ(PropertySheetW(&h), 0);
 }
 
+// Pages made from pop-up templates are the sheet's children from the
+// start: going from one to the next leaves the sheet the active window, its
+// caption drawn active.
+TEST_F(HostPropertySheet, PopUpPagesLeaveTheSheetActiveFromPageToPage) {
+    host_testing::DialogTemplateWriter writer(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 150, 100,
+                                              u"Pop-up page");
+    writer.Add(u"BUTTON", u"Choose", 100, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 4, 4, 60, 10);
+    host_testing::DialogTemplate popup(writer);
+    PROPSHEETPAGEW first = Page(library_, 0, "one", PSP_DLGINDIRECT),
+                   second = Page(library_, 0, "two", PSP_DLGINDIRECT);
+    first.pResource = second.pResource = popup.get();
+    pages_ = {first, second};
+    host_testing::DialogScript script;
+    script.OnDialog(u"Setup", [](HWND sheet) {
+        EXPECT_EQ(GetActiveWindow(), sheet);
+        ASSERT_TRUE(PressSheetButton(sheet, SheetButton::kNext));
+        HWND shown = CurrentPage(sheet);
+        EXPECT_EQ(GetParent(shown), sheet);
+        EXPECT_EQ(GetWindowLongW(shown, GWL_STYLE) & WS_POPUP, 0);
+        EXPECT_EQ(GetActiveWindow(), sheet);
+        EXPECT_EQ(GetForegroundWindow(), sheet);
+        PressSheetButton(sheet, SheetButton::kCancel);
+    });
+    PROPSHEETHEADERW h = Header(PSH_WIZARD, u"Setup");
+    EXPECT_EQ(PropertySheetW(&h), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -271,6 +271,22 @@ TEST(HostControlPaint, ADropDownListIsItsFieldUntilDropped) {
     EXPECT_EQ(dropped.bottom - dropped.top, closed.bottom - closed.top);
 }
 
+// A combo box's scroll-bar style is for its list: the field shows no bar
+// beside its arrow.
+TEST(HostControlPaint, AComboBoxWithAScrollBarStyleShowsItsFieldAlone) {
+    DialogRig plain(OneControl(u"COMBOBOX", CBS_DROPDOWNLIST, u"", 60));
+    DialogRig scrolled(OneControl(u"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, u"", 60));
+    RECT plain_client{}, scrolled_client{};
+    GetClientRect(plain.item(kId), &plain_client);
+    GetClientRect(scrolled.item(kId), &scrolled_client);
+    EXPECT_TRUE(EqualRect(&plain_client, &scrolled_client))
+        << scrolled_client.right << "x" << scrolled_client.bottom << " beside " << plain_client.right << "x"
+        << plain_client.bottom;
+    Shot field(scrolled.item(kId));
+    EXPECT_GT(field.CountOf(RECT{field.width() - 12, 0, field.width(), field.height()}, Sys(COLOR_BTNTEXT)), 3)
+        << "the arrow at the right end";
+}
+
 // Owner-drawn buttons draw on the context they are given.
 BOOL CALLBACK OwnerProc(HWND, UINT message, WPARAM, LPARAM lParam) {
     if (message == WM_INITDIALOG) return TRUE;

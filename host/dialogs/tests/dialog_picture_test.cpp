@@ -132,9 +132,11 @@ TEST(HostDialogPictureMessageBox, ABoxIsPaintedWithItsIconTextAndButtons) {
             GetWindowRect(host_testing::FindControl(box, 0xFFFF), &text);
             RECT window{};
             GetWindowRect(box, &window);
-            // The exclamation icon's yellow disc at its centre.
-            EXPECT_EQ(picture.At((icon.left + icon.right) / 2 - window.left, (icon.top + icon.bottom) / 2 - window.top),
-                      0xF0C000u);
+            // The exclamation icon: a yellow disc with its black mark at the centre.
+            const int centre_x = (icon.left + icon.right) / 2 - window.left;
+            const int centre_y = (icon.top + icon.bottom) / 2 - window.top;
+            EXPECT_EQ(picture.At(centre_x - (icon.right - icon.left) / 4, centre_y), 0xF0C000u);
+            EXPECT_EQ(picture.At(centre_x, centre_y), 0x000000u);
             // Text in several lines: ink in the text's first and last rows of lines.
             const int line = (text.bottom - text.top);
             EXPECT_GT(line, 2 * 13 * k.dpi / 96) << "the text is wrapped";

@@ -14,6 +14,7 @@
 #include "host_testing/device.h"
 #include "host_testing/device_rig.h"
 #include "host_testing/dialog_driver.h"
+#include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
 #include "host_testing/program_hosts.h"
 #include "host_testing/screen_driver.h"
@@ -224,6 +225,9 @@ TEST_F(BeampanelSheet, EveryScreenProfileShowsThePageWhole) {
                     << "control " << id << " at " << rect.left << "," << rect.top << "-" << rect.right << ","
                     << rect.bottom << " on " << shown.left << "," << shown.top << "-" << shown.right << ","
                     << shown.bottom;
+            }
+            if (profile.dpi == 96) {
+                EXPECT_EQ(host_testing::TextsCutOff(page), std::vector<std::string>{});
             }
             EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "beampanel", "irda", profile.Name()).empty());
             EXPECT_TRUE(host_testing::PressSheetButton(sheet, SheetButton::kCancel));

@@ -82,7 +82,18 @@ void FreeMemoryContext() {
     w.hdcMem = nullptr;
 }
 
-// The background, the title in bold and the text below it.
+// Where the body text must end: above the wizard's buttons, which lie over
+// the lower part of the screen.
+int BodyBottom(HWND hwnd, int bottom) {
+    HWND hwndButton = g_wizard.hwndButtons[0];
+    if (hwndButton == nullptr || GetParent(hwndButton) != hwnd) return bottom;
+    RECT rcButton;
+    GetWindowRect(hwndButton, &rcButton);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&rcButton), 2);
+    return rcButton.top - WizardScale(5) < bottom ? rcButton.top - WizardScale(5) : bottom;
+}
+
+// The background, the title in bold and the text below it (above the buttons).
 void DrawScreen(HWND hwnd, UINT idTitle, UINT idBody) {
     Wizard& w = g_wizard;
     RECT rc;
@@ -102,16 +113,12 @@ void DrawScreen(HWND hwnd, UINT idTitle, UINT idBody) {
     GetTextMetricsW(w.hdcMem, &tm);
     SelectObject(w.hdcMem, hfontBody);
     SetTextColor(w.hdcMem, RGB(0, 0, 0));
-    // The body ends above the buttons (a short landscape screen has them
-    // close under the title): a line's gap when there is room, less when not.
-    RECT rcWizard;
-    GetWindowRect(hwnd, &rcWizard);
-    const int buttonsTop = (rcWizard.bottom - rcWizard.top) - WizardScale(81) - WizardScale(2);
     RECT rcBody = {WizardScale(5), rcMeasured.bottom + tm.tmHeight, rc.right - WizardScale(5),
-                   std::min<LONG>(rc.bottom - WizardScale(5), buttonsTop)};
+                   BodyBottom(hwnd, rc.bottom - WizardScale(5))};
+    // A short screen: the gap under the title narrows before the body runs under the buttons.
     RECT rcNeeded = rcBody;
     DrawTextW(w.hdcMem, SetupStr(idBody), -1, &rcNeeded, DT_WORDBREAK | DT_CALCRECT);
-    if (rcNeeded.bottom > rcBody.bottom) rcBody.top = rcMeasured.bottom + tm.tmInternalLeading;
+    if (rcNeeded.bottom > rcBody.bottom) rcBody.top = rcMeasured.bottom + tm.tmHeight / 4;
     DrawTextW(w.hdcMem, SetupStr(idBody), -1, &rcBody, DT_WORDBREAK);
     SelectObject(w.hdcMem, hfontOld);
     DeleteObject(hfontTitle);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host_testing/device_rig.h"
 #include "host_testing/dialog_driver.h"
+#include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
 #include "host_testing/layout_check.h"
 #include "host_testing/screen_driver.h"
@@ -77,6 +79,9 @@ TEST_F(InstallhookWizard, EveryProfileShowsEachScreen) {
             script.OnDialog(title, [&, name = std::string(name)](HWND page) {
                 EXPECT_EQ(host_testing::ControlsOutOfView(page), std::vector<std::string>{}) << name;
                 EXPECT_FALSE(host_testing::WriteWindowPicture(page, "installhook", name, profile.Name()).empty());
+                if (profile.dpi == 96) {
+                    EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << name;
+                }
                 EXPECT_TRUE(host_testing::Click(FindControl(page, IDC_WIZARD_NEXT)));
             });
         }

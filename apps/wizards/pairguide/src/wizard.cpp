@@ -105,6 +105,7 @@ void Wizard::CreateChildren() {
     RECT client;
     GetClientRect(hwnd_, &client);
     const int s = look_.scale;
+    // Flush with the right edge: its whole width inside the client area.
     scroll_ = CreateWindowW(u"SCROLLBAR", u"", WS_CHILD | SBS_VERT, client.right - kScrollWidth * s, 28 * s,
                             kScrollWidth * s, client.bottom - 35 * s - 28 * s, hwnd_,
                             reinterpret_cast<HMENU>(IDC_BODY_SCROLL), instance_, nullptr);

@@ -4,7 +4,7 @@
 // start of the stack library.
 #include <cstring>
 
-#include "favorite_changed.h"
+#include "peerview_messages.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/stand_in_windows.h"
 #include "peerstore.h"

@@ -1,5 +1,9 @@
 // Pictures of every page at each screen profile, written to
 // <build>/pictures/pairguide/<page>-<profile>.png for people to look at.
+#include <string>
+#include <vector>
+
+#include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
 #include "host_testing/layout_check.h"
 #include "host_testing/screen_driver.h"
@@ -35,6 +39,9 @@ TEST_P(PairguidePictures, EveryPage) {
             GetWindowRect(GetDlgItem(rig.hwnd(), IDC_WIZ_NEXT), &next);
             EXPECT_EQ(next.bottom - next.top, 24 * profile.dpi / 96) << page;
             EXPECT_FALSE(host_testing::WriteWindowPicture(rig.hwnd(), "pairguide", page, name).empty());
+            if (profile.dpi == 96) {
+                EXPECT_EQ(host_testing::LayoutFaults(rig.hwnd()), std::vector<std::string>{}) << page;
+            }
         };
         shoot("welcome");
         ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));

@@ -6,10 +6,12 @@
 #include "peerstore.h"
 
 namespace phoneguide_test {
+
+const BYTE kDialUpChannel = 3;
+
 namespace {
 
 constexpr DWORD kPhoneClass = 0x500204;  // telephony and object transfer; phone, cellular
-constexpr BYTE kDialUpChannel = 1;
 
 CSdpDataElementUuid* Uuid16(WORD value) { return new CSdpDataElementUuid(CUuid::FromUuid16(value)); }
 

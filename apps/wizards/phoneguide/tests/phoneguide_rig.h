@@ -30,7 +30,9 @@ struct Phone {
 extern const Phone kPhone;       // "Dweln's T39"
 extern const Phone kOtherPhone;  // "Office Phone"
 
-// Puts the phone on the scripted air: phone class, dial-up networking on channel 1.
+// The channel of the phones' dial-up networking service.
+extern const BYTE kDialUpChannel;
+// Puts the phone on the scripted air: phone class, dial-up networking on kDialUpChannel.
 void AddPhone(host_testing::StackScript& stack, const Phone& phone);
 using wizards_test::KeepLinkKey;
 // The favourite phone's address in Peerstore (empty: none).

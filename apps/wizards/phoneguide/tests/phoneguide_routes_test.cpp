@@ -1,6 +1,7 @@
 // Every route through the wizard: for each phone model, Next from page to
 // page with a phone on the scripted air that the user picks; the phone
 // becomes the favourite phone and the result page says how far it got.
+#include "host_testing/device_rig.h"
 #include "phoneguide_rig.h"
 
 namespace {
@@ -69,6 +70,12 @@ TEST_P(PhoneguideRoutes, LeadToTheResultWithThePhoneAsTheFavourite) {
     EXPECT_EQ(pages, route.pages);
     EXPECT_EQ(run.Title(), route.result);
     EXPECT_EQ(FavoritePhone(), kPhone.address);
+    // The phone port dials the favourite phone on its dial-up channel.
+    const std::u16string port = u"\\Software\\Norvane Labs\\Bluetooth\\Norvane BT Phone";
+    EXPECT_EQ(host_testing::RegistryString(HKEY_LOCAL_MACHINE, port, u"Remote Address"),
+              std::u16string(kPhone.address));
+    EXPECT_EQ(host_testing::RegistryString(HKEY_LOCAL_MACHINE, port, u"Mode"), std::u16string(u"client"));
+    EXPECT_EQ(host_testing::RegistryDword(HKEY_LOCAL_MACHINE, port, u"PORTWEAVE Channel"), kDialUpChannel);
     ASSERT_EQ(quorl->Pickers().size(), 1u);
     EXPECT_EQ(quorl->Pickers()[0].prompt, u"phone");
     EXPECT_TRUE(boxes.boxes().empty());

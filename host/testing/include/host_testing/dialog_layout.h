@@ -1,0 +1,32 @@
+// What a person checks of a window's layout at a screen profile: every
+// control lies where it can be seen.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace host_testing {
+
+// The part of `window`'s client area that shows, in screen coordinates: on
+// the screen and above the shell menu bar of the window or of a window it
+// sits on (parent or owner), which covers whatever lies under it.
+RECT ShownClientRect(HWND window);
+
+// One line for each visible child control of `window` that does not lie
+// whole inside ShownClientRect(window), naming its id, text and rectangles;
+// empty when every control is in sight.
+std::vector<std::string> ControlsOutOfSight(HWND window);
+
+// One line for each visible text static (left, centred or right-aligned,
+// wrapped) whose text in its own font needs more lines than the control is
+// tall, and each check box or radio button whose text runs past its right
+// end; empty when every text shows whole.
+std::vector<std::string> TextsCutOff(HWND window);
+
+// What a person would see wrong in the window's layout: the lines of
+// ControlsOutOfSight, then those of TextsCutOff.
+std::vector<std::string> LayoutFaults(HWND window);
+
+}  // namespace host_testing
