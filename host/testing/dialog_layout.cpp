@@ -94,6 +94,41 @@ std::string Describe(HWND control) {
     return "control " + std::to_string(GetDlgCtrlID(control)) + " \"" + Narrow(ControlText(control)) + "\"";
 }
 
+bool HasOwnScrollBar(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VSCROLL) != 0; }
+
+void CollectOutOfSight(HWND parent, const RECT& shown, std::vector<std::string>* out);
+
+// `why` for each visible control of `window` that lies outside `shown` and
+// that `fails` picks out by its rectangle.
+template <typename Fails>
+void CollectOutside(HWND window, const RECT& shown, const char* why, Fails fails, std::vector<std::string>* out) {
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT rect{}, inside{};
+        GetWindowRect(child, &rect);
+        if (IsRectEmpty(&rect)) continue;
+        IntersectRect(&inside, &rect, &shown);
+        if (!EqualRect(&inside, &rect) && fails(rect))
+            out->push_back(Describe(child) + " at " + RectText(rect) + " outside " + RectText(shown) + why);
+    }
+}
+
+// A window that scrolls with a bar of its own: looked at scrolled to its top
+// (nothing may stick out above or to a side) and to its bottom (nothing may
+// stick out below); the bar is put back where it was.
+void CollectOutOfReach(HWND window, const RECT& shown, std::vector<std::string>* out) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+    const int was = GetScrollInfo(window, SB_VERT, &info) ? info.nPos : 0;
+    SendMessageW(window, WM_VSCROLL, SB_TOP, 0);
+    CollectOutside(
+        window, shown, " (scrolled to the top)",
+        [&](const RECT& r) { return r.top < shown.top || r.left < shown.left || r.right > shown.right; }, out);
+    SendMessageW(window, WM_VSCROLL, SB_BOTTOM, 0);
+    CollectOutside(
+        window, shown, " (scrolled to the bottom)", [&](const RECT& r) { return r.bottom > shown.bottom; }, out);
+    SendMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, was), 0);
+}
+
 void CollectOutOfSight(HWND parent, const RECT& shown, std::vector<std::string>* out) {
     for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         if (!IsWindowVisible(child)) continue;
@@ -107,7 +142,11 @@ void CollectOutOfSight(HWND parent, const RECT& shown, std::vector<std::string>*
             MapWindowPoints(child, nullptr, reinterpret_cast<POINT*>(&client), 2);
             RECT inner{};
             IntersectRect(&inner, &client, &shown);
-            CollectOutOfSight(child, inner, out);
+            if (HasOwnScrollBar(child)) {
+                CollectOutOfReach(child, inner, out);
+            } else {
+                CollectOutOfSight(child, inner, out);
+            }
             continue;
         }
         if (!EqualRect(&inside, &rect))
@@ -132,7 +171,11 @@ RECT ShownClientRect(HWND window) {
 
 std::vector<std::string> ControlsOutOfSight(HWND window) {
     std::vector<std::string> out;
-    CollectOutOfSight(window, ShownClientRect(window), &out);
+    if (HasOwnScrollBar(window)) {
+        CollectOutOfReach(window, ShownClientRect(window), &out);
+    } else {
+        CollectOutOfSight(window, ShownClientRect(window), &out);
+    }
     return out;
 }
 

@@ -15,7 +15,6 @@
 #include <host_testing/dialog_layout.h>
 #include <host_testing/dialog_driver.h>
 #include <host_testing/gdi.h>
-#include <host_testing/layout_check.h>
 #include <host_testing/quorl_script.h>
 #include <host_testing/screen_driver.h>
 #include <host_testing/window_driver.h>
@@ -48,7 +47,7 @@ void PictureStatus(HWND window, UINT start, const WCHAR* title, const std::strin
     PostMessageW(window, start, 0, 0);
     HWND dialog = WaitForStatusDialog(title);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(host_testing::ControlsOutOfView(dialog), std::vector<std::string>{}) << name;
+    EXPECT_EQ(host_testing::ControlsOutOfSight(dialog), std::vector<std::string>{}) << name;
     EXPECT_TRUE(Picture(dialog, name, profile));
     ASSERT_TRUE(host_testing::Click(host_testing::FindControl(dialog, IDCANCEL)));
     ASSERT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(dialog); }));
@@ -92,7 +91,7 @@ TEST(CatchboxPictures, TheWindowAndItsDialogsAtEachScreenProfile) {
         HWND about = nullptr;
         ASSERT_TRUE(
             host_testing::WaitUntil([&] { return (about = FindWindowW(nullptr, u"About Catchbox")) != nullptr; }));
-        EXPECT_EQ(host_testing::ControlsOutOfView(about), std::vector<std::string>{});
+        EXPECT_EQ(host_testing::ControlsOutOfSight(about), std::vector<std::string>{});
         EXPECT_TRUE(Picture(about, "about", profile));
         PostMessageW(about, WM_COMMAND, IDOK, 0);
         ASSERT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(about); }));
@@ -104,7 +103,7 @@ TEST(CatchboxPictures, TheWindowAndItsDialogsAtEachScreenProfile) {
             card = FindWindowW(nullptr, u"  My Business Card");
             return card != nullptr && IsWindowVisible(card);
         }));
-        EXPECT_EQ(host_testing::ControlsOutOfView(card), std::vector<std::string>{});
+        EXPECT_EQ(host_testing::ControlsOutOfSight(card), std::vector<std::string>{});
         EXPECT_TRUE(Picture(card, "bizcard", profile));
         PostMessageW(card, WM_COMMAND, IDCANCEL, 0);
         ASSERT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(card); }));

@@ -18,7 +18,6 @@
 #include <host_testing/dialog_driver.h>
 #include <host_testing/dialog_layout.h>
 #include <host_testing/gdi.h>
-#include <host_testing/layout_check.h>
 #include <host_testing/quorl_script.h>
 #include <host_testing/screen_driver.h>
 #include <host_testing/window_driver.h>
@@ -707,11 +706,8 @@ TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
         Command(IDM_FS_ABOUT);
         HWND about = host_testing::RunUntilDialog(u"About Farshelf");
         ASSERT_NE(about, nullptr);
-        EXPECT_EQ(host_testing::ControlsOutOfView(about), std::vector<std::string>{});
         EXPECT_FALSE(host_testing::WriteWindowPicture(about, "farshelf", "about", k.name).empty());
-        if (k.dpi == 96) {
-            EXPECT_EQ(host_testing::LayoutFaults(about), std::vector<std::string>{});
-        }
+        EXPECT_EQ(host_testing::LayoutFaults(about), std::vector<std::string>{});
         host_testing::Click(host_testing::FindControl(about, IDOK));
         host_testing::RunUntilDialogEnds(about);
         Exit();

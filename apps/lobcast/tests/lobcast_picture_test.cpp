@@ -22,10 +22,9 @@ struct Profile {
     int width, height, dpi;
 };
 
-// Every control in sight and every text whole (checked at 96 dots per inch).
+// Every control in sight and every text whole, at every resolution.
 void ExpectWhole(HWND dialog, int dpi) {
-    if (dpi != 96) return;
-    EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{});
+    EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{}) << "at " << dpi << " dots per inch";
 }
 
 TEST(LobcastPictures, BothDialogsAtEachScreenProfile) {

@@ -8,7 +8,6 @@
 #include "host_testing/dialog_driver.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
-#include "host_testing/layout_check.h"
 #include "host_testing/screen_driver.h"
 #include "peerview_test_support.h"
 
@@ -28,11 +27,10 @@ void CacheService(const std::u16string& class_key, const std::u16string& instanc
 
 using PeerviewSheetPictures = PeerviewTest;
 
-// Every control of a page lies where it shows (checked at 96 dots per inch).
+// Every control of a page lies where it shows, or where its scroll bar brings
+// it, and every text shows whole, at every resolution.
 void ExpectInSight(HWND page, int dpi) {
-    if (dpi == 96) {
-        EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{});
-    }
+    EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << "at " << dpi << " dots per inch";
 }
 
 TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
@@ -57,13 +55,13 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
         {
             host_testing::DialogScript driver;
             driver.OnDialog(u"Bluetooth Devices", [&](HWND sheet) {
-                EXPECT_EQ(host_testing::ControlsOutOfReach(host_testing::CurrentPage(sheet)),
+                EXPECT_EQ(host_testing::ControlsOutOfSight(host_testing::CurrentPage(sheet)),
                           std::vector<std::string>{});
                 EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "properties", name).empty());
                 ExpectInSight(host_testing::CurrentPage(sheet), profile.dpi);
                 EXPECT_TRUE(host_testing::TapTab(host_testing::SheetTabs(sheet), 1));
                 UpdateWindow(host_testing::CurrentPage(sheet));
-                EXPECT_EQ(host_testing::ControlsOutOfReach(host_testing::CurrentPage(sheet)),
+                EXPECT_EQ(host_testing::ControlsOutOfSight(host_testing::CurrentPage(sheet)),
                           std::vector<std::string>{});
                 EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "services", name).empty());
                 ExpectInSight(host_testing::CurrentPage(sheet), profile.dpi);
@@ -75,7 +73,7 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
         {
             host_testing::DialogScript driver;
             driver.OnDialog(u"Bluetooth Devices", [&](HWND sheet) {
-                EXPECT_EQ(host_testing::ControlsOutOfReach(host_testing::CurrentPage(sheet)),
+                EXPECT_EQ(host_testing::ControlsOutOfSight(host_testing::CurrentPage(sheet)),
                           std::vector<std::string>{});
                 EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "favorites", name).empty());
                 ExpectInSight(host_testing::CurrentPage(sheet), profile.dpi);

@@ -163,9 +163,7 @@ TEST_F(PeerviewWizard, PicturesOfEveryPageAtEachScreenProfile) {
         auto picture = [&](HWND page, const char* which) {
             EXPECT_FALSE(
                 host_testing::WriteWindowPicture(page, "peerview", std::string("wizard-") + which, name).empty());
-            if (profile.dpi == 96) {
-                EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << which;
-            }
+            EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << which;
         };
         HWND intro = OpenWizard();
         picture(intro, "intro");

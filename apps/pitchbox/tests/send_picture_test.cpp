@@ -33,9 +33,7 @@ TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
             host_testing::PumpUntilIdle();  // painted, with the connect under way
             GetWindowRect(dialog, &frame);
             picture = host_testing::WriteWindowPicture(dialog, "pitchbox", "send", ProfileName(profile));
-            if (profile.dpi == 96) {
-                EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{});
-            }
+            EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{});
         });
         Send({oid});
         EXPECT_FALSE(picture.empty());

@@ -209,15 +209,13 @@ TEST_F(BeampanelSheet, EveryScreenProfileShowsThePageWhole) {
         host_testing::DialogScript script;
         script.OnDialog(kSheet, [&](HWND sheet) {
             HWND page = host_testing::CurrentPage(sheet);
-            // Every control lies on the page and on the screen. Above 96
-            // dots per inch the framework keeps the template's own dialog
-            // units, which may run past a square screen's bottom.
+            // Every control lies on the page and on the screen, at every
+            // resolution (the page scrolls where it would not).
             RECT screen_rect{0, 0, profile.width, profile.height}, page_rect{}, shown{};
             GetClientRect(page, &page_rect);
             MapWindowPoints(page, nullptr, reinterpret_cast<POINT*>(&page_rect), 2);
             IntersectRect(&shown, &page_rect, &screen_rect);
             for (int id : {IDC_NOTE, IDC_ENABLE, IDC_DISABLE, IDC_STATE}) {
-                if (profile.dpi != 96) break;
                 RECT rect{}, inside{};
                 GetWindowRect(FindControl(page, id), &rect);
                 IntersectRect(&inside, &rect, &shown);
@@ -226,9 +224,7 @@ TEST_F(BeampanelSheet, EveryScreenProfileShowsThePageWhole) {
                     << rect.bottom << " on " << shown.left << "," << shown.top << "-" << shown.right << ","
                     << shown.bottom;
             }
-            if (profile.dpi == 96) {
-                EXPECT_EQ(host_testing::TextsCutOff(page), std::vector<std::string>{});
-            }
+            EXPECT_EQ(host_testing::TextsCutOff(page), std::vector<std::string>{});
             EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "beampanel", "irda", profile.Name()).empty());
             EXPECT_TRUE(host_testing::PressSheetButton(sheet, SheetButton::kCancel));
         });

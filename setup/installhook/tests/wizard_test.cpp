@@ -10,7 +10,6 @@
 #include "host_testing/dialog_driver.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
-#include "host_testing/layout_check.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
 #include "installhook_ids.h"
@@ -77,18 +76,15 @@ TEST_F(InstallhookWizard, EveryProfileShowsEachScreen) {
         host_testing::DialogScript script;
         for (const auto& [title, name] : {std::pair{kNamePage, "name"}, {kIrdaPage, "irda"}, {kPortsPage, "ports"}}) {
             script.OnDialog(title, [&, name = std::string(name)](HWND page) {
-                EXPECT_EQ(host_testing::ControlsOutOfView(page), std::vector<std::string>{}) << name;
                 EXPECT_FALSE(host_testing::WriteWindowPicture(page, "installhook", name, profile.Name()).empty());
-                if (profile.dpi == 96) {
-                    EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << name;
-                }
+                EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << name;
                 EXPECT_TRUE(host_testing::Click(FindControl(page, IDC_WIZARD_NEXT)));
             });
         }
         InstallerRun run(true);
         HWND wizard = run.WaitForWizard();
         ASSERT_NE(wizard, nullptr);
-        EXPECT_EQ(host_testing::ControlsOutOfView(wizard), std::vector<std::string>{});
+        EXPECT_EQ(host_testing::ControlsOutOfSight(wizard), std::vector<std::string>{});
         EXPECT_FALSE(host_testing::WriteWindowPicture(wizard, "installhook", "welcome", profile.Name()).empty());
         EXPECT_TRUE(PressWizardButton(wizard, IDC_WIZARD_NEXT));
         ASSERT_TRUE(WaitForFinishScreen(wizard));

@@ -13,7 +13,7 @@
 #include "host_testing/device.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
-#include "host_testing/layout_check.h"
+#include "host_testing/dialog_layout.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/shell_driver.h"
 #include "host_testing/window_driver.h"
@@ -52,7 +52,7 @@ DWORD RunSample(const char16_t* command_line) { return framework_test::RunProgra
 // at every resolution: the framework's frames grow with the screen's dots per inch
 // as the templates' dialog units do.
 void ExpectControlsOnScreen(HWND dialog) {
-    EXPECT_EQ(host_testing::ControlsOutOfView(dialog), std::vector<std::string>{});
+    EXPECT_EQ(host_testing::ControlsOutOfSight(dialog), std::vector<std::string>{});
 }
 
 class FrameworkSample : public ::testing::Test {

@@ -5,7 +5,6 @@
 
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
-#include "host_testing/layout_check.h"
 #include "host_testing/screen_driver.h"
 #include "wizard_rig.h"
 
@@ -33,15 +32,13 @@ TEST_P(PairguidePictures, EveryPage) {
         rig.stack().AddDevice(0x000002, 0x48, 0x00AE, u"Bonded Serial", 0x000500, {1});
         rig.Start(u"3 \\windows\\PWG.txt");
         auto shoot = [&](const char* page) {
-            EXPECT_EQ(host_testing::ControlsOutOfView(rig.hwnd()), std::vector<std::string>{}) << page;
+            EXPECT_EQ(host_testing::ControlsOutOfSight(rig.hwnd()), std::vector<std::string>{}) << page;
             // The buttons grow with the screen's resolution, as the pages' text does.
             RECT next{};
             GetWindowRect(GetDlgItem(rig.hwnd(), IDC_WIZ_NEXT), &next);
             EXPECT_EQ(next.bottom - next.top, 24 * profile.dpi / 96) << page;
             EXPECT_FALSE(host_testing::WriteWindowPicture(rig.hwnd(), "pairguide", page, name).empty());
-            if (profile.dpi == 96) {
-                EXPECT_EQ(host_testing::LayoutFaults(rig.hwnd()), std::vector<std::string>{}) << page;
-            }
+            EXPECT_EQ(host_testing::LayoutFaults(rig.hwnd()), std::vector<std::string>{}) << page;
         };
         shoot("welcome");
         ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));

@@ -1,7 +1,7 @@
 // Pictures of every page at each screen profile, written to
 // <build>/pictures/phoneguide/<page>-<profile>.png for people to look at.
 #include "host_testing/gdi.h"
-#include "host_testing/layout_check.h"
+#include "host_testing/dialog_layout.h"
 #include "host_testing/screen_driver.h"
 #include "phoneguide_rig.h"
 
@@ -30,8 +30,8 @@ TEST_P(PhoneguidePictures, EveryPage) {
     auto shoot = [&](const char* page) {
         // The sheet's buttons are in view and the page's controls within reach
         // (a page laid out for portrait scrolls in landscape).
-        EXPECT_EQ(host_testing::ControlsOutOfView(run.sheet()), std::vector<std::string>{}) << page;
-        EXPECT_EQ(host_testing::ControlsOutOfReach(run.page()), std::vector<std::string>{}) << page;
+        EXPECT_EQ(host_testing::ControlsOutOfSight(run.sheet()), std::vector<std::string>{}) << page;
+        EXPECT_EQ(host_testing::ControlsOutOfSight(run.page()), std::vector<std::string>{}) << page;
         EXPECT_FALSE(host_testing::WriteWindowPicture(run.sheet(), "phoneguide", page, name).empty()) << page;
     };
     auto go = [&](bool next, int page) {

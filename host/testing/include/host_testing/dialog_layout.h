@@ -16,7 +16,10 @@ RECT ShownClientRect(HWND window);
 
 // One line for each visible child control of `window` that does not lie
 // whole inside ShownClientRect(window), naming its id, text and rectangles;
-// empty when every control is in sight.
+// empty when every control is in sight. A window or page that scrolls with a
+// vertical bar of its own (a page laid out for a taller screen) is looked at
+// scrolled to its top and to its bottom: a control its bar brings into
+// sight counts as in sight.
 std::vector<std::string> ControlsOutOfSight(HWND window);
 
 // One line for each visible text static (left, centred or right-aligned,
