@@ -158,6 +158,8 @@ INT_PTR RunWorkingFor(WORD code, const WCHAR* name);
 // Working dialog, owned by `owner` (null once the main window is on its way
 // out and can own nothing more). Nothing when not connected.
 void EndSession(HWND owner);
+// TRUE while that dialog runs: the program is on its way out already.
+BOOL SessionEnding();
 BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void BrowserConnect(const ObexTpTarget* target);
 void BrowserList(DWORD connectionId);

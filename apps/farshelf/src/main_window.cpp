@@ -109,7 +109,11 @@ void Disconnect() { RunWorking(FS_REQ_DISCONNECT); }
 
 // Exit and a closed window alike: the session ends while the window still
 // stands to own its Working dialog, then the window goes.
+// A second close while the goodbye runs changes nothing: it would start a
+// disconnect of its own, which the running one refuses, and drop the link
+// before the peer answered.
 void EndProgram(HWND window) {
+    if (SessionEnding()) return;
     EndSession(window);
     DestroyWindow(window);
 }

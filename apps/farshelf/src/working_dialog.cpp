@@ -20,6 +20,7 @@ constexpr int kLogHeight = 104;
 constexpr UINT_PTR kDisconnectTimer = 1;
 constexpr UINT kDisconnectWaitMs = 5000;
 BOOL g_linkDropped = FALSE;
+BOOL g_sessionEnding = FALSE;  // the goodbye's dialog runs
 
 void StartDisconnect() {
     g_linkDropped = FALSE;
@@ -219,10 +220,14 @@ BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 INT_PTR RunWorking(WORD code, const ObexTpTarget* target) { return RunWorkingOwnedBy(g_fs.main, code, target); }
 
 void EndSession(HWND owner) {
-    if (!g_fs.connected) return;
+    if (!g_fs.connected || g_sessionEnding) return;
+    g_sessionEnding = TRUE;
     RunWorkingOwnedBy(owner, FS_REQ_DISCONNECT, nullptr);
+    g_sessionEnding = FALSE;
     g_fs.connected = FALSE;
 }
+
+BOOL SessionEnding() { return g_sessionEnding; }
 
 INT_PTR RunWorkingFor(WORD code, const WCHAR* name) {
     wcsncpy(g_fs.requestName, name, FS_PATH_UNITS - 1);

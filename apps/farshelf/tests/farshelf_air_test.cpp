@@ -633,6 +633,25 @@ TEST_F(FarshelfAir, ExitWithASilentPeerEndsInBoundedTime) {
     EXPECT_TRUE(far->WaitForLine("Server: Transport Connection has been disconnected.")) << far->Output();
 }
 
+// The window closed again while the goodbye waits for the far handheld's
+// answer (a user, or the system closing the program's windows): the goodbye
+// goes on, bounded as before, rather than dropping the link at once.
+TEST_F(FarshelfAir, CloseDuringTheExitsDisconnectWaitsForTheAnswer) {
+    StartFar();
+    StartFarshelf({});  // connected and listed
+    host_testing::ManualClock clock;
+    far->Pause();
+    Command(kCommandExit);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return !Idle(); }));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    auto ended = [&] { return WaitForSingleObject(program.process, 0) == WAIT_OBJECT_0; };
+    EXPECT_FALSE(host_testing::WaitUntil(ended, std::chrono::milliseconds(300)));  // still waiting for the answer
+    far->Resume();
+    ASSERT_TRUE(host_testing::WaitUntil(ended)) << Describe();
+    EXPECT_TRUE(far->WaitForLine("Server: Disconnect operation complete.")) << far->Output();
+    EXPECT_TRUE(far->WaitForLine("Server: Transport Connection has been disconnected.")) << far->Output();
+}
+
 TEST_F(FarshelfAir, AboutBoxListsTheModuleVersions) {
     StartFar();
     StartFarshelf({});

@@ -68,6 +68,13 @@ void RemoveRecord(ObexAppRecord* record) {
     record->links.next = record->links.prev = nullptr;
 }
 
+void ForgetRecords() {
+    for (RecordList* list : {&g_clients, &g_servers}) {
+        list->head.next = list->head.prev = &list->head;
+        list->cursor = &list->head;
+    }
+}
+
 ObexAppRecord* OtherRecord(RecordKind kind, const ObexAppRecord* except) {
     RecordList& list = ListOf(kind);
     for (ObexListLinks* l = list.head.next; l != &list.head; l = l->next)

@@ -19,6 +19,8 @@ bool IsRegisteredAnywhere(const ObexAppRecord* record);
 // routine and the parser reset for its role.
 void RegisterRecord(RecordKind kind, ObexAppRecord* record, ObexEventCallback callback, ObexNotifyRoutine dispatch);
 void RemoveRecord(ObexAppRecord* record);
+// Both lists empty again, the records left as they are (the library unloads).
+void ForgetRecords();
 // A registered record of the kind other than `except`, or null.
 ObexAppRecord* OtherRecord(RecordKind kind, const ObexAppRecord* except);
 

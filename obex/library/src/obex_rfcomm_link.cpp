@@ -36,6 +36,8 @@ constexpr UINT kRebuildDelayMs = 500;
 constexpr DWORD kEventThreadWaitMs = 1000;
 // A release or close that the stack refused: a pause, then the question beep.
 constexpr DWORD kErrorSignalPauseMs = 250;
+// The links one stack handle can carry: the client's and the server's.
+constexpr int kLinksPerHandle = 2;
 
 constexpr WPARAM kClientParam = 1;
 constexpr WPARAM kServerParam = 0;
@@ -98,7 +100,7 @@ class LinkLayer final : public ObexFsmLink {
 public:
     HANDLE abort = nullptr;
     IRfc* rfc = nullptr;
-    bool registered = false;
+    std::atomic<bool> registered{false};  // the worker reads it to send
     DWORD handle = 0;
     BYTE channel = 0;
     OBEX_FSM* machine = nullptr;
@@ -122,15 +124,22 @@ public:
         MessageBeep(MB_ICONQUESTION);
     }
 
-    // Ends the threads and lets go of the stack. A thread that does not end
-    // in time is never killed: the layer is then left to it, unfreed.
+    // Ends the threads and lets go of the stack. The links still open are
+    // closed and the stack handle goes in any case, so a peer sees its link
+    // end even when a release still waited in the machine's queue (stopping
+    // discards it) or a thread is stuck. A thread that does not end in time
+    // is never killed: the layer is then left to it, unfreed (the interface
+    // stays, so its calls find the handle gone).
     void Close() {
         if (abort) SetEvent(abort);
         bool ended = !eventThread || WaitForSingleObject(eventThread, kEventThreadWaitMs) == WAIT_OBJECT_0;
         if (ended && machine) ended = machine->Stop();
+        if (registered.exchange(false)) {
+            CloseOpenLinks();
+            rfc->Close(handle);
+        }
         if (!ended) return;
         if (eventThread) CloseHandle(eventThread);
-        if (registered) rfc->Close(handle);
         if (rfc) ReleaseRfcInterface(rfc);
         if (machine) machine->Destroy();
         if (abort) CloseHandle(abort);
@@ -140,6 +149,16 @@ public:
     static DWORD WINAPI EventThread(LPVOID parameter);
 
 private:
+    // A close goes out after whatever the link still carries, where the
+    // handle's end alone would cut it off: the peer gets the last frame
+    // sent (a DISCONNECT) before it sees the link end. One close per link
+    // (the client's and the server's), until the stack has none left.
+    void CloseOpenLinks() {
+        for (int link = 0; link < kLinksPerHandle; ++link) {
+            CRfcCloseRequest close;
+            if (rfc->Send(handle, &close) != 0) break;
+        }
+    }
     void Post(UINT message, ObexFsmRole role) {
         Side& side = SideOf(role);
         const HWND window = g_window;
@@ -313,6 +332,17 @@ void TearDownTransport() {
         DrainWindowMessages(window);
         if (IsWindow(window)) DestroyWindow(window);
         UnregisterClassW(kWindowClass, nullptr);
+    }
+}
+
+// The library unloads: nothing of the transport, its sides or the records
+// is kept for the next load.
+void ForgetSides() {
+    for (Side* side : {&g_client, &g_server}) {
+        side->state = kSideNotSetUp;
+        side->records = 0;
+        side->record = nullptr;
+        side->block = nullptr;
     }
 }
 
@@ -624,6 +654,16 @@ constexpr TransportProvider kRfcommProvider = {ClientInit, ServerInit, ClientDei
 const TransportProvider& RfcommProvider() { return kRfcommProvider; }
 
 HWND TransportWindow() { return g_window; }
+
+void UnloadTransport() {
+    TearDownTransport();
+    DropDeferredData();
+    ReceivedQueue().Clear();
+    g_framesInFlight = 0;
+    ForgetSides();
+    ForgetRecords();
+    TxReset();
+}
 
 bool HandOverReceivedData(HWND window, WPARAM side, std::unique_ptr<CRfcData> data) {
     ReceivedQueue().Add(side, std::move(data));

@@ -30,6 +30,13 @@ const TransportProvider& RfcommProvider();
 // The hidden window while the transport is set up, else null.
 HWND TransportWindow();
 
+// The library unloads (its last program ended, perhaps with a record it
+// could not deinitialise: an operation running, the link up): the stack
+// handle is closed, so the peer sees any link end whatever waited in the
+// machine, and the transport, its sides, the records and the transmit
+// buffer start afresh for the next load. On any thread.
+void UnloadTransport();
+
 // Bytes the peer sent on a side (wParam 1 client, 0 server), handed to the
 // window's thread: they wait, owned, until the window takes them at its
 // next WM_OBEX_DATA_RECEIVED (posted here). A message that is never handled

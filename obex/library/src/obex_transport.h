@@ -45,6 +45,8 @@ constexpr WORD kMinFrameSize = 23;
 BYTE* TxTake();                      // null when the buffer is out
 void TxRelease(const BYTE* buffer);  // ignores anything but the one buffer
 bool TxIsFree();
+// Free again whatever took it (the library unloads; its owner is gone).
+void TxReset();
 
 // Transport side set-up, provided by the link layer.
 struct TransportProvider {

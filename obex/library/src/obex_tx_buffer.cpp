@@ -23,6 +23,8 @@ void TxRelease(const BYTE* buffer) {
 
 bool TxIsFree() { return g_txFree; }
 
+void TxReset() { g_txFree = true; }
+
 }  // namespace obex
 
 void ObexTransmitComplete(ObexAppRecord* record, BYTE* buffer) {

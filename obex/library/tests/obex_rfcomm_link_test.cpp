@@ -493,6 +493,31 @@ TEST_F(ObexRfcommLink, DataAfterTheWindowThreadEndedIsFreedAndTheLinkReleased) {
     EXPECT_EQ(OBEX_ClientDeinit(leaving.record.get()), OBRES_SUCCESS);
 }
 
+// A program that ends in the middle of its DISCONNECT: the record refuses
+// to deinitialise, and nothing would release the link. The library's unload
+// closes the link (after the DISCONNECT, which a dropped handle alone could
+// cut off) and the stack handle, so the peer sees the link end; the next
+// load starts afresh.
+TEST_F(ObexRfcommLink, UnloadWithARequestRunningClosesThePeersLink) {
+    ConnectClient();
+    ASSERT_EQ(OBEX_ClientSendRequest(client.get(), OBOP_DISCONNECT, nullptr, 0), OBRES_PENDING);
+    ASSERT_EQ(OBEX_ClientDeinit(client.get()), OBRES_STATUS_BUSY);
+    obex::UnloadTransport();
+    const std::vector<stack_control::CallRecord> sends = stack.CallsTo("IRfc::Send");
+    EXPECT_EQ(std::count_if(sends.begin(), sends.end(),
+                            [](const stack_control::CallRecord& send) {
+                                return send.args.size() >= 2 && send.args[1] == RFC_SERVICE_CLOSE && send.result == 0;
+                            }),
+              1);
+    EXPECT_TRUE(
+        host_testing::WaitUntil([&] { return !stack->RemoteChannelOpen(kPeerLap, kPeerUap, kPeerNap, kPeerChannel); }));
+    EXPECT_EQ(stack->RfcHandleForChannel(obex::ListeningChannel()), 0u);
+    EXPECT_EQ(obex::TransportWindow(), nullptr);
+    EXPECT_FALSE(obex::IsRegisteredAnywhere(client.get()));
+    EXPECT_TRUE(obex::TxIsFree());
+    ConnectClient();  // loaded again: a session as the first
+}
+
 TEST_F(ObexRfcommLink, ClientDeinitDuringATransferIsRefusedAndTheTransferGoesOn) {
     ConnectClient();
     TestObject object{Pattern(10)};
