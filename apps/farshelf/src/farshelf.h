@@ -160,6 +160,8 @@ INT_PTR RunWorkingFor(WORD code, const WCHAR* name);
 void EndSession(HWND owner);
 // TRUE while that dialog runs: the program is on its way out already.
 BOOL SessionEnding();
+// The program ends once the Working dialog that runs now has ended.
+void DeferExit();
 BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void BrowserConnect(const ObexTpTarget* target);
 void BrowserList(DWORD connectionId);

@@ -111,9 +111,15 @@ void Disconnect() { RunWorking(FS_REQ_DISCONNECT); }
 // stands to own its Working dialog, then the window goes.
 // A second close while the goodbye runs changes nothing: it would start a
 // disconnect of its own, which the running one refuses, and drop the link
-// before the peer answered.
+// before the peer answered. A close while another operation runs (its
+// Working dialog is modal, so the close came from outside) waits for the
+// operation's end, for the same reason.
 void EndProgram(HWND window) {
     if (SessionEnding()) return;
+    if (g_fs.working != nullptr) {
+        DeferExit();
+        return;
+    }
     EndSession(window);
     DestroyWindow(window);
 }

@@ -21,6 +21,7 @@ constexpr UINT_PTR kDisconnectTimer = 1;
 constexpr UINT kDisconnectWaitMs = 5000;
 BOOL g_linkDropped = FALSE;
 BOOL g_sessionEnding = FALSE;  // the goodbye's dialog runs
+BOOL g_exitDeferred = FALSE;   // a close came while another dialog ran
 
 void StartDisconnect() {
     g_linkDropped = FALSE;
@@ -160,6 +161,12 @@ INT_PTR RunWorkingOwnedBy(HWND owner, WORD code, const ObexTpTarget* target) {
     const INT_PTR result = DialogBoxParamW(g_fs.instance, MAKEINTRESOURCEW(IDD_FS_WORKING), owner, WorkingDlgProc,
                                            reinterpret_cast<LPARAM>(request));
     LocalFree(request);
+    // The close that came meanwhile goes round again, now that this
+    // operation is over (another dialog of a loop defers it once more).
+    if (g_exitDeferred && g_fs.main != nullptr) {
+        g_exitDeferred = FALSE;
+        PostMessageW(g_fs.main, WM_CLOSE, 0, 0);
+    }
     return result;
 }
 
@@ -228,6 +235,8 @@ void EndSession(HWND owner) {
 }
 
 BOOL SessionEnding() { return g_sessionEnding; }
+
+void DeferExit() { g_exitDeferred = TRUE; }
 
 INT_PTR RunWorkingFor(WORD code, const WCHAR* name) {
     wcsncpy(g_fs.requestName, name, FS_PATH_UNITS - 1);

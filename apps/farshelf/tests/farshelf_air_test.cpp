@@ -620,7 +620,8 @@ INSTANTIATE_TEST_SUITE_P(ExitCommandAndClose, FarshelfAirExit, ::testing::Values
 TEST_F(FarshelfAir, ExitWithASilentPeerEndsInBoundedTime) {
     StartFar();
     WriteFile(Shared() / "a.txt", obapp_test::Text("alpha"));
-    StartFarshelf({u"a.txt"});  // connected and listed
+    StartFarshelf({u"a.txt"});                   // connected and listed
+    ASSERT_TRUE(host_testing::WaitUntil(Idle));  // the listing's dialog has gone
     host_testing::ManualClock clock;
     far->Pause();
     Command(kCommandExit);
@@ -638,7 +639,9 @@ TEST_F(FarshelfAir, ExitWithASilentPeerEndsInBoundedTime) {
 // goes on, bounded as before, rather than dropping the link at once.
 TEST_F(FarshelfAir, CloseDuringTheExitsDisconnectWaitsForTheAnswer) {
     StartFar();
-    StartFarshelf({});  // connected and listed
+    WriteFile(Shared() / "a.txt", obapp_test::Text("alpha"));
+    StartFarshelf({u"a.txt"});                   // connected and listed
+    ASSERT_TRUE(host_testing::WaitUntil(Idle));  // the listing's dialog has gone
     host_testing::ManualClock clock;
     far->Pause();
     Command(kCommandExit);
@@ -649,6 +652,26 @@ TEST_F(FarshelfAir, CloseDuringTheExitsDisconnectWaitsForTheAnswer) {
     far->Resume();
     ASSERT_TRUE(host_testing::WaitUntil(ended)) << Describe();
     EXPECT_TRUE(far->WaitForLine("Server: Disconnect operation complete.")) << far->Output();
+    EXPECT_TRUE(far->WaitForLine("Server: Transport Connection has been disconnected.")) << far->Output();
+}
+
+// The window closed while another operation runs (a listing the far
+// handheld has not answered yet): the operation ends first, then the
+// program says goodbye with a DISCONNECT, as on any other way out.
+TEST_F(FarshelfAir, CloseDuringAnOperationEndsItFirstThenDisconnects) {
+    StartFar();
+    WriteFile(Shared() / "a.txt", obapp_test::Text("alpha"));
+    StartFarshelf({u"a.txt"});  // connected and listed
+    ASSERT_TRUE(host_testing::WaitUntil(Idle));
+    far->Pause();
+    Command(IDM_FS_REFRESH);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return !Idle(); }));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    auto ended = [&] { return WaitForSingleObject(program.process, 0) == WAIT_OBJECT_0; };
+    EXPECT_FALSE(host_testing::WaitUntil(ended, std::chrono::milliseconds(300)));  // the listing still runs
+    far->Resume();
+    ASSERT_TRUE(host_testing::WaitUntil(ended)) << Describe();
+    EXPECT_TRUE(far->WaitForLine("Server: Received a Disconnect operation.")) << far->Output();
     EXPECT_TRUE(far->WaitForLine("Server: Transport Connection has been disconnected.")) << far->Output();
 }
 

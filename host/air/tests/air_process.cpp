@@ -112,7 +112,15 @@ void Process::Kill() {
 }
 
 void Process::Pause() {
-    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGSTOP);
+    // The stop takes effect a little later (every thread has to reach it),
+    // and until then the process still answers: wait for its report.
+    int status = 0;
+    if (::waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status)) {
+        pid_ = -1;  // it ended first
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
 }
 
 void Process::Resume() {
