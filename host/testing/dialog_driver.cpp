@@ -253,7 +253,12 @@ DialogScript::~DialogScript() { host::SetDialogObserver(nullptr); }
 
 void DialogScript::OnDialog(std::u16string title, Action action) {
     std::lock_guard<std::mutex> guard(lock_);
-    actions_.push_back(Pending{std::move(title), std::move(action)});
+    actions_.push_back(Pending{std::move(title), std::move(action), false});
+}
+
+void DialogScript::OnDialogEnd(std::u16string title, Action action) {
+    std::lock_guard<std::mutex> guard(lock_);
+    actions_.push_back(Pending{std::move(title), std::move(action), true});
 }
 
 std::vector<DialogScript::Event> DialogScript::events() const {
@@ -273,10 +278,13 @@ void DialogScript::Observe(HWND dialog, DialogEvent event) {
     {
         std::lock_guard<std::mutex> guard(lock_);
         events_.push_back(Event{dialog, event, title});
-        // A modeless dialog acts when created; a modal one when its loop is idle.
+        // A modeless dialog acts when created; a modal one when its loop is
+        // idle; an action on the end when the dialog is ended.
         const bool ready = event == (modal ? DialogEvent::kIdle : DialogEvent::kCreated);
-        if (!ready) return;
+        const bool ended = event == DialogEvent::kEnded;
+        if (!ready && !ended) return;
         for (auto it = actions_.begin(); it != actions_.end(); ++it) {
+            if (it->at_end != ended) continue;
             if (it->title.empty() || SameText(it->title, title)) {
                 action = std::move(it->action);
                 actions_.erase(it);

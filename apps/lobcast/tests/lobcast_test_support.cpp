@@ -1,5 +1,7 @@
 #include "lobcast_test_support.h"
 
+#include <host_testing/device.h>
+
 namespace lobcast_test {
 namespace {
 
@@ -15,7 +17,9 @@ bool StartLobcast(const std::u16string& arguments, host_testing::StartedProgram*
 }
 
 long WaitExit(host_testing::StartedProgram& program, std::chrono::milliseconds timeout) {
-    if (WaitForSingleObject(program.process, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return -1;
+    HANDLE process = program.process;
+    if (!host_testing::WaitUntil([process] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, timeout))
+        return -1;
     DWORD code = 0;
     GetExitCodeProcess(program.process, &code);
     CloseHandle(program.process);

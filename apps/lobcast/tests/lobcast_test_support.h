@@ -14,7 +14,9 @@ namespace lobcast_test {
 
 // Starts Lobcast.exe with `arguments`; false when it does not start.
 bool StartLobcast(const std::u16string& arguments, host_testing::StartedProgram* program);
-// Waits for the program's end: its exit code, or -1 when it runs on past `timeout`.
+// Waits for the program's end: its exit code, or -1 when it runs on past
+// `timeout` of real time (whatever the device clock does: a test that runs
+// device time faster must not shorten the bound on a slow machine).
 long WaitExit(host_testing::StartedProgram& program, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 // Whether the program is still running.
 bool Running(const host_testing::StartedProgram& program);

@@ -71,7 +71,9 @@ HWND PeerviewWizardTest::Cancel(HWND page) {
 
 bool PeerviewWizardTest::ResultsShown(HWND page) const {
     return host_testing::WaitUntil([&] {
-        if (!IsWindow(page)) return true;  // nothing found: the finish page instead
+        // Nothing found: the finish page instead, which may have come
+        // before the test looked for the searching page.
+        if (!IsWindow(page) || KindOf(page) == WizardPage::kFinish) return true;
         return IsWindowVisible(Results(page)) && IsWindowVisible(GetDlgItem(page, kWizNext));
     });
 }

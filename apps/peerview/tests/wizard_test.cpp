@@ -38,6 +38,9 @@ TEST_F(PeerviewWizard, TheDurationFieldGivesTheInquiryLength) {
     // Empty: ten seconds; typed values are kept within the spin control's 1 to 20.
     const Case cases[] = {{u"", 8}, {u"5", 4}, {u"1", 1}, {u"20", 16}, {u"0", 1}, {u"99", 16}};
     Start();
+    // Device time stands still: a search ends by its inquiry's end, never by
+    // its wait for that end running out while the machine is slow.
+    host_testing::ManualClock clock;
     for (const Case& c : cases) {
         std::u16string typed = c.typed;
         SCOPED_TRACE(std::string(typed.begin(), typed.end()));
@@ -48,13 +51,14 @@ TEST_F(PeerviewWizard, TheDurationFieldGivesTheInquiryLength) {
         EXPECT_EQ(host_testing::CheckState(GetDlgItem(options, 1002)), static_cast<UINT>(BST_CHECKED));
         EXPECT_EQ(host_testing::ControlText(GetDlgItem(options, 1012)), u"10");
         SetDlgItemTextW(options, 1012, c.typed);
-        HWND page = Next(options);
-        ASSERT_TRUE(ResultsShown(page));  // nothing on the air: straight to the finish page
+        Next(options);
+        // Nothing on the air: the search goes on to the finish page by
+        // itself, after its inquiry (the searching page may be gone already).
+        HWND finish = WaitForPage(WizardPage::kFinish);
+        ASSERT_NE(finish, nullptr);
         auto inquiries = stack_.CallsTo("IHcmLink::Inquiry");
         ASSERT_EQ(inquiries.size(), before + 1);
         EXPECT_EQ(inquiries.back().args[1], c.length);
-        HWND finish = WaitForPage(WizardPage::kFinish);
-        ASSERT_NE(finish, nullptr);
         EXPECT_EQ(Next(finish), nullptr);
     }
 }

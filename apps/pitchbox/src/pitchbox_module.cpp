@@ -15,6 +15,8 @@ SendState& State() {
 
 void ResetRun(UINT count, HANDLE* items) {
     SendState& state = State();
+    if (++state.session == 0) state.session = 1;  // 0 is no run's
+    state.transportSession = 0;
     state.count = count;
     state.items = items;
     state.next = 0;
@@ -24,6 +26,11 @@ void ResetRun(UINT count, HANDLE* items) {
     state.ended = FALSE;
     state.busy = FALSE;
     state.cardPath[0] = 0;
+}
+
+bool OwnsTransport() {
+    const SendState& state = State();
+    return state.dialog != nullptr && state.transportSession == state.session;
 }
 
 }  // namespace pitchbox

@@ -75,9 +75,13 @@ void SendNextContact() {
 
 void StartTransport(HWND dialog, const ObexTpTarget* target) {
     StartCardAnimation(dialog);
+    // Set before the connect, which reports at once.
+    State().transportSession = State().session;
+    if (Started(OBAPP_TpConnect(target))) return;
     // A connect that cannot start reports nothing more: without this the
     // dialog would wait for ever.
-    if (!Started(OBAPP_TpConnect(target)) && !State().ended) CannotReachPeer();
+    State().transportSession = 0;
+    if (!State().ended) CannotReachPeer();
 }
 
 void Connect() {
@@ -92,8 +96,10 @@ void Disconnect() {
 }
 
 void DisconnectTransport() {
+    if (Started(OBAPP_TpDisconnect())) return;
     // Nothing more will be reported when the transport is gone already.
-    if (!Started(OBAPP_TpDisconnect())) EndSend();
+    State().transportSession = 0;
+    EndSend();
 }
 
 // Cancel aborts the running operation and the flow then ends the transport
@@ -107,13 +113,17 @@ void Cancel() {
 }  // namespace
 
 BOOL CALLBACK SendDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    // The step runs after the report that posted it has returned, when the
-    // layer has let go of the card it sent.
-    if (message >= WM_SEND_OBEX_CONNECT && message <= WM_SEND_TP_DISCONNECT) DropCard();
+    if (message >= WM_SEND_OBEX_CONNECT && message <= WM_SEND_TP_DISCONNECT) {
+        // A step an earlier run posted is not this run's to take.
+        if (wParam != State().session) return TRUE;
+        // The step runs after the report that posted it has returned, when
+        // the layer has let go of the card it sent.
+        DropCard();
+    }
     switch (message) {
         case WM_INITDIALOG:
             State().dialog = dialog;
-            PostMessageW(dialog, WM_SEND_START, 0, lParam);
+            PostMessageW(dialog, WM_SEND_START, State().session, lParam);
             return TRUE;
         case WM_SEND_START:
             StartTransport(dialog, reinterpret_cast<const ObexTpTarget*>(lParam));
@@ -135,7 +145,15 @@ BOOL CALLBACK SendDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
             Cancel();
             return TRUE;
         case WM_CLOSE:
-            EndSend();
+            // Closed while the transport is up or coming up: the run ends
+            // it as a cancel does, and the dialog ends once the layer says
+            // the link is gone. Ending at once would leave the link to
+            // report into the next run.
+            if (OwnsTransport()) {
+                Cancel();
+            } else {
+                EndSend();
+            }
             return TRUE;
         case WM_DESTROY:
             StopCardAnimation();
@@ -147,7 +165,7 @@ BOOL CALLBACK SendDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 void PostStep(UINT step) {
-    if (State().dialog != nullptr) PostMessageW(State().dialog, step, 0, 0);
+    if (State().dialog != nullptr) PostMessageW(State().dialog, step, State().session, 0);
 }
 
 void EndSend() {

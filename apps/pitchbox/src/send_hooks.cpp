@@ -10,6 +10,7 @@
 extern "C" void App_HandleObjectReceived(ObjectStoreEntry*) {}
 
 extern "C" void App_UpdateProgressBar(DWORD progressId, DWORD bytesDone, DWORD objectLength) {
+    if (!pitchbox::OwnsTransport()) return;  // no run's, or an earlier run's
     HWND dialog = pitchbox::State().dialog;
     HWND bar = dialog != nullptr ? GetDlgItem(dialog, static_cast<int>(progressId)) : nullptr;
     if (bar == nullptr || objectLength == 0) return;
@@ -33,4 +34,9 @@ extern "C" void App_TagClientObject(ObjectStoreEntry* entry) {
 
 extern "C" void App_TagServerObject(ObjectStoreEntry*) {}
 
-extern "C" void App_TransportLost(BOOL) { pitchbox::EndSend(); }
+// The layer's last word on a link: the run that held it ends.
+extern "C" void App_TransportLost(BOOL) {
+    if (!pitchbox::OwnsTransport()) return;
+    pitchbox::State().transportSession = 0;
+    pitchbox::EndSend();
+}

@@ -70,6 +70,7 @@ void Answer(const WCHAR* text) {
         state.busy = FALSE;
         CompletionStep();
     } else if (wcscmp(text, kDisconnected) == 0) {
+        state.transportSession = 0;  // the link is gone: the close ends the dialog
         SendMessageW(state.dialog, WM_CLOSE, 0, 0);
     } else if (wcscmp(text, kUnableToConnect) == 0) {
         state.busy = FALSE;
@@ -185,8 +186,9 @@ extern "C" void App_Report(BYTE kind, const WCHAR* format, ...) {
     _vsnwprintf(text, pitchbox::kReportUnits - 1, format, arguments);
     va_end(arguments);
     text[pitchbox::kReportUnits - 1] = 0;
-    // Reports outside a send (the layer's set-up and close) have no dialog to go to.
-    if (pitchbox::State().dialog == nullptr) return;
+    // Reports outside a send (the layer's set-up and close) have no dialog
+    // to go to; those of an earlier run's link are not this run's.
+    if (!pitchbox::OwnsTransport()) return;
     pitchbox::LogReport(text);
     pitchbox::Answer(text);
 }

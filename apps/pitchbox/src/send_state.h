@@ -24,6 +24,14 @@ constexpr UINT WM_SEND_TP_DISCONNECT = 0x468;
 
 struct SendState {
     HINSTANCE instance = nullptr;
+    // The number of the current run (the add-in stays loaded between runs):
+    // the steps a run posts carry it, and a step of another run is dropped.
+    DWORD session = 0;
+    // The run whose transport the layer holds, from its connect until the
+    // layer reports the link gone (0: none). The layer's reports and
+    // progress reach the dialog only while it is the current run's, so a
+    // late word of an earlier run's link never lands in a later dialog.
+    DWORD transportSession = 0;
     IPOutlookApp* app = nullptr;  // logged on from attach to detach
     UINT count = 0;               // the selected contacts
     HANDLE* items = nullptr;      // their object identifiers, as the host hands them
@@ -44,5 +52,9 @@ SendState& State();
 
 // A new run: nothing of an earlier run (its error above all) carries over.
 void ResetRun(UINT count, HANDLE* items);
+
+// Whether the open dialog's run holds the layer's transport: only then are
+// the layer's reports its own.
+bool OwnsTransport();
 
 }  // namespace pitchbox

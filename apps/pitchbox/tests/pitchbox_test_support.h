@@ -25,6 +25,9 @@ using conversion_test::ContactView;
 
 // The receiving handheld's address, as the picker shows it.
 extern const std::u16string kFarText;
+// The device picker's title, and the send dialog's.
+inline constexpr char16_t kPickerTitle[] = u"Bluetooth Devices";
+inline constexpr char16_t kSendTitle[] = u"Send Contacts";
 
 class PitchboxTest : public ::testing::Test {
 protected:

@@ -49,9 +49,10 @@ TEST_F(PitchboxFailure, NoStackIsToldBeforeAnyPick) {
 TEST_F(PitchboxFailure, UnreachablePeerIsToldAndTheDialogEnds) {
     StartFar();
     const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
-    // Listed by the picker, then gone before the add-in connects.
+    // Listed by the picker, then gone before the add-in connects: the
+    // picker's end comes before the send dialog, whatever runs how fast.
     host_testing::DialogScript script;
-    script.OnDialog(u"", [&](HWND) { far->Kill(); });
+    script.OnDialogEnd(kPickerTitle, [&](HWND) { far->Kill(); });
     quorl.Pick(kFarText);
     Send({oid});
     ASSERT_EQ(quorl->Pickers().size(), 1u);
@@ -89,13 +90,19 @@ TEST_F(PitchboxFailure, LinkLostHalfWayEndsTheDialog) {
     const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}, {"Body", std::u16string(300000, u'x')}});
     quorl.Pick(kFarText);
     host_testing::PimCommandRun run(u"Pitchbox.dll", {oid});
-    ASSERT_TRUE(far->WaitForLine("Receiving a Put operation.")) << far->Output();
+    // Killed once it has begun storing the card (under a name of its own
+    // until the card is whole).
+    ASSERT_TRUE(far->WaitForLine("Object \"Ann_Lee.vcf\".")) << far->Output();
     far->Kill();
     ASSERT_TRUE(run.Wait()) << "the dialog stayed open";
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, u"The other device could not be reached. Make sure it is on and in range.");
     EXPECT_FALSE(DeviceFileExists(u"\\Windows\\Ann_Lee.vcf"));
-    EXPECT_TRUE(std::filesystem::is_empty(FarInbox()));
+    // The card never arrived: the killed receiver's unfinished file is all
+    // there is, under its temporary name.
+    const std::vector<std::string> names = ReceivedNames();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0].starts_with("obp") && names[0].ends_with(".tmp")) << names[0];
 }
 
 TEST_F(PitchboxFailure, CancelDuringAPutAbortsItAndEndsTheRun) {
@@ -160,13 +167,53 @@ TEST_F(PitchboxFailure, CancelEndsTheRunAtOnce) {
     StartFar();
     const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
     quorl.Pick(kFarText);
+    // The receiver holds still from the pick on, so the user's Cancel comes
+    // while the connect is under way, however fast each side runs.
     host_testing::DialogScript script;
-    script.OnDialog(u"Send Contacts", [](HWND dialog) { host_testing::Click(GetDlgItem(dialog, 1029)); });
+    script.OnDialogEnd(kPickerTitle, [&](HWND) { far->Pause(); });
+    script.OnDialog(kSendTitle, [&](HWND dialog) {
+        host_testing::Click(GetDlgItem(dialog, 1029));
+        far->Resume();
+    });
     Send({oid});
     EXPECT_EQ(script.pending_actions(), 0u);
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_TRUE(ReceivedNames().empty());
     EXPECT_FALSE(DeviceFileExists(u"\\Windows\\Ann_Lee.vcf"));
+}
+
+TEST_F(PitchboxFailure, ADialogClosedHalfWayEndsItsLinkBeforeTheNextSend) {
+    // The manager keeps the add-in loaded between commands.
+    HMODULE kept = LoadLibraryW(u"Pitchbox.dll");
+    ASSERT_NE(kept, nullptr);
+    StartFar();
+    const DWORD ann = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}, {"Body", std::u16string(600000, u'x')}});
+    quorl.Pick(kFarText);
+    {
+        host_testing::PimCommandRun run(u"Pitchbox.dll", {ann});
+        ASSERT_TRUE(far->WaitForLine("Object \"Ann_Lee.vcf\".")) << far->Output();
+        // The receiver holds still, so the card is half-way when the
+        // dialog is told to close (as the shell closes a window).
+        far->Pause();
+        PostMessageW(host_testing::FindDialog(kSendTitle), WM_CLOSE, 0, 0);
+        far->Resume();
+        ASSERT_TRUE(run.Wait()) << "the dialog stayed open";
+    }
+    // The command returned with its link ended: nothing of it is left to
+    // report into the next send's dialog.
+    ASSERT_TRUE(far->WaitForLine("Server: Transport Connection has been disconnected.")) << far->Output();
+    EXPECT_TRUE(ReceivedNames().empty());
+    EXPECT_FALSE(DeviceFileExists(u"\\Windows\\Ann_Lee.vcf"));
+
+    const DWORD bob = Save({{"FirstName", u"Bob"}, {"LastName", u"Two"}});
+    quorl.Pick(kFarText);
+    Send({bob});
+    ASSERT_TRUE(far->WaitForLine("RECEIVED Bob_Two.vcf")) << far->Output();
+    EXPECT_EQ(Received("Bob_Two.vcf"), CardOf(bob));
+    EXPECT_TRUE(boxes.boxes().empty()) << host_testing::Narrow(boxes.boxes()[0].text);
+    // The second send's own link, ended by the second send.
+    EXPECT_TRUE(far->WaitForLine("Server: Transport Connection has been disconnected.")) << far->Output();
+    FreeLibrary(kept);
 }
 
 }  // namespace

@@ -28,12 +28,17 @@ TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
         quorl.Pick(kFarText);
         std::string picture;
         RECT frame{};
+        // The receiver holds still from the pick on: the dialog waits with
+        // the connect under way until its picture is taken. (Against a
+        // quick receiver its loop might never idle before the send ends.)
         host_testing::DialogScript script;
-        script.OnDialog(u"Send Contacts", [&](HWND dialog) {
-            host_testing::PumpUntilIdle();  // painted, with the connect under way
+        script.OnDialogEnd(kPickerTitle, [&](HWND) { far->Pause(); });
+        script.OnDialog(kSendTitle, [&](HWND dialog) {
+            host_testing::PumpUntilIdle();  // painted
             GetWindowRect(dialog, &frame);
             picture = host_testing::WriteWindowPicture(dialog, "pitchbox", "send", ProfileName(profile));
             EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{});
+            far->Resume();
         });
         Send({oid});
         EXPECT_FALSE(picture.empty());

@@ -21,6 +21,7 @@ TransportTraits CfwireTraits() {
     t.free_buffer_supported = false;
     t.missing_actual_error = ERROR_INVALID_PARAMETER;
     t.reassembles_sco = false;
+    t.clock_scale = cards_test::kRigClockScale;
     t.limits = {
         {btd::kSendCommand, 2, 344, ERROR_INVALID_PARAMETER},
         {btd::kSendAcl, 2, 344, ERROR_INVALID_PARAMETER},

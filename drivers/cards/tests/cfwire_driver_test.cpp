@@ -22,7 +22,9 @@ using host_testing::WaitUntil;
 namespace btd = host_testing::btd;
 namespace uart = host_testing::uart;
 
-constexpr DWORD kWait = 5000;
+// Five seconds of real time on the rig's fast device clock (a packet on its
+// way ends the wait when it comes; only a lost one waits it out).
+constexpr DWORD kWait = static_cast<DWORD>(5000 * cards_test::kRigClockScale);
 constexpr DWORD RW = GENERIC_READ | GENERIC_WRITE;
 
 Bytes Event(uint8_t code, uint8_t length) {

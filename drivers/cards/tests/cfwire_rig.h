@@ -22,6 +22,11 @@ enum class SlotValue {
     kNowhere,
 };
 
+// How much faster than real time device time runs under the rig. A test's
+// wait for a packet on its way, given in device time, is stretched by it to
+// seconds of real time: under load the driver's threads may take that long.
+inline constexpr double kRigClockScale = 50;
+
 struct CfwireOptions {
     host_testing::CfCardConfig card;
     uint8_t socket = 1;
@@ -29,8 +34,8 @@ struct CfwireOptions {
     uint32_t stride = 1;
     SlotValue slot = SlotValue::kLgxKey;
     host_testing::PcmciaBuild build = host_testing::PcmciaBuild::kCe4;
-    std::vector<std::string> omit;  // entry points "pcmcia.dll" leaves out
-    double clock_scale = 50;        // the driver's waits (500 ms reset) run this much faster
+    std::vector<std::string> omit;        // entry points "pcmcia.dll" leaves out
+    double clock_scale = kRigClockScale;  // the driver's waits (500 ms reset) run this much faster
 };
 
 class CfwireRig {

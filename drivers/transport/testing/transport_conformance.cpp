@@ -34,10 +34,12 @@ void TransportConformance::TearDown() {
     harness_.reset();
 }
 
+DWORD TransportConformance::Wait() const { return static_cast<DWORD>(kWait * harness_->traits().clock_scale); }
+
 void TransportConformance::InjectEventsAndSettle(const std::vector<Bytes>& events) {
     for (const Bytes& e : events) harness_->InjectEvent(e);
     harness_->InjectAcl({0x01, 0x20, 0x01, 0x00, 0x4D});
-    ASSERT_TRUE(caller_->ReadAcl(kWait).has_value()) << "the marker after the events";
+    ASSERT_TRUE(caller_->ReadAcl(Wait()).has_value()) << "the marker after the events";
 }
 
 BOOL TransportConformance::ReadInto(DWORD code, DWORD size, Bytes* out, DWORD* returned) {
@@ -123,7 +125,7 @@ TEST_P(TransportConformance, GatheringReadsTakeWholeItems) {
     BtdEvent kind = code == btd::kReadSarSco ? BtdEvent::kScoBlock
                     : code == btd::kReadAcls ? BtdEvent::kAcl
                                              : BtdEvent::kHciEvent;
-    ASSERT_EQ(WaitForSingleObject(caller_->event(kind), kWait), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(caller_->event(kind), Wait()), WAIT_OBJECT_0);
     if (traits().reassembles_sco) {
         EXPECT_FALSE(ReadInto(btd::kReadSco, 4096, &out, &returned) && returned > 0)
             << "received SCO only comes as blocks";
@@ -138,7 +140,7 @@ TEST_P(TransportConformance, GatheringReadsTakeWholeItems) {
     ASSERT_TRUE(ReadInto(code, item + item / 2, &out, &returned));
     EXPECT_EQ(returned, item) << "one whole item, never a part of the next";
     // The second item may still be on its way; once queued it reads whole.
-    ASSERT_EQ(WaitForSingleObject(caller_->event(kind), kWait), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(caller_->event(kind), Wait()), WAIT_OBJECT_0);
     ASSERT_TRUE(ReadInto(code, 4096, &out, &returned));
     EXPECT_EQ(returned, item);
 }

@@ -44,6 +44,10 @@ struct TransportTraits {
     DWORD missing_actual_error = ERROR_INVALID_PARAMETER;
     // Received SCO goes through reassembly: READ_SCO never finds data.
     bool reassembles_sco = true;
+    // How much faster than real time the harness runs device time: the
+    // suite's waits (device time) for what is on its way are stretched by it,
+    // so that they stay seconds of real time under load.
+    double clock_scale = 1;
 
     struct Limit {
         DWORD code;   // a send code
@@ -90,6 +94,8 @@ protected:
     // marker: whatever came before it is queued.
     void InjectEventsAndSettle(const std::vector<Bytes>& events);
     BOOL ReadInto(DWORD code, DWORD size, Bytes* out, DWORD* returned);
+    // The suite's wait (device time) for a packet or event on its way.
+    DWORD Wait() const;
 
     std::unique_ptr<TransportHarness> harness_;
     std::unique_ptr<host_testing::TransportCaller> caller_;

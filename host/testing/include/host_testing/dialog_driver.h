@@ -130,6 +130,11 @@ enum class DialogEvent { kCreated, kIdle, kEnded };
 // action runs once, when a dialog with its title (empty: any) first goes
 // idle in its modal loop or, for a modeless one, right after WM_INITDIALOG.
 // Also records every dialog event.
+//
+// When a modal loop first goes idle depends on how fast everything else
+// runs: a loop kept busy by a quick peer may never idle. An action that must
+// come at a fixed point of a program's run hangs on a dialog's end instead
+// (OnDialogEnd), which the program reaches at one place of its code.
 class DialogScript {
 public:
     using Action = std::function<void(HWND dialog)>;
@@ -145,6 +150,10 @@ public:
     ~DialogScript();
 
     void OnDialog(std::u16string title, Action action);
+    // Runs `action` once, when a dialog with this title (empty: any) is
+    // ended, on the thread that ends it and before EndDialog returns: the
+    // code that ran the dialog has not gone on yet.
+    void OnDialogEnd(std::u16string title, Action action);
     std::vector<Event> events() const;
     size_t pending_actions() const;
 
@@ -154,6 +163,7 @@ private:
     struct Pending {
         std::u16string title;
         Action action;
+        bool at_end = false;  // on the dialog's end instead of its first idle
     };
     mutable std::mutex lock_;
     std::vector<Pending> actions_;
