@@ -1,6 +1,7 @@
 #include "air/configured_air.h"
 
 #include <cstdio>
+#include <map>
 
 #include "air/address_text.h"
 #include "air/tcp_air.h"
@@ -16,9 +17,14 @@ std::unique_ptr<corvex::Air> CreateConfiguredAir(corvex::AirHost* host, corvex::
         std::fprintf(stderr, "air: cannot go on the air (%s); this handheld stays alone\n", error.c_str());
         return nullptr;
     }
-    for (const auto& [channel, port] : settings.exposed)
-        if (air->ExposedPorts().count(channel) == 0)
+    const std::map<BYTE, uint16_t> listening = air->ExposedPorts();
+    for (const auto& [channel, port] : settings.exposed) {
+        auto bound = listening.find(channel);
+        if (bound == listening.end())
             std::fprintf(stderr, "air: channel %u cannot be exposed on 127.0.0.1:%u (port in use)\n", channel, port);
+        else if (port == 0)  // any free port: say which one the system gave
+            std::fprintf(stderr, "air: channel %u exposed on 127.0.0.1:%u\n", channel, bound->second);
+    }
     *local = air->Local();
     SetCurrentAir(air.get());
     return air;

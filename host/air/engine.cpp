@@ -91,10 +91,11 @@ bool Engine::Start(std::string* error) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto [channel, port] : settings_.exposed) {
             std::string ignored;
-            Fd listener = ListenLoopback(port, &ignored);
-            if (!listener.Valid()) continue;  // the port is taken: the channel is not exposed
-            exposedPorts_[channel] = port;
-            exposedListeners_[port] = {channel, std::move(listener)};
+            Fd listener = ListenLoopback(port, &ignored);  // port 0: the system picks a free one
+            if (!listener.Valid()) continue;               // the port is taken: the channel is not exposed
+            const uint16_t bound = LocalPort(listener.Get());
+            exposedPorts_[channel] = bound;
+            exposedListeners_[bound] = {channel, std::move(listener)};
         }
         Publish();
     }

@@ -118,7 +118,7 @@ AirSettings ReadAirSettings(bool keepAddress) {
         DWORD port = 0;
         if (type != REG_DWORD || size != sizeof(DWORD) || !ParseChannel(name, &channel)) return;
         std::memcpy(&port, data, sizeof(port));
-        if (port >= 1 && port <= 65535) settings.exposed[channel] = static_cast<uint16_t>(port);
+        if (port <= 65535) settings.exposed[channel] = static_cast<uint16_t>(port);
     });
     Key(Sub(u"TcpPeers"), false)
         .ForEachValue([&](const std::u16string& name, DWORD type, const BYTE* data, DWORD size) {

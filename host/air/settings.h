@@ -8,7 +8,8 @@
 //   ClassOfDevice  DWORD   class of device others see
 //   Rendezvous     REG_SZ  folder of the rendezvous (default: see rendezvous.h)
 //   Expose\<ch>    DWORD   TCP port on 127.0.0.1 where server channel <ch> is
-//                          also reachable as plain OBEX over TCP (or any byte stream)
+//                          also reachable as plain OBEX over TCP (or any byte stream);
+//                          0: any free port, which the air reports once it listens
 //   TcpPeers\<address>  REG_SZ  "127.0.0.1:650": a device whose channels are
 //                          that TCP endpoint (a standard tool acting as a peer)
 //   LinkKeys\<address>  REG_BINARY  16-byte link key of a bonded device
@@ -36,7 +37,7 @@ struct AirSettings {
     corvex::AirDevice local;
     bool addressKept = false;                // the address is stored (else chosen for this reading only)
     std::filesystem::path rendezvous;        // empty: Rendezvous::DefaultFolder()
-    std::map<BYTE, uint16_t> exposed;        // server channel -> TCP port
+    std::map<BYTE, uint16_t> exposed;        // server channel -> TCP port (0: any free one)
     std::map<ULONGLONG, Endpoint> tcpPeers;  // AddressValue -> endpoint
 };
 

@@ -11,7 +11,8 @@
 // - A device listed in TcpPeers is a plain TCP endpoint: its channels are
 //   connections to that endpoint, and the air answers the link's control
 //   primitives itself. A server channel listed in Expose also accepts plain
-//   TCP clients on a fixed port, so standard OBEX-over-TCP tools reach it.
+//   TCP clients on a fixed port (or one the system picks, reported by
+//   ExposedPorts), so standard OBEX-over-TCP tools reach it.
 // - Link loss: the control connection (or a plain peer's connection) ending
 //   without a close reaches the stack as OnLinkLost.
 //
@@ -72,7 +73,7 @@ public:
     const corvex::AirDevice& Local() const;
     uint16_t AirPort() const;
     std::map<BYTE, uint16_t> ChannelPorts() const;  // registered server channels
-    std::map<BYTE, uint16_t> ExposedPorts() const;  // exposed channels actually listening
+    std::map<BYTE, uint16_t> ExposedPorts() const;  // exposed channels actually listening, on these ports
     const Rendezvous& TheRendezvous() const;
 
 private:

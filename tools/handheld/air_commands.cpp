@@ -27,6 +27,7 @@ const char kAirUsage[] =
     "  air on | off         put this handheld on the air between handhelds (or take it off)\n"
     "  air set name|class|address VALUE\n"
     "  air expose CH PORT   also serve RFCOMM server channel CH as plain TCP on 127.0.0.1:PORT\n"
+    "                       (0: any free port, printed when the handheld goes on the air)\n"
     "  air unexpose CH\n"
     "  air peer ADDRESS HOST:PORT   a device whose channels are a TCP endpoint (e.g. obexftpd -n PORT)\n"
     "  air unpeer ADDRESS\n"
@@ -156,7 +157,12 @@ int Show(const Options& options) {
     std::printf("class:     0x%06X\n", s.local.classOfDevice);
     std::printf("rendezvous: %s\n",
                 (s.rendezvous.empty() ? host::air::Rendezvous::DefaultFolder() : s.rendezvous).c_str());
-    for (auto [channel, port] : s.exposed) std::printf("expose:    channel %u on 127.0.0.1:%u\n", channel, port);
+    for (auto [channel, port] : s.exposed) {
+        if (port == 0)
+            std::printf("expose:    channel %u on 127.0.0.1, any free port\n", channel);
+        else
+            std::printf("expose:    channel %u on 127.0.0.1:%u\n", channel, port);
+    }
     for (auto& [value, endpoint] : s.tcpPeers) {
         CBdAddress address(static_cast<DWORD>(value & 0xFFFFFF), static_cast<BYTE>(value >> 24),
                            static_cast<WORD>(value >> 32));
@@ -228,11 +234,11 @@ int Set(const Options& options) {
 }
 
 int Expose(const Options& options) {
-    constexpr char kUsage[] = "air expose CHANNEL(1-30) PORT(1-65535)";
+    constexpr char kUsage[] = "air expose CHANNEL(1-30) PORT(1-65535, 0: any free port)";
     uint64_t channel = 0, port = 0;
     if (!Words(options, 4, kUsage) || !ParseChannel(options.args[2], &channel, kUsage)) return kMisuse;
-    if (!ParseNumber(options.args[3], 1, 65535, &port))
-        return BadArgument("port", options.args[3], "a TCP port from 1 to 65535", kUsage);
+    if (!ParseNumber(options.args[3], 0, 65535, &port))
+        return BadArgument("port", options.args[3], "a TCP port from 1 to 65535 (0: any free port)", kUsage);
     DWORD value = static_cast<DWORD>(port);
     if (!host::air::WriteAirSubValue(u"Expose", Widen(std::to_string(channel)), REG_DWORD, &value, sizeof(value)))
         return Fail(kSettingsNotSaved);

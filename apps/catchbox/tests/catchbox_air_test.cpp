@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include <host_testing/device.h>
@@ -180,23 +181,30 @@ protected:
     void SetUp() override {
         if (!air_test::HaveObexftp()) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
         CatchboxAir::SetUp();
-        port = air_test::FreeLoopbackPort();
     }
-    void Expose(const std::u16string& channel) {
-        DWORD value = port;
-        ASSERT_TRUE(host::air::WriteAirSubValue(u"Expose", channel, REG_DWORD, &value, sizeof(value)));
+    // The channel is exposed on a free port the air picks when this handheld
+    // goes on the air.
+    void Expose(BYTE channel) {
+        DWORD anyPort = 0;
+        exposed = channel;
+        ASSERT_TRUE(host::air::WriteAirSubValue(u"Expose", std::u16string(1, static_cast<char16_t>(u'0' + channel)),
+                                                REG_DWORD, &anyPort, sizeof(anyPort)));
     }
     std::string Obexftp(const std::vector<std::string>& commands) {
+        host::air::TcpAir* air = host::air::CurrentAir();
+        const auto ports = air != nullptr ? air->ExposedPorts() : std::map<BYTE, uint16_t>{};
+        EXPECT_EQ(ports.count(exposed), 1u) << "the channel is not exposed";
+        if (ports.count(exposed) == 0) return {};
         bool finished = false;
-        const std::string out = air_test::RunObexftp(port, commands, &finished);
+        const std::string out = air_test::RunObexftp(ports.at(exposed), commands, &finished);
         EXPECT_TRUE(finished) << out;
         return out;
     }
-    uint16_t port = 0;
+    BYTE exposed = 0;
 };
 
 TEST_F(CatchboxObexftp, PushesIntoTheInbox) {
-    Expose(u"1");
+    Expose(1);
     StartReception();
     const Bytes photo = air_test::Pattern(50000, 3);
     const std::string local = (farRoot.path() / "photo.jpg").string();
@@ -211,7 +219,7 @@ TEST_F(CatchboxObexftp, PushesIntoTheInbox) {
 }
 
 TEST_F(CatchboxObexftp, FileSharingListsTheInboxAndStaysOpenForTheNextPeer) {
-    Expose(u"2");
+    Expose(2);
     GoOnAir();
     ASSERT_TRUE(catchbox.Start());
     ASSERT_TRUE(host_testing::WaitUntil([&] { return std::filesystem::is_directory(Inbox()); }));

@@ -71,19 +71,6 @@ Bytes ObexPacket(BYTE opcode, const Bytes& rest) {
     return packet;
 }
 
-// Below the range the system hands out to outgoing connections (which other
-// tests running beside this one open all the time), from a start of this
-// process's own.
-uint16_t FreeLoopbackPort() {
-    constexpr unsigned kFirst = 20000, kCount = 10000;
-    const unsigned start = static_cast<unsigned>(::getpid()) % kCount;
-    for (unsigned i = 0; i < kCount; ++i) {
-        const auto port = static_cast<uint16_t>(kFirst + (start + i * 7) % kCount);
-        if (host::air::ListenLoopback(port, nullptr).Valid()) return port;
-    }
-    return 0;
-}
-
 ObexTcpClient::ObexTcpClient(uint16_t port)
     : fd_(host::air::ConnectWithin(host::air::Endpoint{0x7F000001, port}, kIoTimeoutMs)) {}
 

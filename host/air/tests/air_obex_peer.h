@@ -24,9 +24,6 @@ Bytes ObexHeader4(BYTE id, DWORD value);
 // Opcode, the packet length (big-endian), then the fields and headers.
 Bytes ObexPacket(BYTE opcode, const Bytes& rest);
 
-// A free loopback port for an exposed channel.
-uint16_t FreeLoopbackPort();
-
 class ObexTcpClient {
 public:
     explicit ObexTcpClient(uint16_t port);

@@ -56,8 +56,8 @@ class AirObexServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
-        port = FreeLoopbackPort();
-        ASSERT_TRUE(server.Start(port)) << "the server does not start";
+        ASSERT_TRUE(server.Start()) << "the server does not start";
+        port = server.Port();
     }
 
     std::unique_ptr<ObexTcpClient> Dial() { return std::make_unique<ObexTcpClient>(port); }

@@ -167,13 +167,13 @@ StoreServer::~StoreServer() {
         g_server.api.OBEX_ServerDeinit(&g_server.record);
         g_server.api.OBEX_UnRegisterObjectPushServiceWithSDP();
     });
-    if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
 }
 
-bool StoreServer::Start(uint16_t port) {
-    DWORD value = port;
-    if (port == 0 || !host::air::WriteAirDword(u"Enabled", 1) ||
-        !host::air::WriteAirSubValue(u"Expose", u"1", REG_DWORD, &value, sizeof(value)) || !g_server.api.Load())
+bool StoreServer::Start() {
+    DWORD value = 0;  // any free port
+    if (!host::air::WriteAirDword(u"Enabled", 1) ||
+        !host::air::WriteAirSubValue(u"Expose", u"1", REG_DWORD, &value, sizeof(value)) || !stack_.GoOnAir() ||
+        !g_server.api.Load())
         return false;
     started_ = thread_.Call([] {
         OBSTORE_SetupInbox();
@@ -184,7 +184,10 @@ bool StoreServer::Start(uint16_t port) {
         return g_server.api.OBEX_RegisterObjectPushServiceWithSDP() == 0 &&
                g_server.api.OBEX_ServerInit(&g_server.record, OnServerEvent, OBTRANSPORT_BLUETOOTH) == OBRES_SUCCESS;
     });
-    return started_ && host::air::CurrentAir() && host::air::CurrentAir()->ExposedPorts().count(1) == 1;
+    host::air::TcpAir* air = host::air::CurrentAir();
+    if (!started_ || air == nullptr || air->ExposedPorts().count(1) == 0) return false;
+    port_ = air->ExposedPorts().at(1);
+    return true;
 }
 
 bool StoreServer::WaitLinkUp() {

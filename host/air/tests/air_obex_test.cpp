@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 
+#include <host_testing/air_stack.h>
 #include <host_testing/device.h>
 #include <host_testing/window_driver.h>
 
@@ -34,22 +35,20 @@ void OnServerEvent(ObexAppRecord* record, BYTE event) {
     if (event == OBSE_OBJECT_NEEDED) g_api.OBEX_ServerAccept(record, &g_received);
 }
 
-uint16_t FreePort() {
-    Fd fd = ListenLoopback(0, nullptr);
-    return fd.Valid() ? LocalPort(fd.Get()) : 0;
-}
-
 TEST(AirObex, ObexftpPushesToAParcelinkServerOverTcp) {
     if (!HaveObexftp()) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
     TempFolder device, rendezvous, files;
     ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
     host_testing::UseDeviceRoot(device.path());
-    uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
-    // The Object Push server's channel (1) is also plain OBEX over TCP on `port`.
+    host_testing::AirStack stack;  // fresh: nothing left by an earlier run in this process
+    g_received = obex_test::TestObject{};
+    g_record = ObexAppRecord{};
+    // The Object Push server's channel (1) is also plain OBEX over TCP, on a
+    // port the air picks and reports.
     ASSERT_TRUE(WriteAirDword(u"Enabled", 1));
-    DWORD value = port;
+    DWORD value = 0;
     ASSERT_TRUE(WriteAirSubValue(u"Expose", u"1", REG_DWORD, &value, sizeof(value)));
+    ASSERT_TRUE(stack.GoOnAir());
 
     ASSERT_TRUE(g_api.Load()) << "Parcelink.dll does not load";
     host_testing::UiThread server(u"catchbox.exe");
@@ -61,6 +60,7 @@ TEST(AirObex, ObexftpPushesToAParcelinkServerOverTcp) {
               OBRES_SUCCESS);
     ASSERT_NE(CurrentAir(), nullptr);
     ASSERT_EQ(CurrentAir()->ExposedPorts().count(1), 1u);
+    const uint16_t port = CurrentAir()->ExposedPorts().at(1);
 
     Bytes card = Pattern(5000, 4);
     std::filesystem::path file = files.path() / "card.vcf";
@@ -78,7 +78,6 @@ TEST(AirObex, ObexftpPushesToAParcelinkServerOverTcp) {
         g_api.OBEX_ServerDeinit(&g_record);
         g_api.OBEX_UnRegisterObjectPushServiceWithSDP();
     });
-    CurrentAir()->Stop();
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
-// Plain TCP peers: a server channel exposed on a fixed port takes any TCP
-// client, and a device listed as a TCP peer is reached at its endpoint. The
-// bytes on those sockets are exactly the channel's payload.
+// Plain TCP peers: a server channel exposed on a port (fixed, or any free
+// one the air reports) takes any TCP client, and a device listed as a TCP
+// peer is reached at its endpoint. The bytes on those sockets are exactly
+// the channel's payload.
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+
+#include <map>
 
 #include "air/address_text.h"
 #include "air/engine.h"
@@ -14,10 +18,15 @@ namespace {
 
 using namespace host::air;
 
-// A free loopback port (bound and released; good enough for one test).
-uint16_t FreePort() {
-    Fd fd = ListenLoopback(0, nullptr);
-    return fd.Valid() ? LocalPort(fd.Get()) : 0;
+// A loopback port held bound without listening, so a connection to it is
+// refused for as long as the test holds it (no other process can take it).
+Fd RefusingPort() {
+    Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (!fd.Valid() || ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return Fd();
+    return fd;
 }
 
 Bytes ReadExactly(const Fd& fd, size_t size) {
@@ -31,15 +40,22 @@ Bytes ReadExactly(const Fd& fd, size_t size) {
     return data;
 }
 
+// Channel 9 exposed on any free port: the air binds it itself and tells
+// which, so no other process can take it in between.
 class AirExposedTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.air);
+        ASSERT_EQ(server.air->ExposedPorts().count(9), 1u);
+        port = server.air->ExposedPorts().at(9);
+        ASSERT_NE(port, 0);
+    }
     TempFolder folder;
-    uint16_t port = FreePort();
-    Handheld server{folder, 0x00C003, u"Server", [this](AirSettings& s) { s.exposed[9] = port; }};
+    Handheld server{folder, 0x00C003, u"Server", [](AirSettings& s) { s.exposed[9] = 0; }};
+    uint16_t port = 0;
 };
 
 TEST_F(AirExposedTest, PlainClientReachesTheServerChannel) {
-    ASSERT_EQ(server.air->ExposedPorts().at(9), port);
     Fd client = ConnectWithin(Endpoint{0x7F000001, port}, 2000);
     ASSERT_TRUE(client.Valid());
     std::shared_ptr<Recorder> recorder;
@@ -100,6 +116,25 @@ TEST_F(AirExposedTest, FloodArrivesAsDataOfThatChannelOnly) {
     EXPECT_EQ(total, flood.size());
 }
 
+// A fixed port someone else listens on: that channel is not exposed, the
+// others are, and the handheld is on the air all the same.
+TEST(AirExposed, TakenPortLeavesOnlyThatChannelUnexposed) {
+    TempFolder folder;
+    Fd taken = ListenLoopback(0, nullptr);
+    ASSERT_TRUE(taken.Valid());
+    const uint16_t port = LocalPort(taken.Get());
+    Handheld server(folder, 0x00C006, u"Server", [&](AirSettings& s) {
+        s.exposed[4] = port;
+        s.exposed[5] = 0;
+    });
+    ASSERT_TRUE(server.air);
+    const std::map<BYTE, uint16_t> exposed = server.air->ExposedPorts();
+    EXPECT_EQ(exposed.count(4), 0u);
+    ASSERT_EQ(exposed.count(5), 1u);
+    EXPECT_NE(exposed.at(5), port);
+    EXPECT_TRUE(ConnectWithin(Endpoint{0x7F000001, exposed.at(5)}, 2000).Valid());
+}
+
 TEST(AirTcpPeer, ClientChannelReachesAPlainTcpServer) {
     TempFolder folder;
     Fd listener = ListenLoopback(0, nullptr);
@@ -153,7 +188,9 @@ TEST(AirTcpPeer, ClientChannelReachesAPlainTcpServer) {
 TEST(AirTcpPeer, UnreachableEndpointRefusesTheChannel) {
     TempFolder folder;
     CBdAddress peer(0x000651, 0x00, 0x0000);
-    uint16_t port = FreePort();  // nobody listens there
+    Fd refusing = RefusingPort();  // bound, nobody listens there
+    ASSERT_TRUE(refusing.Valid());
+    const uint16_t port = LocalPort(refusing.Get());
     Handheld client(folder, 0x00D005, u"Client", [&](AirSettings& s) {
         s.tcpPeers[AddressValue(peer)] = Endpoint{0x7F000001, port};
     });

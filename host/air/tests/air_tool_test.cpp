@@ -2,8 +2,10 @@
 // each with its own device root, meeting in one private rendezvous.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "air/socket.h"
 #include "air_process.h"
 #include "air_test_support.h"
 
@@ -102,6 +104,29 @@ TEST_F(AirToolTest, ChannelNobodyServesIsRefused) {
     std::string sent;
     EXPECT_EQ(Run("a", {"air", "send", kB, "4", "x"}, &sent), 1) << sent;
     EXPECT_NE(sent.find("channel 4 on " + std::string(kB) + " refused"), std::string::npos) << sent;
+}
+
+// A channel exposed on port 0: the handheld says which free port it got
+// when it goes on the air, and a plain TCP client there reaches the channel.
+TEST_F(AirToolTest, ChannelExposedOnAnyFreePortIsToldAndReachable) {
+    ASSERT_EQ(Run("b", {"air", "expose", "3", "0"}), 0);
+    std::string shown;
+    ASSERT_EQ(Run("b", {"air", "show"}, &shown), 0);
+    EXPECT_NE(shown.find("channel 3 on 127.0.0.1, any free port"), std::string::npos) << shown;
+    auto b = Start("b", {"air", "listen", "3", "--once", "--seconds", "30"});
+    ASSERT_TRUE(b->WaitForLine("listening on channel 3")) << b->Output();
+    const std::string told = "air: channel 3 exposed on 127.0.0.1:";
+    const size_t at = b->Output().find(told);
+    ASSERT_NE(at, std::string::npos) << b->Output();
+    const long port = std::strtol(b->Output().c_str() + at + told.size(), nullptr, 10);
+    ASSERT_GT(port, 0) << b->Output();
+    ASSERT_LE(port, 65535) << b->Output();
+    host::air::Fd client = host::air::ConnectWithin({0x7F000001, static_cast<uint16_t>(port)}, 5000);
+    ASSERT_TRUE(client.Valid());
+    ASSERT_TRUE(host::air::SendAll(client.Get(), "ping", 4, 5000));
+    EXPECT_TRUE(b->WaitForLine("received 4 bytes: ping")) << b->Output();
+    client.Reset();
+    EXPECT_EQ(b->Wait(), 0) << b->Output();
 }
 
 TEST_F(AirToolTest, ClientStoppingIsALostLinkForTheServer) {

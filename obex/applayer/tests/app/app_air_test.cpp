@@ -22,6 +22,7 @@ namespace obapp_test {
 namespace {
 
 const CBdAddress kServer(0x00B002, 0x48, 0x00AE);
+const WCHAR kDefaultName[] = u"$bizcard.vcf";  // the store's name for an object a peer does not name
 
 // The program's own flow handler: keeps the Connection Id a CONNECT to the
 // folder-browsing service answers, and passes every event on.
@@ -44,6 +45,11 @@ protected:
         ASSERT_TRUE(program.Start());
         target = ObexTpTarget{OBTRANSPORT_BLUETOOTH, kServer.GetLap(), kServer.GetUap(), kServer.GetNap(),
                               static_cast<BYTE>(mode == OBAPP_MODE_FILE_TRANSFER ? 2 : 1)};
+    }
+    // The store's default name is one per process: a test that changes it
+    // leaves the one every program starts with for the next.
+    void TearDown() override {
+        program.Call([] { return OBSTORE_ChangeDefaultName(kDefaultName); });
     }
     bool FarSays(const std::string& line) { return far->WaitForLine(line); }
 

@@ -2,12 +2,13 @@
 
 #include <obapp.h>
 
+#include <cstdio>
+
 #include <host_testing/device.h>
 
 #include "air/address_text.h"
 #include "air/rendezvous.h"
 #include "air/settings.h"
-#include "air/tcp_air.h"
 #include "recording_hooks.h"
 
 namespace obapp_test {
@@ -39,8 +40,17 @@ int WaitClientEnd(size_t from) {
 
 AppClientProgram::~AppClientProgram() {
     if (!started_) return;
-    thread_.Run([] { OBAPP_DeinitClient(); });
-    if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
+    // A test may end with its link up or an operation running: the program
+    // takes the link down and lets the layer go once it is idle, so that the
+    // library keeps no record of it for the next test in this process.
+    const bool released = host_testing::WaitUntil([this] {
+        return thread_.Call([] {
+            const ObexStatus status = OBEX_ClientDeinit(&OBAPP_Client.record);
+            if (status == OBRES_FAILED) OBEX_ClientTpDisconnect(&OBAPP_Client.record);
+            return status == OBRES_SUCCESS || status == OBRES_INVALID_PARAMETER;
+        });
+    });
+    if (!released) std::fprintf(stderr, "the client layer kept its link\n");
 }
 
 bool AppClientProgram::Start(uint16_t tcpPeerPort) {
@@ -52,12 +62,13 @@ bool AppClientProgram::Start(uint16_t tcpPeerPort) {
                                          static_cast<DWORD>((endpoint.size() + 1) * sizeof(char16_t))))
             return false;
     }
+    if (!stack_.GoOnAir()) return false;
     thread_.Run([] {
         OBAPP_SetStringModule(TestStrings());
         OBAPP_InitClient();
     });
     started_ = true;
-    return host::air::CurrentAir() != nullptr;
+    return true;
 }
 
 bool AppClientProgram::ConnectTo(const ObexTpTarget& target) {

@@ -1,5 +1,5 @@
 // A test program running the client half of the OBEX application layer on
-// its own window thread, on the air, its hooks recorded
+// its own window thread, on a fresh stack on the air, its hooks recorded
 // (recording_hooks.h).
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include <host_testing/air_stack.h>
 #include <host_testing/window_driver.h>
 #include <parcelink.h>
 
@@ -37,6 +38,7 @@ public:
     void WaitIdle() { thread_.WaitIdle(); }
 
 private:
+    host_testing::AirStack stack_;  // first made, last gone: the layer is down before the stack is reset
     host_testing::UiThread thread_{u"lobcast.exe"};
     bool started_ = false;
 };

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     if (!host::air::WriteAirString(u"Address", host::air::FromUtf8(argv[3]))) return 1;
     obapp_test::RecordingHooks::Instance().EchoTo(stdout);
     obapp_test::AppServerProgram server;
-    if (!server.Start(static_cast<BYTE>(std::atoi(argv[2])), 0)) {
+    if (!server.Start(static_cast<BYTE>(std::atoi(argv[2])), /*exposed=*/false)) {
         std::printf("FAILED\n");
         return 1;
     }

@@ -28,9 +28,9 @@ protected:
     void SetUp() override {
         if (!air_test::HaveObexftp()) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
         ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
-        port = air_test::FreeLoopbackPort();
         RecordingHooks::Instance().Clear();
-        ASSERT_TRUE(server.Start(OBAPP_MODE_FILE_TRANSFER, port));
+        ASSERT_TRUE(server.Start(OBAPP_MODE_FILE_TRANSFER, /*exposed=*/true));
+        port = server.Port();
     }
 
     // Runs obexftp against the server with these commands; its output.

@@ -2,6 +2,8 @@
 
 #include <obapp.h>
 
+#include <map>
+
 #include "air/settings.h"
 #include "air/tcp_air.h"
 #include "recording_hooks.h"
@@ -9,25 +11,28 @@
 namespace obapp_test {
 
 AppServerProgram::~AppServerProgram() {
-    if (!started_) return;
-    thread_.Run([this] { OBAPP_DeinitServer(mode_); });
-    if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
+    if (started_) thread_.Run([this] { OBAPP_DeinitServer(mode_); });
 }
 
-bool AppServerProgram::Start(BYTE mode, uint16_t port) {
+bool AppServerProgram::Start(BYTE mode, bool exposed) {
     mode_ = mode;
-    DWORD value = port;
-    const std::u16string channel = mode == OBAPP_MODE_FILE_TRANSFER ? u"2" : u"1";
+    const BYTE channel = mode == OBAPP_MODE_FILE_TRANSFER ? 2 : 1;
+    const std::u16string channelName(1, static_cast<char16_t>(u'0' + channel));
+    DWORD anyPort = 0;
     if (TestStrings() == nullptr || !host::air::WriteAirDword(u"Enabled", 1) ||
-        (port != 0 && !host::air::WriteAirSubValue(u"Expose", channel, REG_DWORD, &value, sizeof(value))))
+        (exposed && !host::air::WriteAirSubValue(u"Expose", channelName, REG_DWORD, &anyPort, sizeof(anyPort))) ||
+        !stack_.GoOnAir())
         return false;
     thread_.Run([mode] {
         OBAPP_SetStringModule(TestStrings());
         OBAPP_InitServer(mode);
     });
     started_ = true;
-    const BYTE exposed = mode == OBAPP_MODE_FILE_TRANSFER ? 2 : 1;
-    return host::air::CurrentAir() && (port == 0 || host::air::CurrentAir()->ExposedPorts().count(exposed) == 1);
+    if (!exposed) return true;
+    const std::map<BYTE, uint16_t> ports = host::air::CurrentAir()->ExposedPorts();
+    if (ports.count(channel) == 0) return false;
+    port_ = ports.at(channel);
+    return true;
 }
 
 }  // namespace obapp_test

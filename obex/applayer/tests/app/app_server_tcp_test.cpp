@@ -49,9 +49,9 @@ class ObexAppServerTcpTest : public ::testing::Test {
 protected:
     void StartServer(BYTE mode) {
         ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
-        port = air_test::FreeLoopbackPort();
         hooks.Clear();
-        ASSERT_TRUE(server.Start(mode, port)) << "the server does not start";
+        ASSERT_TRUE(server.Start(mode, /*exposed=*/true)) << "the server does not start";
+        port = server.Port();
         client = std::make_unique<ObexTcpClient>(port);
         ASSERT_TRUE(client->Open());
     }

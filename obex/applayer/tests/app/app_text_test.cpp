@@ -87,9 +87,13 @@ TEST_P(ObexAppServerSetUpTest, RegistersTheTargetOfItsServiceOnly) {
     air_test::TempFolder rendezvous;
     ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
     RecordingHooks::Instance().Clear();
+    // The entry is the layer's, one per process: an earlier test's server
+    // registered and deregistered it. It starts with a value no registration
+    // writes.
+    OBAPP_FolderBrowsingTarget.connectionId = 1;
     {
         AppServerProgram server;
-        ASSERT_TRUE(server.Start(GetParam().mode, air_test::FreeLoopbackPort()));
+        ASSERT_TRUE(server.Start(GetParam().mode, /*exposed=*/true));
         // Registering replaces the entry's "not registered" value of 1.
         server.Run([] { EXPECT_EQ(OBAPP_FolderBrowsingTarget.connectionId != 1, GetParam().targetRegistered); });
     }
