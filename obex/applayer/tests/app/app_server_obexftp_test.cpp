@@ -7,9 +7,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "air_obex_peer.h"
 #include "air_process.h"
@@ -33,12 +35,24 @@ protected:
         port = server.Port();
     }
 
-    // Runs obexftp against the server with these commands; its output.
+    // Runs obexftp against the server with these commands; its output. The
+    // server serves one link at a time and refuses another while one is up:
+    // each run starts once the server has let go of the links before it
+    // (on a loaded machine the last run's link may still be closing).
     std::string Obexftp(const std::vector<std::string>& commands) {
+        EXPECT_TRUE(host_testing::WaitUntil([] {
+            return Count(u"Server: Transport Connection has been disconnected.") ==
+                   Count(u"Server: Transport Connection has come up.");
+        })) << "the server keeps a link of an earlier run";
         bool finished = false;
         const std::string out = air_test::RunObexftp(port, commands, &finished);
         EXPECT_TRUE(finished) << out;
         return out;
+    }
+
+    static size_t Count(const std::u16string& report) {
+        const std::vector<std::u16string> reports = RecordingHooks::Instance().Reports(OBAPP_SERVER_REPORT);
+        return static_cast<size_t>(std::count(reports.begin(), reports.end(), report));
     }
 
     host_testing::TempDeviceRoot device;
