@@ -141,8 +141,10 @@ bool FetchAFileWithFarshelf(TourState& t) {
     if (!arrived()) return t.Failed("the file did not arrive whole in the local folder");
     std::printf("  fetched \"%s\" whole into this handheld's root folder\n", kSharedFile);
     // Closed while still connected: the browser says goodbye on its way out.
+    // It is left to end by itself: closing its windows now would also close
+    // the dialog of that goodbye half-way, the link left up.
     PostMessageW(main, WM_COMMAND, kExitCommand, 0);
-    if (!guard.Close(20000)) return t.Failed("the browser did not close");
+    if (!guard.WaitEnded(20000)) return t.Failed("the browser did not close");
     if (!t.FarSays("Server: Received a Disconnect operation.") ||
         !t.FarSays("Server: Transport Connection has been disconnected."))
         return t.Failed("the far handheld did not hear the browser disconnect");

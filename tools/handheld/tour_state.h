@@ -66,6 +66,9 @@ public:
     ProgramGuard& operator=(const ProgramGuard&) = delete;
     // Asks its windows to close and waits up to `ms`: whether it ended.
     bool Close(DWORD ms);
+    // Waits up to `ms` for a program already told to exit to end by itself
+    // (its windows left alone to finish what it does on its way out).
+    bool WaitEnded(DWORD ms) { return WaitForSingleObject(program_.process, ms) == WAIT_OBJECT_0; }
 
 private:
     host::StartedProgram& program_;
