@@ -132,6 +132,15 @@ std::shared_ptr<SentMessage> MessageQueue::TakeSent() {
     return message;
 }
 
+void MessageQueue::Withdraw(const std::shared_ptr<SentMessage>& message) {
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> guard(Dispatcher::Lock());
+        waiting = std::erase(inbox_->items, message) > 0;
+    }
+    if (waiting) message->Complete(false, 0);
+}
+
 std::shared_ptr<Waitable> MessageQueue::sent_signal() const { return inbox_; }
 
 bool MessageQueue::SetTimer(const QueueTimer& timer) {
@@ -192,10 +201,19 @@ void MessageQueue::SetNeedsPaint(HWND hwnd, bool needs) {
 }
 
 void MessageQueue::ForgetWindow(HWND hwnd) {
-    std::lock_guard<std::mutex> guard(Dispatcher::Lock());
-    std::erase_if(posted_, [&](const MSG& m) { return m.hwnd == hwnd; });
-    std::erase_if(timers_, [&](const QueueTimer& t) { return t.hwnd == hwnd; });
-    std::erase(needs_paint_, hwnd);
+    std::vector<std::shared_ptr<SentMessage>> unsent;
+    {
+        std::lock_guard<std::mutex> guard(Dispatcher::Lock());
+        std::erase_if(posted_, [&](const MSG& m) { return m.hwnd == hwnd; });
+        std::erase_if(timers_, [&](const QueueTimer& t) { return t.hwnd == hwnd; });
+        std::erase(needs_paint_, hwnd);
+        std::erase_if(inbox_->items, [&](const std::shared_ptr<SentMessage>& message) {
+            if (message->hwnd_ != hwnd) return false;
+            unsent.push_back(message);
+            return true;
+        });
+    }
+    for (auto& message : unsent) message->Complete(false, 0);
 }
 
 bool MessageQueue::Peek(MSG* msg, const MessageFilter& filter, bool remove) {
@@ -289,7 +307,10 @@ int ServiceSentMessages() {
 }
 
 bool SendAndWait(MessageQueue& target, const std::shared_ptr<SentMessage>& message) {
-    if (!target.Send(message)) return false;
+    return target.Send(message) && AwaitSent(message);
+}
+
+bool AwaitSent(const std::shared_ptr<SentMessage>& message) {
     ThreadState* self = CurrentThread();
     const std::vector<std::shared_ptr<Waitable>> objects{message, self->queue->sent_signal()};
     for (;;) {

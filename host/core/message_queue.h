@@ -27,10 +27,11 @@ namespace host {
 
 // Work handed to another thread's queue (a sent message): it runs on that
 // thread while the thread pumps messages or waits in a send of its own. The
-// object is signaled once the work has run or can no longer run.
+// object is signaled once the work has run or can no longer run. Work
+// addressed to a window is dropped when that window is destroyed first.
 class SentMessage : public Waitable {
 public:
-    explicit SentMessage(std::function<LRESULT()> work) : work_(std::move(work)) {}
+    explicit SentMessage(std::function<LRESULT()> work, HWND hwnd = nullptr) : work_(std::move(work)), hwnd_(hwnd) {}
     const char* TypeName() const override { return "sent message"; }
     bool CanAcquire(const ThreadState*) const override { return done_; }
     DWORD Acquire(ThreadState*) override { return WAIT_OBJECT_0; }
@@ -46,6 +47,7 @@ private:
     void Complete(bool delivered, LRESULT result);
 
     std::function<LRESULT()> work_;
+    const HWND hwnd_;
     bool done_ = false;  // guarded by the dispatcher lock
     bool delivered_ = false;
     LRESULT result_ = 0;
@@ -92,6 +94,9 @@ public:
     bool Send(std::shared_ptr<SentMessage> message);
     // The oldest sent message waiting, or null.
     std::shared_ptr<SentMessage> TakeSent();
+    // Fails a sent message that still waits here (its window went before
+    // it arrived); one already taken runs its course.
+    void Withdraw(const std::shared_ptr<SentMessage>& message);
     // Signaled while sent messages wait (a sender waits on its own inbox so
     // that it serves sends addressed to it, and nothing else, meanwhile).
     std::shared_ptr<Waitable> sent_signal() const;
@@ -107,7 +112,9 @@ public:
     // Marks a window as needing (or no longer needing) WM_PAINT.
     void SetNeedsPaint(HWND hwnd, bool needs);
     // Drops the posted messages, timers and paint state of a window being
-    // destroyed.
+    // destroyed, and fails the sends still waiting for it: their senders
+    // return at once, as on the platform, rather than wait for a thread
+    // that may never look at its queue again (one waiting for the sender).
     void ForgetWindow(HWND hwnd);
 
     // Takes (or copies) the first message matching the filter: a posted
@@ -153,6 +160,8 @@ int ServiceSentMessages();
 // Hands `message` to `target` and waits until it has run, serving messages
 // sent to the calling thread meanwhile. Returns whether it ran.
 bool SendAndWait(MessageQueue& target, const std::shared_ptr<SentMessage>& message);
+// The waiting half of SendAndWait, for a message already handed over.
+bool AwaitSent(const std::shared_ptr<SentMessage>& message);
 
 // The filter GetMessage/PeekMessage use for (hwnd, min, max).
 MessageFilter MakeMessageFilter(HWND hwnd, UINT min, UINT max);

@@ -63,6 +63,17 @@ std::function<LRESULT()> SentWork(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     };
 }
 
+// Hands a message for `hwnd` to the window's thread and waits for it. A
+// window destroyed meanwhile fails the sends waiting for it; one destroyed
+// between the look-up and the hand-over missed this send, so it is
+// withdrawn here (else a receiver that never pumps again, waiting for the
+// sender's end, would hold both threads forever).
+bool SendToWindow(HWND hwnd, MessageQueue& queue, const std::shared_ptr<SentMessage>& message) {
+    if (!queue.Send(message)) return false;
+    if (!IsWindow(hwnd)) queue.Withdraw(message);
+    return AwaitSent(message);
+}
+
 // Copies a WM_COPYDATA payload when it crosses into another process.
 // Returns false for a malformed one.
 bool MarshalCopyData(UINT message, LPARAM lParam, const Target& target, std::shared_ptr<CopyData>* copy) {
@@ -163,11 +174,13 @@ bool RunOnWindowThread(HWND hwnd, const std::function<void()>& work) {
         return true;
     }
     if (!target.queue) return false;
-    auto message = std::make_shared<SentMessage>([&work]() -> LRESULT {
-        work();
-        return 0;
-    });
-    return SendAndWait(*target.queue, message);
+    auto message = std::make_shared<SentMessage>(
+        [&work]() -> LRESULT {
+            work();
+            return 0;
+        },
+        hwnd);
+    return window::SendToWindow(hwnd, *target.queue, message);
 }
 
 }  // namespace host
@@ -186,8 +199,8 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<CopyData> copy;
     if (!MarshalCopyData(Msg, lParam, target, &copy)) return host::Fail(ERROR_INVALID_PARAMETER, LRESULT{0});
     if (!target.queue) return host::Fail(ERROR_INVALID_WINDOW_HANDLE, LRESULT{0});
-    auto message = std::make_shared<host::SentMessage>(SentWork(hWnd, Msg, wParam, lParam, copy));
-    if (!host::SendAndWait(*target.queue, message)) return host::Fail(ERROR_INVALID_WINDOW_HANDLE, LRESULT{0});
+    auto message = std::make_shared<host::SentMessage>(SentWork(hWnd, Msg, wParam, lParam, copy), hWnd);
+    if (!SendToWindow(hWnd, *target.queue, message)) return host::Fail(ERROR_INVALID_WINDOW_HANDLE, LRESULT{0});
     return message->result();
 }
 
@@ -202,7 +215,7 @@ BOOL SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     // the receiver reads it.
     if (Msg == WM_COPYDATA) return host::Fail(ERROR_MESSAGE_SYNC_ONLY);
     if (!target.queue ||
-        !target.queue->Send(std::make_shared<host::SentMessage>(SentWork(hWnd, Msg, wParam, lParam, nullptr))))
+        !target.queue->Send(std::make_shared<host::SentMessage>(SentWork(hWnd, Msg, wParam, lParam, nullptr), hWnd)))
         return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
     return TRUE;
 }

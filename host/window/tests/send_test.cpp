@@ -25,6 +25,24 @@ void DestroyOn(host_testing::UiThread& thread, HWND hwnd) {
     thread.Run([&] { DestroyWindow(hwnd); });
 }
 
+// A WM_USER sent to `hwnd` from a thread of its own; `result` is valid once
+// the thread has ended.
+struct PendingSend {
+    HWND hwnd = nullptr;
+    LRESULT result = -1;
+};
+
+HANDLE StartSend(PendingSend* send) {
+    return CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* s = static_cast<PendingSend*>(p);
+            s->result = SendMessageW(s->hwnd, WM_USER, 0, 0);
+            return 0;
+        },
+        send, 0, nullptr);
+}
+
 TEST(HostWindowSend, ASendToAnotherThreadRunsThereAndReturnsItsResult) {
     DWORD ran_on = 0;
     DWORD process_seen = 0;
@@ -151,23 +169,44 @@ TEST(HostWindowSend, ASendPendingWhenTheWindowIsDestroyedReturnsZero) {
     ASSERT_TRUE(PostMessageW(w, WM_USER + 1, 0, 0));
     ASSERT_EQ(WaitForSingleObject(busy, 10000), WAIT_OBJECT_0);
     CloseHandle(busy);
-    struct Args {
-        HWND hwnd;
-        LRESULT result;
-    } args{w, -1};
-    HANDLE sender = CreateThread(
-        nullptr, 0,
-        [](LPVOID p) -> DWORD {
-            auto* a = static_cast<Args*>(p);
-            a->result = SendMessageW(a->hwnd, WM_USER, 0, 0);
-            return 0;
-        },
-        &args, 0, nullptr);
+    PendingSend send{w};
+    HANDLE sender = StartSend(&send);
     ASSERT_EQ(WaitForSingleObject(sender, 10000), WAIT_OBJECT_0);
     CloseHandle(sender);
-    EXPECT_EQ(args.result, 0);
+    EXPECT_EQ(send.result, 0);
     EXPECT_EQ(sent_calls.load(), 0);
     EXPECT_FALSE(IsWindow(w));
+}
+
+TEST(HostWindowSend, ASendPendingWhenTheWindowIsDestroyedEndsThoughTheReceiverNeverPumpsAgain) {
+    // The receiver destroys its window while another thread's send to it
+    // waits, then waits for that thread to end without looking at its queue
+    // (as a program joins its worker threads on the way out). The send must
+    // fail at the window's end, or each thread would wait for the other.
+    PendingSend send;
+    std::atomic<int> sent_calls{0};
+    DWORD join = 0;
+    HANDLE joined = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Handler h = [&](HWND hwnd, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_USER) ++sent_calls;
+        if (m != WM_USER + 1) return std::nullopt;
+        HANDLE sender = StartSend(&send);
+        host_testing::WaitUntil([] { return (GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) != 0; });
+        DestroyWindow(hwnd);
+        join = WaitForSingleObject(sender, 10000);
+        CloseHandle(sender);
+        SetEvent(joined);
+        return 0;
+    };
+    host_testing::UiThread receiver;
+    send.hwnd = MakeWindowOn(receiver, &h);
+    ASSERT_TRUE(PostMessageW(send.hwnd, WM_USER + 1, 0, 0));
+    ASSERT_EQ(WaitForSingleObject(joined, 30000), WAIT_OBJECT_0);
+    CloseHandle(joined);
+    EXPECT_EQ(join, WAIT_OBJECT_0) << "the sender ended while the receiver waited for it";
+    EXPECT_EQ(send.result, 0);
+    EXPECT_EQ(sent_calls.load(), 0);
+    EXPECT_FALSE(IsWindow(send.hwnd));
 }
 
 TEST(HostWindowSend, SendsFromManyThreadsAllComplete) {
