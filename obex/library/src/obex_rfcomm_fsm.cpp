@@ -260,8 +260,10 @@ DWORD OBEX_FSM::StartIndication(FSMEvent& event, Outcome& outcome) {
     // The client's own start is under way: the channel is taken.
     if (m_starting) return RefuseStart(event, outcome);
     TakeMessage<SObject>(event);
-    // A peer opening our server channel: this link is the server side's.
+    // A peer opening our server channel: this link is the server side's, and
+    // its frame size is negotiated afresh, whatever the last link's was.
     m_role = kRoleServer;
+    m_frameSize = kObexDefaultFrameSize;
     CRfcStartResponse response(TRUE);
     return SendOrFail(response, outcome);
 }

@@ -56,16 +56,20 @@ Side g_server;
 std::atomic<HWND> g_window{nullptr};
 
 // Frames the stack took whose WM_OBEX_DATA_SENT the window has not handled
-// yet, and what the peer sent meanwhile. A quick peer answers a frame before
-// that message comes round (the answer can be queued ahead of it); its bytes
-// wait here until the record has finished with what it sent.
+// yet, and what reached the window meanwhile: the peer's bytes and the
+// links' ups and downs, in the order they came. A quick peer answers a frame
+// before that message comes round (the answer can be queued ahead of it),
+// or closes as soon as it has our last answer, and the next peer's link can
+// come up right after: all of it waits until the record has finished with
+// what it sent, and is then handled in order, so the closing link's down
+// reaches the record before the next link's up, and that link's bytes after
+// its up. A down never overtakes the link that follows it.
 int g_framesInFlight = 0;
-std::deque<ReceivedData> g_deferred;
-// Sides whose link went down while frames were in flight. A peer may close
-// as soon as it has our last answer, and its down can be queued ahead of
-// that answer's WM_OBEX_DATA_SENT: the down waits for it, so the operation
-// the answer ended is complete, not aborted.
-std::vector<WPARAM> g_deferredDowns;
+struct Waiting {
+    UINT message;          // WM_OBEX_DATA_RECEIVED, WM_OBEX_TRANSPORT_UP or WM_OBEX_TRANSPORT_DOWN
+    ReceivedData arrival;  // the side, and the bytes of a WM_OBEX_DATA_RECEIVED
+};
+std::deque<Waiting> g_waiting;
 bool g_callbackRegistered = false;
 DWORD g_callbackCookie = 0;
 bool g_stackMarked = false;  // the stack went down or is starting: rebuild when it is up
@@ -301,11 +305,8 @@ HWND SetUpTransport(bool createWindow) {
     return g_window;
 }
 
-// Received bytes still waiting belong to a link that is gone.
-void DropDeferredData() {
-    g_deferred.clear();
-    g_deferredDowns.clear();
-}
+// What still waits belongs to links that are gone.
+void DropDeferredData() { g_waiting.clear(); }
 
 // Messages still queued for the window carry the transmit buffer; the bytes
 // received and not yet taken belong to links that are gone.
@@ -363,7 +364,15 @@ void ReleaseLink() {
     if (OBEX_FSM* machine = Machine()) machine->PostEvent(kReleaseRequestEvt, nullptr, TRUE);
 }
 
-void OnTransportUp(WPARAM param) {
+// Whatever reaches the window now waits behind a frame in flight or behind
+// what already waits.
+bool MustWait() { return g_framesInFlight > 0 || !g_waiting.empty(); }
+
+void Wait(UINT message, WPARAM param, std::unique_ptr<CRfcData> data = nullptr) {
+    g_waiting.push_back(Waiting{message, ReceivedData{param, std::move(data)}});
+}
+
+void DeliverUp(WPARAM param) {
     if (param == kClientParam) {
         if (g_client.state == kSideDisconnecting) {
             ReleaseLink();  // the program let go while the link was still being made
@@ -384,18 +393,23 @@ void OnTransportUp(WPARAM param) {
     TransportUpDelivery(record);
 }
 
-void OnTransportDown(WPARAM param) {
-    if (g_framesInFlight > 0 || !g_deferred.empty()) {
-        if (std::find(g_deferredDowns.begin(), g_deferredDowns.end(), param) == g_deferredDowns.end())
-            g_deferredDowns.push_back(param);
-        return;
-    }
-    if (OBEX_FSM* machine = Machine()) machine->SetFrameSize(kObexDefaultFrameSize);
+// Everything before this down in the window's order belonged to the link
+// that went down and has been handled; what follows is the next link's.
+void DeliverDown(WPARAM param) {
     Side& side = SideOf(param);
     if (!LinkInUse(side)) return;
-    DropDeferredData();
     SetSideState(side, kSideIdle);
     if (ObexAppRecord* record = side.record) TransportDownDelivery(record, param == kClientParam ? 1 : 0);
+}
+
+void OnTransportUp(WPARAM param) {
+    if (MustWait()) return Wait(WM_OBEX_TRANSPORT_UP, param);
+    DeliverUp(param);
+}
+
+void OnTransportDown(WPARAM param) {
+    if (MustWait()) return Wait(WM_OBEX_TRANSPORT_DOWN, param);
+    DeliverDown(param);
 }
 
 void OnConnectFailed(WPARAM param) {
@@ -422,11 +436,17 @@ void Parse(const CRfcData& message) {
 
 // What waited, in order, for as long as no frame is in flight (parsing may
 // send again).
-void ParseDeferredData() {
-    while (g_framesInFlight == 0 && !g_deferred.empty()) {
-        const ReceivedData arrival = std::move(g_deferred.front());
-        g_deferred.pop_front();
-        Parse(*arrival.data);
+void DeliverWaiting() {
+    while (g_framesInFlight == 0 && !g_waiting.empty()) {
+        Waiting next = std::move(g_waiting.front());
+        g_waiting.pop_front();
+        if (next.message == WM_OBEX_DATA_RECEIVED) {
+            Parse(*next.arrival.data);
+        } else if (next.message == WM_OBEX_TRANSPORT_UP) {
+            DeliverUp(next.arrival.side);
+        } else {
+            DeliverDown(next.arrival.side);
+        }
     }
 }
 
@@ -434,27 +454,18 @@ void ParseDeferredData() {
 // arrivals whose own messages were lost, or find them taken already.
 void OnDataReceived() {
     for (ReceivedData& arrival : ReceivedQueue().TakeAll()) {
-        if (g_framesInFlight > 0 || !g_deferred.empty()) {
-            g_deferred.push_back(std::move(arrival));
+        if (MustWait()) {
+            Wait(WM_OBEX_DATA_RECEIVED, arrival.side, std::move(arrival.data));
             continue;
         }
         Parse(*arrival.data);
     }
 }
 
-// The downs that waited, once nothing sent or received is pending.
-void DeliverDeferredDowns() {
-    if (g_framesInFlight > 0 || !g_deferred.empty()) return;
-    std::vector<WPARAM> downs;
-    downs.swap(g_deferredDowns);
-    for (WPARAM param : downs) OnTransportDown(param);
-}
-
 void OnDataSent(BYTE* buffer) {
     if (g_framesInFlight > 0) --g_framesInFlight;
     ObexTransmitComplete(ActiveRecord(), buffer);
-    ParseDeferredData();
-    DeliverDeferredDowns();
+    DeliverWaiting();
 }
 
 // The link layer goes while the window stays. What its threads posted and

@@ -623,5 +623,33 @@ TEST_F(ObexRfcommLinkAhead, DownAheadOfTheSentAnswerWaitsForIt) {
     EXPECT_EQ(server->transport.state, kSideIdle);
 }
 
+// The next peer's link comes up while the closing link's down still waits
+// for the last answer on it: that down is the old link's alone. The new link
+// is served (its CONNECT and the request after it), and stays up.
+TEST_F(ObexRfcommLinkAhead, NextLinkUpBehindTheClosingLinksDownSurvivesIt) {
+    MSG sent;
+    ASSERT_NO_FATAL_FAILURE(AnswerHoldingSent(Hex("81 0003"), &sent));  // DISCONNECT on the closing link
+    ASSERT_EQ(PeerReceived(channel, 3)[0], 0xA0);
+    ASSERT_TRUE(PostMessageW(window, WM_OBEX_TRANSPORT_DOWN, 0, 0));
+    // The next link, as the machine reports it: up twice, then its CONNECT.
+    ASSERT_TRUE(PostMessageW(window, WM_OBEX_TRANSPORT_UP, 0, 0));
+    ASSERT_TRUE(PostMessageW(window, WM_OBEX_TRANSPORT_UP, 0, 0));
+    ASSERT_TRUE(PostPeerData(Hex("80 0007 10 00 0400")));
+    ASSERT_TRUE(PostMessageW(window, sent.message, sent.wParam, sent.lParam));
+    ASSERT_EQ(PeerReceived(channel, 7)[0], 0xA0);
+    ASSERT_TRUE(Pump([&] { return server.events.size() >= 6; }));
+    EXPECT_EQ(server.events, (std::vector<BYTE>{OBSE_DISCONNECT_REQUEST, OBSE_OP_COMPLETE, OBSE_TRANSPORT_DOWN,
+                                                OBSE_TRANSPORT_UP, OBSE_CONNECT_REQUEST, OBSE_OP_COMPLETE}));
+    host_testing::PumpUntilIdle();
+    EXPECT_TRUE(obex::IsConnected(server.get()));
+
+    // The new link's next request gets its answer.
+    server.events.clear();
+    PeerSends(channel, Hex("81 0003"));
+    ASSERT_EQ(PeerReceived(channel, 3)[0], 0xA0);
+    ASSERT_TRUE(Pump([&] { return Has(server, OBSE_OP_COMPLETE); }));
+    EXPECT_EQ(server.events, (std::vector<BYTE>{OBSE_DISCONNECT_REQUEST, OBSE_OP_COMPLETE}));
+}
+
 }  // namespace
 }  // namespace obex_test
