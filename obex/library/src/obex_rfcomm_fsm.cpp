@@ -7,6 +7,7 @@
 
 PARLEX_DEFINE_NAME(BdAddressHolder)
 PARLEX_DEFINE_NAME(ObexDataPair)
+PARLEX_DEFINE_NAME(ObexLinkTag)
 PARLEX_DEFINE_NAME(OBEX_FSM)
 
 namespace {
@@ -222,8 +223,14 @@ void OBEX_FSM::ReportConnectFailed() {
     m_link.ConnectFailed(m_role);
 }
 
+void OBEX_FSM::BeginLink() {
+    DWORD next = m_linkId + 1;
+    m_linkId = next ? next : 1;
+}
+
 DWORD OBEX_FSM::StartRequest(FSMEvent& event, Outcome& outcome) {
     const auto holder = TakeMessage<BdAddressHolder>(event);
+    BeginLink();
     m_role = kRoleClient;
     m_starting = false;
     DWORD result = 1;
@@ -264,6 +271,7 @@ DWORD OBEX_FSM::StartIndication(FSMEvent& event, Outcome& outcome) {
     // its frame size is negotiated afresh, whatever the last link's was.
     m_role = kRoleServer;
     m_frameSize = kObexDefaultFrameSize;
+    BeginLink();
     CRfcStartResponse response(TRUE);
     return SendOrFail(response, outcome);
 }
@@ -375,7 +383,13 @@ DWORD OBEX_FSM::DataIndication(FSMEvent& event, Outcome&) {
     return 0;
 }
 
-DWORD OBEX_FSM::ReleaseRequest(FSMEvent&, Outcome& outcome) {
+DWORD OBEX_FSM::ReleaseRequest(FSMEvent& event, Outcome& outcome) {
+    // Meant for a link that has ended: the link now on the channel is another's.
+    const auto tag = TakeMessage<ObexLinkTag>(event);
+    if (tag && tag->GetLink() != m_linkId) {
+        outcome.state = State();
+        return 0;
+    }
     CRfcReleaseRequest request(m_channel);
     if (m_link.Send(request) != 0) m_link.ErrorSignal();
     // The close follows whatever the stack said, so the side always hears

@@ -88,6 +88,19 @@ private:
     std::vector<BYTE> m_bytes;
 };
 
+// The link a release is meant for (data of ReleaseRequestEvt): a release of
+// a link that has gone meanwhile leaves the next link alone. Without it a
+// release is for whatever link the channel carries.
+class ObexLinkTag : public SObject {
+public:
+    explicit ObexLinkTag(DWORD link) : m_link(link) {}
+    PARLEX_DECLARE_NAME();
+    DWORD GetLink() const { return m_link; }
+
+private:
+    DWORD m_link;
+};
+
 // What the machine's actions call outside it, on the worker thread.
 class ObexFsmLink {
 public:
@@ -126,6 +139,9 @@ public:
     void SetFrameSize(WORD frameSize) { m_frameSize = frameSize; }
     ObexFsmRole GetRole() const { return m_role; }
     void SetRole(ObexFsmRole role) { m_role = role; }
+    // The link the channel carries or last carried: a number new for every
+    // link begun (never 0), read on the worker as it reports that link.
+    DWORD GetLinkId() const { return m_linkId; }
 
     // What an action asks of its transition besides its result.
     struct Outcome {
@@ -148,6 +164,7 @@ private:
     // The role's side loses its link; in the start state only while starting.
     void ReportDown();
     void ReportConnectFailed();
+    void BeginLink();
 
     DWORD StartRequest(FSMEvent& event, Outcome& outcome);
     DWORD StartConfirm(FSMEvent& event, Outcome& outcome);
@@ -184,4 +201,5 @@ private:
     std::atomic<BYTE> m_channel{0};
     std::atomic<WORD> m_frameSize{kObexDefaultFrameSize};
     std::atomic<ObexFsmRole> m_role{kRoleServer};
+    std::atomic<DWORD> m_linkId{0};
 };

@@ -42,13 +42,12 @@ constexpr int kLinksPerHandle = 2;
 constexpr WPARAM kClientParam = 1;
 constexpr WPARAM kServerParam = 0;
 
-// One side of the transport. The window thread alone reads and writes it,
-// except `block`, which the machine's worker reads to label its messages.
+// One side of the transport. The window thread alone reads and writes it.
 struct Side {
     BYTE state = kSideNotSetUp;
     DWORD records = 0;                // records of this kind set up on the side
     ObexAppRecord* record = nullptr;  // the record whose link the side carries
-    std::atomic<ObexTransportBlock*> block{nullptr};
+    DWORD link = 0;                   // the machine's number of that link, once it is up (0: not known)
 };
 Side g_client;
 Side g_server;
@@ -68,20 +67,22 @@ int g_framesInFlight = 0;
 struct Waiting {
     UINT message;          // WM_OBEX_DATA_RECEIVED, WM_OBEX_TRANSPORT_UP or WM_OBEX_TRANSPORT_DOWN
     ReceivedData arrival;  // the side, and the bytes of a WM_OBEX_DATA_RECEIVED
+    DWORD link = 0;        // the link an up or down is for
 };
 std::deque<Waiting> g_waiting;
 bool g_callbackRegistered = false;
 DWORD g_callbackCookie = 0;
 bool g_stackMarked = false;  // the stack went down or is starting: rebuild when it is up
 
-Side& SideOf(ObexFsmRole role) { return role == kRoleClient ? g_client : g_server; }
 Side& SideOf(WPARAM param) { return param == kClientParam ? g_client : g_server; }
 
 bool LinkInUse(const Side& side) { return side.state != kSideNotSetUp && side.state != kSideIdle; }
 
-// The side's state, kept in step in the block of the side's record.
+// The side's state, kept in step in the block of the side's record. A side
+// without a link knows no link's number.
 void SetSideState(Side& side, BYTE state) {
     side.state = state;
+    if (!LinkInUse(side)) side.link = 0;
     if (side.record) side.record->transport.state = state;
 }
 
@@ -163,11 +164,12 @@ private:
             if (rfc->Send(handle, &close) != 0) break;
         }
     }
+    // On the worker, inside the transition that reports the link: the
+    // message names that link, so a late report cannot touch the next one.
     void Post(UINT message, ObexFsmRole role) {
-        Side& side = SideOf(role);
         const HWND window = g_window;
-        if (window && !PostMessageW(window, message, &side == &g_client ? kClientParam : kServerParam,
-                                    reinterpret_cast<LPARAM>(side.block.load())))
+        if (window && !PostMessageW(window, message, role == kRoleClient ? kClientParam : kServerParam,
+                                    static_cast<LPARAM>(machine ? machine->GetLinkId() : 0)))
             CheckWindow(window);
     }
     // A window that went without the teardown (its thread ended with the
@@ -343,7 +345,7 @@ void ForgetSides() {
         side->state = kSideNotSetUp;
         side->records = 0;
         side->record = nullptr;
-        side->block = nullptr;
+        side->link = 0;
     }
 }
 
@@ -360,23 +362,28 @@ void DropLinks() {
     }
 }
 
-void ReleaseLink() {
-    if (OBEX_FSM* machine = Machine()) machine->PostEvent(kReleaseRequestEvt, nullptr, TRUE);
+// `link`: the link to release, so a release that reaches the machine after
+// that link ended leaves the next one alone; 0: whatever link is in use.
+void ReleaseLink(DWORD link = 0) {
+    OBEX_FSM* machine = Machine();
+    if (!machine) return;
+    machine->PostEvent(kReleaseRequestEvt, link ? new (std::nothrow) ObexLinkTag(link) : nullptr, TRUE);
 }
 
 // Whatever reaches the window now waits behind a frame in flight or behind
 // what already waits.
 bool MustWait() { return g_framesInFlight > 0 || !g_waiting.empty(); }
 
-void Wait(UINT message, WPARAM param, std::unique_ptr<CRfcData> data = nullptr) {
-    g_waiting.push_back(Waiting{message, ReceivedData{param, std::move(data)}});
+void Wait(UINT message, WPARAM param, DWORD link, std::unique_ptr<CRfcData> data = nullptr) {
+    g_waiting.push_back(Waiting{message, ReceivedData{param, std::move(data)}, link});
 }
 
-void DeliverUp(WPARAM param) {
+void DeliverUp(WPARAM param, DWORD link) {
     if (param == kClientParam) {
         if (g_client.state == kSideDisconnecting) {
-            ReleaseLink();  // the program let go while the link was still being made
+            ReleaseLink(link);  // the program let go while the link was still being made
         } else if (g_client.state == kSideConnecting && g_client.record) {
+            g_client.link = link;
             SetSideState(g_client, kSideConnected);
             TransportUpDelivery(g_client.record);
         }
@@ -384,32 +391,34 @@ void DeliverUp(WPARAM param) {
     }
     ObexAppRecord* record = g_server.record;
     if (!record) {
-        ReleaseLink();  // nobody serves this channel
+        ReleaseLink(link);  // nobody serves this channel
         return;
     }
     // The machine reports the server's link up twice; the record hears it once.
     if (!BindTransport(record->parser, &record->transport)) return;
+    g_server.link = link;
     SetSideState(g_server, kSideConnected);
     TransportUpDelivery(record);
 }
 
 // Everything before this down in the window's order belonged to the link
 // that went down and has been handled; what follows is the next link's.
-void DeliverDown(WPARAM param) {
+void DeliverDown(WPARAM param, DWORD link) {
     Side& side = SideOf(param);
     if (!LinkInUse(side)) return;
+    if (link && side.link && link != side.link) return;  // another link's down: the side's own is still up
     SetSideState(side, kSideIdle);
     if (ObexAppRecord* record = side.record) TransportDownDelivery(record, param == kClientParam ? 1 : 0);
 }
 
-void OnTransportUp(WPARAM param) {
-    if (MustWait()) return Wait(WM_OBEX_TRANSPORT_UP, param);
-    DeliverUp(param);
+void OnTransportUp(WPARAM param, DWORD link) {
+    if (MustWait()) return Wait(WM_OBEX_TRANSPORT_UP, param, link);
+    DeliverUp(param, link);
 }
 
-void OnTransportDown(WPARAM param) {
-    if (MustWait()) return Wait(WM_OBEX_TRANSPORT_DOWN, param);
-    DeliverDown(param);
+void OnTransportDown(WPARAM param, DWORD link) {
+    if (MustWait()) return Wait(WM_OBEX_TRANSPORT_DOWN, param, link);
+    DeliverDown(param, link);
 }
 
 void OnConnectFailed(WPARAM param) {
@@ -443,9 +452,9 @@ void DeliverWaiting() {
         if (next.message == WM_OBEX_DATA_RECEIVED) {
             Parse(*next.arrival.data);
         } else if (next.message == WM_OBEX_TRANSPORT_UP) {
-            DeliverUp(next.arrival.side);
+            DeliverUp(next.arrival.side, next.link);
         } else {
-            DeliverDown(next.arrival.side);
+            DeliverDown(next.arrival.side, next.link);
         }
     }
 }
@@ -455,7 +464,7 @@ void DeliverWaiting() {
 void OnDataReceived() {
     for (ReceivedData& arrival : ReceivedQueue().TakeAll()) {
         if (MustWait()) {
-            Wait(WM_OBEX_DATA_RECEIVED, arrival.side, std::move(arrival.data));
+            Wait(WM_OBEX_DATA_RECEIVED, arrival.side, 0, std::move(arrival.data));
             continue;
         }
         Parse(*arrival.data);
@@ -506,10 +515,10 @@ void OnRebuildTimer(HWND window) {
 LRESULT CALLBACK ObexWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_OBEX_TRANSPORT_UP:
-            OnTransportUp(wParam);
+            OnTransportUp(wParam, static_cast<DWORD>(lParam));
             break;
         case WM_OBEX_TRANSPORT_DOWN:
-            OnTransportDown(wParam);
+            OnTransportDown(wParam, static_cast<DWORD>(lParam));
             break;
         case WM_OBEX_CONNECT_FAILED:
             OnConnectFailed(wParam);
@@ -540,8 +549,8 @@ DWORD ObexStackStatusCallback(DWORD status, DWORD, LPVOID) {
 
 // ---- The records' transport operations -------------------------------------------
 
-ObexStatus OpsDisconnect(void*) {
-    ReleaseLink();
+ObexStatus OpsDisconnect(void* context) {
+    ReleaseLink(static_cast<Side*>(context)->link);
     return OBRES_PENDING;
 }
 
@@ -588,10 +597,7 @@ ObexStatus SideInit(Side& side, ObexTransportBlock* block) {
     ++side.records;
     if (side.state == kSideNotSetUp) side.state = kSideIdle;
     // A side whose link is in use keeps the record it carries.
-    if (!LinkInUse(side)) {
-        side.record = record;
-        side.block = block;
-    }
+    if (!LinkInUse(side)) side.record = record;
     return OBRES_SUCCESS;
 }
 
@@ -600,9 +606,8 @@ void SideDeinit(Side& side, ObexTransportBlock* block, ObexAppRecord* successor)
     block->state = kSideNotSetUp;
     if (side.records) --side.records;
     if (side.record == block->record) {
-        if (LinkInUse(side)) ReleaseLink();  // nobody is left to use it
+        if (LinkInUse(side)) ReleaseLink(side.link);  // nobody is left to use it
         side.record = successor;
-        side.block = successor ? &successor->transport : nullptr;
         SetSideState(side, kSideIdle);
     }
     if (!side.records) side.state = kSideNotSetUp;
@@ -637,7 +642,6 @@ ObexStatus Connect(ObexTransportBlock* block, const ObexTpTarget* target) {
         new (std::nothrow) BdAddressHolder(CBdAddress(target->lap & 0xFFFFFF, target->uap, target->nap));
     if (!holder) return OBRES_FAILED;
     g_client.record = block->record;
-    g_client.block = block;
     SetSideState(g_client, kSideConnecting);
     machine->SetChannel(target->channel);
     machine->SetFrameSize(kObexDefaultFrameSize);
@@ -654,7 +658,7 @@ ObexStatus Disconnect(ObexTransportBlock* block) {
     if (g_client.state != kSideConnecting && g_client.state != kSideConnected) return OBRES_NO_CONNECTION;
     SetSideState(g_client, kSideDisconnecting);
     if (OBEX_FSM* machine = Machine()) machine->SetRole(kRoleClient);
-    ReleaseLink();
+    ReleaseLink(g_client.link);
     return OBRES_PENDING;
 }
 

@@ -13,11 +13,12 @@
 #include "obex_transport.h"
 
 // Messages to the hidden window (wParam 1 client side, 0 server side).
-#define WM_OBEX_TRANSPORT_UP 0x466    // lParam: the side's transport block
-#define WM_OBEX_TRANSPORT_DOWN 0x467  // lParam: the side's transport block
-#define WM_OBEX_DATA_RECEIVED 0x468   // bytes wait (HandOverReceivedData); lParam 0
-#define WM_OBEX_DATA_SENT 0x469       // lParam: the transmit buffer just sent
-// A connect that could not be made (lParam: the side's transport block).
+// lParam of an up or down: the machine's number of the link (0: not known).
+#define WM_OBEX_TRANSPORT_UP 0x466
+#define WM_OBEX_TRANSPORT_DOWN 0x467
+#define WM_OBEX_DATA_RECEIVED 0x468  // bytes wait (HandOverReceivedData); lParam 0
+#define WM_OBEX_DATA_SENT 0x469      // lParam: the transmit buffer just sent
+// A connect that could not be made (lParam: the machine's number of the link).
 #define WM_OBEX_CONNECT_FAILED 0x46A
 // A status code of the stack (wParam), from the stack's own thread.
 #define WM_OBEX_STACK_STATUS 0x46B

@@ -409,6 +409,32 @@ TEST_F(ObexRfcommFsm, UnreachablePeerIsReportedOnce) {
     EXPECT_EQ(link.heard, (Strings{"failed:client"}));
 }
 
+// A release names the link it is for: one that reaches the machine after
+// its link ended (a peer's next link is up by then) leaves that link alone.
+TEST_F(ObexRfcommFsm, ReleaseOfAnEndedLinkLeavesTheNextOne) {
+    Begin(kStartState, kRoleServer);
+    Post(kStartIndicatEvt, StartIndication());
+    const DWORD first = machine.GetLinkId();
+    Post(kCloseIndicatEvt, CloseIndication());
+    Post(kStartIndicatEvt, StartIndication());
+    const DWORD second = machine.GetLinkId();
+    EXPECT_NE(first, second);
+    Post(kParmNegotIndicatEvt, PnIndication());
+    Post(kEstablishIndicatEvt, EstIndication());
+    ASSERT_EQ(machine.GetState(), static_cast<DWORD>(kDataXferState));
+    link.sends.clear();
+    link.heard.clear();
+    Post(kReleaseRequestEvt, new ObexLinkTag(first));
+    EXPECT_EQ(machine.GetState(), static_cast<DWORD>(kDataXferState));
+    EXPECT_TRUE(link.sends.empty());
+    EXPECT_TRUE(link.heard.empty());
+
+    Post(kReleaseRequestEvt, new ObexLinkTag(second));
+    EXPECT_EQ(machine.GetState(), static_cast<DWORD>(kStartState));
+    EXPECT_EQ(link.sends, (Strings{"Rel.req", "Close.req"}));
+    EXPECT_EQ(link.heard, (Strings{"down:server"}));
+}
+
 TEST_F(ObexRfcommFsm, PeerConnectsToTheServerChannel) {
     Begin(kStartState, kRoleClient);  // a client used the machine before
     Post(kStartIndicatEvt, StartIndication());

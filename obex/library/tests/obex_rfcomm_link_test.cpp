@@ -651,5 +651,17 @@ TEST_F(ObexRfcommLinkAhead, NextLinkUpBehindTheClosingLinksDownSurvivesIt) {
     EXPECT_EQ(server.events, (std::vector<BYTE>{OBSE_DISCONNECT_REQUEST, OBSE_OP_COMPLETE}));
 }
 
+// A down that names another link than the one the side carries is that
+// link's: the side's own link stays up and is served.
+TEST_F(ObexRfcommLinkAhead, DownOfAnotherLinkLeavesTheSidesLinkUp) {
+    constexpr LPARAM kAnotherLink = 0x7FFF0000;
+    ASSERT_TRUE(PostMessageW(window, WM_OBEX_TRANSPORT_DOWN, 0, kAnotherLink));
+    host_testing::PumpUntilIdle();
+    EXPECT_TRUE(server.events.empty());
+    EXPECT_TRUE(obex::IsConnected(server.get()));
+    PeerSends(channel, Hex("80 0007 10 00 0400"));
+    ASSERT_EQ(PeerReceived(channel, 7)[0], 0xA0);
+}
+
 }  // namespace
 }  // namespace obex_test
