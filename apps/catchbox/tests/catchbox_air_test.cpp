@@ -26,7 +26,7 @@
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air_obex_peer.h"
-#include "air_process.h"
+#include <host_testing/air_process.h>
 #include "air_test_support.h"
 #include "catchbox_test_support.h"
 #include "conversion_test_support.h"
@@ -79,7 +79,7 @@ protected:
                                       "1",
                                       "\\out\\" + name};
         if (abortAt >= 0) argv.push_back(std::to_string(abortAt));
-        far = std::make_unique<air_test::Process>(
+        far = std::make_unique<host_testing::AirProcess>(
             argv, std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
     }
     std::filesystem::path Inbox(const std::string& name = {}) const {
@@ -109,7 +109,7 @@ protected:
     host_testing::StandInWindow requester{u"Requester", u"Requester", u"requester.exe"};
     CatchboxRun catchbox;
     HWND dialog = nullptr;
-    std::unique_ptr<air_test::Process> far;
+    std::unique_ptr<host_testing::AirProcess> far;
 };
 
 TEST_F(CatchboxAir, APushFromTheOtherHandheldLandsWholeWithItsReports) {
@@ -179,7 +179,7 @@ TEST_F(CatchboxAir, ClosingDuringATransferStopsTheServerAndLeavesNothing) {
 class CatchboxObexftp : public CatchboxAir {
 protected:
     void SetUp() override {
-        if (!air_test::HaveObexftp()) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
+        if (!host_testing::HaveObexftp()) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
         CatchboxAir::SetUp();
     }
     // The channel is exposed on a free port the air picks when this handheld
@@ -196,7 +196,7 @@ protected:
         EXPECT_EQ(ports.count(exposed), 1u) << "the channel is not exposed";
         if (ports.count(exposed) == 0) return {};
         bool finished = false;
-        const std::string out = air_test::RunObexftp(ports.at(exposed), commands, &finished);
+        const std::string out = host_testing::RunObexftp(ports.at(exposed), commands, &finished);
         EXPECT_TRUE(finished) << out;
         return out;
     }

@@ -27,7 +27,7 @@
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air/tcp_air.h"
-#include "air_process.h"
+#include <host_testing/air_process.h>
 #include "air_test_support.h"
 #include "app_test_files.h"
 #include "host_testing/program_hosts.h"
@@ -88,7 +88,7 @@ protected:
     fs::path Local() const { return device.path() / "fs"; }
     void StartFar() {
         fs::create_directories(Shared());
-        far = std::make_unique<air_test::Process>(
+        far = std::make_unique<host_testing::AirProcess>(
             std::vector<std::string>{OBEXAPP_SERVER_HANDHELD, farRoot.path().string(), "1",
                                      host::air::FormatAddress(kFar)},
             std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
@@ -171,7 +171,7 @@ protected:
 
     host_testing::TempDeviceRoot device;
     air_test::TempFolder rendezvous, farRoot;
-    std::unique_ptr<air_test::Process> far;
+    std::unique_ptr<host_testing::AirProcess> far;
     host_testing::MessageBoxScript boxes;
     host_testing::QuorlScript quorl;
     host_testing::StartedProgram program;

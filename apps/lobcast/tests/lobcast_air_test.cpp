@@ -22,7 +22,7 @@
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air/tcp_air.h"
-#include "air_process.h"
+#include <host_testing/air_process.h>
 #include "air_test_support.h"
 #include "app_test_files.h"
 #include "lobcast_test_support.h"
@@ -58,7 +58,7 @@ protected:
             std::filesystem::create_directories(farRoot.path() / "fs" / "Windows");
             std::ofstream(farRoot.path() / "fs" / "Windows" / ".vcf", std::ios::binary) << card;
         }
-        far = std::make_unique<air_test::Process>(
+        far = std::make_unique<host_testing::AirProcess>(
             std::vector<std::string>{OBEXAPP_SERVER_HANDHELD, farRoot.path().string(), "0",
                                      host::air::FormatAddress(kFar)},
             std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
@@ -95,7 +95,7 @@ protected:
 
     host_testing::TempDeviceRoot device;
     air_test::TempFolder rendezvous, farRoot;
-    std::unique_ptr<air_test::Process> far;
+    std::unique_ptr<host_testing::AirProcess> far;
     host_testing::MessageBoxScript boxes;
     host_testing::QuorlScript quorl;
 };

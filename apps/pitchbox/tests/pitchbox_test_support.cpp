@@ -6,18 +6,15 @@
 #include <fstream>
 #include <sstream>
 
+#include <host_testing/air_settings.h>
 #include <host_testing/pim_host.h>
 
-#include "air/address_text.h"
-#include "air/configured_air.h"
-#include "air/settings.h"
-#include "air/tcp_air.h"
 #include "contact_vcard.h"
 
 namespace pitchbox_test {
 namespace {
 
-const CBdAddress kFar(0x00B002, 0x48, 0x00AE);
+const char kFar[] = "00:AE:48:00:B0:02";
 
 }  // namespace
 
@@ -31,21 +28,20 @@ void PitchboxTest::SetUp() {
     ASSERT_EQ(app->Logon(nullptr), S_OK);
     // This handheld on the air of this test's rendezvous (a stack built by
     // an earlier test of the process moves onto it).
-    ASSERT_TRUE(host::air::WriteAirDword(u"Enabled", 1));
-    host::air::InstallConfiguredAir();
+    ASSERT_TRUE(host_testing::WriteAirSetting(u"Enabled", 1));
+    host_testing::InstallConfiguredAir();
 }
 
 void PitchboxTest::TearDown() {
     if (app) app->Logoff();
     app.reset();
     CoUninitialize();
-    if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
+    host_testing::StopAir();
 }
 
 void PitchboxTest::StartFar(int mode) {
-    far = std::make_unique<air_test::Process>(
-        std::vector<std::string>{OBEXAPP_SERVER_HANDHELD, farRoot.path().string(), std::to_string(mode),
-                                 host::air::FormatAddress(kFar)},
+    far = std::make_unique<host_testing::AirProcess>(
+        std::vector<std::string>{OBEXAPP_SERVER_HANDHELD, farRoot.path().string(), std::to_string(mode), kFar},
         std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
     ASSERT_TRUE(far->WaitForLine("READY")) << far->Output();
 }

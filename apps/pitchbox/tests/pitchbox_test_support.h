@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <host_testing/air_process.h>
+#include <host_testing/air_settings.h>
 #include <host_testing/device.h>
 #include <host_testing/quorl_script.h>
 #include <host_testing/window_driver.h>
 
-#include "air_process.h"
-#include "air_test_support.h"
 #include "conversion_test_support.h"
 
 namespace pitchbox_test {
@@ -53,8 +53,8 @@ protected:
     void Send(const std::vector<DWORD>& oids);
 
     host_testing::TempDeviceRoot device;
-    air_test::TempFolder rendezvous, farRoot;
-    std::unique_ptr<air_test::Process> far;
+    host_testing::TempFolder rendezvous, farRoot;
+    std::unique_ptr<host_testing::AirProcess> far;
     host_testing::QuorlScript quorl;
     host_testing::MessageBoxScript boxes;
     conversion_test::Ref<IPOutlookApp> app;

@@ -15,7 +15,7 @@
 #include "air/settings.h"
 #include "air/socket.h"
 #include "air/tcp_air.h"
-#include "air_process.h"
+#include <host_testing/air_process.h>
 #include "air_test_support.h"
 #include "obex_test_object.h"
 #include "parcelink_api.h"
@@ -36,7 +36,7 @@ void OnServerEvent(ObexAppRecord* record, BYTE event) {
 }
 
 TEST(AirObex, ObexftpPushesToAParcelinkServerOverTcp) {
-    if (!HaveObexftp()) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
+    if (!host_testing::HaveObexftp()) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
     TempFolder device, rendezvous, files;
     ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
     host_testing::UseDeviceRoot(device.path());
@@ -66,7 +66,8 @@ TEST(AirObex, ObexftpPushesToAParcelinkServerOverTcp) {
     std::filesystem::path file = files.path() / "card.vcf";
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(card.data()), static_cast<std::streamsize>(card.size()));
-    Process push({kObexftp, "-n", "127.0.0.1", "-B", std::to_string(port), "-U", "none", "-p", file.string()}, {});
+    host_testing::AirProcess push(
+        {host_testing::kObexftp, "-n", "127.0.0.1", "-B", std::to_string(port), "-U", "none", "-p", file.string()}, {});
     // obexftp 0.24 exits with 255 after a good push too: its output and the
     // received object tell.
     EXPECT_NE(push.Wait(std::chrono::seconds(30)), -1) << push.Output();

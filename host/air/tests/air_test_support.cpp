@@ -142,17 +142,6 @@ bool FakeHost::Accepted(size_t n, std::shared_ptr<Recorder>* recorder, std::shar
     return true;
 }
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "air-test-XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    path_ = made ? made : pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 corvex::AirDevice Device(DWORD lap, const char16_t* name) {
     corvex::AirDevice device;
     device.address = CBdAddress(lap, 0x48, 0x00AE);

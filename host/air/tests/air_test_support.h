@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+#include <host_testing/air_settings.h>
+
 #include "air/tcp_air.h"
 #include "corvex.h"
 
@@ -87,15 +89,7 @@ private:
 };
 
 // A private rendezvous folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using host_testing::TempFolder;
 
 corvex::AirDevice Device(DWORD lap, const char16_t* name);
 

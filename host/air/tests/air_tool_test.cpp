@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "air/socket.h"
-#include "air_process.h"
+#include <host_testing/air_process.h>
 #include "air_test_support.h"
 
 namespace air_test {
@@ -30,7 +30,7 @@ protected:
     // Runs a tool command to its end: exit code and output.
     int Run(const std::string& device, std::vector<std::string> rest, std::string* output = nullptr,
             const std::string& input = "") {
-        Process p(Args(device, std::move(rest)), Env(), input);
+        host_testing::AirProcess p(Args(device, std::move(rest)), Env(), input);
         int code = p.Wait(std::chrono::seconds(30));
         if (output) *output = p.Output();
         return code;
@@ -43,9 +43,9 @@ protected:
         ASSERT_EQ(Run(device, {"air", "set", "name", name}), 0);
     }
 
-    std::unique_ptr<Process> Start(const std::string& device, std::vector<std::string> rest,
-                                   const std::string& input = "") {
-        return std::make_unique<Process>(Args(device, std::move(rest)), Env(), input);
+    std::unique_ptr<host_testing::AirProcess> Start(const std::string& device, std::vector<std::string> rest,
+                                                    const std::string& input = "") {
+        return std::make_unique<host_testing::AirProcess>(Args(device, std::move(rest)), Env(), input);
     }
 
     void SetUp() override {

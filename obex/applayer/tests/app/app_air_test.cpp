@@ -12,7 +12,7 @@
 #include <host_testing/device.h>
 
 #include "air/address_text.h"
-#include "air_process.h"
+#include <host_testing/air_process.h>
 #include "air_test_support.h"
 #include "app_client_program.h"
 #include "app_test_files.h"
@@ -37,7 +37,7 @@ protected:
     void StartServer(BYTE mode) {
         ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
         hooks.Clear();
-        far = std::make_unique<air_test::Process>(
+        far = std::make_unique<host_testing::AirProcess>(
             std::vector<std::string>{OBEXAPP_SERVER_HANDHELD, farRoot.path().string(), std::to_string(mode),
                                      host::air::FormatAddress(kServer)},
             std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
@@ -56,7 +56,7 @@ protected:
     host_testing::TempDeviceRoot device;
     air_test::TempFolder rendezvous, farRoot;
     RecordingHooks& hooks = RecordingHooks::Instance();
-    std::unique_ptr<air_test::Process> far;
+    std::unique_ptr<host_testing::AirProcess> far;
     AppClientProgram program;
     ObexTpTarget target{};
 };

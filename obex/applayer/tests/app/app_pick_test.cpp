@@ -14,7 +14,7 @@
 #include <host_testing/window_driver.h>
 
 #include "air/address_text.h"
-#include "air_process.h"
+#include <host_testing/air_process.h>
 #include "air_test_support.h"
 #include "app_client_program.h"
 #include "app_test_files.h"
@@ -33,7 +33,7 @@ protected:
         ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
         RecordingHooks::Instance().Clear();
         // The far handheld serves Object Push only.
-        far = std::make_unique<air_test::Process>(
+        far = std::make_unique<host_testing::AirProcess>(
             std::vector<std::string>{OBEXAPP_SERVER_HANDHELD, farRoot.path().string(), "0",
                                      host::air::FormatAddress(kFar)},
             std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
@@ -64,7 +64,7 @@ protected:
 
     host_testing::TempDeviceRoot device;
     air_test::TempFolder rendezvous, farRoot;
-    std::unique_ptr<air_test::Process> far;
+    std::unique_ptr<host_testing::AirProcess> far;
     AppClientProgram program;
     host_testing::QuorlScript quorl;
 };
@@ -96,7 +96,7 @@ TEST_F(ObexAppPickTest, TheLastPickIsListedFirst) {
     // A second handheld serving Object Push, remembered as the last pick.
     const CBdAddress second(0x00C003, 0x48, 0x00AE);
     air_test::TempFolder secondRoot;
-    air_test::Process other(
+    host_testing::AirProcess other(
         {OBEXAPP_SERVER_HANDHELD, secondRoot.path().string(), "0", host::air::FormatAddress(second)},
         {{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
     ASSERT_TRUE(other.WaitForLine("READY")) << other.Output();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "air_obex_peer.h"
-#include "air_process.h"
+#include <host_testing/air_process.h>
 #include "air_test_support.h"
 #include "app_server_program.h"
 #include "app_test_files.h"
@@ -28,7 +28,7 @@ namespace {
 class ObexAppServerObexftpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!air_test::HaveObexftp()) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
+        if (!host_testing::HaveObexftp()) GTEST_SKIP() << "obexftp is not installed (tools/install-deps.sh)";
         ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
         RecordingHooks::Instance().Clear();
         ASSERT_TRUE(server.Start(OBAPP_MODE_FILE_TRANSFER, /*exposed=*/true));
@@ -45,7 +45,7 @@ protected:
                    Count(u"Server: Transport Connection has come up.");
         })) << "the server keeps a link of an earlier run";
         bool finished = false;
-        const std::string out = air_test::RunObexftp(port, commands, &finished);
+        const std::string out = host_testing::RunObexftp(port, commands, &finished);
         EXPECT_TRUE(finished) << out;
         return out;
     }

@@ -1,5 +1,6 @@
-// A child process for the two-handheld tests: its output is read line by
-// line with a time bound; it is killed if it is still running at the end.
+// A program on the air beside a test (a far handheld, the handheld tool, a
+// standard OBEX client): its output is read line by line with a time bound;
+// it is killed if it is still running at the end.
 #pragma once
 
 #include <sys/types.h>
@@ -10,17 +11,17 @@
 #include <string>
 #include <vector>
 
-namespace air_test {
+namespace host_testing {
 
-class Process {
+class AirProcess {
 public:
     // Starts `argv` with the environment plus `env`; stdout and stderr both
     // come through one pipe. stdin gets `input` (then end of file).
-    Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const std::string& input = "");
-    ~Process();
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
+    AirProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+               const std::string& input = "");
+    ~AirProcess();
+    AirProcess(const AirProcess&) = delete;
+    AirProcess& operator=(const AirProcess&) = delete;
 
     bool Started() const { return pid_ > 0; }
     // Reads until a line contains `text`; false on end of output or time-out.
@@ -54,4 +55,4 @@ bool HaveObexftp();
 std::string RunObexftp(uint16_t port, const std::vector<std::string>& commands, bool* finished = nullptr,
                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-}  // namespace air_test
+}  // namespace host_testing

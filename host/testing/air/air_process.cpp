@@ -1,4 +1,4 @@
-#include "air_process.h"
+#include "host_testing/air_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,10 +11,10 @@
 
 extern char** environ;
 
-namespace air_test {
+namespace host_testing {
 
-Process::Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                 const std::string& input) {
+AirProcess::AirProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                       const std::string& input) {
     int out[2], in[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
     if (::pipe2(in, O_CLOEXEC) != 0) {
@@ -50,12 +50,12 @@ Process::Process(const std::vector<std::string>& argv, const std::map<std::strin
     out_ = out[0];
 }
 
-Process::~Process() {
+AirProcess::~AirProcess() {
     Kill();
     if (out_ >= 0) ::close(out_);
 }
 
-bool Process::ReadSome(int timeoutMs) {
+bool AirProcess::ReadSome(int timeoutMs) {
     if (out_ < 0) return false;
     pollfd p{out_, POLLIN, 0};
     if (::poll(&p, 1, timeoutMs) <= 0) return true;  // nothing yet
@@ -66,7 +66,7 @@ bool Process::ReadSome(int timeoutMs) {
     return true;
 }
 
-bool Process::WaitForLine(const std::string& text, std::chrono::milliseconds timeout) {
+bool AirProcess::WaitForLine(const std::string& text, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         size_t found = output_.find(text, scanned_);
@@ -82,7 +82,7 @@ bool Process::WaitForLine(const std::string& text, std::chrono::milliseconds tim
     }
 }
 
-int Process::Wait(std::chrono::milliseconds timeout) {
+int AirProcess::Wait(std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (pid_ > 0) {
         int status = 0;
@@ -102,7 +102,7 @@ int Process::Wait(std::chrono::milliseconds timeout) {
     return status_;
 }
 
-void Process::Kill() {
+void AirProcess::Kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
     int status = 0;
@@ -111,7 +111,7 @@ void Process::Kill() {
     status_ = 128 + SIGKILL;
 }
 
-void Process::Pause() {
+void AirProcess::Pause() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGSTOP);
     // The stop takes effect a little later (every thread has to reach it),
@@ -123,7 +123,7 @@ void Process::Pause() {
     }
 }
 
-void Process::Resume() {
+void AirProcess::Resume() {
     if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
@@ -133,10 +133,10 @@ std::string RunObexftp(uint16_t port, const std::vector<std::string>& commands, 
                        std::chrono::milliseconds timeout) {
     std::vector<std::string> argv = {kObexftp, "-n", "127.0.0.1", "-B", std::to_string(port)};
     argv.insert(argv.end(), commands.begin(), commands.end());
-    Process run(argv, {});
+    AirProcess run(argv, {});
     const bool ended = run.Wait(timeout) != -1;
     if (finished != nullptr) *finished = ended;
     return run.Output();
 }
 
-}  // namespace air_test
+}  // namespace host_testing
