@@ -12,12 +12,10 @@
 #include <cstdlib>
 #include <string>
 
+#include <host_testing/air_settings.h>
 #include <host_testing/device.h>
+#include <host_testing/text.h>
 
-#include "air/address_text.h"
-#include "air/configured_air.h"
-#include "air/rendezvous.h"
-#include "air/settings.h"
 #include "app_client_program.h"
 #include "recording_hooks.h"
 
@@ -45,10 +43,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     host_testing::UseDeviceRoot(argv[1]);
-    host::air::InstallConfiguredAir();
-    CBdAddress target;
-    if (!host::air::WriteAirString(u"Address", host::air::FromUtf8(argv[2])) ||
-        !host::air::ParseAddress(argv[3], &target))
+    host_testing::InstallConfiguredAir();
+    host_testing::AirAddress target;
+    if (!host_testing::WriteAirSetting(u"Address", host_testing::Widen(argv[2])) ||
+        !host_testing::ParseAirAddress(argv[3], &target))
         return 1;
     obapp_test::RecordingHooks::Instance().EchoTo(stdout);
     obapp_test::AppClientProgram program;
@@ -56,14 +54,14 @@ int main(int argc, char** argv) {
         Say("FAILED");
         return 1;
     }
-    const ObexTpTarget peer{OBTRANSPORT_BLUETOOTH, target.GetLap(), target.GetUap(), target.GetNap(),
+    const ObexTpTarget peer{OBTRANSPORT_BLUETOOTH, target.lap, target.uap, target.nap,
                             static_cast<BYTE>(std::atoi(argv[4]))};
     if (!program.ConnectTo(peer)) {
         Say("CONNECT FAILED");
         return 1;
     }
     Say("CONNECTED");
-    const std::u16string path = host::air::FromUtf8(argv[5]);
+    const std::u16string path = host_testing::Widen(argv[5]);
     const size_t slash = path.rfind(u'\\');
     const std::u16string folder = path.substr(0, slash), name = path.substr(slash + 1);
     auto put = [&] { return OBAPP_StartPut(0, 0, name.c_str(), folder.c_str(), 0); };

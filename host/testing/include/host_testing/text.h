@@ -10,5 +10,7 @@ namespace host_testing {
 // gives the empty string.
 std::string Narrow(std::u16string_view text);
 std::string Narrow(const char16_t* text);
+// UTF-8 as UTF-16; text that is not UTF-8 gives the empty string.
+std::u16string Widen(std::string_view text);
 
 }  // namespace host_testing

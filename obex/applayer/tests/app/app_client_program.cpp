@@ -4,24 +4,23 @@
 
 #include <cstdio>
 
+#include <host_testing/air_settings.h>
 #include <host_testing/device.h>
+#include <host_testing/text.h>
 
-#include "air/address_text.h"
-#include "air/rendezvous.h"
-#include "air/settings.h"
 #include "recording_hooks.h"
 
 namespace obapp_test {
 namespace {
 
-const CBdAddress kTcpPeer(0x000650, 0x00, 0x0000);
+const host_testing::AirAddress kTcpPeer{0x000650, 0x00, 0x0000};
 const std::u16string kComplete = u"Current operation complete.";
 const std::u16string kAborted = u"Client:Op aborted, ";
 
 }  // namespace
 
 ObexTpTarget TcpPeerTarget(BYTE channel) {
-    return ObexTpTarget{OBTRANSPORT_BLUETOOTH, kTcpPeer.GetLap(), kTcpPeer.GetUap(), kTcpPeer.GetNap(), channel};
+    return ObexTpTarget{OBTRANSPORT_BLUETOOTH, kTcpPeer.lap, kTcpPeer.uap, kTcpPeer.nap, channel};
 }
 
 int WaitClientEnd(size_t from) {
@@ -54,12 +53,11 @@ AppClientProgram::~AppClientProgram() {
 }
 
 bool AppClientProgram::Start(uint16_t tcpPeerPort) {
-    if (TestStrings() == nullptr || !host::air::WriteAirDword(u"Enabled", 1)) return false;
+    if (TestStrings() == nullptr || !host_testing::WriteAirSetting(u"Enabled", 1)) return false;
     if (tcpPeerPort != 0) {
-        std::u16string endpoint = host::air::FromUtf8("127.0.0.1:" + std::to_string(tcpPeerPort));
-        if (!host::air::WriteAirSubValue(u"TcpPeers", host::air::FromUtf8(host::air::FormatAddress(kTcpPeer)), REG_SZ,
-                                         endpoint.c_str(),
-                                         static_cast<DWORD>((endpoint.size() + 1) * sizeof(char16_t))))
+        const std::u16string endpoint = host_testing::Widen("127.0.0.1:" + std::to_string(tcpPeerPort));
+        if (!host_testing::WriteAirSetting(u"TcpPeers", host_testing::Widen(host_testing::FormatAirAddress(kTcpPeer)),
+                                           endpoint))
             return false;
     }
     if (!stack_.GoOnAir()) return false;

@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "air/configured_air.h"
-#include "air/rendezvous.h"
-#include "air/settings.h"
+#include <host_testing/air_settings.h>
+#include <host_testing/device.h>
+#include <host_testing/text.h>
+
 #include "app_server_program.h"
 #include "recording_hooks.h"
-#include "host_testing/device.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     host_testing::UseDeviceRoot(argv[1]);
-    host::air::InstallConfiguredAir();  // this process is a handheld on the air, as the tool makes it
-    if (!host::air::WriteAirString(u"Address", host::air::FromUtf8(argv[3]))) return 1;
+    host_testing::InstallConfiguredAir();  // this process is a handheld on the air, as the tool makes it
+    if (!host_testing::WriteAirSetting(u"Address", host_testing::Widen(argv[3]))) return 1;
     obapp_test::RecordingHooks::Instance().EchoTo(stdout);
     obapp_test::AppServerProgram server;
     if (!server.Start(static_cast<BYTE>(std::atoi(argv[2])), /*exposed=*/false)) {

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "air/settings.h"
-#include "air/tcp_air.h"
+#include <host_testing/air_settings.h>
+
 #include "recording_hooks.h"
 
 namespace obapp_test {
@@ -18,10 +18,9 @@ bool AppServerProgram::Start(BYTE mode, bool exposed) {
     mode_ = mode;
     const BYTE channel = mode == OBAPP_MODE_FILE_TRANSFER ? 2 : 1;
     const std::u16string channelName(1, static_cast<char16_t>(u'0' + channel));
-    DWORD anyPort = 0;
-    if (TestStrings() == nullptr || !host::air::WriteAirDword(u"Enabled", 1) ||
-        (exposed && !host::air::WriteAirSubValue(u"Expose", channelName, REG_DWORD, &anyPort, sizeof(anyPort))) ||
-        !stack_.GoOnAir())
+    const DWORD anyPort = 0;
+    if (TestStrings() == nullptr || !host_testing::WriteAirSetting(u"Enabled", 1) ||
+        (exposed && !host_testing::WriteAirSetting(u"Expose", channelName, anyPort)) || !stack_.GoOnAir())
         return false;
     thread_.Run([mode] {
         OBAPP_SetStringModule(TestStrings());
@@ -29,7 +28,7 @@ bool AppServerProgram::Start(BYTE mode, bool exposed) {
     });
     started_ = true;
     if (!exposed) return true;
-    const std::map<BYTE, uint16_t> ports = host::air::CurrentAir()->ExposedPorts();
+    const std::map<BYTE, uint16_t> ports = host_testing::ExposedAirPorts();
     if (ports.count(channel) == 0) return false;
     port_ = ports.at(channel);
     return true;
