@@ -21,13 +21,10 @@
 #include <host_testing/stand_in_windows.h>
 #include <host_testing/window_driver.h>
 
-#include "air/address_text.h"
-#include "air/configured_air.h"
-#include "air/rendezvous.h"
-#include "air/settings.h"
-#include "air_obex_peer.h"
+#include <host_testing/air_bytes.h>
 #include <host_testing/air_process.h>
-#include "air_test_support.h"
+#include <host_testing/air_settings.h>
+#include <host_testing/text.h>
 #include "catchbox_test_support.h"
 #include "conversion_test_support.h"
 #include "recording_hooks.h"
@@ -35,8 +32,12 @@
 namespace catchbox_test {
 namespace {
 
-const CBdAddress kNear(0x00A001, 0x11, 0x0022);
-const CBdAddress kFar(0x00B002, 0x48, 0x00AE);
+// This process's stack, and those of the programs it hosts, start on the air
+// their settings enable.
+[[maybe_unused]] const bool kAirInstalled = (host_testing::InstallConfiguredAir(), true);
+
+const host_testing::AirAddress kNear{0x00A001, 0x11, 0x0022};
+const host_testing::AirAddress kFar{0x00B002, 0x48, 0x00AE};
 constexpr UINT kNotify = WM_USER + 78;
 constexpr UINT kWmStartFileSharing = WM_USER + 105;
 
@@ -46,18 +47,19 @@ class CatchboxAir : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
-        ASSERT_TRUE(host::air::WriteAirDword(u"Enabled", 1));
-        ASSERT_TRUE(host::air::WriteAirString(u"Address", host::air::FromUtf8(host::air::FormatAddress(kNear))));
+        ASSERT_TRUE(host_testing::WriteAirSetting(u"Enabled", 1));
+        ASSERT_TRUE(
+            host_testing::WriteAirSetting(u"Address", host_testing::Widen(host_testing::FormatAirAddress(kNear))));
         ASSERT_TRUE(WriteDword(kNodewardKey, u"HciProtocol", 2));
         host_testing::ClearShellHistory();
     }
     void TearDown() override {
         if (catchbox.Running()) catchbox.Close();
-        if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
+        host_testing::StopAir();
     }
     // This handheld on the air as its settings now say (the air of an
     // earlier test was stopped).
-    static void GoOnAir() { host::air::InstallConfiguredAir(); }
+    static void GoOnAir() { host_testing::InstallConfiguredAir(); }
     // Starts Catchbox waiting for a push, its dialog up.
     void StartReception() {
         GoOnAir();
@@ -74,8 +76,8 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         std::vector<std::string> argv{CATCHBOX_PUSH_HANDHELD,
                                       farRoot.path().string(),
-                                      host::air::FormatAddress(kFar),
-                                      host::air::FormatAddress(kNear),
+                                      host_testing::FormatAirAddress(kFar),
+                                      host_testing::FormatAirAddress(kNear),
                                       "1",
                                       "\\out\\" + name};
         if (abortAt >= 0) argv.push_back(std::to_string(abortAt));
@@ -103,7 +105,7 @@ protected:
     LRESULT Progress() const { return SendMessageW(GetDlgItem(catchbox.window(), 48), PBM_GETPOS, 0, 0); }
 
     host_testing::TempDeviceRoot device;
-    air_test::TempFolder rendezvous, farRoot;
+    host_testing::TempFolder rendezvous, farRoot;
     host_testing::MessageBoxScript boxes;
     host_testing::QuorlScript quorl;
     host_testing::StandInWindow requester{u"Requester", u"Requester", u"requester.exe"};
@@ -114,7 +116,7 @@ protected:
 
 TEST_F(CatchboxAir, APushFromTheOtherHandheldLandsWholeWithItsReports) {
     StartReception();
-    const Bytes note = air_test::Pattern(30000, 5);
+    const Bytes note = host_testing::Pattern(30000, 5);
     Push("note.txt", note);
     ASSERT_TRUE(far->WaitForLine("PUT DONE")) << far->Output();
     ASSERT_TRUE(far->WaitForLine("DONE")) << far->Output();
@@ -153,7 +155,7 @@ TEST_F(CatchboxAir, APushedCardBecomesAContactAndLeavesTheInbox) {
 
 TEST_F(CatchboxAir, APushAbortedHalfWayLeavesNothing) {
     StartReception();
-    Push("big.bin", air_test::Pattern(2000000, 7), 1000000);
+    Push("big.bin", host_testing::Pattern(2000000, 7), 1000000);
     ASSERT_TRUE(far->WaitForLine("ABORTED")) << far->Output();
     ASSERT_TRUE(far->WaitForLine("DONE")) << far->Output();
     ASSERT_TRUE(requester.WaitFor(kNotify));
@@ -166,7 +168,7 @@ TEST_F(CatchboxAir, APushAbortedHalfWayLeavesNothing) {
 
 TEST_F(CatchboxAir, ClosingDuringATransferStopsTheServerAndLeavesNothing) {
     StartReception();
-    Push("big.bin", air_test::Pattern(4000000, 9));
+    Push("big.bin", host_testing::Pattern(4000000, 9));
     ASSERT_TRUE(host_testing::WaitUntil([&] { return Progress() > 0; })) << far->Output();
     EXPECT_EQ(catchbox.Close(), 1);
     EXPECT_TRUE(far->WaitForLine("PUT FAILED")) << far->Output();
@@ -185,14 +187,13 @@ protected:
     // The channel is exposed on a free port the air picks when this handheld
     // goes on the air.
     void Expose(BYTE channel) {
-        DWORD anyPort = 0;
+        const DWORD anyPort = 0;
         exposed = channel;
-        ASSERT_TRUE(host::air::WriteAirSubValue(u"Expose", std::u16string(1, static_cast<char16_t>(u'0' + channel)),
-                                                REG_DWORD, &anyPort, sizeof(anyPort)));
+        ASSERT_TRUE(host_testing::WriteAirSetting(u"Expose", std::u16string(1, static_cast<char16_t>(u'0' + channel)),
+                                                  anyPort));
     }
     std::string Obexftp(const std::vector<std::string>& commands) {
-        host::air::TcpAir* air = host::air::CurrentAir();
-        const auto ports = air != nullptr ? air->ExposedPorts() : std::map<BYTE, uint16_t>{};
+        const auto ports = host_testing::ExposedAirPorts();
         EXPECT_EQ(ports.count(exposed), 1u) << "the channel is not exposed";
         if (ports.count(exposed) == 0) return {};
         bool finished = false;
@@ -206,7 +207,7 @@ protected:
 TEST_F(CatchboxObexftp, PushesIntoTheInbox) {
     Expose(1);
     StartReception();
-    const Bytes photo = air_test::Pattern(50000, 3);
+    const Bytes photo = host_testing::Pattern(50000, 3);
     const std::string local = (farRoot.path() / "photo.jpg").string();
     std::ofstream(local, std::ios::binary)
         .write(reinterpret_cast<const char*>(photo.data()), static_cast<std::streamsize>(photo.size()));

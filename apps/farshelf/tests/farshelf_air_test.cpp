@@ -22,23 +22,23 @@
 #include <host_testing/screen_driver.h>
 #include <host_testing/window_driver.h>
 
-#include "air/address_text.h"
-#include "air/configured_air.h"
-#include "air/rendezvous.h"
-#include "air/settings.h"
-#include "air/tcp_air.h"
+#include <host_testing/air_bytes.h>
 #include <host_testing/air_process.h>
-#include "air_test_support.h"
+#include <host_testing/air_settings.h>
 #include "app_test_files.h"
 #include "host_testing/program_hosts.h"
 #include "resource.h"
 
 namespace {
 
+// This process's stack, and those of the programs it hosts, start on the air
+// their settings enable.
+[[maybe_unused]] const bool kAirInstalled = (host_testing::InstallConfiguredAir(), true);
+
 namespace fs = std::filesystem;
 using Labels = std::vector<std::u16string>;
 
-const CBdAddress kFar(0x00B002, 0x48, 0x00AE);
+const host_testing::AirAddress kFar{0x00B002, 0x48, 0x00AE};
 const std::u16string kFarText = u"00.AE.48.00.B0.02";
 constexpr UINT kCommandExit = 100;
 
@@ -75,14 +75,14 @@ class FarshelfAir : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
-        ASSERT_TRUE(host::air::WriteAirDword(u"Enabled", 1));
+        ASSERT_TRUE(host_testing::WriteAirSetting(u"Enabled", 1));
         // The stack outlives each test and the last one took it off the air:
         // put it on this test's air (the stack starts there when it is new).
-        host::air::InstallConfiguredAir();
+        host_testing::InstallConfiguredAir();
     }
     void TearDown() override {
         Exit();
-        if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
+        host_testing::StopAir();
     }
     fs::path Shared() const { return farRoot.path() / "fs" / "My Documents" / "Bluetooth Shared Folder"; }
     fs::path Local() const { return device.path() / "fs"; }
@@ -90,7 +90,7 @@ protected:
         fs::create_directories(Shared());
         far = std::make_unique<host_testing::AirProcess>(
             std::vector<std::string>{OBEXAPP_SERVER_HANDHELD, farRoot.path().string(), "1",
-                                     host::air::FormatAddress(kFar)},
+                                     host_testing::FormatAirAddress(kFar)},
             std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
         ASSERT_TRUE(far->WaitForLine("READY")) << far->Output();
     }
@@ -170,7 +170,7 @@ protected:
     }
 
     host_testing::TempDeviceRoot device;
-    air_test::TempFolder rendezvous, farRoot;
+    host_testing::TempFolder rendezvous, farRoot;
     std::unique_ptr<host_testing::AirProcess> far;
     host_testing::MessageBoxScript boxes;
     host_testing::QuorlScript quorl;
@@ -180,8 +180,8 @@ protected:
 
 TEST_F(FarshelfAir, BrowsesTheFarSharedFolder) {
     StartFar();
-    WriteFile(Shared() / "a.txt", air_test::Pattern(1500, 1));
-    WriteFile(Shared() / "big.bin", air_test::Pattern(5000, 2));
+    WriteFile(Shared() / "a.txt", host_testing::Pattern(1500, 1));
+    WriteFile(Shared() / "big.bin", host_testing::Pattern(5000, 2));
     WriteFile(Shared() / "docs" / "b.txt", obapp_test::Text("bravo"));
     StartFarshelf({u"docs", u"a.txt", u"big.bin"});
     EXPECT_EQ(RemotePath(), u"\\");
@@ -209,8 +209,8 @@ TEST_F(FarshelfAir, BrowsesTheFarSharedFolder) {
 
 TEST_F(FarshelfAir, GetsAFolderTreeWhole) {
     StartFar();
-    WriteFile(Shared() / "tree" / "x.txt", air_test::Pattern(30000, 3));
-    WriteFile(Shared() / "tree" / "sub" / "y.bin", air_test::Pattern(70000, 4));
+    WriteFile(Shared() / "tree" / "x.txt", host_testing::Pattern(30000, 3));
+    WriteFile(Shared() / "tree" / "sub" / "y.bin", host_testing::Pattern(70000, 4));
     WriteFile(Shared() / "tree" / "sub" / "deeper" / "z.txt", obapp_test::Text("zulu"));
     WriteFile(Shared() / "top.txt", obapp_test::Text("top"));
     StartFarshelf({u"tree", u"top.txt"});
@@ -226,8 +226,8 @@ TEST_F(FarshelfAir, GetsAFolderTreeWhole) {
 
 TEST_F(FarshelfAir, SendsAFolderTreeWhole) {
     StartFar();
-    WriteFile(Local() / "outbox" / "p.txt", air_test::Pattern(20000, 5));
-    WriteFile(Local() / "outbox" / "q" / "r.bin", air_test::Pattern(50000, 6));
+    WriteFile(Local() / "outbox" / "p.txt", host_testing::Pattern(20000, 5));
+    WriteFile(Local() / "outbox" / "q" / "r.bin", host_testing::Pattern(50000, 6));
     WriteFile(Local() / "outbox" / "q" / "s" / "t.txt", obapp_test::Text("tango"));
     StartFarshelf({});
     ASSERT_TRUE(host_testing::WaitUntil([&] { return host_testing::FindListItem(local, u"outbox") >= 0; }));
@@ -528,7 +528,7 @@ TEST_F(FarshelfAir, HostileListingNamesAreNeverLocalPaths) {
 
 TEST_F(FarshelfAir, CancelInTheWorkingDialogStopsTheSend) {
     StartFar();
-    WriteFile(Local() / "huge.bin", air_test::Pattern(3000000, 7));
+    WriteFile(Local() / "huge.bin", host_testing::Pattern(3000000, 7));
     WriteFile(Local() / "small.txt", obapp_test::Text("small"));
     StartFarshelf({});
     Select(local, {u"huge.bin", u"small.txt"});
@@ -551,7 +551,7 @@ TEST_F(FarshelfAir, CancelInTheWorkingDialogStopsTheSend) {
 TEST_F(FarshelfAir, TheWorkingDialogWithItsLogStaysOnALandscapeScreen) {
     host_testing::ScopedScreen screen(320, 240, 96);
     StartFar();
-    WriteFile(Local() / "huge.bin", air_test::Pattern(3000000, 7));
+    WriteFile(Local() / "huge.bin", host_testing::Pattern(3000000, 7));
     StartFarshelf({});
     Select(local, {u"huge.bin"});
     Command(IDM_FS_SEND);
@@ -578,7 +578,7 @@ TEST_F(FarshelfAir, TheWorkingDialogWithItsLogStaysOnALandscapeScreen) {
 // connected.
 TEST_F(FarshelfAir, LinkLostHalfWayEndsTheTransfer) {
     StartFar();
-    WriteFile(Shared() / "large.bin", air_test::Pattern(3000000, 11));
+    WriteFile(Shared() / "large.bin", host_testing::Pattern(3000000, 11));
     StartFarshelf({u"large.bin"});
     Select(remote, {u"large.bin"});
     Command(IDM_FS_GET);
@@ -590,7 +590,7 @@ TEST_F(FarshelfAir, LinkLostHalfWayEndsTheTransfer) {
     ASSERT_TRUE(host_testing::WaitUntil([&] { return Idle(); }, std::chrono::seconds(20))) << Describe();
     ASSERT_TRUE(host_testing::WaitUntil([&] { return RemotePath() == u"<not connected>"; })) << Describe();
     EXPECT_TRUE(host_testing::ListLabels(remote).empty());
-    EXPECT_NE(obapp_test::ReadDeviceFile(u"\\large.bin"), air_test::Pattern(3000000, 11));
+    EXPECT_NE(obapp_test::ReadDeviceFile(u"\\large.bin"), host_testing::Pattern(3000000, 11));
     far.reset();
 }
 
@@ -734,8 +734,8 @@ void ExpectPanesApart(HWND main) {
 
 TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
     StartFar();
-    WriteFile(Shared() / "report.doc", air_test::Pattern(12000, 8));
-    WriteFile(Shared() / "music" / "song.mp3", air_test::Pattern(100, 9));
+    WriteFile(Shared() / "report.doc", host_testing::Pattern(12000, 8));
+    WriteFile(Shared() / "music" / "song.mp3", host_testing::Pattern(100, 9));
     WriteFile(Local() / "My Documents" / "note.txt", obapp_test::Text("note"));
     const Profile profiles[] = {
         {"240x320", 240, 320, 96}, {"320x240", 320, 240, 96}, {"480x640", 480, 640, 192}, {"640x480", 640, 480, 192}};
@@ -754,7 +754,7 @@ TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
         host_testing::RunUntilDialogEnds(about);
         Exit();
         main = nullptr;
-        ASSERT_TRUE(host::air::WriteAirDword(u"Enabled", 1));
+        ASSERT_TRUE(host_testing::WriteAirSetting(u"Enabled", 1));
     }
 }
 

@@ -18,22 +18,23 @@
 #include <host_testing/stand_in_windows.h>
 #include <host_testing/window_driver.h>
 
-#include "air/address_text.h"
-#include "air/rendezvous.h"
-#include "air/settings.h"
-#include "air/tcp_air.h"
+#include <host_testing/air_bytes.h>
 #include <host_testing/air_process.h>
-#include "air_test_support.h"
+#include <host_testing/air_settings.h>
 #include "app_test_files.h"
 #include "lobcast_test_support.h"
 #include "resource.h"
 
 namespace {
 
+// This process's stack, and those of the programs it hosts, start on the air
+// their settings enable.
+[[maybe_unused]] const bool kAirInstalled = (host_testing::InstallConfiguredAir(), true);
+
 using lobcast_test::RunLobcast;
 using obapp_test::Bytes;
 
-const CBdAddress kFar(0x00B002, 0x48, 0x00AE);
+const host_testing::AirAddress kFar{0x00B002, 0x48, 0x00AE};
 const std::u16string kFarText = u"00.AE.48.00.B0.02";
 const std::u16string kNobodyText = u"00.12.34.56.78.9A";
 constexpr UINT kWarning = MB_SETFOREGROUND | MB_TOPMOST | MB_ICONEXCLAMATION;
@@ -46,12 +47,10 @@ class LobcastAir : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
-        ASSERT_TRUE(host::air::WriteAirDword(u"Enabled", 1));
+        ASSERT_TRUE(host_testing::WriteAirSetting(u"Enabled", 1));
         host_testing::ClearShellHistory();
     }
-    void TearDown() override {
-        if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
-    }
+    void TearDown() override { host_testing::StopAir(); }
     // The far handheld; `card`: the default business card it serves.
     void StartFar(const std::string& card = {}) {
         if (!card.empty()) {
@@ -60,7 +59,7 @@ protected:
         }
         far = std::make_unique<host_testing::AirProcess>(
             std::vector<std::string>{OBEXAPP_SERVER_HANDHELD, farRoot.path().string(), "0",
-                                     host::air::FormatAddress(kFar)},
+                                     host_testing::FormatAirAddress(kFar)},
             std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
         ASSERT_TRUE(far->WaitForLine("READY")) << far->Output();
     }
@@ -78,7 +77,7 @@ protected:
     // once the far handheld is receiving it.
     bool StartLargePush(host_testing::StartedProgram* program) {
         return lobcast_test::CacheObjectPush(kFarText, {1}) &&
-               obapp_test::WriteDeviceFile(u"\\big.bin", air_test::Pattern(4000000, 3)) &&
+               obapp_test::WriteDeviceFile(u"\\big.bin", host_testing::Pattern(4000000, 3)) &&
                lobcast_test::StartLobcast(PushLine(u"\\big.bin", kFarText), program) &&
                FarSays("Receiving a Put operation.");
     }
@@ -94,7 +93,7 @@ protected:
     }
 
     host_testing::TempDeviceRoot device;
-    air_test::TempFolder rendezvous, farRoot;
+    host_testing::TempFolder rendezvous, farRoot;
     std::unique_ptr<host_testing::AirProcess> far;
     host_testing::MessageBoxScript boxes;
     host_testing::QuorlScript quorl;
@@ -103,7 +102,7 @@ protected:
 TEST_F(LobcastAir, PushesANamedFileToTheCachedPeer) {
     StartFar();
     ASSERT_TRUE(lobcast_test::CacheObjectPush(kFarText, {1}));
-    ASSERT_TRUE(obapp_test::WriteDeviceFile(u"\\My Documents\\note.txt", air_test::Pattern(30000, 5)));
+    ASSERT_TRUE(obapp_test::WriteDeviceFile(u"\\My Documents\\note.txt", host_testing::Pattern(30000, 5)));
     EXPECT_EQ(RunLobcast(PushLine(u"\\My Documents\\note.txt", kFarText)), 0);
     EXPECT_TRUE(FarSays("RECEIVED note.txt"));
     EXPECT_TRUE(boxes.boxes().empty());

@@ -196,16 +196,6 @@ std::shared_ptr<corvex::RfcLinkEnd> AirPairTest::Dial(Handheld& from, const CBdA
     return end;
 }
 
-Bytes Pattern(size_t size, uint8_t seed) {
-    Bytes data(size);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& byte : data) {
-        x = x * 1103515245u + 12345u;
-        byte = static_cast<uint8_t>(x >> 16);
-    }
-    return data;
-}
-
 void SendData(corvex::RfcLinkEnd& end, BYTE channel, const Bytes& data) {
     for (size_t at = 0; at < data.size(); at += 500) {
         WORD n = static_cast<WORD>(std::min<size_t>(500, data.size() - at));

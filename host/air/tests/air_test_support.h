@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include <host_testing/air_bytes.h>
 #include <host_testing/air_settings.h>
 
 #include "air/tcp_air.h"
@@ -127,7 +128,7 @@ protected:
                                              std::shared_ptr<Recorder>* client);
 };
 
-Bytes Pattern(size_t size, uint8_t seed = 1);
+using host_testing::Pattern;
 void SendData(corvex::RfcLinkEnd& end, BYTE channel, const Bytes& data);
 
 }  // namespace air_test
