@@ -15,12 +15,17 @@
 
 #include <host_testing/device.h>
 
-#include "air_obex_peer.h"
+#include "obex_tcp_client.h"
 #include "air_obex_store_server.h"
 #include "air_test_support.h"
 
 namespace air_test {
 namespace {
+
+using obex_test::ObexHeader;
+using obex_test::ObexNameHeader;
+using obex_test::ObexPacket;
+using obex_test::ObexTcpClient;
 
 constexpr BYTE kFinal = 0x80;
 constexpr BYTE kSuccess = OBRSP_SUCCESS | kFinal;

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <string>
 
+#include <host_testing/air_bytes.h>
+#include <host_testing/air_settings.h>
 #include <host_testing/device.h>
 
-#include "air/address_text.h"
 #include <host_testing/air_process.h>
-#include "air_test_support.h"
 #include "app_client_program.h"
 #include "app_test_files.h"
 #include "recording_hooks.h"
@@ -21,7 +21,11 @@
 namespace obapp_test {
 namespace {
 
-const CBdAddress kServer(0x00B002, 0x48, 0x00AE);
+// This process's stack, and those of the programs it hosts, start on the air
+// their settings enable.
+[[maybe_unused]] const bool kAirInstalled = (host_testing::InstallConfiguredAir(), true);
+
+const host_testing::AirAddress kServer{0x00B002, 0x48, 0x00AE};
 const WCHAR kDefaultName[] = u"$bizcard.vcf";  // the store's name for an object a peer does not name
 
 // The program's own flow handler: keeps the Connection Id a CONNECT to the
@@ -39,11 +43,11 @@ protected:
         hooks.Clear();
         far = std::make_unique<host_testing::AirProcess>(
             std::vector<std::string>{OBEXAPP_SERVER_HANDHELD, farRoot.path().string(), std::to_string(mode),
-                                     host::air::FormatAddress(kServer)},
+                                     host_testing::FormatAirAddress(kServer)},
             std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
         ASSERT_TRUE(far->WaitForLine("READY")) << far->Output();
         ASSERT_TRUE(program.Start());
-        target = ObexTpTarget{OBTRANSPORT_BLUETOOTH, kServer.GetLap(), kServer.GetUap(), kServer.GetNap(),
+        target = ObexTpTarget{OBTRANSPORT_BLUETOOTH, kServer.lap, kServer.uap, kServer.nap,
                               static_cast<BYTE>(mode == OBAPP_MODE_FILE_TRANSFER ? 2 : 1)};
     }
     // The store's default name is one per process: a test that changes it
@@ -54,7 +58,7 @@ protected:
     bool FarSays(const std::string& line) { return far->WaitForLine(line); }
 
     host_testing::TempDeviceRoot device;
-    air_test::TempFolder rendezvous, farRoot;
+    host_testing::TempFolder rendezvous, farRoot;
     RecordingHooks& hooks = RecordingHooks::Instance();
     std::unique_ptr<host_testing::AirProcess> far;
     AppClientProgram program;
@@ -63,7 +67,7 @@ protected:
 
 TEST_F(ObexAppAirTest, PushesAndFetchesBackAnObject) {
     StartServer(OBAPP_MODE_OBJECT_PUSH);
-    const Bytes card = air_test::Pattern(20000, 8);
+    const Bytes card = host_testing::Pattern(20000, 8);
     ASSERT_TRUE(WriteDeviceFile(u"\\My Documents\\card.vcf", card));
     ASSERT_TRUE(program.ConnectTo(target));
     EXPECT_TRUE(FarSays("REPORT 0 Server: Connect operation complete."));
@@ -127,7 +131,7 @@ TEST_F(ObexAppAirTest, BrowsesTheFarInbox) {
 
 TEST_F(ObexAppAirTest, AbortedPushLeavesNothingThere) {
     StartServer(OBAPP_MODE_OBJECT_PUSH);
-    ASSERT_TRUE(WriteDeviceFile(u"\\big.bin", air_test::Pattern(200000, 3)));
+    ASSERT_TRUE(WriteDeviceFile(u"\\big.bin", host_testing::Pattern(200000, 3)));
     ASSERT_TRUE(program.ConnectTo(target));
     const size_t from = hooks.Reports(OBAPP_CLIENT_REPORT).size();
     ASSERT_EQ(program.Call([] {

@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <string>
 
+#include <host_testing/air_bytes.h>
+#include <host_testing/air_settings.h>
 #include <host_testing/device.h>
 
-#include "air_test_support.h"
 #include "app_client_program.h"
 #include "app_test_files.h"
 #include "plain_obex_server.h"
@@ -53,14 +54,14 @@ protected:
     std::vector<std::u16string> ClientReports() { return hooks.Reports(OBAPP_CLIENT_REPORT); }
 
     host_testing::TempDeviceRoot device;
-    air_test::TempFolder rendezvous;
+    host_testing::TempFolder rendezvous;
     PlainObexServer server;
     AppClientProgram program;
     RecordingHooks& hooks = RecordingHooks::Instance();
 };
 
 TEST_F(ObexAppClientTcpTest, PutsACardWithItsHeadersInOrder) {
-    const Bytes card = air_test::Pattern(2500, 7);
+    const Bytes card = host_testing::Pattern(2500, 7);
     ASSERT_TRUE(WriteDeviceFile(u"\\My Documents\\card.VCF", card));
     Connect();
     ASSERT_TRUE(program.RunOperation([] { return OBAPP_StartPut(1, 0x01020304, u"card.VCF", u"\\My Documents", 0); }));
@@ -134,7 +135,7 @@ TEST_F(ObexAppClientTcpTest, EndlessRepeatGoesOnUntilAPutFails) {
 }
 
 TEST_F(ObexAppClientTcpTest, GetsANamedObjectIntoTheRootAndHandsItOver) {
-    const Bytes object = air_test::Pattern(3000, 2);
+    const Bytes object = host_testing::Pattern(3000, 2);
     server.Serve(u"remote.txt", object);
     Connect();
     ASSERT_TRUE(program.RunOperation([] { return OBAPP_StartGet(u"remote.txt"); }));
@@ -167,7 +168,7 @@ TEST_F(ObexAppClientTcpTest, GetsTheDefaultObjectWithAnEmptyName) {
 
 TEST_F(ObexAppClientTcpTest, AbortedGetLeavesNoPartialFileAndIsNotReceived) {
     ASSERT_TRUE(WriteDeviceFile(u"\\big.bin", Text("older")));
-    server.Serve(u"big.bin", air_test::Pattern(60000, 4));
+    server.Serve(u"big.bin", host_testing::Pattern(60000, 4));
     Connect();
     const size_t from = ClientReports().size();
     ASSERT_EQ(program.Call([] {

@@ -9,13 +9,13 @@
 
 #include <string>
 
+#include <host_testing/air_bytes.h>
+#include <host_testing/air_settings.h>
 #include <host_testing/device.h>
 #include <host_testing/quorl_script.h>
 #include <host_testing/window_driver.h>
 
-#include "air/address_text.h"
 #include <host_testing/air_process.h>
-#include "air_test_support.h"
 #include "app_client_program.h"
 #include "app_test_files.h"
 #include "recording_hooks.h"
@@ -23,7 +23,7 @@
 namespace obapp_test {
 namespace {
 
-const CBdAddress kFar(0x00B002, 0x48, 0x00AE);
+const host_testing::AirAddress kFar{0x00B002, 0x48, 0x00AE};
 const std::u16string kFarText = u"00.AE.48.00.B0.02";
 constexpr WCHAR kObexKey[] = u"Software\\Norvane Labs\\Bluetooth\\OBEX";
 
@@ -35,7 +35,7 @@ protected:
         // The far handheld serves Object Push only.
         far = std::make_unique<host_testing::AirProcess>(
             std::vector<std::string>{OBEXAPP_SERVER_HANDHELD, farRoot.path().string(), "0",
-                                     host::air::FormatAddress(kFar)},
+                                     host_testing::FormatAirAddress(kFar)},
             std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
         ASSERT_TRUE(far->WaitForLine("READY")) << far->Output();
         ASSERT_TRUE(program.Start());
@@ -63,7 +63,7 @@ protected:
     }
 
     host_testing::TempDeviceRoot device;
-    air_test::TempFolder rendezvous, farRoot;
+    host_testing::TempFolder rendezvous, farRoot;
     std::unique_ptr<host_testing::AirProcess> far;
     AppClientProgram program;
     host_testing::QuorlScript quorl;
@@ -75,9 +75,9 @@ TEST_F(ObexAppPickTest, PickIsRememberedAndReachesThePeer) {
     ObexTpTarget target{};
     ASSERT_EQ(OBAPP_PickDevice(nullptr, FALSE, &target), OBAPP_PICK_DONE);
     EXPECT_EQ(target.kind, OBTRANSPORT_BLUETOOTH);
-    EXPECT_EQ(target.lap, kFar.GetLap());
-    EXPECT_EQ(target.uap, kFar.GetUap());
-    EXPECT_EQ(target.nap, kFar.GetNap());
+    EXPECT_EQ(target.lap, kFar.lap);
+    EXPECT_EQ(target.uap, kFar.uap);
+    EXPECT_EQ(target.nap, kFar.nap);
     EXPECT_EQ(target.channel, 1u);  // the far handheld's Object Push channel
     EXPECT_EQ(LastPick(), kFarText);
 
@@ -94,17 +94,17 @@ TEST_F(ObexAppPickTest, PickIsRememberedAndReachesThePeer) {
 
 TEST_F(ObexAppPickTest, TheLastPickIsListedFirst) {
     // A second handheld serving Object Push, remembered as the last pick.
-    const CBdAddress second(0x00C003, 0x48, 0x00AE);
-    air_test::TempFolder secondRoot;
+    const host_testing::AirAddress second{0x00C003, 0x48, 0x00AE};
+    host_testing::TempFolder secondRoot;
     host_testing::AirProcess other(
-        {OBEXAPP_SERVER_HANDHELD, secondRoot.path().string(), "0", host::air::FormatAddress(second)},
+        {OBEXAPP_SERVER_HANDHELD, secondRoot.path().string(), "0", host_testing::FormatAirAddress(second)},
         {{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
     ASSERT_TRUE(other.WaitForLine("READY")) << other.Output();
     CreateObexKey(u"00.AE.48.00.C0.03");
     quorl.Pick();  // the first listed
     ObexTpTarget target{};
     ASSERT_EQ(OBAPP_PickDevice(nullptr, FALSE, &target), OBAPP_PICK_DONE);
-    EXPECT_EQ(target.lap, second.GetLap());
+    EXPECT_EQ(target.lap, second.lap);
     ASSERT_EQ(quorl->Pickers().size(), 1u);
     ASSERT_EQ(quorl->Pickers()[0].devices.size(), 2u);
     EXPECT_EQ(quorl->Pickers()[0].devices[0].address, u"00.AE.48.00.C0.03");
@@ -144,7 +144,7 @@ TEST_F(ObexAppPickTest, WithoutTheObexKeyThePickIsNotRememberedButUsed) {
     ObexTpTarget target{};
     WCHAR name[5] = {u'x', u'x', u'x', u'x', u'x'};
     ASSERT_EQ(OBAPP_PickDevice(nullptr, FALSE, name, 5, &target), OBAPP_PICK_DONE);
-    EXPECT_EQ(target.lap, kFar.GetLap());
+    EXPECT_EQ(target.lap, kFar.lap);
     EXPECT_EQ(LastPick(), u"(no key)");
     // The folder browser's form: the device's name, cut to the buffer.
     EXPECT_EQ(std::u16string(name), quorl->Pickers()[0].devices[0].name.substr(0, 4));

@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "air_obex_peer.h"
+#include "obex_tcp_client.h"
 #include <host_testing/air_process.h>
-#include "air_test_support.h"
 #include "app_server_program.h"
 #include "app_test_files.h"
 #include "recording_hooks.h"
 
+#include <host_testing/air_bytes.h>
+#include <host_testing/air_settings.h>
 #include <host_testing/device.h>
 
 namespace obapp_test {
@@ -56,13 +57,13 @@ protected:
     }
 
     host_testing::TempDeviceRoot device;
-    air_test::TempFolder rendezvous, files;
+    host_testing::TempFolder rendezvous, files;
     AppServerProgram server;
     uint16_t port = 0;
 };
 
 TEST_F(ObexAppServerObexftpTest, MakesPushesListsFetchesAndDeletes) {
-    const Bytes note = air_test::Pattern(7000, 9);
+    const Bytes note = host_testing::Pattern(7000, 9);
     const std::string local = (files.path() / "note.bin").string();
     std::ofstream(local, std::ios::binary)
         .write(reinterpret_cast<const char*>(note.data()), static_cast<std::streamsize>(note.size()));

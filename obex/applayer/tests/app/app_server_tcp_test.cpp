@@ -9,10 +9,11 @@
 #include <functional>
 #include <string>
 
+#include <host_testing/air_bytes.h>
+#include <host_testing/air_settings.h>
 #include <host_testing/device.h>
 
-#include "air_obex_peer.h"
-#include "air_test_support.h"
+#include "obex_tcp_client.h"
 #include "app_server_program.h"
 #include "app_test_files.h"
 #include "recording_hooks.h"
@@ -20,11 +21,11 @@
 namespace obapp_test {
 namespace {
 
-using air_test::ObexHeader;
-using air_test::ObexHeader4;
-using air_test::ObexNameHeader;
-using air_test::ObexPacket;
-using air_test::ObexTcpClient;
+using obex_test::ObexHeader;
+using obex_test::ObexHeader4;
+using obex_test::ObexNameHeader;
+using obex_test::ObexPacket;
+using obex_test::ObexTcpClient;
 
 constexpr BYTE kFinal = 0x80;
 constexpr BYTE kSuccess = OBRSP_SUCCESS | kFinal;
@@ -121,7 +122,7 @@ protected:
     bool WaitServerReport(const std::u16string& text) { return hooks.WaitForReport(OBAPP_SERVER_REPORT, text); }
 
     host_testing::TempDeviceRoot device;
-    air_test::TempFolder rendezvous;
+    host_testing::TempFolder rendezvous;
     AppServerProgram server;
     RecordingHooks& hooks = RecordingHooks::Instance();
     uint16_t port = 0;
@@ -132,7 +133,7 @@ protected:
 TEST_F(ObexAppServerTcpTest, PushedCardIsStoredReportedAndHandedOver) {
     StartServer(OBAPP_MODE_OBJECT_PUSH);
     ASSERT_EQ(client->Connect(), kSuccess);
-    const Bytes card = air_test::Pattern(1500, 3);
+    const Bytes card = host_testing::Pattern(1500, 3);
     ASSERT_EQ(client->Request(ObexPacket(OBOP_PUT | kFinal,
                                          Join({ObexNameHeader(u"card.vcf"), TypeHeader("text/x-vCard"),
                                                ObexHeader4(OBHI_LENGTH, 1500), ObexHeader(OBHI_END_OF_BODY, card)}))),
@@ -234,7 +235,7 @@ TEST_F(ObexAppServerTcpTest, AbortHalfWayLeavesNothingAndKeepsTheOlderFile) {
     ASSERT_TRUE(WriteDeviceFile(InInbox(u"note.txt"), Text("older")));
     ASSERT_EQ(client->Connect(), kSuccess);
     ASSERT_EQ(client->Request(ObexPacket(OBOP_PUT, Join({ObexNameHeader(u"note.txt"), ObexHeader4(OBHI_LENGTH, 3000),
-                                                         ObexHeader(OBHI_BODY, air_test::Pattern(900, 5))}))),
+                                                         ObexHeader(OBHI_BODY, host_testing::Pattern(900, 5))}))),
               kContinue);
     EXPECT_EQ(client->Request(ObexPacket(OBOP_ABORT | kFinal, {})), kSuccess);
     ASSERT_TRUE(WaitServerReport(u"Server: Put operation aborted."));
@@ -251,7 +252,7 @@ TEST_F(ObexAppServerTcpTest, LinkLostHalfWayLeavesNothing) {
     StartServer(OBAPP_MODE_OBJECT_PUSH);
     ASSERT_EQ(client->Connect(), kSuccess);
     ASSERT_EQ(client->Request(ObexPacket(
-                  OBOP_PUT, Join({ObexNameHeader(u"cut.txt"), ObexHeader(OBHI_BODY, air_test::Pattern(900, 5))}))),
+                  OBOP_PUT, Join({ObexNameHeader(u"cut.txt"), ObexHeader(OBHI_BODY, host_testing::Pattern(900, 5))}))),
               kContinue);
     client->Close();
     ASSERT_TRUE(WaitServerReport(u"Server: Transport Connection has been disconnected."));
@@ -263,7 +264,7 @@ TEST_F(ObexAppServerTcpTest, StoppingTheServerHalfWayLeavesNothing) {
     StartServer(OBAPP_MODE_OBJECT_PUSH);
     ASSERT_EQ(client->Connect(), kSuccess);
     ASSERT_EQ(client->Request(ObexPacket(
-                  OBOP_PUT, Join({ObexNameHeader(u"cut.txt"), ObexHeader(OBHI_BODY, air_test::Pattern(900, 5))}))),
+                  OBOP_PUT, Join({ObexNameHeader(u"cut.txt"), ObexHeader(OBHI_BODY, host_testing::Pattern(900, 5))}))),
               kContinue);
     server.Run([] {
         OBAPP_ServerAbort();

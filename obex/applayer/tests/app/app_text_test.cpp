@@ -7,11 +7,12 @@
 
 #include <string>
 
+#include <host_testing/air_bytes.h>
+#include <host_testing/air_settings.h>
 #include <host_testing/device.h>
 #include <host_testing/window_driver.h>
 
-#include "air_obex_peer.h"
-#include "air_test_support.h"
+#include "obex_tcp_client.h"
 #include "app_server_program.h"
 #include "recording_hooks.h"
 
@@ -84,7 +85,7 @@ class ObexAppServerSetUpTest : public ::testing::TestWithParam<SetUpCase> {};
 
 TEST_P(ObexAppServerSetUpTest, RegistersTheTargetOfItsServiceOnly) {
     host_testing::TempDeviceRoot device;
-    air_test::TempFolder rendezvous;
+    host_testing::TempFolder rendezvous;
     ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
     RecordingHooks::Instance().Clear();
     // The entry is the layer's, one per process: an earlier test's server

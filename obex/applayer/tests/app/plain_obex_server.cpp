@@ -1,7 +1,5 @@
 #include "plain_obex_server.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -9,8 +7,6 @@
 
 namespace obapp_test {
 namespace {
-
-using namespace host::air;
 
 constexpr int kIoTimeoutMs = 5000;
 constexpr BYTE kFinal = 0x80;
@@ -47,9 +43,9 @@ bool ParseHeaders(const Bytes& packet, size_t at, std::vector<ObexHeaderSeen>* h
     return true;
 }
 
-bool ReadExactly(int fd, BYTE* into, size_t size) {
+bool ReadExactly(const host_testing::LoopbackSocket& socket, BYTE* into, size_t size) {
     for (size_t got = 0; got < size;) {
-        long n = ReceiveSome(fd, into + got, size - got, kIoTimeoutMs);
+        long n = socket.ReceiveSome(into + got, size - got, kIoTimeoutMs);
         if (n <= 0) return false;
         got += static_cast<size_t>(n);
     }
@@ -72,9 +68,9 @@ std::u16string ObexRequestSeen::Name() const {
     return name;
 }
 
-PlainObexServer::PlainObexServer() : listener_(ListenLoopback(0, nullptr)) {
+PlainObexServer::PlainObexServer() : listener_(host_testing::LoopbackSocket::Listen()) {
     if (!listener_.Valid()) return;
-    port_ = LocalPort(listener_.Get());
+    port_ = listener_.Port();
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -105,25 +101,22 @@ std::vector<ObexRequestSeen> PlainObexServer::Requests() {
 
 void PlainObexServer::Run() {
     while (!stop_) {
-        pollfd p{listener_.Get(), POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        Fd connection = AcceptConnection(listener_.Get());
+        const host_testing::LoopbackSocket connection = listener_.Accept(50);
         if (connection.Valid()) Session(connection);
     }
 }
 
-void PlainObexServer::Session(Fd& connection) {
+void PlainObexServer::Session(const host_testing::LoopbackSocket& connection) {
     while (!stop_ && !drop_) {
-        pollfd p{connection.Get(), POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
+        if (!connection.Readable(50)) continue;
         Bytes packet(kPrefix);
-        if (!ReadExactly(connection.Get(), packet.data(), kPrefix)) return;
+        if (!ReadExactly(connection, packet.data(), kPrefix)) return;
         const WORD length = LoadBe16(&packet[1]);
         if (length < kPrefix) return;
         packet.resize(length);
-        if (!ReadExactly(connection.Get(), packet.data() + kPrefix, length - kPrefix)) return;
+        if (!ReadExactly(connection, packet.data() + kPrefix, length - kPrefix)) return;
         const Bytes answer = Answer(packet);
-        if (!SendAll(connection.Get(), answer.data(), answer.size(), kIoTimeoutMs)) return;
+        if (!connection.SendAll(answer.data(), answer.size(), kIoTimeoutMs)) return;
     }
     drop_ = false;
 }

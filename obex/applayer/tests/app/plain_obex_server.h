@@ -13,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "air/socket.h"
+#include <host_testing/loopback_socket.h>
+
 #include "app_test_files.h"
 
 namespace obapp_test {
@@ -51,11 +52,11 @@ public:
 
 private:
     void Run();
-    void Session(host::air::Fd& connection);
+    void Session(const host_testing::LoopbackSocket& connection);
     Bytes Answer(const Bytes& packet);
     Bytes AnswerGet(const ObexRequestSeen& request);
 
-    host::air::Fd listener_;
+    host_testing::LoopbackSocket listener_;
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> drop_{false};

@@ -1,15 +1,10 @@
-#include "air_obex_peer.h"
-
-#include <errno.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "obex_tcp_client.h"
 
 #include <algorithm>
 
 #include <parcelink.h>
 
-namespace air_test {
+namespace obex_test {
 namespace {
 
 constexpr int kIoTimeoutMs = 5000;
@@ -71,13 +66,12 @@ Bytes ObexPacket(BYTE opcode, const Bytes& rest) {
     return packet;
 }
 
-ObexTcpClient::ObexTcpClient(uint16_t port)
-    : fd_(host::air::ConnectWithin(host::air::Endpoint{0x7F000001, port}, kIoTimeoutMs)) {}
+ObexTcpClient::ObexTcpClient(uint16_t port) : socket_(host_testing::LoopbackSocket::Connect(port, kIoTimeoutMs)) {}
 
 bool ObexTcpClient::ReadPacket(Bytes* packet) {
     auto readExactly = [&](BYTE* into, size_t size) {
         for (size_t got = 0; got < size;) {
-            long n = host::air::ReceiveSome(fd_.Get(), into + got, size - got, kIoTimeoutMs);
+            long n = socket_.ReceiveSome(into + got, size - got, kIoTimeoutMs);
             if (n <= 0) return false;
             got += static_cast<size_t>(n);
         }
@@ -93,8 +87,7 @@ bool ObexTcpClient::ReadPacket(Bytes* packet) {
 
 BYTE ObexTcpClient::Request(const Bytes& packet, Bytes* response) {
     Bytes answer;
-    if (!fd_.Valid()) return 0;
-    if (!host::air::SendAll(fd_.Get(), packet.data(), packet.size(), kIoTimeoutMs) || !ReadPacket(&answer)) return 0;
+    if (!socket_.SendAll(packet.data(), packet.size(), kIoTimeoutMs) || !ReadPacket(&answer)) return 0;
     if (response) *response = answer;
     return answer[0];
 }
@@ -153,17 +146,10 @@ BYTE ObexTcpClient::SetPath(BYTE flags, const std::u16string& name) {
     return Request(ObexPacket(OBOP_SETPATH | kFinal, rest));
 }
 
-bool ObexTcpClient::SendRaw(const Bytes& bytes) {
-    return fd_.Valid() && host::air::SendAll(fd_.Get(), bytes.data(), bytes.size(), kIoTimeoutMs);
-}
+bool ObexTcpClient::SendRaw(const Bytes& bytes) { return socket_.SendAll(bytes.data(), bytes.size(), kIoTimeoutMs); }
 
 bool ObexTcpClient::ClosedByPeer(std::chrono::milliseconds timeout) {
-    if (!fd_.Valid()) return false;
-    pollfd p{fd_.Get(), POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
-    BYTE byte = 0;
-    long n = ::recv(fd_.Get(), &byte, 1, MSG_DONTWAIT);
-    return n == 0 || (n < 0 && (errno == ECONNRESET || errno == EPIPE));
+    return socket_.ClosedByPeer(static_cast<int>(timeout.count()));
 }
 
-}  // namespace air_test
+}  // namespace obex_test

@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "air/socket.h"
-#include "air/tcp_air.h"
+#include <host_testing/loopback_socket.h>
 
-namespace air_test {
+#include "obex_test_bytes.h"
 
-using host::air::Bytes;
+namespace obex_test {
 
 // IrOBEX packet pieces: a header with a 16-bit length, Name as UTF-16
 // big-endian with its terminator, a 4-byte header.
@@ -27,7 +26,7 @@ Bytes ObexPacket(BYTE opcode, const Bytes& rest);
 class ObexTcpClient {
 public:
     explicit ObexTcpClient(uint16_t port);
-    bool Open() const { return fd_.Valid(); }
+    bool Open() const { return socket_.Valid(); }
 
     // Sends a request and reads its response: the response code (final bit
     // included), or 0 when the connection failed or ended.
@@ -46,12 +45,12 @@ public:
 
     // Whether the far end ends the connection within `timeout`.
     bool ClosedByPeer(std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    void Close() { fd_.Reset(); }
+    void Close() { socket_.Close(); }
 
 private:
     bool ReadPacket(Bytes* packet);
-    host::air::Fd fd_;
+    host_testing::LoopbackSocket socket_;
     WORD serverMaxPacket_ = 255;
 };
 
-}  // namespace air_test
+}  // namespace obex_test
