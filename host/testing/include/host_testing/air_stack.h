@@ -4,10 +4,10 @@
 // onto the air its device settings say, and leaves it fresh again, back on
 // its loopback air, when the test ends.
 //
-//   host_testing::TempDeviceRoot root;        // first: the settings go there
-//   host_testing::AirStack stack;             // fresh, on the loopback air
-//   host::air::WriteAirDword(u"Enabled", 1);  // and any other air settings
-//   ASSERT_TRUE(stack.GoOnAir());             // host::air::CurrentAir() is its air
+//   host_testing::TempDeviceRoot root;               // first: the settings go there
+//   host_testing::AirStack stack;                    // fresh, on the loopback air
+//   host_testing::WriteAirSetting(u"Enabled", 1);    // and any other air settings
+//   ASSERT_TRUE(stack.GoOnAir());                    // on the air its settings say
 #pragma once
 
 #include "host_testing/stack_script.h"
