@@ -21,18 +21,30 @@ struct InquiryArgument {
     DWORD seconds;
 };
 
-// The wait handles: the event, and StopEvent when it exists. The count.
-DWORD WaitHandles(HANDLE event, HANDLE (&handles)[2]) {
-    handles[0] = event;
-    handles[1] = App().stop_event;
-    return handles[1] != nullptr ? 2 : 1;
+constexpr DWORD kWaitHandles = 3;
+
+// The wait handles: the event, then the search's cancel and StopEvent where
+// they exist. The count.
+DWORD WaitHandles(HANDLE event, HANDLE (&handles)[kWaitHandles]) {
+    DWORD count = 0;
+    handles[count++] = event;
+    for (HANDLE ender : {Search().cancel, App().stop_event}) {
+        if (ender != nullptr) handles[count++] = ender;
+    }
+    return count;
+}
+
+// Whether the page that started the search has been left.
+bool Cancelled() {
+    HANDLE cancel = Search().cancel;
+    return cancel != nullptr && WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0;
 }
 
 void SetPageText(HWND page, int control, LPCWSTR text) { SetDlgItemTextW(page, control, text); }
 
 // The name of one listed device into the name buffer: from the cache, or
-// asked of the device. False when StopEvent ended the wait.
-bool ResolveOne(const DeviceRecord* record, HANDLE (&handles)[2], DWORD count) {
+// asked of the device. False when the cancel or StopEvent ended the wait.
+bool ResolveOne(const DeviceRecord* record, HANDLE (&handles)[kWaitHandles], DWORD count) {
     SearchState& search = Search();
     search.name[0] = 0;
     WCHAR cached[PEERSTORE_NAME_CHARS] = {};
@@ -53,7 +65,7 @@ bool ResolveOne(const DeviceRecord* record, HANDLE (&handles)[2], DWORD count) {
 
 void ResolveNames(HWND page) {
     SearchState& search = Search();
-    HANDLE handles[2];
+    HANDLE handles[kWaitHandles];
     DWORD count = WaitHandles(App().events[kEventRemoteName], handles);
     SetPageText(page, kIdStatusText, Text(IDS_RESOLVING_NAMES));
     HWND list = search.results;
@@ -84,7 +96,7 @@ DWORD WINAPI InquiryThread(LPVOID parameter) {
     if (lap != nullptr) {
         for (int i = 0; i < 3; ++i) lap->GetLap()[i] = kGeneralInquiryCode[i];
     }
-    HANDLE handles[2];
+    HANDLE handles[kWaitHandles];
     ResetEvent(app.events[kEventInquiryComplete]);
     DWORD count = WaitHandles(app.events[kEventInquiryComplete], handles);
     IHcmLink* link = HcmLink();
@@ -98,13 +110,20 @@ DWORD WINAPI InquiryThread(LPVOID parameter) {
     }
     DWORD ended = WaitForMultipleObjects(count, handles, FALSE, InquiryWaitMs(argument->seconds));
     bool found = false;
-    if (ended != WAIT_OBJECT_0 + 1) {
+    if (Cancelled()) {
+        // The page was left: the radio stops inquiring.
+        if (result == 0) link->InquiryCancel();
+    } else if (ended == WAIT_OBJECT_0 || ended == WAIT_TIMEOUT) {
+        // The inquiry's end or its time running out: the names of what it found.
         found = ListView_GetItemCount(search.results) > 0;
         ResolveNames(argument->page);
     }
-    EndSearchAnimation(argument->page);
-    search.countdown = 0;
-    PostMessageW(GetParent(search.results), found ? WM_SEARCH_FOUND : WM_SEARCH_NONE_FOUND, 0, 0);
+    // A left page hears nothing more of its search.
+    if (!Cancelled()) {
+        EndSearchAnimation(argument->page);
+        search.countdown = 0;
+        PostMessageW(GetParent(search.results), found ? WM_SEARCH_FOUND : WM_SEARCH_NONE_FOUND, 0, 0);
+    }
     delete argument;
     delete lap;
     return 0;
@@ -123,6 +142,8 @@ DWORD InquiryWaitMs(DWORD seconds) { return seconds * 1500; }
 
 void StartInquiry(HWND page, DWORD seconds) {
     SearchState& search = Search();
+    if (search.cancel == nullptr) search.cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ResetEvent(search.cancel);
     auto* argument = new (std::nothrow) InquiryArgument{page, seconds};
     HANDLE thread = argument != nullptr ? CreateThread(nullptr, 0, InquiryThread, argument, 0, nullptr) : nullptr;
     if (thread == nullptr) {
@@ -131,6 +152,12 @@ void StartInquiry(HWND page, DWORD seconds) {
         return;
     }
     search.inquiry_thread = thread;
+}
+
+void EndSearch() {
+    SearchState& search = Search();
+    if (search.cancel != nullptr) SetEvent(search.cancel);
+    JoinSearchThreads();
 }
 
 void HandleRemoteName(BYTE status, LPCWSTR name) {

@@ -41,6 +41,7 @@ struct SearchState {
     std::atomic<int> countdown{0};
     std::atomic<bool> animation_stop{true};
     HANDLE animation_wake = nullptr;  // set with the stop flag, so a stop ends the frame's wait at once
+    HANDLE cancel = nullptr;          // set when the page is left: the inquiry thread's waits end at once
     HWND page = nullptr;
     HWND results = nullptr;
     HANDLE inquiry_thread = nullptr;
@@ -75,8 +76,12 @@ void EndSearchAnimation(HWND page);
 void StopSearchAnimation();
 void StartCountdown(HWND page, DWORD seconds);
 // Stops the animation and the countdown and waits for every search thread
-// that was started (the inquiry ends by its events or StopEvent).
+// that was started (the inquiry ends by its events, StopEvent or the cancel).
+// The wait still lets the threads' sends to this thread's windows through.
 void JoinSearchThreads();
+// Leaving the searching page: cancels the running inquiry and its name
+// requests, then joins every search thread, so no other search can overlap.
+void EndSearch();
 
 // The link's events as the device window handles them (stack threads).
 void HandleRemoteName(BYTE status, LPCWSTR name);

@@ -63,9 +63,14 @@ HANDLE StartSearchThread(LPTHREAD_START_ROUTINE routine, HWND page) {
     return thread;
 }
 
+// Waits for a thread's end while taking the messages it sends this thread's
+// windows (its progress, rows and icons): a plain wait would hold it in its send.
 void Join(HANDLE& thread) {
     if (thread == nullptr) return;
-    WaitForSingleObject(thread, INFINITE);
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // runs the sent ones, leaves the posted
+    }
     CloseHandle(thread);
     thread = nullptr;
 }
@@ -117,6 +122,8 @@ void JoinSearchThreads() {
     SetEvent(App().events[kEventCountdownStop]);
     Join(search.animation_thread);
     Join(search.countdown_thread);
-    if (search.animation_wake != nullptr) CloseHandle(search.animation_wake);
-    search.animation_wake = nullptr;
+    for (HANDLE* event : {&search.animation_wake, &search.cancel}) {
+        if (*event != nullptr) CloseHandle(*event);
+        *event = nullptr;
+    }
 }

@@ -61,7 +61,7 @@ void ShowControls(HWND page, std::initializer_list<int> controls, int show) {
 
 BOOL InitSearching(HWND page) {
     SearchState& search = Search();
-    JoinSearchThreads();
+    EndSearch();  // a search left behind ends before this one starts
     search.page = page;
     search.results = GetDlgItem(page, kIdResultsList);
     SetupResultsList(search.results);
@@ -218,13 +218,16 @@ BOOL CALLBACK SearchingPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) 
             return NothingAdded(page);
         case WM_COMMAND:
             if (LOWORD(wParam) == NRVN_WIZ_BACK) {
+                EndSearch();
                 ClearResultRows(Search().results);
                 return 1;
             }
             if (LOWORD(wParam) == NRVN_WIZ_NEXT) return AddTickedDevices(page);
             return FALSE;
         case WM_DESTROY:
-            // A cancel leaves rows behind: their records go with the page.
+            // However the page is left, its search ends with it. A cancel
+            // leaves rows behind: their records go with the page.
+            EndSearch();
             ClearResultRows(Search().results);
             Search().results = nullptr;
             Search().page = nullptr;

@@ -119,6 +119,37 @@ TEST_F(PeerviewWizard, CancelAfterTheResultsEndsTheWizardWithNothingStored) {
     EXPECT_FALSE(Registered(kFirst.Address()));
 }
 
+TEST_F(PeerviewWizard, BackDuringASearchCancelsItsInquirySoTheNextSearchRunsAlone) {
+    AddToAir(kFirst);
+    AddToAir(kSecond);
+    // The first inquiry stays running until the page is left; device time
+    // stands still, so its wait never runs out either.
+    stack_->HoldInquiries(true);
+    Start();
+    host_testing::ManualClock clock;
+    HWND searching = SearchWith();
+    ASSERT_EQ(KindOf(searching), WizardPage::kSearching);
+    ASSERT_TRUE(stack_.WaitForCalls("IHcmLink::Inquiry", 1));
+    HWND options = Back(searching);
+    ASSERT_EQ(KindOf(options), WizardPage::kOptions);
+    // The page is gone only once its search has ended: the radio was told.
+    EXPECT_EQ(stack_.CountCalls("IHcmLink::InquiryCancel"), 1u);
+    EXPECT_EQ(Results(searching), nullptr);
+    // A release now finds nothing left to answer: the cancelled inquiry is over.
+    stack_->HoldInquiries(false);
+
+    HWND again = Next(options);
+    ASSERT_EQ(KindOf(again), WizardPage::kSearching);
+    ASSERT_TRUE(ResultsShown(again));
+    ASSERT_EQ(KindOf(again), WizardPage::kSearching);
+    EXPECT_EQ(host_testing::ListLabels(Results(again)).size(), 2u) << "each device listed once";
+    EXPECT_EQ(stack_.CountCalls("IHcmLink::Inquiry"), 2u);
+    EXPECT_EQ(stack_.CountCalls("IHcmLink::InquiryCancel"), 1u);
+    boxes_.Answer(IDYES);
+    EXPECT_EQ(Cancel(again), nullptr);
+    EXPECT_EQ(stack_.CountCalls("IHcmLink::Inquiry"), 2u);
+}
+
 TEST_F(PeerviewWizard, ADeviceTheFullKnownListCannotHoldIsNotWrittenListedOrBrowsed) {
     for (int i = 0; i < 100; ++i) {
         WCHAR address[24];

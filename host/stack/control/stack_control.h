@@ -103,6 +103,10 @@ public:
     // SDP requests stay unanswered until released (Wait runs into its
     // time-out or the caller's event).
     virtual void HoldSdpAnswers(bool hold) = 0;
+    // Inquiries stay running, without results or their end, until released
+    // (then they end as usual) or cancelled (IHcmLink::InquiryCancel ends
+    // one without an inquiry-complete event, as the radio's cancel does).
+    virtual void HoldInquiries(bool hold) = 0;
 
     // ---- The call log.
     virtual std::vector<CallRecord> Calls() = 0;

@@ -52,6 +52,7 @@ public:
     void ClearFailures() override { Stack::Get().Log().ClearFailures(); }
     void SetReadsBlock(bool block) override { Stack::Get().SetReadsBlock(block); }
     void HoldSdpAnswers(bool hold) override { Stack::Get().SetHoldSdp(hold); }
+    void HoldInquiries(bool hold) override { Stack::Get().SetHoldInquiries(hold); }
 
     std::vector<stack_control::CallRecord> Calls() override { return Stack::Get().Log().Calls(); }
     void ClearCalls() override { Stack::Get().Log().Clear(); }

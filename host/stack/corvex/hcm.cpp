@@ -1,7 +1,9 @@
 // Host-controller-manager links (handed out through Parlex): discovery and
 // name resolution over the air, answered through the caller's event sink
 // on the link's own thread.
+#include <functional>
 #include <new>
+#include <vector>
 
 #include "control_hooks.h"
 #include "interfaces.h"
@@ -20,13 +22,17 @@ public:
         HcmEventSink* sink;
         bool registered = false;
         bool inquiring = false;
+        std::function<void()> held;  // the end of an inquiry held by the script
     };
     std::map<InterfaceObject*, Link> links;
 
     void DropOwner(InterfaceObject* owner) override { links.erase(owner); }
     // A stopped stack forgets its clients; the links themselves stay.
     void DropAll() override {
-        for (auto& [owner, link] : links) link.registered = link.inquiring = false;
+        for (auto& [owner, link] : links) {
+            link.registered = link.inquiring = false;
+            link.held = nullptr;
+        }
     }
 };
 
@@ -96,7 +102,7 @@ public:
             r.ClockOffset = device.clockOffset;
             results.push_back(r);
         }
-        PostToSink([results, this](HcmEventSink* sink) {
+        auto end = [results, this](HcmEventSink* sink) {
             for (const HcmInquiryResult& r : results) sink->OnInquiryResult(&r);
             {
                 std::lock_guard<std::mutex> lock(Stack::Get().Mutex());
@@ -104,12 +110,30 @@ public:
                 if (it != Hcm().links.end()) it->second.inquiring = false;
             }
             sink->OnInquiryComplete(0, static_cast<DWORD>(results.size()), results.empty() ? nullptr : results.data());
-        });
+        };
+        {
+            std::lock_guard<std::mutex> lock(Stack::Get().Mutex());
+            if (Stack::Get().HoldInquiriesLocked()) {
+                Hcm().links[this].held = [this, end] { PostToSink(end); };
+                return call.Return(0);
+            }
+        }
+        PostToSink(end);
         return call.Return(0);
     }
 
+    // Ends a running inquiry without its results or inquiry-complete event.
     DWORD InquiryCancel() override {
-        return Completion("IHcmLink::InquiryCancel", {}, [](HcmEventSink* sink) { sink->OnInquiryCancelComplete(0); });
+        DWORD result =
+            Completion("IHcmLink::InquiryCancel", {}, [](HcmEventSink* sink) { sink->OnInquiryCancelComplete(0); });
+        if (result != 0) return result;
+        std::lock_guard<std::mutex> lock(Stack::Get().Mutex());
+        auto& link = Hcm().links[this];
+        if (link.held) {
+            link.held = nullptr;
+            link.inquiring = false;
+        }
+        return 0;
     }
 
     DWORD WriteScanEnable(BYTE bScanEnable) override {
@@ -197,6 +221,20 @@ private:
 }  // namespace
 
 Service& HcmServiceInstance() { return Hcm(); }
+
+void Stack::SetHoldInquiries(bool hold) {
+    std::vector<std::function<void()>> released;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdInquiries_ = hold;
+        if (hold) return;
+        for (auto& [owner, link] : Hcm().links) {
+            if (link.held) released.push_back(std::move(link.held));
+            link.held = nullptr;
+        }
+    }
+    for (auto& end : released) end();
+}
 
 DWORD NewHcmLink(IHcmLink** ppLink, HcmEventSink* pSink) {
     auto* link = new (std::nothrow) HcmLinkObject(pSink);

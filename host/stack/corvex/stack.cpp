@@ -174,6 +174,7 @@ void Stack::ResetState() {
     for (Service* service : services_) service->DropAll();
     readsBlock_ = false;
     holdSdp_ = false;
+    holdInquiries_ = false;
     local_ = DefaultLocalDevice();
     if (LoopbackAir* loopback = Loopback()) {
         loopback->Clear();

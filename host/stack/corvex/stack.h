@@ -140,6 +140,8 @@ public:
     void SetReadsBlock(bool block);
     bool HoldSdpLocked() const { return holdSdp_; }
     void SetHoldSdp(bool hold);
+    bool HoldInquiriesLocked() const { return holdInquiries_; }
+    void SetHoldInquiries(bool hold);
 
     // ---- The local device.
     AirDevice LocalDeviceLocked() const { return local_; }
@@ -176,6 +178,7 @@ private:
     DWORD nextHandle_ = 1;
     bool readsBlock_ = false;
     bool holdSdp_ = false;
+    bool holdInquiries_ = false;
     AirDevice local_;
 };
 
