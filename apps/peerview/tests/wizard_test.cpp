@@ -133,16 +133,17 @@ TEST_F(PeerviewWizard, BackDuringASearchCancelsItsInquirySoTheNextSearchRunsAlon
     HWND options = Back(searching);
     ASSERT_EQ(KindOf(options), WizardPage::kOptions);
     // The page is gone only once its search has ended: the radio was told.
-    EXPECT_EQ(stack_.CountCalls("IHcmLink::InquiryCancel"), 1u);
-    EXPECT_EQ(Results(searching), nullptr);
-    // A release now finds nothing left to answer: the cancelled inquiry is over.
-    stack_->HoldInquiries(false);
+    ASSERT_EQ(stack_.CountCalls("IHcmLink::InquiryCancel"), 1u);
 
+    // The second search starts at once and alone (a still running first
+    // inquiry would leave the radio busy); once released, it lists each device once.
     HWND again = Next(options);
     ASSERT_EQ(KindOf(again), WizardPage::kSearching);
+    ASSERT_TRUE(stack_.WaitForCalls("IHcmLink::Inquiry", 2));
+    stack_->HoldInquiries(false);
     ASSERT_TRUE(ResultsShown(again));
     ASSERT_EQ(KindOf(again), WizardPage::kSearching);
-    EXPECT_EQ(host_testing::ListLabels(Results(again)).size(), 2u) << "each device listed once";
+    EXPECT_EQ(host_testing::ListLabels(Results(again)).size(), 2u);
     EXPECT_EQ(stack_.CountCalls("IHcmLink::Inquiry"), 2u);
     EXPECT_EQ(stack_.CountCalls("IHcmLink::InquiryCancel"), 1u);
     boxes_.Answer(IDYES);

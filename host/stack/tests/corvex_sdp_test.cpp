@@ -192,6 +192,12 @@ public:
         SetEvent(done);
         return 0;
     }
+    DWORD OnInquiryCancelComplete(DWORD status) override {
+        log.Note(22);
+        completeStatus = status;
+        SetEvent(done);
+        return 0;
+    }
     DWORD OnWriteScanEnableComplete(DWORD status) override {
         log.Note(15);
         completeStatus = status;
@@ -235,6 +241,29 @@ TEST(StackCorvexHcm, AnInquiryReportsEachDeviceThenCompletesOnAStackThread) {
     EXPECT_EQ(link->UnregisterClient(), 0u);
     EXPECT_EQ(ReleaseHcmInterface(link), 0u);
     EXPECT_EQ(ReleaseHcmInterface(link), static_cast<DWORD>(CORVEX_ERR_INVALID_PARAMETER));
+}
+
+TEST(StackCorvexHcm, AHeldInquiryRunsUntilReleasedAndACancelEndsItWithoutResults) {
+    host_testing::StackScript stack;
+    stack.AddDevice(0x000001, 0x02, 0x0003, u"Phone", 0x5A020C);
+    RecordingSink sink;
+    IHcmLink* link = nullptr;
+    ASSERT_EQ(GetHcmInterface(&link, &sink, 0), 0u);
+    ASSERT_EQ(link->RegisterClient(3, 0, u"Peerview"), 0u);
+    stack->HoldInquiries(true);
+    CHciLap giac(0x9E8B33);
+    ASSERT_EQ(link->Inquiry(&giac, 8, 0, 0, 0, -1, -1), 0u);
+    EXPECT_EQ(link->Inquiry(&giac, 8, 0, 0, 0, -1, -1), static_cast<DWORD>(CORVEX_ERR_BUSY)) << "still running";
+    ASSERT_EQ(link->InquiryCancel(), 0u);
+    ASSERT_EQ(WaitForSingleObject(sink.done, kWaitMs), static_cast<DWORD>(WAIT_OBJECT_0));
+    // The cancelled inquiry is over: another starts, and the release answers only that one.
+    ASSERT_EQ(link->Inquiry(&giac, 8, 0, 0, 0, -1, -1), 0u);
+    stack->HoldInquiries(false);
+    ASSERT_EQ(WaitForSingleObject(sink.done, kWaitMs), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(sink.log.Values(), (std::vector<DWORD>{22, 1, 23}));
+    EXPECT_EQ(sink.found.size(), 1u);
+    EXPECT_EQ(link->UnregisterClient(), 0u);
+    EXPECT_EQ(ReleaseHcmInterface(link), 0u);
 }
 
 TEST(StackCorvexHcm, AStopForgetsTheClientAndNothingReachesAReleasedSink) {
