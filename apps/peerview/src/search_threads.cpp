@@ -67,7 +67,7 @@ HANDLE StartSearchThread(LPTHREAD_START_ROUTINE routine, HWND page) {
 // windows (its progress, rows and icons): a plain wait would hold it in its send.
 void Join(HANDLE& thread) {
     if (thread == nullptr) return;
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // runs the sent ones, leaves the posted
     }
