@@ -18,6 +18,7 @@
 #include "modules/programs.h"
 #include "peerstore.h"
 #include "registry/registry_values.h"
+#include "stack_control.h"
 #include "tour_state.h"
 #include "window/window_services.h"
 
@@ -90,6 +91,21 @@ int FarHandheldRow(HWND page) {
         if (named != labels.end()) return static_cast<int>(named - labels.begin());
     }
     return -1;
+}
+
+// The stand-in stack's record of the calls made into it; null without one.
+stack_control::IStackControl* StackRecord() {
+    auto get =
+        reinterpret_cast<PFN_HOST_STACK_CONTROL>(GetProcAddressW(LoadLibraryW(u"Corvex.dll"), u"HostStackControl"));
+    return get != nullptr ? get() : nullptr;
+}
+
+constexpr char kRegisterClient[] = "IHcmLink::RegisterClient";
+
+size_t Registrations(stack_control::IStackControl* stack) {
+    std::vector<stack_control::CallRecord> calls = stack->Calls();
+    return static_cast<size_t>(
+        std::count_if(calls.begin(), calls.end(), [](const auto& call) { return call.op == kRegisterClient; }));
 }
 
 // Whether the device records know the far handheld.
@@ -289,12 +305,21 @@ bool AddTheFarHandheldInPeerview(TourState& t) {
         if (forget == nullptr || forget(kFarDeviceText) == 0) return t.Failed("cannot forget the far handheld");
         std::printf("  the far handheld, known from an earlier tour, forgotten first\n");
     }
+    stack_control::IStackControl* stack = StackRecord();
+    if (stack == nullptr) return t.Failed("the stack keeps no record of its calls");
+    size_t registered = Registrations(stack);
     host::StartedProgram program;
     if (!host::StartProgram(u"Peerview.exe", u"", &program))
         return t.Failed("Peerview.exe does not start: " + ErrorWords(GetLastError()));
     ProgramGuard guard(program);
     HWND window = WaitForWindow(kDeviceWindowClass, kDeviceWindowTitle);
     if (window == nullptr) return t.Failed("the device window did not show");
+    // The window shows before the program has registered with the stack (the
+    // stack's "up" reaches it on a thread of its own); a search started
+    // earlier fails. A person's first tap comes later than that: the tour
+    // waits for the registration.
+    if (!stack->WaitForCalls(kRegisterClient, registered + 1, 20000))
+        return t.Failed("Peerview did not register with the stack");
     HWND list = ChildOfClass(window, WC_LISTVIEWW);
     if (list == nullptr) return t.Failed("the device window has no list of devices");
     // Nobody watches for windows here: the wizard's pages are pictured as
