@@ -83,7 +83,7 @@ const OBEX_FSM::Transition OBEX_FSM::kTransitions[] = {
     {kStartState, kCloseRequestEvt, &OBEX_FSM::CloseRequest, kStartState},
     {kStartState, kStartConfirmEvt, &OBEX_FSM::StartConfirm, kParmNegotState},
     {kStartState, kStartIndicatEvt, &OBEX_FSM::StartIndication, kParmNegotState},
-    {kStartState, kCloseIndicatEvt, &OBEX_FSM::LinkDown, kStartState},
+    {kStartState, kCloseIndicatEvt, &OBEX_FSM::LinkDownWhileStarting, kStartState},
     {kStartState, kTimeoutEvt, &OBEX_FSM::TimeoutStarting, kStartState},
     {kStartState, kAnyEvent, &OBEX_FSM::FreeMessage, kStartState},
 
@@ -255,10 +255,12 @@ DWORD OBEX_FSM::StartConfirm(FSMEvent& event, Outcome& outcome) {
     // A start the stack could not make (no such peer) ends the connect here.
     if (confirm && confirm->HasField(RFC_FIELD_ACCEPT) && !confirm->IsAccepted()) {
         ReportConnectFailed();
+        m_refusedStartCloseOwed = true;
         outcome.state = kStartState;
         return 0;
     }
     m_starting = false;
+    m_refusedStartCloseOwed = false;
     outcome.next = kParmNegotRequestEvt;
     return 0;
 }
@@ -409,6 +411,15 @@ DWORD OBEX_FSM::CloseRequest(FSMEvent&, Outcome&) {
 DWORD OBEX_FSM::LinkDown(FSMEvent& event, Outcome&) {
     TakeMessage<SObject>(event);
     ReportDown();
+    return 0;
+}
+
+// The close that ends a refused start reaches the machine after the program
+// may have asked for its next start: it ends the refused attempt only.
+DWORD OBEX_FSM::LinkDownWhileStarting(FSMEvent& event, Outcome& outcome) {
+    if (!m_refusedStartCloseOwed) return LinkDown(event, outcome);
+    m_refusedStartCloseOwed = false;
+    TakeMessage<SObject>(event);
     return 0;
 }
 

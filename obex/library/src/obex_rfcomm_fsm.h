@@ -184,6 +184,7 @@ private:
     DWORD ReleaseRequest(FSMEvent& event, Outcome& outcome);
     DWORD CloseRequest(FSMEvent& event, Outcome& outcome);
     DWORD LinkDown(FSMEvent& event, Outcome& outcome);  // close indication, channel open failed
+    DWORD LinkDownWhileStarting(FSMEvent& event, Outcome& outcome);
     DWORD TimeoutStarting(FSMEvent& event, Outcome& outcome);
     DWORD TimeoutEstablishing(FSMEvent& event, Outcome& outcome);
     DWORD TimeoutNegotiating(FSMEvent& event, Outcome& outcome);
@@ -198,6 +199,9 @@ private:
     // start state only such a link is the client's to hear about: a close
     // or confirm that arrives later belongs to an attempt already reported.
     bool m_starting = false;
+    // The stack follows a refused start with a close indication; until it
+    // comes, a close belongs to that attempt, not to a start made since.
+    bool m_refusedStartCloseOwed = false;
     std::atomic<BYTE> m_channel{0};
     std::atomic<WORD> m_frameSize{kObexDefaultFrameSize};
     std::atomic<ObexFsmRole> m_role{kRoleServer};

@@ -409,6 +409,30 @@ TEST_F(ObexRfcommFsm, UnreachablePeerIsReportedOnce) {
     EXPECT_EQ(link.heard, (Strings{"failed:client"}));
 }
 
+// A program that tries again as soon as it hears of a refused start: the
+// refused start's close, queued behind the new start, ends nothing of it.
+TEST_F(ObexRfcommFsm, TheNextStartOutlivesTheCloseOfARefusedOne) {
+    Begin(kStartState, kRoleClient);
+    Post(kStartRequestEvt, Holder());
+    Post(kStartConfirmEvt, StartRefused());
+    Post(kStartRequestEvt, Holder());
+    Post(kCloseIndicatEvt, CloseIndication());
+    Post(kStartConfirmEvt, StartConfirmed());
+    EXPECT_EQ(machine.GetState(), static_cast<DWORD>(kParmNegotState));
+    EXPECT_EQ(link.sends, (Strings{"Start.req", "Start.req", "PN.req"}));
+    EXPECT_EQ(link.heard, (Strings{"failed:client"}));
+
+    // Once that close came, a close while starting is the new start's again.
+    link.heard.clear();
+    Post(kCloseIndicatEvt, CloseIndication());
+    Post(kStartRequestEvt, Holder());
+    Post(kStartConfirmEvt, StartRefused());
+    Post(kCloseIndicatEvt, CloseIndication());
+    Post(kStartRequestEvt, Holder());
+    Post(kCloseIndicatEvt, CloseIndication());
+    EXPECT_EQ(link.heard, (Strings{"down:client", "failed:client", "down:client"}));
+}
+
 // A release names the link it is for: one that reaches the machine after
 // its link ended (a peer's next link is up by then) leaves that link alone.
 TEST_F(ObexRfcommFsm, ReleaseOfAnEndedLinkLeavesTheNextOne) {
