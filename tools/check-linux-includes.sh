@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Fails when host code outside host/posix includes a Linux header: the host
 # meets Linux in that one folder, and every other service calls its small
-# functions and classes. Tests and the test hooks (host/testing, never linked
-# by a deliverable) are exempt: they start processes, poke at sockets and
-# inspect files as any Linux program does.
+# functions and classes, the test hooks (host/testing) included. Tests are
+# exempt: they start processes, poke at sockets and inspect files as any
+# Linux program does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +12,7 @@ linux_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd|fcntl|poll|t
 status=0
 while IFS= read -r -d '' file; do
     case "$file" in
-        host/posix/* | host/testing/* | */tests/*) continue ;;
+        host/posix/* | */tests/*) continue ;;
     esac
     if grep -nE "$linux_header" "$file"; then
         echo "$file: includes a Linux header; call host/posix instead" >&2

@@ -174,6 +174,12 @@ long ReceiveNow(int fd, void* data, size_t size) {
     }
 }
 
+bool PeerEnded(int fd) {
+    char byte = 0;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && (errno == ECONNRESET || errno == EPIPE));
+}
+
 long ReceiveSome(int fd, void* data, size_t size, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {

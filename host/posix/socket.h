@@ -54,6 +54,9 @@ long ReceiveSome(int fd, void* data, size_t size, int timeoutMs);
 // instead of raising SIGPIPE.
 long SendNow(int fd, const void* data, size_t size);
 long ReceiveNow(int fd, void* data, size_t size);
+// Without waiting: whether the peer has ended the connection (the end of
+// the stream or a reset). Takes a byte that waits instead.
+bool PeerEnded(int fd);
 
 // Whether the process still runs (a rendezvous entry's owner).
 bool ProcessAlive(int pid);

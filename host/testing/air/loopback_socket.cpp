@@ -1,11 +1,8 @@
 #include "host_testing/loopback_socket.h"
 
-#include <errno.h>
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <utility>
 
+#include "posix/poll_set.h"
 #include "posix/socket.h"
 
 namespace host_testing {
@@ -34,8 +31,8 @@ LoopbackSocket LoopbackSocket::Accept(int timeoutMs) const {
 uint16_t LoopbackSocket::Port() const { return Valid() ? host::posix::LocalPort(fd_) : 0; }
 
 bool LoopbackSocket::Readable(int timeoutMs) const {
-    pollfd p{fd_, POLLIN, 0};
-    return Valid() && ::poll(&p, 1, timeoutMs) > 0;
+    host::posix::PollFd p{fd_, host::posix::kPollIn, 0};
+    return Valid() && host::posix::Poll(&p, 1, timeoutMs) > 0;
 }
 
 bool LoopbackSocket::SendAll(const void* data, size_t size, int timeoutMs) const {
@@ -46,12 +43,7 @@ long LoopbackSocket::ReceiveSome(void* data, size_t size, int timeoutMs) const {
     return Valid() ? host::posix::ReceiveSome(fd_, data, size, timeoutMs) : -1;
 }
 
-bool LoopbackSocket::ClosedByPeer(int timeoutMs) const {
-    if (!Readable(timeoutMs)) return false;
-    char byte = 0;
-    const long n = ::recv(fd_, &byte, 1, MSG_DONTWAIT);
-    return n == 0 || (n < 0 && (errno == ECONNRESET || errno == EPIPE));
-}
+bool LoopbackSocket::ClosedByPeer(int timeoutMs) const { return Readable(timeoutMs) && host::posix::PeerEnded(fd_); }
 
 void LoopbackSocket::Close() { host::posix::UniqueFd closing(std::exchange(fd_, -1)); }
 

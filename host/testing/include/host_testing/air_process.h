@@ -3,11 +3,10 @@
 // it is killed if it is still running at the end.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,8 @@ public:
     AirProcess(const AirProcess&) = delete;
     AirProcess& operator=(const AirProcess&) = delete;
 
-    bool Started() const { return pid_ > 0; }
+    // Whether it started and has not been seen to end yet.
+    bool Started() const;
     // Reads until a line contains `text`; false on end of output or time-out.
     bool WaitForLine(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Everything read so far.
@@ -37,9 +37,9 @@ public:
     void Resume();
 
 private:
+    struct Child;  // the running program and the read end of its output
     bool ReadSome(int timeoutMs);
-    pid_t pid_ = -1;
-    int out_ = -1;
+    std::unique_ptr<Child> child_;
     std::string output_;
     size_t scanned_ = 0;
     int status_ = -1;
