@@ -65,26 +65,26 @@ constexpr char kSettingsNotSaved[] = "the air settings were not saved";
 // when it takes one. Anything else is a misuse, named.
 class Flags {
 public:
-    struct Spec {
+    struct Known {
         const char* name;
         bool takesValue;
     };
     // False (after saying what is wrong) on an unknown flag or a missing value.
-    bool Parse(const Options& options, size_t first, std::initializer_list<Spec> specs, const char* usage) {
+    bool Parse(const Options& options, size_t first, std::initializer_list<Known> known, const char* usage) {
         for (size_t i = first; i < options.args.size(); ++i) {
             const std::string& arg = options.args[i];
-            const Spec* spec = nullptr;
-            for (const Spec& s : specs)
-                if (arg == s.name) spec = &s;
-            if (spec == nullptr) {
+            const Known* flag = nullptr;
+            for (const Known& k : known)
+                if (arg == k.name) flag = &k;
+            if (flag == nullptr) {
                 Misuse("unexpected argument '" + arg + "'", usage);
                 return false;
             }
-            if (spec->takesValue && i + 1 >= options.args.size()) {
+            if (flag->takesValue && i + 1 >= options.args.size()) {
                 Misuse(arg + " needs a value", usage);
                 return false;
             }
-            values_[arg] = spec->takesValue ? options.args[++i] : std::string();
+            values_[arg] = flag->takesValue ? options.args[++i] : std::string();
         }
         return true;
     }
