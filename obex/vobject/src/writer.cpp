@@ -43,6 +43,16 @@ bool IsQuotedPrintableParam(VObject* param) {
            SameName(param->name, TEXT("ENCODING=QUOTED-PRINTABLE"));
 }
 
+// An encoding parameter other than quoted-printable or BASE64 (ENCODING=8BIT,
+// a bare 7BIT or 8BIT): when the writer escapes the value, that parameter no
+// longer says how the value is written, and readers that take the first
+// ENCODING they see would read the escapes as text.
+bool NamesOtherTransferEncoding(VObject* param) {
+    if (NamesWord(param, VCBase64Prop) || IsQuotedPrintableParam(param)) return false;
+    return SameName(param->name, VCEncodingProp) || SameName(param->name, TEXT("7BIT")) ||
+           SameName(param->name, TEXT("8BIT"));
+}
+
 // Values are written in UTF-8 under CHARSET=UTF-8 or a bare UTF-8 parameter.
 bool IsUtf8Param(VObject* param) { return NamesWord(param, TEXT("UTF-8")); }
 
@@ -168,6 +178,7 @@ void BuildLine(LineBuilder& line, VObject* property, const ValueForm& form, Outp
     while (moreIteration(&it)) {
         VObject* param = nextVObject(&it);
         if (!IsParameter(param, form.fields)) continue;
+        if (form.add_encoding && NamesOtherTransferEncoding(param)) continue;  // quoted-printable replaces it
         line.Raw(";");
         line.Raw(EncodeText(param->name, false));
         if (param->valType != VOBJ_NO_VALUE) {

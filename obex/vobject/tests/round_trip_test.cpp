@@ -103,6 +103,24 @@ TEST_F(VObjectRoundTripTest, SemicolonsInValuesWithoutFields) {
     cleanVObject(card);
 }
 
+// A received 8-bit value is written back escaped under the one encoding
+// parameter that says so, and reads back the same.
+TEST_F(VObjectRoundTripTest, ReceivedEightBitValueIsWrittenUnderOneEncoding) {
+    const std::string received =
+        "BEGIN:VCARD\r\nNOTE;ENCODING=8BIT:Gr\xFC\xDF"
+        "e\r\nEND:VCARD\r\n";
+    VObject* card = Parse_MIME(received.data(), static_cast<ULONG>(received.size()));
+    ASSERT_NE(card, nullptr);
+    const std::string text = Write(card);
+    EXPECT_EQ(text, "BEGIN:VCARD\r\nNOTE;ENCODING=QUOTED-PRINTABLE:Gr=FC=DFe\r\nEND:VCARD\r\n");
+    VObject* parsed = Parse_MIME(text.data(), static_cast<ULONG>(text.size()));
+    EXPECT_EQ(TreeText(parsed),
+              "VCARD{NOTE=\"Gr\xC3\xBC\xC3\x9F"
+              "e\"{ENCODING=\"QUOTED-PRINTABLE\"}}");
+    cleanVObjects(parsed);
+    cleanVObjects(card);
+}
+
 VObject* Utf8(VObject* property) {
     addPropValue(property, VCCharSetProp, TEXT("UTF-8"));
     return property;

@@ -79,6 +79,14 @@ TEST_F(VObjectWriterTest, PropertyLines) {
              addPropValue(c, VCTitleProp, TEXT("\tx"));
          },
          "NOTE;ENCODING=QUOTED-PRINTABLE:=20a;=20b=20\r\nTITLE;ENCODING=QUOTED-PRINTABLE:=09x\r\n"},
+        {"quoted-printable takes the place of another transfer encoding",
+         [](VObject* c) {
+             addPropValue(addPropValue(c, VCNoteProp, TEXT("Gr\u00FC\u00DFe")), VCEncodingProp, TEXT("8BIT"));
+             addProp(addPropValue(c, VCTitleProp, TEXT("a\nb")), TEXT("7BIT"));
+             addPropValue(addPropValue(c, VCFullNameProp, TEXT("plain")), VCEncodingProp, TEXT("8BIT"));
+         },
+         "NOTE;ENCODING=QUOTED-PRINTABLE:Gr=FC=DFe\r\nTITLE;ENCODING=QUOTED-PRINTABLE:a=0A=\r\nb\r\n"
+         "FN;ENCODING=8BIT:plain\r\n"},
         {"printable text stays plain, = and blanks inside included",
          [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("1+1=2, a;b c ")); }, "NOTE:1+1=2, a;b c \r\n"},
         {"a field that needs escapes marks the whole property",
