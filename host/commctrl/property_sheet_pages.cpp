@@ -28,8 +28,10 @@ void PlainChild(HWND page, HWND sheet) {
     const DWORD style = static_cast<DWORD>(GetWindowLongW(page, GWL_STYLE));
     const DWORD ex_style = static_cast<DWORD>(GetWindowLongW(page, GWL_EXSTYLE));
     SetWindowLongW(page, GWL_STYLE, static_cast<LONG>((style & ~kFrameStyles) | WS_CHILD));
+    // A control parent: the sheet's Tab and arrow keys walk into the page's controls.
     SetWindowLongW(page, GWL_EXSTYLE,
-                   static_cast<LONG>(ex_style & ~(WS_EX_DLGMODALFRAME | WS_EX_CAPTIONOKBTN | WS_EX_CONTEXTHELP)));
+                   static_cast<LONG>((ex_style & ~(WS_EX_DLGMODALFRAME | WS_EX_CAPTIONOKBTN | WS_EX_CONTEXTHELP)) |
+                                     WS_EX_CONTROLPARENT));
     SetWindowPos(page, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     // A template made as a pop-up gave the page an owner: it becomes the
     // sheet's child, so that it moves with the sheet.

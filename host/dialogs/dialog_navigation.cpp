@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/win_result.h"
+#include "dialogs/dialog_scroll.h"
 #include "dialogs/dialog_state.h"
 
 namespace host::dialogs {
@@ -19,6 +20,26 @@ bool Usable(HWND hwnd) {
 std::vector<HWND> Controls(HWND dialog) {
     std::vector<HWND> out;
     for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+    return out;
+}
+
+bool IsControlParent(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) != 0; }
+
+// The controls the keys move through: a visible control parent (a sheet's
+// page) stands for its own controls, in their order.
+void AppendKeyOrder(HWND parent, std::vector<HWND>& out) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (IsControlParent(c)) {
+            if (Usable(c)) AppendKeyOrder(c, out);
+        } else {
+            out.push_back(c);
+        }
+    }
+}
+
+std::vector<HWND> KeyOrder(HWND dialog) {
+    std::vector<HWND> out;
+    AppendKeyOrder(dialog, out);
     return out;
 }
 
@@ -116,6 +137,8 @@ bool HandleKey(HWND dialog, const MSG& msg) {
 void FocusControl(HWND dialog, HWND control) {
     if (control == nullptr) return;
     SetFocus(control);
+    // A dialog (or a page inside it) that scrolls brings the control into view.
+    ScrollIntoView(GetParent(control), control);
     if (CodeOf(control) & DLGC_HASSETSEL) SendMessageW(control, EM_SETSEL, 0, -1);
     WithDialog(dialog, [control](DialogRecord& r) { r.saved_focus = control; });
 }
@@ -165,7 +188,7 @@ using namespace host::dialogs;
 
 HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
     if (!IsWindow(hDlg)) return host::Fail(ERROR_INVALID_WINDOW_HANDLE, HWND{nullptr});
-    return Step(Controls(hDlg), hCtl, bPrevious != FALSE,
+    return Step(KeyOrder(hDlg), hCtl, bPrevious != FALSE,
                 [](HWND c) { return Usable(c) && (StyleOf(c) & WS_TABSTOP); });
 }
 

@@ -90,6 +90,28 @@ void FitDialogScrollBar(HWND dialog) {
     MoveControls(dialog, position - kept);
 }
 
+void ScrollIntoView(HWND dialog, HWND control) {
+    if (dialog == nullptr || control == nullptr || !HasOwnBar(dialog)) return;
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    if (!GetScrollInfo(dialog, SB_VERT, &info)) return;
+    RECT client{};
+    GetClientRect(dialog, &client);
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    int target = info.nPos;
+    if (r.bottom > client.bottom) target += r.bottom - client.bottom;
+    if (r.top - (target - info.nPos) < client.top) target = info.nPos + r.top - client.top;
+    const int last = std::max(info.nMin, info.nMax - static_cast<int>(info.nPage) + 1);
+    target = std::clamp(target, info.nMin, last);
+    if (target == info.nPos) return;
+    const int old = info.nPos;
+    info.fMask = SIF_POS;
+    info.nPos = target;
+    SetScrollInfo(dialog, SB_VERT, &info, TRUE);
+    MoveControls(dialog, old - target);
+}
+
 bool ScrollDialog(HWND dialog, WPARAM wParam) {
     if (!HasOwnBar(dialog)) return false;
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};

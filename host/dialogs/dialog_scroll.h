@@ -17,4 +17,9 @@ void FitDialogScrollBar(HWND dialog);
 // change of position. False when the dialog has no such bar.
 bool ScrollDialog(HWND dialog, WPARAM wParam);
 
+// Scrolls `dialog` by its own bar, when it has one, just far enough that
+// `control` lies wholly in view (its top first when it is taller than the
+// view).
+void ScrollIntoView(HWND dialog, HWND control);
+
 }  // namespace host::dialogs

@@ -405,4 +405,48 @@ TEST_F(HostPropertySheet, APageTallerThanItsPlaceScrollsAndAPageThatFitsDoesNot)
     EXPECT_EQ(PropertySheetW(&h), 0);
 }
 
+// Tab through a page taller than its place: the page scrolls so that the
+// control that takes the focus is in view, down and back up again.
+TEST_F(HostPropertySheet, TabScrollsAPageToTheFocusedControl) {
+    host_testing::ScopedScreen screen(320, 240, 96);
+    host_testing::DialogTemplateWriter writer(WS_CHILD | WS_CAPTION, 0, 0, 0, 200, 160, u"Tall");
+    writer.Add(u"EDIT", u"", 100, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 4, 4, 100, 12);
+    writer.Add(u"BUTTON", u"Lowest", 101, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 4, 140, 60, 14);
+    host_testing::DialogTemplate tall(writer);
+    PROPSHEETPAGEW page_description = Page(library_, 0, "tall", PSP_DLGINDIRECT);
+    page_description.pResource = tall.get();
+    pages_ = {page_description};
+    host_testing::DialogScript script;
+    script.OnDialog(u"Setup", [](HWND sheet) {
+        HWND page = CurrentPage(sheet);
+        ASSERT_NE(GetWindowLongW(page, GWL_STYLE) & WS_VSCROLL, 0);
+        RECT view{};
+        GetClientRect(page, &view);
+        MapWindowPoints(page, nullptr, reinterpret_cast<POINT*>(&view), 2);
+        auto in_view = [&view](HWND control) {
+            RECT r{};
+            GetWindowRect(control, &r);
+            return r.top >= view.top && r.bottom <= view.bottom;
+        };
+        HWND top = GetDlgItem(page, 100);
+        HWND lowest = GetDlgItem(page, 101);
+        SetFocus(top);
+        ASSERT_FALSE(in_view(lowest));
+        auto tab = [sheet] {
+            MSG key{GetFocus(), WM_KEYDOWN, VK_TAB, 1, 0, {}};
+            EXPECT_TRUE(IsDialogMessageW(sheet, &key));
+        };
+        tab();
+        EXPECT_EQ(GetFocus(), lowest) << "Tab walks into the page";
+        EXPECT_TRUE(in_view(lowest)) << "scrolled down to the focused control";
+        // On through the sheet's own buttons and round to the page's first control.
+        for (int presses = 0; presses < 8 && GetFocus() != top; ++presses) tab();
+        EXPECT_EQ(GetFocus(), top);
+        EXPECT_TRUE(in_view(top)) << "scrolled back up to the focused control";
+        PressSheetButton(sheet, SheetButton::kCancel);
+    });
+    PROPSHEETHEADERW h = Header(PSH_WIZARD, u"Setup");
+    EXPECT_EQ(PropertySheetW(&h), 0);
+}
+
 }  // namespace

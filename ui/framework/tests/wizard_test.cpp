@@ -73,7 +73,18 @@ std::string PageName(HWND page) {
 }
 
 // One user step on the page showing: a button, or a page procedure's end call.
-enum class Step { kNext, kBack, kCancel, kJumpTo9, kJumpToMinus1, kLast, kLink, kCloseDirectly, kOwnCommand };
+enum class Step {
+    kNext,
+    kBack,
+    kCancel,
+    kJumpTo9,
+    kJumpToMinus1,
+    kLast,
+    kLink,
+    kCloseDirectly,
+    kOwnCommand,
+    kOtherCode
+};
 
 void Act(HWND page, Step step) {
     switch (step) {
@@ -94,6 +105,9 @@ void Act(HWND page, Step step) {
             break;
         case Step::kLast:
             Nrvn_WizardEndPage(page, NRVN_WIZ_LAST, 0);
+            break;
+        case Step::kOtherCode:
+            Nrvn_WizardEndPage(page, 42, 3);
             break;
         case Step::kLink: {
             RECT link = nrvn::Wizard().link_rect;
@@ -169,6 +183,12 @@ TEST_F(FrameworkWizard, PagesFollowTheirEndCodes) {
         {"jump past the end starts over", true, 2, {S::kJumpTo9, S::kCancel}, {"Second page", "intro"}, 0},
         {"a negative jump starts over", true, 2, {S::kJumpToMinus1, S::kCancel}, {"Second page", "intro"}, 0},
         {"last goes to the finish page", true, 1, {S::kLast, S::kNext}, {"First page", "finish"}, 1},
+        {"another code shows the page again",
+         true,
+         2,
+         {S::kOtherCode, S::kNext, S::kCancel},
+         {"Second page", "Second page", "Third page"},
+         0},
         {"the link ends with 2", true, 4, {S::kLink}, {"finish"}, 2},
         {"back on the first page stays",
          false,
