@@ -88,6 +88,14 @@ TEST_F(FrameworkSample, EveryProfileShowsItsVariantOfEachDialog) {
             ExpectControlsOnScreen(page);
             EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "NrvnSample", "properties", profile.Name()).empty());
             EXPECT_TRUE(host_testing::SetCheck(FindControl(page, IDC_TRUSTED), BST_CHECKED));
+            // The services page joined the running sheet.
+            HWND tabs = host_testing::SheetTabs(sheet);
+            ASSERT_EQ(TabCtrl_GetItemCount(tabs), 2);
+            ASSERT_TRUE(host_testing::TapTab(tabs, 1));
+            HWND services = host_testing::CurrentPage(sheet);
+            ExpectControlsOnScreen(services);
+            EXPECT_EQ(host_testing::CheckState(FindControl(services, IDC_SERIAL)), static_cast<UINT>(BST_CHECKED));
+            EXPECT_TRUE(host_testing::SetCheck(FindControl(services, IDC_DIAL_UP), BST_CHECKED));
             EXPECT_TRUE(host_testing::PressSheetButton(sheet, host_testing::SheetButton::kOk));
         });
         script.OnDialog(u"Bluetooth Sample", [&](HWND main) {

@@ -1,9 +1,10 @@
 // NrvnSample, a program written on the framework: its main dialog shows
 // what the framework tells it (texts from its resource library, the KVR
 // revision, the screen and its frame), draws a header bitmap, device icons
-// at the screen's resolution and a separator line, colours its status line,
-// links to the maker's web page, opens its settings dialog, a property
-// sheet of a device, and its help
+// at the screen's resolution and a separator line, colours its title and
+// status line, links to the maker's web page, opens its settings dialog, a
+// property sheet of a device (whose services page joins the running sheet),
+// and its help
 // ("\Windows\NrvnSample.htm", at each dialog's own topic).
 //
 // Command line: "-own" keeps the program's own resources (no library is
@@ -19,6 +20,9 @@ namespace {
 constexpr int kIconSize = 16;  // at 96 dots per inch
 constexpr COLORREF kStatusText = RGB(255, 255, 255);
 constexpr COLORREF kStatusBack = RGB(0, 70, 180);
+constexpr COLORREF kTitleText = RGB(0, 0, 156);
+// Posted by the general page to itself: the services page joins the sheet.
+constexpr UINT kAddServicesPage = WM_APP + 1;
 
 struct Device {
     BOOL trusted;
@@ -76,14 +80,17 @@ void DescribeIcons(HWND dialog) {
     Nrvn_HideItem(dialog, IDC_DETAILS);
 }
 
-void InitMain(HWND dialog) {
+void InitMain(HWND dialog, const NrvnPageRecord* record) {
     Nrvn_SetHeaderBitmap(dialog, IDC_HEADER, IDB_HEADER, IDB_HEADER_MASK);
+    Nrvn_SetTextColor(dialog, IDC_TITLE, kTitleText);
     Nrvn_HideItem(dialog, IDC_ICONS);  // the icons are drawn in its place
     SetText(dialog, IDC_SOURCE, ResStr(IDS_SOURCE));
     Format(dialog, IDC_KVR, IDS_KVR, static_cast<int>(Nrvn_GetKvrRev()));
     DescribeScreen(dialog);
     DescribeIcons(dialog);
     Nrvn_SetBoldFont(dialog, IDC_STATUS);
+    // The layout's name in the dialog's one bold font, made just above.
+    Nrvn_SetControlFont(dialog, IDC_LAYOUT, record->hBoldFont);
     ShowStatus(dialog, ResStr(IDS_READY));
     InflateByEdge(GetDlgItem(dialog, IDC_STATUS));
     Nrvn_MakeHyperlink(dialog, IDC_LINK);
@@ -91,7 +98,11 @@ void InitMain(HWND dialog) {
     Nrvn_SetHelpTopic(dialog, ResStr(IDS_HELP_TOPIC));
     // The library's own note, read as another program would read it.
     WCHAR note[64];
-    if (!Nrvn_LoadModuleString(g_program, IDS_LIBRARY_NOTE, note, 64)) Nrvn_DisableItem(dialog, IDC_ADVANCED);
+    if (Nrvn_LoadModuleString(g_program, IDS_LIBRARY_NOTE, note, 64)) {
+        Nrvn_EnableItem(dialog, IDC_ADVANCED);
+    } else {
+        Nrvn_DisableItem(dialog, IDC_ADVANCED);
+    }
     int icon = kIconSize * GetLogPixelsX() / 96;
     g_icons =
         Nrvn_LoadImageList(g_resources, MAKEINTRESOURCEW(IDB_DEVICES), icon, 1, RGB(255, 0, 255), IMAGE_BITMAP, 0);
@@ -114,9 +125,11 @@ void PaintMain(HWND dialog, HDC dc) {
         ImageList_Draw(g_icons, i, dc, icons.left + i * (cx + cx / 2), icons.top, ILD_TRANSPARENT);
     }
     // A separator under the title, in units of 96 dots per inch.
-    int scale = GetLogPixelsX() > 96 ? 2 : 1;
+    int scale_x = GetLogPixelsX() > 96 ? 2 : 1;
+    int scale_y = GetLogPixelsY() > 96 ? 2 : 1;
     RECT title = PlaceOf(dialog, IDC_TITLE);
-    DrawDpiLine(dc, title.left / scale, title.bottom / scale + 1, title.right / scale, title.bottom / scale + 1);
+    DrawDpiLine(dc, title.left / scale_x, title.bottom / scale_y + 1, title.right / scale_x,
+                title.bottom / scale_y + 1);
 }
 
 BOOL CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -172,12 +185,24 @@ void Check(HWND page, int id, BOOL on) { CheckDlgButton(page, id, on ? BST_CHECK
 
 BOOL Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
+BOOL CALLBACK ServicesPageProc(HWND page, UINT message, WPARAM, LPARAM lParam);
+
 // The pages keep what the user changes in g_edited; OK applies it.
 BOOL CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetDlgItemTextW(page, IDC_DEVICE_NAME, u"Name: Smartphone 7");
         SetDlgItemTextW(page, IDC_DEVICE_ADDRESS, u"Address: 00.11.22.33.44.55");
         Check(page, IDC_TRUSTED, g_edited.trusted);
+        // A device that offers services gets their page once the sheet runs.
+        if (g_edited.serial || g_edited.object_push || g_edited.dial_up) PostMessageW(page, kAddServicesPage, 0, 0);
+        return TRUE;
+    }
+    if (message == kAddServicesPage) {
+        PROPSHEETPAGEW services{};
+        services.hInstance = g_resources;
+        services.pszTemplate = u"SERVICES";
+        services.pfnDlgProc = ServicesPageProc;
+        Nrvn_AddPropertySheetPage(GetParent(page), &services);
         return TRUE;
     }
     if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == PSN_APPLY) {
@@ -203,16 +228,14 @@ BOOL CALLBACK ServicesPageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
 
 void OpenProperties(HWND dialog) {
     g_edited = g_device;
-    PROPSHEETPAGEW pages[2] = {};
+    PROPSHEETPAGEW pages[1] = {};
     pages[0].pszTemplate = u"GENERAL";
     pages[0].pfnDlgProc = GeneralPageProc;
-    pages[1].pszTemplate = u"SERVICES";
-    pages[1].pfnDlgProc = ServicesPageProc;
     PROPSHEETHEADERW header{};
     header.hwndParent = dialog;
     header.hInstance = g_resources;
     header.pszCaption = u"Device Properties";
-    header.nPages = 2;
+    header.nPages = 1;
     if (Nrvn_PropertySheet(&header, pages) > 0) {
         g_device = g_edited;
         ShowStatus(dialog, ResStr(IDS_PROPERTIES_SAVED));
@@ -255,7 +278,7 @@ BOOL OnCommand(HWND dialog, int id, int code) {
 BOOL CALLBACK MainProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
-            InitMain(dialog);
+            InitMain(dialog, reinterpret_cast<const NrvnPageRecord*>(lParam));
             return TRUE;
         case NRVNM_PAINT:
             PaintMain(dialog, reinterpret_cast<HDC>(wParam));
