@@ -56,6 +56,16 @@ protected:
         program.Call([] { return OBSTORE_ChangeDefaultName(kDefaultName); });
     }
     bool FarSays(const std::string& line) { return far->WaitForLine(line); }
+    // The client's progress of the last operation, from 0 to the whole object.
+    void ExpectProgressTo(size_t length) {
+        std::vector<HookCall> progress = hooks.Of(HookCall::kProgress);
+        ASSERT_GE(progress.size(), 2u);
+        EXPECT_EQ(progress.front().done, 0u);
+        EXPECT_EQ(progress.back().done, length);
+        EXPECT_EQ(progress.back().length, length);
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end(),
+                                   [](const HookCall& a, const HookCall& b) { return a.done < b.done; }));
+    }
 
     host_testing::TempDeviceRoot device;
     host_testing::TempFolder rendezvous, farRoot;
@@ -72,18 +82,29 @@ TEST_F(ObexAppAirTest, PushesAndFetchesBackAnObject) {
     ASSERT_TRUE(program.ConnectTo(target));
     EXPECT_TRUE(FarSays("REPORT 0 Server: Connect operation complete."));
 
+    hooks.Clear();
     ASSERT_TRUE(program.RunOperation([] { return OBAPP_StartPut(0, 0, u"card.vcf", u"\\My Documents", 0); }));
     EXPECT_TRUE(FarSays("REPORT 0 Receiving a Put operation."));
     EXPECT_TRUE(FarSays("REPORT 0 Object \"card.vcf\"."));
     EXPECT_TRUE(FarSays("RECEIVED card.vcf"));
     EXPECT_TRUE(FarSays("REPORT 0 Server: Put operation complete."));
+    EXPECT_EQ(hooks.Reports(OBAPP_CLIENT_REPORT),
+              (std::vector<std::u16string>{u"Starting Put operation of file \"card.vcf\".", u"OBEX Put: \"Pending\".",
+                                           u"Current operation complete."}));
+    ExpectProgressTo(card.size());
 
     // Fetched back into this handheld's root, whole.
+    hooks.Clear();
     ASSERT_TRUE(program.RunOperation([] { return OBAPP_StartGet(u"card.vcf"); }));
     EXPECT_EQ(ReadDeviceFile(u"\\card.vcf"), card);
     EXPECT_TRUE(FarSays("REPORT 0 Server: Get operation complete."));
     ASSERT_EQ(hooks.Of(HookCall::kReceived).size(), 1u);
     EXPECT_EQ(hooks.Of(HookCall::kReceived)[0].text, u"card.vcf");
+    EXPECT_EQ(hooks.Reports(OBAPP_CLIENT_REPORT),
+              (std::vector<std::u16string>{u"Starting Get operation for object \"card.vcf\".",
+                                           u"OBEX Get returned \"Pending\".", u"OBEX Get returned \"Pending\".",
+                                           u"Current operation complete."}));
+    ExpectProgressTo(card.size());  // the far side's Length header gives the length
 
     ASSERT_TRUE(program.RunOperation([] { return OBAPP_Disconnect(); }));
     EXPECT_TRUE(FarSays("REPORT 0 Server: Disconnect operation complete."));

@@ -33,6 +33,7 @@ constexpr BYTE kContinue = OBRSP_CONTINUE | kFinal;
 constexpr BYTE kBadRequest = OBRSP_BAD_REQUEST | kFinal;
 constexpr BYTE kUnauthorized = OBRSP_UNAUTHORIZED | kFinal;
 constexpr BYTE kNotFound = OBRSP_NOT_FOUND | kFinal;
+constexpr BYTE kInternalError = OBRSP_INTERNAL_ERROR | kFinal;
 
 Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes joined;
@@ -307,6 +308,30 @@ INSTANTIATE_TEST_SUITE_P(ObexAppServerOversized, ObexAppServerOversizedTest,
                                            Oversized{"TypeBeyondAnEntry", Join({ObexNameHeader(u"t.txt"),
                                                                                 TypeHeader(std::string(32, 't'))})}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With every entry of the store in use there is nothing to serve a PUT or
+// a GET with: both are refused, and served again once an entry is free.
+TEST_F(ObexAppServerTcpTest, OperationsWithoutAFreeEntryAreRefused) {
+    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    ASSERT_TRUE(WriteDeviceFile(InInbox(u"there.txt"), Text("there")));
+    ASSERT_EQ(client->Connect(), kSuccess);
+    std::vector<ObjectStoreEntry*> held;
+    server.Run([&] {
+        while (ObjectStoreEntry* entry = OBSTORE_TakeEntry()) held.push_back(entry);
+    });
+    ASSERT_FALSE(held.empty());
+    EXPECT_EQ(PutWhole(u"late.txt", Text("late")), kInternalError);
+    Bytes body;
+    EXPECT_EQ(Fetch(ObexNameHeader(u"there.txt"), &body), kInternalError);
+    EXPECT_FALSE(Exists(InInbox(u"late.txt")));
+    EXPECT_TRUE(hooks.Of(HookCall::kReceived).empty());
+
+    server.Run([&] {
+        for (ObjectStoreEntry* entry : held) OBSTORE_FinishEntry(&entry);
+    });
+    EXPECT_EQ(PutWhole(u"late.txt", Text("late")), kSuccess);
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"late.txt")), Text("late"));
+}
 
 TEST_F(ObexAppServerTcpTest, NameSplitAtAnOddByteArrivesWhole) {
     StartServer(OBAPP_MODE_OBJECT_PUSH);
