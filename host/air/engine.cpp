@@ -108,6 +108,7 @@ void Engine::Stop() {
     stop_ = true;
     wake_.Signal();
     thread_.join();
+    if (prompt_.joinable()) prompt_.join();
     rendezvous_.Withdraw(settings_.local.address);
     links_.clear();
     sessions_.clear();
@@ -182,6 +183,11 @@ std::map<BYTE, uint16_t> Engine::ExposedPorts() const {
 void Engine::SetPairingPin(std::optional<std::string> pin) {
     std::lock_guard<std::mutex> lock(mutex_);
     pin_ = std::move(pin);
+}
+
+void Engine::SetPinAsker(PinAsker asker) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    asker_ = std::move(asker);
 }
 
 }  // namespace host::air

@@ -30,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kHandshakeTime = std::chrono::seconds(5);
 constexpr int kConnectTimeoutMs = 2000;
 constexpr int kExchangeTimeoutMs = 5000;
+// The initiator's whole pairing, a PIN prompt on the far side included.
+constexpr int kPairTimeoutMs = 35000;
 // RFCOMM's default maximum frame size N1 (Bluetooth RFCOMM 5.5.3) until a
 // parameter negotiation says otherwise.
 constexpr WORD kDefaultFrameSize = 127;
@@ -97,6 +99,7 @@ struct Session {
     bool done = false;  // answered: close once flushed
     PairExchange exchange;
     std::string pin;
+    bool askingPin = false;  // the user is being asked for the PIN
     bool proofSent = false;
 };
 
@@ -118,8 +121,10 @@ struct PendingOpen {
 };
 
 struct Command {
-    enum class Kind { kAddLink, kSend, kDrop, kChannels } kind = Kind::kSend;
+    enum class Kind { kAddLink, kSend, kDrop, kChannels, kPinAnswer } kind = Kind::kSend;
     uint32_t link = 0;
+    uint32_t session = 0;            // kPinAnswer
+    std::optional<std::string> pin;  // kPinAnswer: nullopt when the user refused
     std::unique_ptr<CRfcCommand> primitive;
     std::unique_ptr<Link> newLink;
     std::vector<std::pair<BYTE, Fd>> addListeners;
@@ -148,6 +153,12 @@ public:
     std::map<BYTE, uint16_t> ChannelPorts() const;
     std::map<BYTE, uint16_t> ExposedPorts() const;
     void SetPairingPin(std::optional<std::string> pin);
+    // Without a PIN set, a device that asks to pair is answered with the PIN
+    // this asks the user for (nullopt: refused); without either, it is
+    // refused. Called on a thread of the engine's own, one request at a time
+    // (another device asking meanwhile is refused); Stop waits for it, so it
+    // must end within kPinPromptTime.
+    void SetPinAsker(PinAsker asker);
     // Publishes whether others find and reach this handheld (kScan* bits).
     void SetScanEnable(BYTE scan);
 
@@ -186,6 +197,8 @@ private:
     void OnSessionEvent(uint32_t id, short revents);
     bool OnSessionFrame(uint32_t id, Session& session, const Frame& frame);  // false: the session is gone
     void BecomeLink(uint32_t id, Session& session);
+    bool AskPin(uint32_t id, Session& session, PinAsker asker);
+    void OnPinAnswer(uint32_t id, std::optional<std::string> pin);
 
     corvex::AirHost* host_;
     AirSettings settings_;
@@ -199,6 +212,7 @@ private:
     std::map<BYTE, uint16_t> channelPorts_;
     std::map<BYTE, uint16_t> exposedPorts_;
     std::optional<std::string> pin_;
+    PinAsker asker_;
     BYTE scan_ = kScanBoth;
     Wakeup wake_;
     uint16_t airPort_ = 0;
@@ -211,6 +225,8 @@ private:
     std::map<uint16_t, std::pair<BYTE, Fd>> exposedListeners_;  // port -> channel, listener
     std::map<uint32_t, std::unique_ptr<Link>> links_;
     std::map<uint32_t, Session> sessions_;
+    std::thread prompt_;  // the PIN asker's; joined by the air thread before the next and by Stop
+    std::atomic<bool> prompting_{false};
     std::map<uint32_t, Unclaimed> unclaimed_;
     std::vector<PendingOpen> pendingOpens_;
     uint32_t nextSession_ = 1;

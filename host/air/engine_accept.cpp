@@ -9,6 +9,19 @@ namespace host::air {
 
 using namespace engine_parts;
 
+namespace {
+
+// The responder's proof of the PIN it was given.
+void SendPairProof(Session& session) {
+    session.exchange.nonceR = RandomNonce();
+    session.conn.Queue(
+        EncodeFrame(FrameType::kPairProof,
+                    EncodePairProof(session.exchange.nonceR, PairProof('R', session.pin, session.exchange))));
+    session.proofSent = true;
+}
+
+}  // namespace
+
 // ---- Accepting -------------------------------------------------------------------
 
 void Engine::AcceptGreetings() {
@@ -150,18 +163,20 @@ bool Engine::OnSessionFrame(uint32_t id, Session& session, const Frame& frame) {
             return finish(FrameType::kSdpAnswer, EncodeSdpAnswer(answer));
         }
         case SessionKind::kPair:
-            if (frame.type == FrameType::kPairStart && !session.proofSent &&
+            if (frame.type == FrameType::kPairStart && !session.proofSent && !session.askingPin &&
                 DecodePairStart(frame.body, &session.exchange.nonceI)) {
+                PinAsker asker;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     if (pin_) session.pin = *pin_;
+                    asker = asker_;
                 }
-                if (session.pin.empty()) return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kRefused));
-                session.exchange.nonceR = RandomNonce();
-                session.conn.Queue(EncodeFrame(
-                    FrameType::kPairProof,
-                    EncodePairProof(session.exchange.nonceR, PairProof('R', session.pin, session.exchange))));
-                session.proofSent = true;
+                if (session.pin.empty()) {
+                    // The user gives the PIN; the proof follows the answer.
+                    if (asker && AskPin(id, session, std::move(asker))) return true;
+                    return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kRefused));
+                }
+                SendPairProof(session);
                 return true;
             }
             Digest proof;
@@ -175,6 +190,39 @@ bool Engine::OnSessionFrame(uint32_t id, Session& session, const Frame& frame) {
             return false;
     }
     return true;
+}
+
+bool Engine::AskPin(uint32_t id, Session& session, PinAsker asker) {
+    if (prompting_) return false;            // one prompt at a time
+    if (prompt_.joinable()) prompt_.join();  // the last asker has answered
+    session.askingPin = true;
+    session.deadline = Clock::now() + kPinPromptTime;
+    prompting_ = true;
+    prompt_ = std::thread([this, id, from = session.from, asker = std::move(asker)] {
+        Command command;
+        command.kind = Command::Kind::kPinAnswer;
+        command.session = id;
+        command.pin = asker(from);
+        prompting_ = false;
+        Post(std::move(command));
+    });
+    return true;
+}
+
+void Engine::OnPinAnswer(uint32_t id, std::optional<std::string> pin) {
+    auto it = sessions_.find(id);
+    if (it == sessions_.end() || !it->second.askingPin) return;  // the device gave up waiting
+    Session& session = it->second;
+    session.askingPin = false;
+    if (!pin || pin->empty()) {
+        session.conn.Queue(EncodeFrame(FrameType::kPairResult, EncodePairResult(PairStatus::kRefused)));
+        session.done = true;
+    } else {
+        session.pin = *pin;
+        session.deadline = Clock::now() + kHandshakeTime;
+        SendPairProof(session);
+    }
+    if (pin) pin->assign(pin->size(), '\0');
 }
 
 void Engine::BecomeLink(uint32_t id, Session& session) {

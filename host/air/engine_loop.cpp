@@ -104,6 +104,9 @@ void Engine::RunCommands() {
                 }
                 for (auto& [channel, fd] : command.addListeners) channelListeners_[channel] = std::move(fd);
                 break;
+            case Command::Kind::kPinAnswer:
+                OnPinAnswer(command.session, std::move(command.pin));
+                break;
         }
     }
 }

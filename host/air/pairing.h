@@ -11,7 +11,10 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "air/settings.h"
@@ -24,6 +27,11 @@ using Nonce = std::array<uint8_t, 16>;
 
 enum class PairStatus : uint8_t { kRefused = 0, kOk = 1, kMismatch = 2, kUnreachable = 3, kProtocol = 4 };
 const char* PairStatusText(PairStatus status);
+
+// Asks this handheld's user for the PIN of a pairing another device started
+// (nullopt: refused), within the time the device waits for it.
+constexpr auto kPinPromptTime = std::chrono::seconds(30);
+using PinAsker = std::function<std::optional<std::string>(const CBdAddress& from)>;
 
 struct PairExchange {
     CBdAddress initiator;

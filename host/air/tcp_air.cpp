@@ -49,6 +49,8 @@ std::map<BYTE, uint16_t> TcpAir::ExposedPorts() const { return engine_->ExposedP
 const Rendezvous& TcpAir::TheRendezvous() const { return engine_->TheRendezvous(); }
 void TcpAir::SetServerChannels(const std::set<BYTE>& channels) { engine_->SetServerChannels(channels); }
 void TcpAir::SetPairingPin(std::optional<std::string> pin) { engine_->SetPairingPin(std::move(pin)); }
+
+void TcpAir::SetPinAsker(PinAsker asker) { engine_->SetPinAsker(std::move(asker)); }
 void TcpAir::SetScanEnable(BYTE scan) { engine_->SetScanEnable(scan); }
 
 std::optional<PeerEntry> TcpAir::Connectable(const CBdAddress& address) const {
@@ -142,7 +144,8 @@ std::shared_ptr<corvex::RfcLinkEnd> TcpAir::OpenRfcLink(const CBdAddress& addres
 PairStatus TcpAir::Pair(const CBdAddress& peer, const std::string& pin) {
     std::optional<PeerEntry> entry = Connectable(peer);
     Exchange exchange;
-    if (!entry || !exchange.Open({0x7F000001, entry->airPort}, Purpose::kPair, Local().address, kExchangeTimeoutMs))
+    // The far handheld's user may be asked for the PIN first.
+    if (!entry || !exchange.Open({0x7F000001, entry->airPort}, Purpose::kPair, Local().address, kPairTimeoutMs))
         return PairStatus::kUnreachable;
     PairExchange transcript;
     transcript.initiator = Local().address;

@@ -64,8 +64,11 @@ public:
     // ---- Bonding.
     // Pairs with a device that was given the same PIN; stores the link key.
     PairStatus Pair(const CBdAddress& peer, const std::string& pin);
-    // The PIN this handheld answers pairing requests with (none: it refuses).
+    // The PIN this handheld answers pairing requests with; without one, the
+    // PIN the asker gets from the user (on a thread of the air's own, within
+    // kPinPromptTime); without either, it refuses.
     void SetPairingPin(std::optional<std::string> pin);
+    void SetPinAsker(PinAsker asker);
     bool Bonded(const CBdAddress& peer);
     void Unpair(const CBdAddress& peer);
 

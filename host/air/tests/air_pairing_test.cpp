@@ -1,5 +1,8 @@
 // Bonding over the air: both handhelds must be given the same PIN; the
 // link key both derive is kept, and no PIN crosses the air.
+#include <future>
+#include <vector>
+
 #include "air/pairing.h"
 #include "air/sha256.h"
 #include "air_test_support.h"
@@ -64,6 +67,54 @@ TEST_F(AirPairTest, PairingFailsWithoutTheSamePin) {
         EXPECT_FALSE(a->keys->Load(B()));
         EXPECT_FALSE(b->keys->Load(A()));
     }
+}
+
+// Without a PIN set, the handheld's user is asked; a PIN set is used as it is.
+TEST_F(AirPairTest, WithoutAPinTheUserIsAskedForIt) {
+    std::vector<CBdAddress> asked;
+    std::optional<std::string> answer;
+    b->air->SetPinAsker([&](const CBdAddress& from) {
+        asked.push_back(from);
+        return answer;
+    });
+    answer = "2468";
+    EXPECT_EQ(a->air->Pair(B(), "2468"), PairStatus::kOk);
+    ASSERT_EQ(asked, std::vector<CBdAddress>{A()});
+    ASSERT_TRUE(a->keys->Load(B()) && b->keys->Load(A()));
+    EXPECT_EQ(*a->keys->Load(B()), *b->keys->Load(A()));
+    a->air->Unpair(B());
+    b->air->Unpair(A());
+
+    answer = "1111";  // the user typed another PIN
+    EXPECT_EQ(a->air->Pair(B(), "2468"), PairStatus::kMismatch);
+    answer = std::nullopt;  // the user cancelled
+    EXPECT_EQ(a->air->Pair(B(), "2468"), PairStatus::kRefused);
+    answer = "";
+    EXPECT_EQ(a->air->Pair(B(), "2468"), PairStatus::kRefused);
+    EXPECT_FALSE(a->keys->Load(B()) || b->keys->Load(A()));
+    EXPECT_EQ(asked.size(), 4u);
+
+    b->air->SetPairingPin("4711");
+    EXPECT_EQ(a->air->Pair(B(), "4711"), PairStatus::kOk);
+    EXPECT_EQ(asked.size(), 4u);
+}
+
+// One prompt at a time: a device asking while the user answers another is
+// refused, and the first pairing goes on.
+TEST_F(AirPairTest, ASecondRequestWhileTheUserIsAskedIsRefused) {
+    Handheld c(folder, 0x00C003, u"Charlie");
+    std::promise<void> shown, answered;
+    std::shared_future<void> release = answered.get_future().share();
+    b->air->SetPinAsker([&](const CBdAddress&) -> std::optional<std::string> {
+        shown.set_value();
+        release.wait();
+        return "2468";
+    });
+    auto first = std::async(std::launch::async, [&] { return a->air->Pair(B(), "2468"); });
+    shown.get_future().wait();
+    EXPECT_EQ(c.air->Pair(B(), "2468"), PairStatus::kRefused);
+    answered.set_value();
+    EXPECT_EQ(first.get(), PairStatus::kOk);
 }
 
 TEST_F(AirPairTest, PairingAnUnknownDeviceFails) {

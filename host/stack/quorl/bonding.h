@@ -14,5 +14,9 @@ namespace quorl {
 DWORD Bond(const CBdAddress& peer, const std::u16string& pin);
 // Whether a link key for the device is kept.
 bool IsBonded(const CBdAddress& peer);
+// From now on, a device that asks to pair with this handheld while no PIN
+// is set for it is answered with the PIN this handheld's user gives in the
+// PIN prompt (cancelled or unanswered within the pairing time: refused).
+void AnswerPairingRequests();
 
 }  // namespace quorl

@@ -22,8 +22,9 @@ public:
     // kCancelled, or kFailed when the picker cannot be shown.
     virtual Choice ChooseDevice(HWND owner, const std::u16string& prompt, const std::vector<Candidate>& devices,
                                 size_t* picked) = 0;
-    // Modal: kPicked with the PIN entered, kCancelled or kFailed.
-    virtual Choice AskPin(HWND owner, const Candidate& device, std::u16string* pin) = 0;
+    // Modal: kPicked with the PIN entered, kCancelled (also when `timeoutMs`
+    // is not 0 and passes unanswered) or kFailed.
+    virtual Choice AskPin(HWND owner, const Candidate& device, DWORD timeoutMs, std::u16string* pin) = 0;
 };
 
 // The chooser the library shows.

@@ -25,6 +25,7 @@ constexpr int kPromptText = 100;
 constexpr int kDeviceList = 101;
 constexpr int kPinEdit = 102;
 constexpr UINT kApplyScript = WM_APP + 1;  // carries out the script's answer once the dialog runs
+constexpr UINT_PTR kPinTimer = 1;          // a prompt nobody answers in time is cancelled
 constexpr size_t kMaxPinUnits = 16;        // a Bluetooth PIN is at most 16 characters
 const char16_t kPickerTitle[] = u"Bluetooth Devices";
 const char16_t kPinTitle[] = u"Bluetooth PIN";
@@ -37,6 +38,7 @@ struct PickerState {
 
 struct PinState {
     const Candidate* device;
+    DWORD timeoutMs;
     std::u16string pin;
 };
 
@@ -151,8 +153,14 @@ BOOL CALLBACK PinProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             std::u16string prompt = u"PIN for " + Line(*state->device) + u":";
             SetDlgItemTextW(dialog, kPromptText, prompt.c_str());
             SendDlgItemMessageW(dialog, kPinEdit, EM_LIMITTEXT, kMaxPinUnits, 0);
+            if (state->timeoutMs != 0) SetTimer(dialog, kPinTimer, state->timeoutMs, nullptr);
             return TRUE;
         }
+        case WM_TIMER:
+            if (wParam != kPinTimer) return FALSE;
+            KillTimer(dialog, kPinTimer);
+            Press(dialog, IDCANCEL);
+            return TRUE;
         case kApplyScript: {
             Answer answer;
             if (!Library::Get().TakePinAnswer(&answer) || answer.kind != Answer::Kind::kPin) {
@@ -196,9 +204,9 @@ public:
         return Choice::kPicked;
     }
 
-    Choice AskPin(HWND owner, const Candidate& device, std::u16string* pin) override {
+    Choice AskPin(HWND owner, const Candidate& device, DWORD timeoutMs, std::u16string* pin) override {
         static const Template kTemplate(PinTemplate());
-        PinState state{&device, {}};
+        PinState state{&device, timeoutMs, {}};
         INT_PTR result = DialogBoxIndirectParamW(nullptr, kTemplate.get(), OwnerOf(owner), PinProc,
                                                  reinterpret_cast<LPARAM>(&state));
         if (result == -1) return Choice::kFailed;

@@ -66,6 +66,7 @@ DWORD QuorlInit() {
     if (Library::Get().TakeFailure("QuorlInit", &result)) return result;
     if ((result = quorl::StackUsable()) != 0) return result;
     Library::Get().AddInit();
+    quorl::AnswerPairingRequests();
     return 0;
 }
 
@@ -113,7 +114,7 @@ DWORD QrPerformBonding(HWND hwndOwner, const QrDeviceInfo* pInfo) {
     if (!quorl::DeviceOf(pInfo, &device)) return QR_ERR_INVALID_PARAMETER;
     Library::Get().RecordPinPrompt(hwndOwner, device);
     std::u16string pin;
-    quorl::Choice choice = quorl::CurrentChooser().AskPin(hwndOwner, device, &pin);
+    quorl::Choice choice = quorl::CurrentChooser().AskPin(hwndOwner, device, 0, &pin);
     if (choice == quorl::Choice::kFailed) return QR_ERR_NO_PICKER;
     if (choice != quorl::Choice::kPicked) return QR_ERR_CANCELLED;
     return quorl::Bond(device.address, pin);
@@ -126,7 +127,13 @@ DWORD QrRequestStackEvents(HWND hwnd, UINT uMsg) {
     return quorl::RequestStackEvents(hwnd, uMsg);
 }
 
-DWORD QrSetAccessibleMode() { return quorl::WriteScanEnable(quorl::kScanInquiryAndPage); }
+// Accessible: others may find this handheld, and the PIN prompt answers
+// their pairing requests.
+DWORD QrSetAccessibleMode() {
+    const DWORD result = quorl::WriteScanEnable(quorl::kScanInquiryAndPage);
+    quorl::AnswerPairingRequests();
+    return result;
+}
 
 DWORD QrResetAccessibleMode() { return quorl::WriteScanEnable(quorl::kScanPageOnly); }
 

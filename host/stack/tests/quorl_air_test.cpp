@@ -2,7 +2,8 @@
 // two more handhelds beside it: the picker lists what the air finds (class
 // and service filters, the preselection first, the channel from the peer's
 // SDP record), bonding with a right and a wrong PIN keeps the link key in
-// the registry, and the accessible mode decides whether others find it.
+// the registry, a handheld asking to pair gets the PIN this one's user gives
+// in the PIN prompt, and the accessible mode decides whether others find it.
 #include <stdlib.h>
 
 #include "air/address_text.h"
@@ -132,6 +133,47 @@ TEST_F(StackQuorlAirTest, BondingNeedsTheRightPinAndKeepsTheLinkKey) {
     quorl.Pin(u"1234");
     EXPECT_EQ(QrPerformBonding(nullptr, &gone), static_cast<DWORD>(QR_ERR_UNREACHABLE));
     RegistryKeyStore().Forget(bravo->host.LocalDevice().address);
+}
+
+// The other way round: a handheld asks this one to pair, and this
+// handheld's user gives the PIN in the PIN prompt.
+TEST_F(StackQuorlAirTest, APairingRequestAsksThisHandheldsUserForThePin) {
+    const CBdAddress self = CurrentAir()->Local().address;
+    const CBdAddress bravoAddress = bravo->host.LocalDevice().address;
+    quorl.Pin(u"2468");
+    EXPECT_EQ(bravo->air->Pair(self, "2468"), PairStatus::kOk);
+    auto prompts = quorl->PinPrompts();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].owner, nullptr);
+    EXPECT_EQ(prompts[0].address, kBravo);
+    EXPECT_EQ(prompts[0].name, u"Bravo");
+    // Kept where the air keeps link keys, and on the peer too.
+    EXPECT_TRUE(RegistryKeyStore().Load(bravoAddress).has_value());
+    EXPECT_TRUE(bravo->keys->Load(self).has_value());
+    DWORD bonded = 0;
+    QrDeviceInfo info = InfoFor(kBravo);
+    ASSERT_EQ(QrGetBondedStatus(&info, &bonded), 0u);
+    EXPECT_EQ(bonded, 1u);
+    RegistryKeyStore().Forget(bravoAddress);
+
+    // A wrong PIN and a cancelled prompt bond nobody.
+    quorl.Pin(u"1111");
+    EXPECT_EQ(alpha->air->Pair(self, "2468"), PairStatus::kMismatch);
+    quorl.CancelPin();
+    EXPECT_EQ(alpha->air->Pair(self, "2468"), PairStatus::kRefused);
+    EXPECT_EQ(quorl->PinPrompts().size(), 3u);
+    EXPECT_FALSE(RegistryKeyStore().Load(alpha->host.LocalDevice().address).has_value());
+    EXPECT_FALSE(alpha->keys->Load(self).has_value());
+}
+
+// Left to the user and not answered, the prompt gives up within the time
+// the asking device waits, so the pairing ends refused.
+TEST_F(StackQuorlAirTest, AnUnansweredPinPromptIsCancelledInTime) {
+    quorl.LeaveDialogsToTheUser();
+    host_testing::ScaledClock fast(1000);  // the prompt's 30 seconds pass in moments
+    EXPECT_EQ(bravo->air->Pair(CurrentAir()->Local().address, "2468"), PairStatus::kRefused);
+    EXPECT_EQ(quorl->PinPrompts().size(), 1u);
+    EXPECT_FALSE(bravo->keys->Load(CurrentAir()->Local().address).has_value());
 }
 
 TEST_F(StackQuorlAirTest, AccessibleModeDecidesWhetherOthersFindThisHandheld) {
