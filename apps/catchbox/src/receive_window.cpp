@@ -35,19 +35,22 @@ void DefaultInbox() {
     CbAppend(g_cb.inboxPath, CB_INBOX_UNITS, CbString(IDS_CB_SHARED_FOLDER));
 }
 
+// The children's places are those of a 96 dots-per-inch screen, scaled to
+// the screen's resolution as their fonts are.
 void CreateChildren(HWND window) {
     HINSTANCE instance = g_cb.module;
+    const auto px = CbScaled;
     g_cb.menuBar = CreateReceiveMenuBar(window);
     g_cb.closeButton =
-        CreateWindowExW(0, u"BUTTON", CbString(IDS_CB_CLOSE), WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 10, 10, 70, 20,
-                        window, reinterpret_cast<HMENU>(IDM_CB_CLOSE), instance, nullptr);
-    g_cb.logList =
-        CreateWindowExW(WS_EX_STATICEDGE, u"LISTBOX", u"",
-                        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | WS_VSCROLL | LBS_NOSEL | LBS_NOINTEGRALHEIGHT,
-                        10, 50, 200, 100, window, reinterpret_cast<HMENU>(IDC_CB_LOG), instance, nullptr);
+        CreateWindowExW(0, u"BUTTON", CbString(IDS_CB_CLOSE), WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, px(10), px(10),
+                        px(70), px(20), window, reinterpret_cast<HMENU>(IDM_CB_CLOSE), instance, nullptr);
+    g_cb.logList = CreateWindowExW(
+        WS_EX_STATICEDGE, u"LISTBOX", u"",
+        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | WS_VSCROLL | LBS_NOSEL | LBS_NOINTEGRALHEIGHT, px(10), px(50),
+        px(200), px(100), window, reinterpret_cast<HMENU>(IDC_CB_LOG), instance, nullptr);
     g_cb.progressBar =
-        CreateWindowExW(WS_EX_STATICEDGE, PROGRESS_CLASSW, u"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 200, 200, 16,
-                        window, reinterpret_cast<HMENU>(IDC_CB_PROGRESS), instance, nullptr);
+        CreateWindowExW(WS_EX_STATICEDGE, PROGRESS_CLASSW, u"", WS_CHILD | WS_VISIBLE | WS_BORDER, px(10), px(200),
+                        px(200), px(16), window, reinterpret_cast<HMENU>(IDC_CB_PROGRESS), instance, nullptr);
 }
 
 void PaintHeader(HWND window) {
@@ -150,11 +153,12 @@ void LayoutReceiveWindow(int width, int height) {
     int menu = 0;
     RECT rc;
     if (g_cb.menuBar != nullptr && GetClientRect(g_cb.menuBar, &rc)) menu = rc.bottom - rc.top;
+    const auto px = CbScaled;
     const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-    SetWindowPos(g_cb.closeButton, nullptr, width - 100, height - menu - 40, 0, 0, flags | SWP_NOSIZE);
-    SetWindowPos(g_cb.logList, nullptr, 10, g_cb.headerHeight + 10, width - 20, height - g_cb.headerHeight - menu - 90,
-                 flags);
-    SetWindowPos(g_cb.progressBar, nullptr, 10, height - menu - 70, width - 20, 16, flags);
+    SetWindowPos(g_cb.closeButton, nullptr, width - px(100), height - menu - px(40), 0, 0, flags | SWP_NOSIZE);
+    SetWindowPos(g_cb.logList, nullptr, px(10), g_cb.headerHeight + px(10), width - px(20),
+                 height - g_cb.headerHeight - menu - px(90), flags);
+    SetWindowPos(g_cb.progressBar, nullptr, px(10), height - menu - px(70), width - px(20), px(16), flags);
 }
 
 LRESULT CALLBACK ReceiveWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -42,6 +42,20 @@ bool Picture(HWND window, const std::string& name, const std::string& profile) {
     return !path.empty() && host_testing::ReadPng(path, &picture) && picture.width > 0 && picture.height > 0;
 }
 
+// Whether a push button's text, in its own font, fits inside it.
+bool LabelFits(HWND button) {
+    RECT rc{};
+    GetClientRect(button, &rc);
+    const std::u16string label = TextOf(GetParent(button), GetDlgCtrlID(button));
+    HDC dc = GetDC(button);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(button, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, label.c_str(), static_cast<int>(label.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(button, dc);
+    return !label.empty() && size.cx <= rc.right - rc.left && size.cy <= rc.bottom - rc.top;
+}
+
 // The status dialog of one mode, pictured, then cancelled.
 void PictureStatus(HWND window, UINT start, const WCHAR* title, const std::string& name, const std::string& profile) {
     PostMessageW(window, start, 0, 0);
@@ -82,6 +96,7 @@ TEST(CatchboxPictures, TheWindowAndItsDialogsAtEachScreenProfile) {
         SendCopyData(window, 0, NamePayload(u"card.vcf"));
         ShowWindow(window, SW_SHOWNORMAL);
         SendMessageW(GetDlgItem(window, 48), PBM_SETPOS, 60, 0);
+        EXPECT_TRUE(LabelFits(GetDlgItem(window, 2)));
         EXPECT_TRUE(Picture(window, "receive", profile));
 
         PictureStatus(window, kWmStartReceive, kReceiveTitle, "status-receive", profile);

@@ -3,13 +3,16 @@
 // payloads included), the shared folder, and the status dialog's countdown
 // on the manual clock.
 #include <gtest/gtest.h>
+#include <aygshell.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include <host_testing/common_controls_driver.h>
 #include <host_testing/device.h>
 #include <host_testing/dialog_driver.h>
+#include <host_testing/menu_script.h>
 #include <host_testing/quorl_script.h>
 #include <host_testing/shell_driver.h>
 #include <host_testing/stand_in_windows.h>
@@ -301,6 +304,28 @@ TEST_F(CatchboxWindow, CtrlAOpensTheAboutBoxAndCtrlQEndsTheProgram) {
     host_testing::KeyHeld control(VK_CONTROL);
     host_testing::PressKey(window, 'Q');
     EXPECT_EQ(catchbox.WaitEnd(), 1);
+}
+
+TEST_F(CatchboxWindow, TheToolsMenuOffersItsThreeCommands) {
+    ASSERT_TRUE(catchbox.Start());
+    HWND bar = SHFindMenuBar(catchbox.window());
+    ASSERT_NE(bar, nullptr);
+    const auto buttons = host_testing::BarButtons(bar);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0].text, u"Tools");
+    EXPECT_TRUE(buttons[0].menu);
+    host_testing::PopupMenuScript menus;
+    menus.Choose(40003);
+    ASSERT_TRUE(host_testing::OpenBarMenu(bar, u"Tools"));
+    HWND about = nullptr;
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return (about = FindWindowW(nullptr, u"About Catchbox")) != nullptr; }));
+    ASSERT_EQ(menus.shown().size(), 1u);
+    EXPECT_EQ(menus.shown()[0].items,
+              (std::vector<std::u16string>{u"Set Shared Directory [40004]", u"Assign Business Card [40005]", u"-",
+                                           u"About [40003]"}));
+    PostMessageW(about, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(about); }));
+    EXPECT_EQ(catchbox.Close(), 1);
 }
 
 TEST_F(CatchboxWindow, ClosingWhileWaitingEndsTheDialogAndTheProgram) {

@@ -46,6 +46,17 @@ void PitchboxTest::StartFar(int mode) {
     ASSERT_TRUE(far->WaitForLine("READY")) << far->Output();
 }
 
+void PitchboxTest::StartFarCatchbox() {
+#ifdef CATCHBOX_RECEIVE_HANDHELD
+    far = std::make_unique<host_testing::AirProcess>(
+        std::vector<std::string>{CATCHBOX_RECEIVE_HANDHELD, farRoot.path().string(), kFar},
+        std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
+    ASSERT_TRUE(far->WaitForLine("READY", std::chrono::seconds(20))) << far->Output();
+#else
+    GTEST_SKIP() << "Catchbox is not built here";
+#endif
+}
+
 DWORD PitchboxTest::Save(const ContactView& texts) {
     IContact* contact = conversion_test::SaveContact(app.get(), texts);
     if (contact == nullptr) return 0;

@@ -37,6 +37,8 @@ protected:
     // Starts the receiving handheld: Object Push (mode 0) or only File
     // Transfer (mode 1).
     void StartFar(int mode = 0);
+    // Starts the receiving handheld running Catchbox, its reception waiting.
+    void StartFarCatchbox();
     // Saves a contact on this handheld; returns its object identifier.
     DWORD Save(const ContactView& texts);
     // The card the conversion writes for a stored contact.

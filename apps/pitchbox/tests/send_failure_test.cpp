@@ -144,6 +144,26 @@ TEST_F(PitchboxFailure, RefusedCardStopsTheRunAndIsRemoved) {
     EXPECT_FALSE(DeviceFileExists(u"\\Windows\\Cy_Three.vcf"));
 }
 
+TEST_F(PitchboxFailure, AContactGoneSinceTheChoiceIsSkipped) {
+    StartFar();
+    const std::vector<DWORD> oids = {Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}}),
+                                     Save({{"FirstName", u"Bob"}, {"LastName", u"Two"}}),
+                                     Save({{"FirstName", u"Cy"}, {"LastName", u"Three"}})};
+    // Deleted after it was chosen: the store no longer gives it.
+    conversion_test::Ref<IDispatch> item;
+    conversion_test::Ref<IContact> bob;
+    ASSERT_EQ(app->GetItemFromOid(static_cast<LONG>(oids[1]), item.dispatch_out()), S_OK);
+    ASSERT_EQ(item->QueryInterface(IID_IContact, bob.void_out()), S_OK);
+    ASSERT_EQ(bob->Delete(), S_OK);
+    quorl.Pick(kFarText);
+    Send(oids);
+    ASSERT_TRUE(far->WaitForLine("Server: Transport Connection has been disconnected.")) << far->Output();
+    EXPECT_EQ(ReceivedNames(), (std::vector<std::string>{"Ann_Lee.vcf", "Cy_Three.vcf"}));
+    EXPECT_EQ(Received("Cy_Three.vcf"), CardOf(oids[2]));
+    EXPECT_EQ(FarCount("Server: Disconnect operation complete."), 1u);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(PitchboxFailure, AFailedSendSpoilsNoLaterSend) {
     // The manager keeps the add-in loaded between commands.
     HMODULE kept = LoadLibraryW(u"Pitchbox.dll");

@@ -99,22 +99,25 @@ TEST_F(PitchboxSend, SeveralContactsGoOverOneConnectionByteForByte) {
     if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
+// A contact whose every text comes back the same from its card.
+const ContactView kAnna = {{"FirstName", u"Anna"},
+                           {"MiddleName", u"Marie"},
+                           {"LastName", u"Smith"},
+                           {"Birthday", u"25583"},
+                           {"CompanyName", u"Acme Corp"},
+                           {"Department", u"R&D"},
+                           {"Email1Address", u"anna@acme.example"},
+                           {"MobileTelephoneNumber", u"555-0300"},
+                           {"BusinessAddressStreet", u"1 Acme Way"},
+                           {"BusinessAddressCity", u"Springfield"},
+                           {"JobTitle", u"Chief Scientist"},
+                           {"HomeAddressCity", u"Sh\u00E9lbyville"},
+                           {"Body", u"Met at the fair.\r\nLikes tea."},
+                           {"FileAs", u"Anna Marie Smith"}};
+
 TEST_F(PitchboxSend, ArrivedCardImportsAsTheSameContact) {
     StartFar();
-    const DWORD oid = Save({{"FirstName", u"Anna"},
-                            {"MiddleName", u"Marie"},
-                            {"LastName", u"Smith"},
-                            {"Birthday", u"25583"},
-                            {"CompanyName", u"Acme Corp"},
-                            {"Department", u"R&D"},
-                            {"Email1Address", u"anna@acme.example"},
-                            {"MobileTelephoneNumber", u"555-0300"},
-                            {"BusinessAddressStreet", u"1 Acme Way"},
-                            {"BusinessAddressCity", u"Springfield"},
-                            {"JobTitle", u"Chief Scientist"},
-                            {"HomeAddressCity", u"Sh\u00E9lbyville"},
-                            {"Body", u"Met at the fair.\r\nLikes tea."},
-                            {"FileAs", u"Anna Marie Smith"}});
+    const DWORD oid = Save(kAnna);
     quorl.Pick(kFarText);
     Send({oid});
     ASSERT_TRUE(far->WaitForLine("RECEIVED Anna_Marie_Smith.vcf")) << far->Output();
@@ -124,6 +127,36 @@ TEST_F(PitchboxSend, ArrivedCardImportsAsTheSameContact) {
     const auto stored = conversion_test::ContactsByPocketOutlook(app.get());
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1], stored[0]);
+}
+
+// The other handheld runs the inbox server: each card it receives becomes
+// a contact there, the same through Pocket Outlook and the contacts
+// database as the contact chosen here, and leaves its inbox.
+TEST_F(PitchboxSend, ChosenContactsBecomeContactsOnTheOtherHandheld) {
+    ASSERT_NO_FATAL_FAILURE(StartFarCatchbox());
+    if (IsSkipped()) return;
+    std::vector<DWORD> oids;
+    oids.push_back(Save(kAnna));
+    oids.push_back(Save({{"FirstName", u"\u03A3\u03C9\u03BA\u03C1\u03AC\u03C4\u03B7\u03C2"},
+                         {"LastName", u"\u738B"},
+                         {"HomeTelephoneNumber", u"+30 210 555 0100"},
+                         {"FileAs", u"\u03A3\u03C9\u03BA\u03C1\u03AC\u03C4\u03B7\u03C2 \u738B"}}));
+    const auto chosen = conversion_test::ContactsByPocketOutlook(app.get());
+    const auto listed = conversion_test::ContactsByDatabase();
+    ASSERT_EQ(chosen.size(), 2u);
+    ASSERT_EQ(listed.size(), 2u);
+    quorl.Pick(kFarText);
+    Send(oids);
+    ASSERT_TRUE(far->WaitForLine("DONE", std::chrono::seconds(60))) << far->Output();
+    EXPECT_EQ(FarCount("CLOSED 1\n"), 1u) << far->Output();
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        EXPECT_EQ(FarCount("POOM " + conversion_test::ContactLine(chosen[i]) + "\n"), 1u) << far->Output();
+        EXPECT_EQ(FarCount("DATABASE " + conversion_test::ContactLine(listed[i]) + "\n"), 1u) << far->Output();
+    }
+    EXPECT_EQ(FarCount("POOM "), 2u);
+    EXPECT_EQ(FarCount("BOX "), 0u) << far->Output();
+    EXPECT_TRUE(ReceivedNames().empty());
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST_F(PitchboxSend, LongNameIsCutToAnObjectName) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <host_testing/text.h>
+
 #include "contact_import.h"
 
 namespace conversion_test {
@@ -159,6 +161,32 @@ ContactView NamesOf(const ContactView& contact) {
     }
     std::erase_if(names, [](const auto& entry) { return entry.second.empty(); });
     return names;
+}
+
+std::string ContactLine(const ContactView& contact) {
+    std::string line;
+    for (const auto& [key, text] : contact) {
+        if (!line.empty()) line += '|';
+        line += key + '=';
+        for (char c : host_testing::Narrow(text)) {
+            switch (c) {
+                case '\\':
+                case '|':
+                    line += '\\';
+                    line += c;
+                    break;
+                case '\r':
+                    line += "\\r";
+                    break;
+                case '\n':
+                    line += "\\n";
+                    break;
+                default:
+                    line += c;
+            }
+        }
+    }
+    return line;
 }
 
 IContact* SaveContact(IPOutlookApp* app, const ContactView& texts) {

@@ -49,6 +49,9 @@ std::vector<ContactView> ContactsByPocketOutlook(IPOutlookApp* app);
 std::vector<ContactView> ContactsByDatabase();
 // The names part of a ContactView, as the database shows it.
 ContactView NamesOf(const ContactView& contact);
+// A ContactView on one line of UTF-8 ("key=text" joined by "|"; "\", "|",
+// CR and LF escaped), as a program on another handheld prints it.
+std::string ContactLine(const ContactView& contact);
 
 // Sets the named texts (keys as in ContactView; "Birthday" as a day
 // number) on a new contact and saves it; returns it (unreleased).
