@@ -168,8 +168,8 @@ UINT ChooseFromMenuOnScreen(const host::PopupMenuRequest& request) {
     wc.lpfnWndProc = MenuProc;
     wc.lpszClassName = kMenuClass;
     RegisterClassW(&wc);  // once per program; a second registration fails harmlessly
-    HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, kMenuClass, u"", WS_POPUP | WS_BORDER, request.at.x, request.at.y, 1,
-                                1, request.owner, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, kMenuClass, u"", WS_POPUP | WS_BORDER, request.at.x, request.at.y, 1, 1,
+                                request.owner, nullptr, nullptr, nullptr);
     if (hwnd == nullptr) return 0;
     OpenMenu menu;
     menu.items = &request.items;
