@@ -47,7 +47,7 @@ BootResult BootDevice() {
     }
     LoadScreenProfile(DeviceRoot());
     StartDeviceManager();
-    result.drivers_loaded = BootDrivers();
+    result.drivers_loaded = BootDrivers(&result.failed_drivers);
     result.ok = true;
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "devices/device_manager.h"
 #include "registry/registry_store.h"
 
 namespace host {
@@ -22,6 +23,7 @@ struct BootResult {
     bool ok = false;
     std::string error;  // why the device did not boot (e.g. a corrupt registry, with its line)
     int drivers_loaded = 0;
+    std::vector<DriverFailure> failed_drivers;  // built-in drivers that did not load
 };
 
 // Boots the device. On a registry that does not load, nothing else starts.

@@ -395,7 +395,7 @@ std::vector<ActiveDevice> ListActiveDevices() {
     return out;
 }
 
-int BootDrivers() {
+int BootDrivers(std::vector<DriverFailure>* failures) {
     StartDeviceManager();
     struct Candidate {
         DWORD order;
@@ -417,7 +417,9 @@ int BootDrivers() {
         if (ActivateDevice(c.key.c_str(), client_info) != nullptr) {
             ++loaded;
         } else {
+            DWORD error = GetLastError();
             OutputDebugStringW((u"device manager: " + c.key + u" did not load\n").c_str());
+            if (failures != nullptr) failures->push_back({c.key, error});
         }
     }
     return loaded;

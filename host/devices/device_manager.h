@@ -25,8 +25,13 @@ void StartDeviceManager();
 
 // Loads every driver under HKLM\Drivers\BuiltIn in Order (then name) order,
 // skipping keys flagged DEVFLAGS_NOLOAD. Returns the number loaded; drivers
-// that fail are reported through OutputDebugString and skipped.
-int BootDrivers();
+// that fail are reported through OutputDebugString, skipped and, when
+// `failures` is given, listed there with their error.
+struct DriverFailure {
+    std::u16string key;  // under HKLM
+    DWORD error = 0;
+};
+int BootDrivers(std::vector<DriverFailure>* failures = nullptr);
 
 // Deactivates every loaded driver, last loaded first.
 void ShutdownDrivers();

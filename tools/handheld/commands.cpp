@@ -32,6 +32,10 @@ bool BootOrReport(host::BootResult* result) {
     }
     *result = host::BootDevice();
     if (!result->ok) std::fprintf(Err(), "handheld: the device does not boot: %s\n", result->error.c_str());
+    // The device runs without them, as a handheld does; the person learns which and why.
+    for (const host::DriverFailure& f : result->failed_drivers)
+        std::fprintf(Err(), "handheld: the driver of HKLM\\%s did not load: %s\n", Narrow(f.key).c_str(),
+                     ErrorWords(f.error).c_str());
     return result->ok;
 }
 

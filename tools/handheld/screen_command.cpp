@@ -15,6 +15,7 @@
 #include "posix/command_door.h"
 #include "boot/boot.h"
 #include "host_commands.h"
+#include "screen/screen_menu.h"
 #include "screen/screen_server.h"
 #include "window/screen.h"
 #include "window/window_services.h"
@@ -109,6 +110,8 @@ int Screen(const Options& options) {
     if (screen_options.profile) host::SetScreenProfile(*screen_options.profile);
     // Message boxes stay open for the person to answer on the screen.
     host::SetMessageBoxHandler([](HWND, std::u16string, std::u16string, UINT) { return 0; });
+    // Pop-up menus too: drawn on the screen, chosen with the stylus.
+    host::SetPopupMenuHandler(screen::ChooseFromMenuOnScreen);
     ShareRunningDevice(true);
 
     int code = 0;
@@ -153,6 +156,7 @@ int Screen(const Options& options) {
         }
     }
     host::SetMessageBoxHandler(nullptr);
+    host::SetPopupMenuHandler(nullptr);
     ShareRunningDevice(false);
     int saved = Shutdown();
     return saved ? saved : code;

@@ -28,9 +28,19 @@ HWND DeepestChild(HWND parent, POINT p) {
     return parent;
 }
 
-HWND CaptureFor(HWND hwnd) {
+HWND CaptureOfWindowThread(HWND hwnd) {
     DWORD thread = hwnd ? GetWindowThreadProcessId(hwnd, nullptr) : 0;
     return thread ? host::CaptureOfThread(thread) : nullptr;
+}
+
+// The window that captured the stylus: the one of the thread of the window
+// under it; off every window (the bare desktop), the first of any thread in
+// Z order, as a pop-up menu that a tap off it dismisses needs.
+HWND CaptureFor(HWND under) {
+    if (under != nullptr) return CaptureOfWindowThread(under);
+    for (const host::WindowSnapshot& w : host::SnapshotWindows())
+        if (HWND capture = w.parent == nullptr ? CaptureOfWindowThread(w.hwnd) : nullptr) return capture;
+    return nullptr;
 }
 
 void PostStylus(HWND target, UINT message, WPARAM buttons, POINT screen_point) {

@@ -214,6 +214,20 @@ TEST_F(HandheldTool, ImportBeforeTheFirstBootKeepsTheDevicesDefaults) {
     EXPECT_EQ(key.code, 0) << key.output;
 }
 
+// A driver that cannot start (COM1 on a tty that is not there) leaves the
+// device running without it, and the boot says which and why.
+TEST_F(HandheldTool, ADriverThatDoesNotLoadIsNamed) {
+    WriteFile(folder_.path() / "com1.reg",
+              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\Serial1]\n\"Backend\"=\"tty\"\n\"Path\"=\"" +
+                  (folder_.path() / "no-such-tty").string() + "\"\n");
+    ASSERT_EQ(RunOn(Root(), {"reg", "import", (folder_.path() / "com1.reg").string()}).code, 0);
+    Result boot = RunOn(Root(), {"boot"});
+    EXPECT_EQ(boot.code, 0) << boot.output;
+    EXPECT_NE(boot.output.find("the driver of HKLM\\Drivers\\BuiltIn\\Serial1 did not load: "), std::string::npos)
+        << boot.output;
+    EXPECT_NE(boot.output.find("LGX0:"), std::string::npos) << boot.output;  // the others run
+}
+
 TEST_F(HandheldTool, AirShowKeepsOneAddressBeforeTheAirIsOn) {
     Result first = RunOn(Root(), {"air", "show"});
     Result second = RunOn(Root(), {"air", "show"});

@@ -120,6 +120,25 @@ TEST_F(HandheldScreenBrowser, APersonStartsAProgramAndUsesItInTheBrowser) {
               "true");
 }
 
+// A high-DPI screen shows at its real size: 480 by 640 pixels at 192 dots
+// per inch take the room of 240 by 320 at 96.
+TEST_F(HandheldScreenBrowser, AHighDpiScreenShowsAtItsRealSize) {
+    std::string address;
+    auto fine = handheld_test::StartScreen((folder_.path() / "fine").string(), folder_.path() / "fine.out", &address,
+                                           {"--profile", "480x640@192"});
+    ASSERT_FALSE(address.empty()) << ReadFile(folder_.path() / "fine.out");
+    Browser browser;
+    std::string error;
+    ASSERT_TRUE(browser.Open(folder_.path() / "profile", address, &error)) << error;
+    ASSERT_EQ(browser.Evaluate(kHelpers), "ready");
+    EXPECT_EQ(browser.Evaluate("waitFor(() => { const i = document.getElementById('screen');"
+                               " const r = i.getBoundingClientRect();"
+                               " return i.naturalWidth === 480 && i.naturalHeight === 640"
+                               " && r.width === 240 && r.height === 320; })"),
+              "true");
+    EXPECT_EQ(fine->Stop(), 0) << ReadFile(folder_.path() / "fine.out");
+}
+
 TEST_F(HandheldScreenBrowser, APageWithAWrongSecretIsRefused) {
     Browser browser;
     std::string error;

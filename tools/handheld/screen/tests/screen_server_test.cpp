@@ -1,6 +1,7 @@
 // The screen's web side: nothing happens without the secret, frames follow
 // the screen, taps reach the window under the point in its own coordinates,
-// bad input is refused whole, and a flood of events is cut at the queue.
+// bad input is refused whole, a flood of events is cut at the queue, and
+// pop-up menus are chosen from with the stylus.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -9,6 +10,7 @@
 
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
+#include "screen/screen_menu.h"
 #include "screen/screen_server.h"
 
 namespace {
@@ -32,7 +34,7 @@ protected:
         std::string error;
         ASSERT_TRUE(server_.Start(0, &error)) << error;
         base_ = server_.Address().substr(server_.Address().find('/', 7));
-        client = std::make_unique<httplib::Client>("127.0.0.1", server_.port());
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_.port());
         ui_.Run([&] {
             WNDCLASSW wc{};
             wc.lpfnWndProc = Plain;
@@ -70,7 +72,7 @@ protected:
     handheld::screen::TouchPanel panel_;
     handheld::screen::ScreenServer server_{&frames_, &panel_};
     std::string base_;  // "/SECRET/"
-    std::unique_ptr<httplib::Client> client;
+    std::unique_ptr<httplib::Client> client_;
 };
 
 TEST_F(HandheldScreenServer, EveryRequestWithoutTheSecretIsRefusedAndDoesNothing) {
@@ -86,10 +88,10 @@ TEST_F(HandheldScreenServer, EveryRequestWithoutTheSecretIsRefusedAndDoesNothing
                                  "//" + secret + "/",
                                  "/x" + secret + "/"};
     for (const std::string& path : paths) {
-        auto get = client->Get(path);
+        auto get = client_->Get(path);
         ASSERT_TRUE(get) << path;
         EXPECT_EQ(get->status, 403) << path;
-        auto post = client->Post(path + "input", "down 40 70\nup 40 70\n", "text/plain");
+        auto post = client_->Post(path + "input", "down 40 70\nup 40 70\n", "text/plain");
         ASSERT_TRUE(post) << path;
         EXPECT_EQ(post->status, 403) << path;
     }
@@ -99,15 +101,15 @@ TEST_F(HandheldScreenServer, EveryRequestWithoutTheSecretIsRefusedAndDoesNothing
 }
 
 TEST_F(HandheldScreenServer, WithTheSecretServesThePageTheStateAndThePicture) {
-    auto page = client->Get(base_);
+    auto page = client_->Get(base_);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("id=\"screen\""), std::string::npos);
-    auto state = client->Get(base_ + "state?since=0");
+    auto state = client_->Get(base_ + "state?since=0");
     ASSERT_TRUE(state);
     EXPECT_EQ(state->status, 200);
     EXPECT_NE(state->body.find("\"width\":240,\"height\":320"), std::string::npos) << state->body;
-    auto png = client->Get(base_ + "frame.png");
+    auto png = client_->Get(base_ + "frame.png");
     ASSERT_TRUE(png);
     EXPECT_EQ(png->get_header_value("Content-Type"), "image/png");
     ASSERT_GT(png->body.size(), 24u);
@@ -119,7 +121,7 @@ TEST_F(HandheldScreenServer, WithTheSecretServesThePageTheStateAndThePicture) {
     };
     EXPECT_EQ(be32(16), 240);
     EXPECT_EQ(be32(20), 320);
-    auto bad = client->Get(base_ + "state?since=x1");
+    auto bad = client_->Get(base_ + "state?since=x1");
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->status, 400);
 }
@@ -127,7 +129,7 @@ TEST_F(HandheldScreenServer, WithTheSecretServesThePageTheStateAndThePicture) {
 TEST_F(HandheldScreenServer, ANewFrameFollowsAChangeOfTheScreen) {
     uint64_t before = frames_.Number();
     auto waiting =
-        std::async(std::launch::async, [&] { return client->Get(base_ + "state?since=" + std::to_string(before)); });
+        std::async(std::launch::async, [&] { return client_->Get(base_ + "state?since=" + std::to_string(before)); });
     // The window moves (a picture unlike any before it): the screen is drawn afresh.
     ui_.Run([&] { SetWindowPos(top_, nullptr, 30, 180, 0, 0, SWP_NOSIZE | SWP_NOZORDER); });
     auto state = waiting.get();
@@ -138,7 +140,8 @@ TEST_F(HandheldScreenServer, ANewFrameFollowsAChangeOfTheScreen) {
 }
 
 TEST_F(HandheldScreenServer, ADragReachesTheWindowUnderThePointInItsClientCoordinates) {
-    auto sent = client->Post(base_ + "input", "down 35 70\nmove 36 72\nup 37 73\ndown 15 45\nup 15 45\n", "text/plain");
+    auto sent =
+        client_->Post(base_ + "input", "down 35 70\nmove 36 72\nup 37 73\ndown 15 45\nup 15 45\n", "text/plain");
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->status, 200) << sent->body;
     Settle();
@@ -160,7 +163,7 @@ TEST_F(HandheldScreenServer, ADragReachesTheWindowUnderThePointInItsClientCoordi
 TEST_F(HandheldScreenServer, AWindowThatCapturedTheStylusGetsItWhereverItGoes) {
     ui_.Run([&] { SetWindowTextW(child_, u"capturing"); });
     // Down on the child, then off it (onto its parent, then the bare desktop), and up there.
-    auto sent = client->Post(base_ + "input", "down 35 70\nmove 15 45\nup 230 300\n", "text/plain");
+    auto sent = client_->Post(base_ + "input", "down 35 70\nmove 15 45\nup 230 300\n", "text/plain");
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->status, 200) << sent->body;
     Settle();
@@ -178,7 +181,7 @@ TEST_F(HandheldScreenServer, KeysGoToTheFocusWindowAsKeyDownAndUp) {
         SetForegroundWindow(top_);
         SetFocus(child_);
     });
-    auto sent = client->Post(base_ + "input", "key 13\nchar 65\n", "text/plain");
+    auto sent = client_->Post(base_ + "input", "key 13\nchar 65\n", "text/plain");
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->status, 200) << sent->body;
     Settle();
@@ -211,20 +214,88 @@ TEST_F(HandheldScreenServer, BadInputIsRefusedWholeAndNothingReachesTheDevice) {
         "\n\n",
     };
     for (const char* body : bodies) {
-        auto sent = client->Post(base_ + "input", body, "text/plain");
+        auto sent = client_->Post(base_ + "input", body, "text/plain");
         ASSERT_TRUE(sent);
         EXPECT_EQ(sent->status, 400) << body;
     }
     std::string many;
     for (int i = 0; i <= 64; ++i) many += "move 1 1\n";
-    auto flood = client->Post(base_ + "input", many, "text/plain");
+    auto flood = client_->Post(base_ + "input", many, "text/plain");
     ASSERT_TRUE(flood);
     EXPECT_EQ(flood->status, 400);
-    auto huge = client->Post(base_ + "input", std::string(100000, 'x'), "text/plain");
+    auto huge = client_->Post(base_ + "input", std::string(100000, 'x'), "text/plain");
     EXPECT_TRUE(!huge || huge->status == 413);
     Settle();
     EXPECT_TRUE(Mouse(top_).empty());
     EXPECT_TRUE(Mouse(child_).empty());
+}
+
+// While the screen runs, a program's pop-up menu shows where it asked and
+// the stylus chooses from it: a grayed item does nothing, an item with a
+// pop-up menu opens that one in its place, a tap off the menu dismisses it.
+TEST_F(HandheldScreenServer, APopUpMenuIsChosenFromWithTheStylus) {
+    host::SetPopupMenuHandler(handheld::screen::ChooseFromMenuOnScreen);
+    struct Reset {
+        ~Reset() { host::SetPopupMenuHandler(nullptr); }
+    } reset;
+    HMENU menu = ui_.Call([] {
+        HMENU more = CreatePopupMenu();
+        AppendMenuW(more, MF_STRING, 21, u"Deeper");
+        HMENU m = CreatePopupMenu();
+        AppendMenuW(m, MF_STRING | MF_GRAYED, 11, u"Grayed");
+        AppendMenuW(m, MF_POPUP, reinterpret_cast<UINT_PTR>(more), u"More");
+        AppendMenuW(m, MF_STRING, 13, u"Third");
+        return m;
+    });
+    // Opens the menu at (20, 60) on the program's thread; the future is its answer.
+    auto open = [&] {
+        auto answer = std::make_shared<std::promise<int>>();
+        ui_.Start([&, answer] {
+            answer->set_value(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_LEFTALIGN, 20, 60, top_, nullptr));
+        });
+        ui_.WaitIdle();
+        return answer->get_future();
+    };
+    // Taps the middle of row `row` of `rows` equal rows of the menu shown at (20, 60).
+    auto tap_row = [&](int row, int rows) {
+        HWND shown = handheld::screen::WindowAtPoint(POINT{22, 62});
+        RECT client{};
+        GetClientRect(shown, &client);
+        POINT p{client.right / 2, (2 * row + 1) * client.bottom / (2 * rows)};
+        ClientToScreen(shown, &p);
+        std::string tap = std::to_string(p.x) + " " + std::to_string(p.y);
+        auto sent = client_->Post(base_ + "input", "down " + tap + "\nup " + tap + "\n", "text/plain");
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(sent->status, 200) << sent->body;
+        // Settle() handles the tap in a loop nested in the menu's, which then
+        // waits on: a message of the test's wakes it, as any would the device's.
+        Settle();
+        PostMessageW(top_, WM_NULL, 0, 0);
+    };
+
+    std::future<int> answer = open();
+    HWND shown = handheld::screen::WindowAtPoint(POINT{22, 62});
+    ASSERT_NE(shown, top_);
+    ASSERT_NE(shown, nullptr);
+    tap_row(0, 3);  // grayed
+    EXPECT_TRUE(IsWindow(shown));
+    tap_row(1, 3);  // "More" opens its own menu of one item
+    EXPECT_TRUE(IsWindow(shown));
+    tap_row(0, 1);
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);  // not a hang
+    EXPECT_EQ(answer.get(), 21);
+    EXPECT_FALSE(IsWindow(shown));
+
+    answer = open();
+    auto off = client_->Post(base_ + "input", "down 230 300\nup 230 300\n", "text/plain");
+    ASSERT_TRUE(off);
+    Settle();
+    PostMessageW(top_, WM_NULL, 0, 0);
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), 0);
+    EXPECT_NE(handheld::screen::WindowAtPoint(POINT{22, 62}), shown);
+    EXPECT_TRUE(Mouse(top_).empty());  // the taps went to the menu, not under it
+    ui_.Run([&] { DestroyMenu(menu); });
 }
 
 TEST(HandheldScreenTouchPanel, AFloodIsCutAtTheQueueAndCounted) {

@@ -14,9 +14,10 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 std::unique_ptr<host_testing::ChildProcess> StartScreen(const std::string& root, const std::filesystem::path& output,
-                                                        std::string* address) {
-    auto screen = std::make_unique<host_testing::ChildProcess>(
-        HANDHELD_TOOL, std::vector<std::string>{"--root", root, "screen"}, output);
+                                                        std::string* address, const std::vector<std::string>& options) {
+    std::vector<std::string> args{"--root", root, "screen"};
+    args.insert(args.end(), options.begin(), options.end());
+    auto screen = std::make_unique<host_testing::ChildProcess>(HANDHELD_TOOL, args, output);
     address->clear();
     host_testing::WaitUntil(
         [&] {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host_testing/child_process.h"
 
@@ -13,8 +14,10 @@ namespace handheld_test {
 std::string ReadFile(const std::filesystem::path& path);
 
 // Starts the tool's screen on `root` (its output to `output`) and waits for
-// the address it prints; empty address when none came.
+// the address it prints; empty address when none came. `options` follow
+// the command (--profile, --port).
 std::unique_ptr<host_testing::ChildProcess> StartScreen(const std::string& root, const std::filesystem::path& output,
-                                                        std::string* address);
+                                                        std::string* address,
+                                                        const std::vector<std::string>& options = {});
 
 }  // namespace handheld_test

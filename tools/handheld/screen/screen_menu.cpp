@@ -1,0 +1,209 @@
+#include "screen_menu.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace handheld::screen {
+namespace {
+
+using Items = std::vector<host::menus::MenuSnapshotItem>;
+
+const WCHAR kMenuClass[] = u"HandheldScreenMenu";
+
+// The menu as it shows now: the items of the level open, one row each.
+struct OpenMenu {
+    const Items* items = nullptr;
+    int row_height = 0;
+    int separator_height = 0;
+    bool done = false;
+    UINT chosen = 0;
+};
+
+bool IsSeparator(const host::menus::MenuItem& item) { return (item.type & MFT_SEPARATOR) != 0; }
+bool IsEnabled(const host::menus::MenuItem& item) { return !(item.state & (MF_GRAYED | MF_DISABLED)); }
+
+int RowHeight(const OpenMenu& menu, size_t i) {
+    return IsSeparator((*menu.items)[i].item) ? menu.separator_height : menu.row_height;
+}
+
+// The item under a client point, or -1.
+int ItemAt(const OpenMenu& menu, POINT p, int width) {
+    if (p.x < 0 || p.x >= width) return -1;
+    int top = 0;
+    for (size_t i = 0; i < menu.items->size(); ++i) {
+        int bottom = top + RowHeight(menu, i);
+        if (p.y >= top && p.y < bottom) return static_cast<int>(i);
+        top = bottom;
+    }
+    return -1;
+}
+
+// What a row shows: a check mark, the text, and a mark for a pop-up menu.
+std::u16string RowText(const host::menus::MenuItem& item, bool has_children) {
+    std::u16string text = (item.state & MF_CHECKED) ? u"\u2713 " : u"   ";
+    text += item.text;
+    if (has_children) text += u"  \u25B8";
+    return text;
+}
+
+void Paint(HWND hwnd, const OpenMenu& menu) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
+    HGDIOBJ old_font = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    int top = 0;
+    for (size_t i = 0; i < menu.items->size(); ++i) {
+        const auto& entry = (*menu.items)[i];
+        RECT row{client.left, top, client.right, top + RowHeight(menu, i)};
+        top = row.bottom;
+        if (IsSeparator(entry.item)) {
+            RECT line{row.left + 2, (row.top + row.bottom) / 2, row.right - 2, (row.top + row.bottom) / 2 + 1};
+            FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
+            continue;
+        }
+        SetTextColor(dc, GetSysColor(IsEnabled(entry.item) ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
+        std::u16string text = RowText(entry.item, entry.item.submenu != nullptr);
+        row.left += menu.row_height / 4;
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &row, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
+    SelectObject(dc, old_font);
+    EndPaint(hwnd, &ps);
+}
+
+// The size the open level needs, in pixels of the client area.
+SIZE Measure(HWND hwnd, const OpenMenu& menu) {
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old_font = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    SIZE size{0, 0};
+    for (size_t i = 0; i < menu.items->size(); ++i) {
+        const auto& entry = (*menu.items)[i];
+        size.cy += RowHeight(menu, i);
+        if (IsSeparator(entry.item)) continue;
+        std::u16string text = RowText(entry.item, entry.item.submenu != nullptr);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        size.cx = std::max<LONG>(size.cx, extent.cx + menu.row_height / 2);
+    }
+    SelectObject(dc, old_font);
+    ReleaseDC(hwnd, dc);
+    return size;
+}
+
+// Places the window for the open level: at `at` as the flags align it,
+// kept on the screen.
+void Place(HWND hwnd, const OpenMenu& menu, POINT at, UINT flags) {
+    SIZE client = Measure(hwnd, menu);
+    RECT frame{0, 0, client.cx, client.cy};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)));
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    int x = at.x;
+    int y = at.y;
+    if (flags & TPM_RIGHTALIGN) x -= width;
+    if (flags & TPM_CENTERALIGN) x -= width / 2;
+    if (flags & TPM_BOTTOMALIGN) y -= height;
+    if (flags & TPM_VCENTERALIGN) y -= height / 2;
+    x = std::clamp(x, 0, std::max(0, GetSystemMetrics(SM_CXSCREEN) - width));
+    y = std::clamp(y, 0, std::max(0, GetSystemMetrics(SM_CYSCREEN) - height));
+    SetWindowPos(hwnd, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE);
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void Finish(OpenMenu* menu, UINT chosen) {
+    menu->done = true;
+    menu->chosen = chosen;
+}
+
+LRESULT CALLBACK MenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* menu = reinterpret_cast<OpenMenu*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (menu == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    switch (msg) {
+        case WM_PAINT:
+            Paint(hwnd, *menu);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP: {
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            int index = ItemAt(*menu, p, client.right);
+            if (index < 0) {
+                Finish(menu, 0);  // a tap off the menu dismisses it
+            } else if (msg == WM_LBUTTONUP) {
+                const auto& entry = (*menu->items)[static_cast<size_t>(index)];
+                if (IsSeparator(entry.item) || !IsEnabled(entry.item)) return 0;
+                if (entry.item.submenu == nullptr) {
+                    Finish(menu, entry.item.id);
+                } else {
+                    RECT r{};
+                    GetWindowRect(hwnd, &r);
+                    menu->items = &entry.children;
+                    Place(hwnd, *menu, POINT{r.left, r.top}, TPM_LEFTALIGN | TPM_TOPALIGN);
+                }
+            }
+            return 0;
+        }
+        case WM_KEYDOWN:
+            if (wParam == VK_ESCAPE) Finish(menu, 0);
+            return 0;
+        case WM_CAPTURECHANGED:
+        case WM_DESTROY:
+            Finish(menu, menu->chosen);
+            return 0;
+        default:
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+UINT ChooseFromMenuOnScreen(const host::PopupMenuRequest& request) {
+    if (request.items.empty()) return 0;
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = MenuProc;
+    wc.lpszClassName = kMenuClass;
+    RegisterClassW(&wc);  // once per program; a second registration fails harmlessly
+    HWND hwnd = CreateWindowExW(WS_EX_TOPMOST, kMenuClass, u"", WS_POPUP | WS_BORDER, request.at.x, request.at.y, 1, 1,
+                                request.owner, nullptr, nullptr, nullptr);
+    if (hwnd == nullptr) return 0;
+    OpenMenu menu;
+    menu.items = &request.items;
+    // Rows a finger can hit: the font's height and half again.
+    HDC dc = GetDC(hwnd);
+    HGDIOBJ old_font = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old_font);
+    ReleaseDC(hwnd, dc);
+    menu.row_height = std::max<int>(8, metrics.tmHeight * 3 / 2);
+    menu.separator_height = std::max(3, menu.row_height / 3);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&menu));
+    Place(hwnd, menu, request.at, request.flags);
+    HWND focus = GetFocus();
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    SetFocus(hwnd);
+    SetCapture(hwnd);  // every tap reaches the menu, on it or off it
+    MSG msg;
+    while (!menu.done) {
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // for the program's own loop
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    const UINT chosen = menu.done ? menu.chosen : 0;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    if (GetCapture() == hwnd) ReleaseCapture();
+    DestroyWindow(hwnd);
+    if (focus != nullptr && IsWindow(focus)) SetFocus(focus);
+    return chosen;
+}
+
+}  // namespace handheld::screen
