@@ -30,8 +30,8 @@ struct Step {
 
 constexpr Step kSteps[] = {
     {"boot",
-     "Boot with every driver; COM1 on a pseudo-terminal with the radio model on its far end; the BCSP "
-     "link and the radio's first HCI commands",
+     "Boot with every driver; COM1 on a pseudo-terminal with the radio model on its far end (or on the line "
+     "its settings name); the BCSP link and the radio's first HCI commands",
      nullptr, BootWithRadioOnAPty},
     {"air", "A second handheld comes on the air as a phone offering dial-up networking; this handheld finds it",
      nullptr, FarHandheldOnTheAir},
