@@ -73,6 +73,38 @@ void ShowItem(HWND hwnd, ListBoxState& state, int index) {
     if (index >= state.top + page) state.top = index - page + 1;
 }
 
+// The top item goes no further than where the last page is full: a list
+// never scrolls its last item above the bottom row.
+void ScrollTo(HWND hwnd, ListBoxState& state, int top) {
+    const int last_top = std::max(0, state.items.count() - PageOf(hwnd));
+    state.top = std::clamp(top, 0, last_top);
+    Changed(hwnd);
+}
+
+// A move of the list's own scroll bar.
+void Scrolled(HWND hwnd, ListBoxState& state, WPARAM wParam) {
+    const int page = PageOf(hwnd);
+    switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+            return ScrollTo(hwnd, state, state.top - 1);
+        case SB_LINEDOWN:
+            return ScrollTo(hwnd, state, state.top + 1);
+        case SB_PAGEUP:
+            return ScrollTo(hwnd, state, state.top - page);
+        case SB_PAGEDOWN:
+            return ScrollTo(hwnd, state, state.top + page);
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            return ScrollTo(hwnd, state, static_cast<int>(HIWORD(wParam)));
+        case SB_TOP:
+            return ScrollTo(hwnd, state, 0);
+        case SB_BOTTOM:
+            return ScrollTo(hwnd, state, state.items.count());
+        default:
+            return;
+    }
+}
+
 void SelChangeNotify(HWND hwnd) {
     if (StyleOf(hwnd) & LBS_NOTIFY) Notify(hwnd, LBN_SELCHANGE);
 }
@@ -228,12 +260,13 @@ LRESULT ListBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return state.top;
         case LB_SETTOPINDEX:
             if (!state.items.Valid(index)) return LB_ERR;
-            state.top = index;
-            Changed(hwnd);
+            ScrollTo(hwnd, state, index);
             return 0;
-        case LB_SETCARETINDEX:
+        case LB_SETCARETINDEX:  // the item is scrolled into view
             if (!state.items.Valid(index)) return LB_ERR;
             state.caret = index;
+            ShowItem(hwnd, state, index);
+            Changed(hwnd);
             return 0;
         case LB_GETCARETINDEX:
             return state.caret;
@@ -243,6 +276,9 @@ LRESULT ListBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
             state.item_height = LOWORD(lParam);
             Changed(hwnd);
+            return 0;
+        case WM_VSCROLL:
+            Scrolled(hwnd, state, wParam);
             return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
