@@ -2,6 +2,7 @@
 #include "controls/list_box.h"
 
 #include "controls/control_paint.h"
+#include "controls/scroll_range.h"
 
 #include <algorithm>
 
@@ -83,26 +84,8 @@ void ScrollTo(HWND hwnd, ListBoxState& state, int top) {
 
 // A move of the list's own scroll bar.
 void Scrolled(HWND hwnd, ListBoxState& state, WPARAM wParam) {
-    const int page = PageOf(hwnd);
-    switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            return ScrollTo(hwnd, state, state.top - 1);
-        case SB_LINEDOWN:
-            return ScrollTo(hwnd, state, state.top + 1);
-        case SB_PAGEUP:
-            return ScrollTo(hwnd, state, state.top - page);
-        case SB_PAGEDOWN:
-            return ScrollTo(hwnd, state, state.top + page);
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-            return ScrollTo(hwnd, state, static_cast<int>(HIWORD(wParam)));
-        case SB_TOP:
-            return ScrollTo(hwnd, state, 0);
-        case SB_BOTTOM:
-            return ScrollTo(hwnd, state, state.items.count());
-        default:
-            return;
-    }
+    const int top = ScrolledTop(wParam, state.top, PageOf(hwnd), state.items.count());
+    if (top >= 0) ScrollTo(hwnd, state, top);
 }
 
 void SelChangeNotify(HWND hwnd) {
