@@ -2,6 +2,8 @@
 // multi-line edit, and EN_CHANGE/EN_UPDATE/EN_MAXTEXT.
 #include "controls/edit.h"
 
+#include "controls/scroll_range.h"
+
 #include <algorithm>
 
 namespace host::controls {
@@ -21,6 +23,47 @@ void Changed(HWND hwnd, EditState& state) {
     InvalidateRect(hwnd, nullptr, TRUE);
     Notify(hwnd, EN_UPDATE);
     Notify(hwnd, EN_CHANGE);
+}
+
+// The view of a multi-line edit, measured as it paints: with its font.
+EditView MeasureView(HWND hwnd, const EditState& state) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, state.font ? static_cast<HGDIOBJ>(state.font) : GetStockObject(SYSTEM_FONT));
+    const EditView view = ViewOfEdit(hwnd, state, dc);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return view;
+}
+
+// Keeps the first row shown, and the edit's own bar, equal to the view.
+void UpdateView(HWND hwnd, EditState& state) {
+    if (!(StyleOf(hwnd) & ES_MULTILINE)) return;
+    const EditView view = MeasureView(hwnd, state);
+    state.top_row = view.first;
+    if (StyleOf(hwnd) & WS_VSCROLL) {
+        SCROLLINFO info{sizeof(SCROLLINFO),
+                        SIF_RANGE | SIF_PAGE | SIF_POS,
+                        0,
+                        static_cast<int>(view.rows) - 1,
+                        static_cast<UINT>(view.visible),
+                        static_cast<int>(view.first),
+                        0};
+        SetScrollInfo(hwnd, SB_VERT, &info, FALSE);
+    }
+}
+
+// A move of the edit's own bar: the view stays where the user puts it
+// until the caret moves.
+void Scrolled(HWND hwnd, EditState& state, WPARAM wParam) {
+    if (!(StyleOf(hwnd) & ES_MULTILINE)) return;
+    const EditView view = MeasureView(hwnd, state);
+    const int top =
+        ScrolledTop(wParam, static_cast<int>(view.first), static_cast<int>(view.visible), static_cast<int>(view.rows));
+    if (top < 0) return;
+    state.follow_caret = false;
+    state.top_row = static_cast<size_t>(top);
+    UpdateView(hwnd, state);
+    InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 size_t Lo(const EditState& s) { return std::min(s.sel_start, s.sel_end); }
@@ -131,11 +174,28 @@ LRESULT GetLine(const EditState& state, WPARAM line, LPARAM buffer) {
     return static_cast<LRESULT>(count);
 }
 
+// Messages after which the view shows the caret again.
+bool MovesTheCaret(UINT message) {
+    switch (message) {
+        case WM_SETTEXT:
+        case EM_SETSEL:
+        case EM_REPLACESEL:
+        case EM_SCROLLCARET:
+        case WM_CLEAR:
+        case WM_CHAR:
+        case WM_KEYDOWN:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 LRESULT EditHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     EditState& state = *StateOf<EditState>(hwnd);
     const DWORD style = StyleOf(hwnd);
+    if (MovesTheCaret(message)) state.follow_caret = true;
     switch (message) {
         case WM_CREATE: {
             auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -146,6 +206,7 @@ LRESULT EditHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             auto* text = reinterpret_cast<LPCWSTR>(lParam);
             state.text = text ? text : u"";
             state.sel_start = state.sel_end = 0;
+            state.top_row = 0;
             state.modified = false;
             Mirror(hwnd, state);
             InvalidateRect(hwnd, nullptr, TRUE);
@@ -210,11 +271,16 @@ LRESULT EditHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 LineOf(state.text, static_cast<int>(wParam) < 0 ? state.sel_end : std::min(wParam, state.text.size())));
         case EM_GETLINE:
             return GetLine(state, wParam, lParam);
+        case EM_SCROLLCARET:
+            InvalidateRect(hwnd, nullptr, FALSE);
+            return 0;
         case EM_GETFIRSTVISIBLELINE:
         case EM_CANUNDO:
         case EM_UNDO:
         case EM_EMPTYUNDOBUFFER:
-        case EM_SCROLLCARET:
+            return 0;
+        case WM_VSCROLL:
+            Scrolled(hwnd, state, wParam);
             return 0;
         case WM_CLEAR:
             if (!(style & ES_READONLY)) Replace(hwnd, state, {});
@@ -255,6 +321,7 @@ LRESULT EditHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT: {
             // Read-only and disabled edits are coloured as statics.
             const bool plain = (style & ES_READONLY) || !IsWindowEnabled(hwnd);
+            UpdateView(hwnd, state);  // before the frame with the bar is painted
             PaintWith(hwnd, state, plain ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, PaintEdit);
             return 0;
         }

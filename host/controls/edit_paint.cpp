@@ -71,7 +71,57 @@ size_t RowOf(const std::vector<Row>& rows, size_t index) {
     return 0;
 }
 
+// The rows as painted: the text (or its password characters) broken to the
+// client area's width less the margins.
+struct Layout {
+    std::u16string shown;
+    std::vector<Row> rows;
+    RECT area{};
+    int line = 1;
+    bool multiline = false;
+};
+
+Layout LayOut(HWND hwnd, const EditState& state, HDC dc) {
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+    Layout out;
+    out.multiline = (style & ES_MULTILINE) != 0;
+    out.shown =
+        (style & ES_PASSWORD) && !out.multiline ? std::u16string(state.text.size(), state.password_char) : state.text;
+    GetClientRect(hwnd, &out.area);
+    InflateRect(&out.area, -Scaled(dc, 2), 0);
+    const int width = std::max<int>(1, out.area.right - out.area.left);
+    out.line = LineHeight(dc);
+    const bool wrap = out.multiline && !(style & (ES_AUTOHSCROLL | WS_HSCROLL));
+    out.rows = RowsOf(dc, out.shown, out.multiline, wrap, width);
+    return out;
+}
+
+// The first row shown: the user's scroll, moved just enough to show the
+// caret's row while the view follows it, and never past the last full page.
+size_t FirstRow(const EditState& state, const Layout& layout, size_t visible) {
+    const size_t last_first = layout.rows.size() > visible ? layout.rows.size() - visible : 0;
+    size_t first = std::min(state.top_row, last_first);
+    if (state.follow_caret) {
+        const size_t caret_row = RowOf(layout.rows, state.sel_end);
+        if (caret_row < first) first = caret_row;
+        if (caret_row >= first + visible) first = caret_row - visible + 1;
+    }
+    return first;
+}
+
+size_t VisibleRows(HWND hwnd, const Layout& layout) {
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    return static_cast<size_t>(std::max(1, static_cast<int>(client.bottom - client.top) / std::max(1, layout.line)));
+}
+
 }  // namespace
+
+EditView ViewOfEdit(HWND hwnd, const EditState& state, HDC dc) {
+    const Layout layout = LayOut(hwnd, state, dc);
+    const size_t visible = VisibleRows(hwnd, layout);
+    return EditView{layout.rows.size(), visible, layout.multiline ? FirstRow(state, layout, visible) : 0};
+}
 
 void PaintEdit(HWND hwnd, const EditState& state, HDC dc, HBRUSH brush) {
     const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
@@ -79,22 +129,17 @@ void PaintEdit(HWND hwnd, const EditState& state, HDC dc, HBRUSH brush) {
     GetClientRect(hwnd, &client);
     FillRect(dc, &client, brush);
     UseTextColor(dc, hwnd);
-    const bool multiline = (style & ES_MULTILINE) != 0;
-    const std::u16string shown =
-        (style & ES_PASSWORD) && !multiline ? std::u16string(state.text.size(), state.password_char) : state.text;
-
-    const int margin = Scaled(dc, 2);
-    RECT area = client;
-    InflateRect(&area, -margin, 0);
+    const Layout layout = LayOut(hwnd, state, dc);
+    const bool multiline = layout.multiline;
+    const std::u16string& shown = layout.shown;
+    const RECT& area = layout.area;
     const int width = std::max<int>(1, area.right - area.left);
-    const int line = LineHeight(dc);
-    const bool wrap = multiline && !(style & (ES_AUTOHSCROLL | WS_HSCROLL));
-    const std::vector<Row> rows = RowsOf(dc, shown, multiline, wrap, width);
+    const int line = layout.line;
+    const std::vector<Row>& rows = layout.rows;
 
-    // Scrolled so that the caret's row and place show.
+    // Scrolled so that the caret's place shows, and its row while the view follows it.
     const size_t caret_row = RowOf(rows, state.sel_end);
-    const int visible = std::max(1, static_cast<int>(client.bottom - client.top) / std::max(1, line));
-    const size_t first = caret_row >= static_cast<size_t>(visible) ? caret_row - static_cast<size_t>(visible) + 1 : 0;
+    const size_t first = multiline ? FirstRow(state, layout, VisibleRows(hwnd, layout)) : 0;
     const Row& at = rows[caret_row];
     const int caret_x = Extent(dc, shown, at.start, std::min(state.sel_end, at.start + at.length) - at.start);
     const int scroll_x = caret_x > width ? caret_x - width + width / 3 : 0;

@@ -2,6 +2,7 @@
 #include "controls/list_box.h"
 
 #include "controls/control_paint.h"
+#include "controls/scroll_range.h"
 
 #include <algorithm>
 
@@ -71,6 +72,20 @@ void ShowItem(HWND hwnd, ListBoxState& state, int index) {
     const int page = PageOf(hwnd);
     if (index < state.top) state.top = index;
     if (index >= state.top + page) state.top = index - page + 1;
+}
+
+// The top item goes no further than where the last page is full: a list
+// never scrolls its last item above the bottom row.
+void ScrollTo(HWND hwnd, ListBoxState& state, int top) {
+    const int last_top = std::max(0, state.items.count() - PageOf(hwnd));
+    state.top = std::clamp(top, 0, last_top);
+    Changed(hwnd);
+}
+
+// A move of the list's own scroll bar.
+void Scrolled(HWND hwnd, ListBoxState& state, WPARAM wParam) {
+    const int top = ScrolledTop(wParam, state.top, PageOf(hwnd), state.items.count());
+    if (top >= 0) ScrollTo(hwnd, state, top);
 }
 
 void SelChangeNotify(HWND hwnd) {
@@ -228,12 +243,13 @@ LRESULT ListBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return state.top;
         case LB_SETTOPINDEX:
             if (!state.items.Valid(index)) return LB_ERR;
-            state.top = index;
-            Changed(hwnd);
+            ScrollTo(hwnd, state, index);
             return 0;
-        case LB_SETCARETINDEX:
+        case LB_SETCARETINDEX:  // the item is scrolled into view
             if (!state.items.Valid(index)) return LB_ERR;
             state.caret = index;
+            ShowItem(hwnd, state, index);
+            Changed(hwnd);
             return 0;
         case LB_GETCARETINDEX:
             return state.caret;
@@ -243,6 +259,9 @@ LRESULT ListBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
             state.item_height = LOWORD(lParam);
             Changed(hwnd);
+            return 0;
+        case WM_VSCROLL:
+            Scrolled(hwnd, state, wParam);
             return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;

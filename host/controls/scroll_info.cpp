@@ -1,6 +1,8 @@
 // SetScrollInfo and its kin: a window's own bars (WS_VSCROLL, WS_HSCROLL),
 // kept with the window, or a scroll-bar control (SB_CTL).
 #include "controls/scroll_range.h"
+
+#include <algorithm>
 #include "core/win_result.h"
 
 namespace host::controls {
@@ -18,6 +20,38 @@ ScrollRange* BarOf(Window& w, int bar) {
 }
 
 }  // namespace
+
+int ScrolledTop(WPARAM wParam, int top, int page, int rows) {
+    int to = top;
+    switch (LOWORD(wParam)) {
+        case SB_LINEUP:
+            to = top - 1;
+            break;
+        case SB_LINEDOWN:
+            to = top + 1;
+            break;
+        case SB_PAGEUP:
+            to = top - page;
+            break;
+        case SB_PAGEDOWN:
+            to = top + page;
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            to = HIWORD(wParam);
+            break;
+        case SB_TOP:
+            to = 0;
+            break;
+        case SB_BOTTOM:
+            to = rows;
+            break;
+        default:
+            return -1;
+    }
+    return std::clamp(to, 0, std::max(0, rows - page));
+}
+
 }  // namespace host::controls
 
 using namespace host::controls;

@@ -13,4 +13,9 @@ int ApplyScrollInfo(ScrollRange& range, const SCROLLINFO& info);
 // Fills the fields `info->fMask` names; false when it names none.
 bool FillScrollInfo(const ScrollRange& range, SCROLLINFO* info);
 
+// The first of `rows` rows shown after a move of a control's own bar (the
+// WM_VSCROLL wParam) from `top` with `page` rows shown: never past the last
+// full page. -1 for a code that moves nothing.
+int ScrolledTop(WPARAM wParam, int top, int page, int rows);
+
 }  // namespace host::controls

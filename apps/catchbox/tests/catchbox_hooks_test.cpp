@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <obapp.h>
 
+#include <algorithm>
+
 #include <host_testing/device.h>
 #include <host_testing/window_driver.h>
 
@@ -27,8 +29,9 @@ protected:
             CreateWindowExW(0, u"static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         g_cb.progressBar = CreateWindowExW(0, PROGRESS_CLASSW, u"", WS_CHILD, 0, 0, 100, 10, g_cb.receiveWindow,
                                            nullptr, nullptr, nullptr);
-        g_cb.logList = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 0, 100, 100, g_cb.receiveWindow, nullptr,
-                                       nullptr, nullptr);
+        // A few rows high, so that the newest lines scroll it.
+        g_cb.logList =
+            CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 0, 100, 40, g_cb.receiveWindow, nullptr, nullptr, nullptr);
         OBSTORE_SetupInbox();
     }
     void TearDown() override {
@@ -131,7 +134,12 @@ TEST_F(CatchboxHooks, TheTransportReportsDriveTheStatusDialog) {
     // The connection set the countdown's abort.
     EXPECT_EQ(WaitForSingleObject(g_hAbort, 0), WAIT_OBJECT_0);
     EXPECT_EQ(SendMessageW(g_cb.logList, LB_GETCOUNT, 0, 0), 5);
-    EXPECT_EQ(SendMessageW(g_cb.logList, LB_GETTOPINDEX, 0, 0), 4);
+    // Scrolled to the newest line as far as the last full page goes.
+    RECT rows{};
+    GetClientRect(g_cb.logList, &rows);
+    const LRESULT page = rows.bottom / SendMessageW(g_cb.logList, LB_GETITEMHEIGHT, 0, 0);
+    ASSERT_LT(page, 5);
+    EXPECT_EQ(SendMessageW(g_cb.logList, LB_GETTOPINDEX, 0, 0), 5 - page);
     EXPECT_TRUE(boxes.boxes().empty());
 
     App_Report(OBAPP_CLIENT_REPORT, u"Transport disconnected.");

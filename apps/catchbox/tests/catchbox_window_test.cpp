@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <aygshell.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -107,13 +108,16 @@ TEST_F(CatchboxWindow, ACardNamedByCopyDataIsImportedFromTheRootAndDeleted) {
     EXPECT_EQ(contacts[0].at("FirstName"), u"John");
     EXPECT_EQ(contacts[0].at("LastName"), u"Doe");
     EXPECT_TRUE(boxes.boxes().empty());
-    // The newest log line is the list's top line.
+    // The newest log line shows: the list is scrolled as far as its last full page.
     HWND log = GetDlgItem(catchbox.window(), 47);
     const auto lines = host_testing::Items(log);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.front(), u"Got a WM_CONVERT_VCF message...");
     EXPECT_EQ(lines.back(), u"Exiting ConvertVcfFileToContact()...");
-    EXPECT_EQ(SendMessageW(log, LB_GETTOPINDEX, 0, 0), LRESULT(lines.size() - 1));
+    RECT rows{};
+    GetClientRect(log, &rows);
+    const LRESULT page = rows.bottom / SendMessageW(log, LB_GETITEMHEIGHT, 0, 0);
+    EXPECT_EQ(SendMessageW(log, LB_GETTOPINDEX, 0, 0), std::max<LRESULT>(0, LRESULT(lines.size()) - page));
 }
 
 TEST_F(CatchboxWindow, AFileThatDoesNotImportStaysAndIsNamed) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host_testing/common_controls_driver.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
@@ -406,6 +407,25 @@ TEST(HostDialogPictureCommon, AProgramWithCommonControlsAtEveryProfile) {
         RECT tabs{0, work.bottom - 18 * s.dpi / 96, s.width / 2, work.bottom};
         EXPECT_GT(DarkIn(options, tabs), 10) << "the pages' titles on their tabs along the bottom";
         DestroyWindow(sheet);
+
+        // A wizard on its first page: Next on, Back off.
+        pages[0].pszTemplate = MAKEINTRESOURCEW(IDD_WIZ_ONE);
+        pages[1].pszTemplate = MAKEINTRESOURCEW(IDD_WIZ_TWO);
+        header.dwFlags = PSH_PROPSHEETPAGE | PSH_WIZARD | PSH_MODELESS;
+        header.pszCaption = u"Pair";
+        HWND wizard = reinterpret_cast<HWND>(PropertySheetW(&header));
+        ASSERT_TRUE(IsWindow(wizard));
+        PropSheet_SetWizButtons(wizard, PSWIZB_NEXT);
+        SetForegroundWindow(wizard);
+        host_testing::Picture pair = Screen("wizard", profile);
+        EXPECT_TRUE(host_testing::SheetButtonEnabled(wizard, host_testing::SheetButton::kNext));
+        EXPECT_FALSE(host_testing::SheetButtonEnabled(wizard, host_testing::SheetButton::kBack));
+        RECT wizard_rect{};
+        GetWindowRect(wizard, &wizard_rect);
+        const RECT whole{0, 0, s.width, s.height};
+        IntersectRect(&wizard_rect, &wizard_rect, &whole);
+        EXPECT_GT(DarkIn(pair, wizard_rect), 10) << "the page and its buttons";
+        DestroyWindow(wizard);
 
         // A full-screen dialog over the Pocket PC menu bar.
         host_testing::DialogTemplateWriter w(WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 60, u"Pairing");

@@ -229,6 +229,38 @@ TEST(HostControlPaint, AParentsColourAnswerPaintsTheControl) {
     DeleteObject(brush);
 }
 
+// Each kind of control asks its parent with its own message, and the brush
+// the parent answers fills the control's background.
+TEST(HostControlPaint, EachKindAsksForItsColourAndIsPaintedWithTheAnswer) {
+    struct Case {
+        const char16_t* cls;
+        DWORD style;
+        UINT message;
+    } cases[] = {
+        {u"STATIC", SS_LEFT, WM_CTLCOLORSTATIC},
+        {u"EDIT", WS_BORDER, WM_CTLCOLOREDIT},
+        {u"EDIT", WS_BORDER | ES_READONLY, WM_CTLCOLORSTATIC},
+        {u"LISTBOX", WS_BORDER | LBS_NOINTEGRALHEIGHT, WM_CTLCOLORLISTBOX},
+        {u"SCROLLBAR", SBS_HORZ, WM_CTLCOLORSCROLLBAR},
+    };
+    HBRUSH brush = CreateSolidBrush(RGB(0, 200, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.cls, c.cls + 4) << " style " << c.style);
+        DialogRig rig(OneControl(c.cls, c.style, u""));
+        rig.Answer(c.message, reinterpret_cast<LONG_PTR>(brush));
+        host_testing::PumpUntilIdle();
+        rig.Clear();
+        Shot shot(rig.item(kId));
+        bool asked = false;
+        for (const DialogRig::Note& n : rig.notes())
+            asked = asked || (n.message == c.message && n.lParam == reinterpret_cast<LPARAM>(rig.item(kId)));
+        EXPECT_TRUE(asked);
+        // Half way along, clear of frames, arrows and the thumb at its start.
+        EXPECT_EQ(shot.At(shot.width() * 2 / 3, shot.height() / 2), 0x00C800u);
+    }
+    DeleteObject(brush);
+}
+
 TEST(HostControlPaint, TheScrollThumbFollowsThePosition) {
     DialogRig rig(OneControl(u"SCROLLBAR", SBS_HORZ, u"", 10));
     HWND bar = rig.item(kId);

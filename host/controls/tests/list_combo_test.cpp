@@ -120,6 +120,59 @@ TEST(HostControlList, MultipleSelectionListsKeepAStatePerItem) {
     EXPECT_EQ(SendMessageW(list, LB_GETSELCOUNT, 0, 0), 0);
 }
 
+// A log list shows its newest line by the top or caret index, and its own
+// scroll bar moves whole rows; none of them scrolls past the last full page.
+TEST(HostControlList, TopCaretAndScrollBarKeepTheLastPageFull) {
+    DialogRig rig(OneControl(u"LISTBOX", WS_VSCROLL | LBS_NOINTEGRALHEIGHT));
+    HWND list = rig.item(300);
+    for (int i = 0; i < 20; ++i) Add(list, LB_ADDSTRING, u"line");
+    RECT client{};
+    GetClientRect(list, &client);
+    const int page = static_cast<int>(client.bottom / SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(page, 1);
+    ASSERT_LT(page, 10);
+    const int last = 20 - page;  // the top index of the last full page
+
+    struct Case {
+        const char* name;
+        UINT message;  // LB_SETTOPINDEX, LB_SETCARETINDEX, or WM_VSCROLL through the driver
+        int code;      // the index, or the scroll code
+        int position;
+        int top;
+    } cases[] = {
+        {"top index", LB_SETTOPINDEX, 2, 0, 2},
+        {"top index near the end", LB_SETTOPINDEX, 19, 0, last},
+        {"caret above the rows shown", LB_SETCARETINDEX, 1, 0, 1},
+        {"caret on the first item", LB_SETCARETINDEX, 0, 0, 0},
+        {"caret on the last item", LB_SETCARETINDEX, 19, 0, last},
+        {"caret already shown", LB_SETCARETINDEX, last + 1, 0, last},
+        {"line up", WM_VSCROLL, SB_LINEUP, 0, last - 1},
+        {"line down", WM_VSCROLL, SB_LINEDOWN, 0, last},
+        {"line down at the end", WM_VSCROLL, SB_LINEDOWN, 0, last},
+        {"top", WM_VSCROLL, SB_TOP, 0, 0},
+        {"line up at the start", WM_VSCROLL, SB_LINEUP, 0, 0},
+        {"page down", WM_VSCROLL, SB_PAGEDOWN, 0, page},
+        {"thumb", WM_VSCROLL, SB_THUMBPOSITION, 1, 1},
+        {"thumb past the end", WM_VSCROLL, SB_THUMBTRACK, 40, last},
+        {"page up", WM_VSCROLL, SB_PAGEUP, 0, last - page},
+        {"bottom", WM_VSCROLL, SB_BOTTOM, 0, last},
+    };
+    for (const Case& c : cases) {
+        if (c.message == WM_VSCROLL) {
+            EXPECT_TRUE(host_testing::Scroll(list, c.code, c.position)) << c.name;
+        } else {
+            EXPECT_EQ(SendMessageW(list, c.message, static_cast<WPARAM>(c.code), 0), 0) << c.name;
+        }
+        EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), c.top) << c.name;
+        EXPECT_EQ(GetScrollPos(list, SB_VERT), c.top) << c.name << ": the bar shows it";
+    }
+    EXPECT_EQ(SendMessageW(list, LB_GETCARETINDEX, 0, 0), last + 1);
+    EXPECT_EQ(SendMessageW(list, LB_SETTOPINDEX, 20, 0), LB_ERR);
+    EXPECT_EQ(SendMessageW(list, LB_SETCARETINDEX, 20, 0), LB_ERR);
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), last);
+    EXPECT_TRUE(rig.Commands().empty()) << "scrolling chooses nothing";
+}
+
 TEST(HostControlCombo, TheSelectionIsTheTextOfADropDownList) {
     DialogRig rig(OneControl(u"COMBOBOX", CBS_DROPDOWNLIST | CBS_SORT));
     HWND combo = rig.item(300);

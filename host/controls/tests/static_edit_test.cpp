@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "host_testing/dialog_driver.h"
+#include "host_testing/gdi.h"
 #include "host_testing/window_driver.h"
 
 namespace {
@@ -174,6 +175,66 @@ TEST(HostControlEdit, ReadOnlyEditsAreColouredAsStatics) {
         ASSERT_EQ(rig.notes().size(), 1u);
         EXPECT_EQ(rig.notes()[0].message, c.message);
     }
+}
+
+// A long read-only text in a multi-line edit: its own bar shows the rows,
+// the user scrolls them, and the view follows the caret again once it moves.
+TEST(HostControlEdit, AMultiLineEditsOwnBarScrollsItsRowsUntilTheCaretMoves) {
+    std::u16string text;
+    for (char16_t line = u'a'; line < u'a' + 12; ++line) text += std::u16string(u"line ") + line + u"\r\n";
+    text.resize(text.size() - 2);
+    DialogRig rig(OneControl(u"EDIT", ES_MULTILINE | ES_READONLY | WS_VSCROLL, text.c_str()));
+    HWND edit = rig.item(200);
+    SendMessageW(edit, EM_SETSEL, 0, 0);  // the dialog selected it all, the caret at the end
+    UpdateWindow(edit);
+    SCROLLINFO bar{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(edit, SB_VERT, &bar));
+    EXPECT_EQ(bar.nMin, 0);
+    EXPECT_EQ(bar.nMax, 11) << "one row per line";
+    const int page = static_cast<int>(bar.nPage);
+    ASSERT_GT(page, 1);
+    ASSERT_LT(page, 6);
+    const int last = 12 - page;
+    auto shown = [edit] {
+        host_testing::Picture picture;
+        EXPECT_TRUE(host_testing::CaptureWindow(edit, &picture));
+        return picture.pixels;
+    };
+    const auto at_top = shown();
+
+    struct Case {
+        const char* name;
+        int code, position, top;
+    } cases[] = {
+        {"line down", SB_LINEDOWN, 0, 1},
+        {"page down", SB_PAGEDOWN, 0, 1 + page},
+        {"bottom", SB_BOTTOM, 0, last},
+        {"line down at the end", SB_LINEDOWN, 0, last},
+        {"thumb", SB_THUMBPOSITION, 2, 2},
+        {"thumb past the end", SB_THUMBTRACK, 90, last},
+        {"page up", SB_PAGEUP, 0, last - page},
+        {"top", SB_TOP, 0, 0},
+        {"line up at the start", SB_LINEUP, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(host_testing::Scroll(edit, c.code, c.position)) << c.name;
+        UpdateWindow(edit);
+        EXPECT_EQ(GetScrollPos(edit, SB_VERT), c.top) << c.name;
+    }
+    host_testing::Scroll(edit, SB_BOTTOM);
+    EXPECT_NE(shown(), at_top) << "the last rows show";
+    EXPECT_EQ(GetScrollPos(edit, SB_VERT), last) << "painting keeps the user's place";
+    SendMessageW(edit, EM_SETSEL, 0, 0);  // the caret to the start: the view follows it
+    UpdateWindow(edit);
+    EXPECT_EQ(GetScrollPos(edit, SB_VERT), 0);
+    EXPECT_EQ(shown(), at_top);
+    SendMessageW(edit, EM_SETSEL, 0, -1);  // the caret to the end
+    UpdateWindow(edit);
+    EXPECT_EQ(GetScrollPos(edit, SB_VERT), last);
+    SetWindowTextW(edit, u"short");
+    UpdateWindow(edit);
+    EXPECT_EQ(GetScrollPos(edit, SB_VERT), 0);
+    EXPECT_TRUE(rig.Commands().empty()) << "scrolling changes nothing the parent hears of";
 }
 
 }  // namespace

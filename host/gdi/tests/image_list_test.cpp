@@ -107,4 +107,57 @@ TEST_F(HostImageList, IconsAddWithTheirMasks) {
     ImageList_Destroy(list);
 }
 
+// A monochrome bitmap, white (transparent in a mask) where `white` says.
+template <typename Pred>
+HBITMAP MaskOf(int width, int height, Pred white) {
+    HBITMAP mask = CreateBitmap(width, height, 1, 1, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, mask);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) SetPixel(dc, x, y, white(x, y) ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return mask;
+}
+
+TEST_F(HostImageList, AddTakesAMaskBitmapAndReplaceIconSwapsOneImage) {
+    HIMAGELIST list = ImageList_Create(4, 4, ILC_MASK | ILC_COLOR32, 2, 2);
+    {
+        MemoryCanvas strip(8, 4, kGreen);
+        // Image 0 shows its left half, image 1 only its top-left pixel.
+        HBITMAP mask = MaskOf(8, 4, [](int x, int y) { return x < 4 ? x >= 2 : !(x == 4 && y == 0); });
+        EXPECT_EQ(ImageList_Add(list, strip.bitmap(), mask), 0);
+        EXPECT_EQ(ImageList_Add(list, strip.bitmap(), nullptr), 2) << "no mask: both images opaque";
+        DeleteObject(mask);
+        MemoryCanvas narrow(3, 4);
+        EXPECT_EQ(ImageList_Add(list, narrow.bitmap(), nullptr), -1) << "narrower than one image";
+        EXPECT_EQ(ImageList_Add(list, nullptr, nullptr), -1);
+    }
+    EXPECT_EQ(ImageList_GetImageCount(list), 4);
+    MemoryCanvas c(4, 4, kBlue);
+    ImageList_Draw(list, 0, c.dc(), 0, 0, ILD_TRANSPARENT);
+    EXPECT_EQ(c.Row(1, 0, 4, kGreen), "##..");
+    ImageList_Draw(list, 1, c.dc(), 0, 0, ILD_TRANSPARENT);
+    EXPECT_EQ(c.Row(0, 0, 4, kGreen), "##..") << "image 1 adds only its one pixel, which image 0 had too";
+    ImageList_Draw(list, 3, c.dc(), 0, 0, ILD_TRANSPARENT);
+    EXPECT_EQ(c.Row(3, 0, 4, kGreen), "####");
+
+    // A red icon with one transparent corner replaces image 3 in place.
+    HBITMAP icon_mask = MaskOf(4, 4, [](int x, int y) { return x == 3 && y == 3; });
+    MemoryCanvas red(4, 4, kRed);
+    ICONINFO info{TRUE, 0, 0, icon_mask, red.bitmap()};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(icon_mask);
+    EXPECT_EQ(ImageList_ReplaceIcon(list, 3, icon), 3);
+    EXPECT_EQ(ImageList_ReplaceIcon(list, 4, icon), -1) << "no such image";
+    EXPECT_EQ(ImageList_ReplaceIcon(list, -1, icon), 4) << "-1 adds it";
+    DestroyIcon(icon);
+    EXPECT_EQ(ImageList_GetImageCount(list), 5);
+    MemoryCanvas d(4, 4, kBlue);
+    ImageList_Draw(list, 3, d.dc(), 0, 0, ILD_TRANSPARENT);
+    EXPECT_EQ(d.Row(3, 0, 4, kRed), "###.");
+    EXPECT_EQ(d.At(3, 3), kBlue);
+    EXPECT_TRUE(ImageList_Destroy(list));
+}
+
 }  // namespace

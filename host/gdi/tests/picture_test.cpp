@@ -244,12 +244,17 @@ LRESULT CALLBACK FloodProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-TEST(HostGdiPaint, BeginPaintErasesAndClipsToTheInvalidPart) {
+// A window class whose background is erased white.
+void RegisterWhiteClass(const char16_t* name, WNDPROC proc) {
     WNDCLASSW wc{};
-    wc.lpfnWndProc = FloodProc;
+    wc.lpfnWndProc = proc;
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = u"HostGdiPaintFlood";
+    wc.lpszClassName = name;
     RegisterClassW(&wc);
+}
+
+TEST(HostGdiPaint, BeginPaintErasesAndClipsToTheInvalidPart) {
+    RegisterWhiteClass(u"HostGdiPaintFlood", FloodProc);
     HWND hwnd = CreateWindowExW(0, u"HostGdiPaintFlood", u"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr,
                                 nullptr, nullptr);
     UpdateWindow(hwnd);
@@ -270,6 +275,44 @@ TEST(HostGdiPaint, BeginPaintErasesAndClipsToTheInvalidPart) {
     RECT box{};
     EXPECT_EQ(GetClipBox(hidden, &box), NULLREGION);
     ReleaseDC(hwnd, hidden);
+    DestroyWindow(hwnd);
+}
+
+// A window's context starts at its frame, a client context at its client
+// area: both draw on the same screen.
+TEST(HostGdiPaint, AWindowContextReachesTheFrameAndAClientContextStartsInside) {
+    RegisterWhiteClass(u"HostGdiPaintFramed", DefWindowProcW);
+    HWND hwnd = CreateWindowExW(0, u"HostGdiPaintFramed", u"Frame", WS_POPUP | WS_CAPTION | WS_VISIBLE, 10, 40, 60, 50,
+                                nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    UpdateWindow(hwnd);
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    POINT client{0, 0};
+    ClientToScreen(hwnd, &client);
+    const int dx = client.x - window.left, dy = client.y - window.top;
+    ASSERT_GT(dy, 0) << "the caption lies above the client area";
+
+    HDC whole = GetWindowDC(hwnd);
+    HDC inside = GetDC(hwnd);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(SetPixel(whole, 0, 0, RGB(255, 0, 0)) != static_cast<COLORREF>(-1));
+    SetPixel(inside, 0, 0, RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(whole, dx, dy), RGB(0, 255, 0)) << "the client's origin, seen from the frame";
+    EXPECT_EQ(WindowFromDC(whole), hwnd);
+    RECT box{};
+    GetClipBox(whole, &box);
+    EXPECT_EQ(box.right - box.left, window.right - window.left);
+    EXPECT_EQ(box.bottom - box.top, window.bottom - window.top);
+    const host_testing::Picture screen = host_testing::CaptureScreen();
+    EXPECT_EQ(screen.At(window.left, window.top), 0xFF0000u);
+    EXPECT_EQ(screen.At(client.x, client.y), 0x00FF00u);
+    EXPECT_EQ(ReleaseDC(hwnd, inside), 1);
+    EXPECT_EQ(ReleaseDC(hwnd, whole), 1);
+
+    SetLastError(0);
+    EXPECT_EQ(GetWindowDC(reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFE))), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
     DestroyWindow(hwnd);
 }
 

@@ -161,6 +161,67 @@ TEST_F(HostGdiText, EndEllipsisShortensToFitAndPrefixUnderlines) {
     EXPECT_EQ(calc.right, Width(c.dc(), u"&File"));
 }
 
+// Weight, italic and underline each reach the metrics, the font's own
+// description and the ink: italics lean, underlines run the whole text.
+TEST_F(HostGdiText, StylesShowInTheMetricsAndTheInk) {
+    struct Case {
+        const char* name;
+        LONG weight;
+        BYTE italic, underline;
+    } cases[] = {
+        {"regular", FW_NORMAL, 0, 0},
+        {"bold", FW_BOLD, 0, 0},
+        {"italic", FW_NORMAL, 1, 0},
+        {"underlined", FW_NORMAL, 0, 1},
+        {"bold italic underlined", FW_BOLD, 1, 1},
+    };
+    const std::u16string text = u"lll";
+    int regular_lean = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        LOGFONTW lf{};
+        lf.lfHeight = -16;
+        lf.lfWeight = k.weight;
+        lf.lfItalic = k.italic;
+        lf.lfUnderline = k.underline;
+        HFONT f = CreateFontIndirectW(&lf);
+        ASSERT_NE(f, nullptr);
+        LOGFONTW back{};
+        ASSERT_EQ(GetObjectW(f, sizeof back, &back), static_cast<int>(sizeof back));
+        EXPECT_EQ(back.lfItalic, k.italic);
+        EXPECT_EQ(back.lfUnderline, k.underline);
+        MemoryCanvas c(60, 24);
+        HGDIOBJ old = SelectObject(c.dc(), f);
+        TEXTMETRICW tm{};
+        GetTextMetricsW(c.dc(), &tm);
+        EXPECT_EQ(tm.tmWeight, k.weight);
+        EXPECT_EQ(tm.tmItalic, k.italic);
+        EXPECT_EQ(tm.tmUnderlined, k.underline);
+        SetBkMode(c.dc(), TRANSPARENT);
+        ExtTextOutW(c.dc(), 4, 0, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+        const int width = Width(c.dc(), text);
+        // How far right the strokes' ink starts at their top compared with their foot.
+        const int lean = InkColumns(c, 60, 2, 4).first - InkColumns(c, 60, tm.tmAscent - 3, tm.tmAscent - 1).first;
+        if (k.italic == 0 && k.weight == FW_NORMAL) regular_lean = lean;
+        if (k.italic) {
+            EXPECT_GT(lean, regular_lean);
+        }
+        // Below the baseline "l" has no ink; an underline fills most of the run there.
+        int below = 0;
+        for (int y = tm.tmAscent + 1; y < tm.tmHeight; ++y) {
+            auto [first, last] = InkColumns(c, 60, y, y + 1);
+            if (first >= 0) below = std::max(below, last - first + 1);
+        }
+        if (k.underline) {
+            EXPECT_GE(below, width - 2);
+        } else {
+            EXPECT_EQ(below, 0);
+        }
+        SelectObject(c.dc(), old);
+        DeleteObject(f);
+    }
+}
+
 TEST_F(HostGdiText, DialogFontsAreMeasuredFromTheirText) {
     host::DialogFont tahoma{u"Tahoma", 8, FW_NORMAL, false};
     host::DialogFontMetrics metrics = host::MeasureDialogFontWithText(tahoma);
