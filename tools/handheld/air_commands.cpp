@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "air/address_text.h"
 #include "air/configured_air.h"
@@ -34,7 +35,8 @@ const char kAirUsage[] =
     "  air scan             list the handhelds on the air (and TCP peers)\n"
     "  air listen CH [--echo] [--once] [--pin PIN|-] [--seconds N] [--service UUID16]\n"
     "                       serve RFCOMM channel CH and print what arrives; --service offers it\n"
-    "                       to searches as that service class (e.g. 0x1103, dial-up networking)\n"
+    "                       to searches as that service class (e.g. 0x1103, dial-up networking),\n"
+    "                       given again for each further class\n"
     "  air send ADDRESS CH TEXT [--wait MS] [--hold SECONDS]\n"
     "                       open channel CH on ADDRESS, send TEXT, print what comes back\n"
     "  air pair ADDRESS PIN|-   bond with a handheld that listens with the same --pin\n"
@@ -84,14 +86,20 @@ public:
                 Misuse(arg + " needs a value", usage);
                 return false;
             }
-            values_[arg] = flag->takesValue ? options.args[++i] : std::string();
+            values_[arg].push_back(flag->takesValue ? options.args[++i] : std::string());
         }
         return true;
     }
     bool Has(const char* name) const { return values_.count(name) != 0; }
+    // The flag's value (the last one when it was given more than once).
     const std::string* Value(const char* name) const {
         auto it = values_.find(name);
-        return it == values_.end() ? nullptr : &it->second;
+        return it == values_.end() ? nullptr : &it->second.back();
+    }
+    // Every value the flag was given, in order.
+    std::vector<std::string> Values(const char* name) const {
+        auto it = values_.find(name);
+        return it == values_.end() ? std::vector<std::string>{} : it->second;
     }
     // A number flag within [min, max]; false (after saying so) when it is not one.
     bool Number(const char* name, uint64_t min, uint64_t max, uint64_t* value, const char* usage) const {
@@ -102,7 +110,7 @@ public:
     }
 
 private:
-    std::map<std::string, std::string> values_;
+    std::map<std::string, std::vector<std::string>> values_;
 };
 
 bool ParseChannel(const std::string& text, uint64_t* channel, const char* usage) {
@@ -367,16 +375,19 @@ public:
         if (handle_ != 0) sdp_->Unregister(handle_);
         ReleaseSdpServerInterface(sdp_);
     }
-    bool Offer(WORD serviceClass, BYTE channel) {
+    // A record per service class, each on the channel.
+    bool Offer(const std::vector<WORD>& serviceClasses, BYTE channel) {
         if (GetSdpServerInterface(&sdp_, 0) != 0 || sdp_ == nullptr || sdp_->Register(&handle_) != 0) {
             Fail("the service record could not be offered");
             return false;
         }
-        std::unique_ptr<CSdpService> record = RfcommRecord(serviceClass, channel);
-        DWORD recordHandle = 0;
-        if (sdp_->AddRecord(handle_, record.get(), &recordHandle) != 0) {
-            Fail("the service record could not be offered");
-            return false;
+        for (WORD serviceClass : serviceClasses) {
+            std::unique_ptr<CSdpService> record = RfcommRecord(serviceClass, channel);
+            DWORD recordHandle = 0;
+            if (sdp_->AddRecord(handle_, record.get(), &recordHandle) != 0) {
+                Fail("the service record could not be offered");
+                return false;
+            }
         }
         return true;
     }
@@ -441,16 +452,19 @@ int Listen(const Options& options) {
                      kUsage) ||
         !flags.Number("--seconds", 1, 86400, &seconds, kUsage))
         return kMisuse;
-    if (const std::string* service = flags.Value("--service");
-        service != nullptr && !ParseNumber(*service, 1, 0xFFFF, &serviceClass, true)) {
-        BadArgument("--service", *service, "a 16-bit service class like 0x1103", kUsage);
-        return kMisuse;
+    std::vector<WORD> serviceClasses;
+    for (const std::string& service : flags.Values("--service")) {
+        if (!ParseNumber(service, 1, 0xFFFF, &serviceClass, true)) {
+            BadArgument("--service", service, "a 16-bit service class like 0x1103", kUsage);
+            return kMisuse;
+        }
+        serviceClasses.push_back(static_cast<WORD>(serviceClass));
     }
     bool echo = flags.Has("--echo"), once = flags.Has("--once");
     StackSession stack;
     if (!stack.Open() || !stack.Register(static_cast<BYTE>(channel))) return 1;
     ServiceOffer offer;
-    if (serviceClass != 0 && !offer.Offer(static_cast<WORD>(serviceClass), static_cast<BYTE>(channel))) return 1;
+    if (!serviceClasses.empty() && !offer.Offer(serviceClasses, static_cast<BYTE>(channel))) return 1;
     if (const std::string* pin = flags.Value("--pin")) stack.TheAir().SetPairingPin(ReadPin(*pin));
     std::printf("%s \"%s\" listening on channel %lu\n", FormatAddress(stack.TheAir().Local().address).c_str(),
                 Narrow(stack.TheAir().Local().name).c_str(), static_cast<unsigned long>(channel));

@@ -3,7 +3,8 @@
 // search with their names and classes of device, a handheld without a name
 // keeps its address, names asked once come from the friendly-name cache
 // afterwards, and a handheld ticked in the wizard becomes a known device
-// whose services the browse files from the far handheld's own records.
+// whose services (Object Push, File Transfer, a serial port) the browse
+// files from the far handheld's own records.
 #include <algorithm>
 
 #include "host_testing/air_peers.h"
@@ -109,7 +110,8 @@ TEST_F(PeerviewAir, NamesAskedOnceComeFromTheFriendlyNameCacheInTheNextSearch) {
 }
 
 TEST_F(PeerviewAir, TheWizardAddsATickedHandheldWithItsRecordAndTheServicesItOffers) {
-    StartPeers({kAlpha}, {"--service", "0x1101"});  // a serial port on channel 1
+    // Object Push, File Transfer and a serial port, each recorded on channel 1.
+    StartPeers({kAlpha}, {"--service", "0x1105", "--service", "0x1106", "--service", "0x1101"});
     StartPeers({kBravo});
     Start();
     HWND page = SearchWith(u"1");
@@ -132,8 +134,13 @@ TEST_F(PeerviewAir, TheWizardAddsATickedHandheldWithItsRecordAndTheServicesItOff
     EXPECT_EQ(record.MinorCoD, 4);
     EXPECT_EQ(record.ClockOffset, 0x5161) << "as the air gives it";
     EXPECT_EQ(record.RfcommChannel, 1) << "the serial port's channel";
-    std::u16string service = std::u16string(kDevicesKey) + u"\\" + kAlpha.shown + u"\\Services\\1101\\1101 Service 1";
-    EXPECT_EQ(host_testing::RegistryDword(HKEY_LOCAL_MACHINE, service, u"RFCOMM Channel"), 1u);
+    const std::u16string services = std::u16string(kDevicesKey) + u"\\" + kAlpha.shown + u"\\Services\\";
+    for (const char16_t* instance : {u"1101\\1101 Service 1", u"1105\\1105 Service 1", u"1106\\1106 Service 1"}) {
+        EXPECT_EQ(host_testing::RegistryDword(HKEY_LOCAL_MACHINE, services + instance, u"RFCOMM Channel"), 1u)
+            << std::string(instance, instance + std::char_traits<char16_t>::length(instance));
+    }
+    EXPECT_FALSE(host_testing::RegistryKeyExists(HKEY_LOCAL_MACHINE, services + u"1103"))
+        << "only the classes the far handheld offers";
     EXPECT_FALSE(
         host_testing::RegistryKeyExists(HKEY_LOCAL_MACHINE, std::u16string(kDevicesKey) + u"\\" + kBravo.shown))
         << "the unticked handheld is not stored";

@@ -1,5 +1,5 @@
-// Pictures of the properties, services and favourites pages at each screen
-// profile (<build>/pictures/peerview/<page>-<profile>.png).
+// Pictures of the properties, services and favourites pages (a role page and
+// the Headset page) at each screen profile (<build>/pictures/peerview/<page>-<profile>.png).
 #include <string>
 #include <vector>
 
@@ -27,10 +27,24 @@ void CacheService(const std::u16string& class_key, const std::u16string& instanc
 
 using PeerviewSheetPictures = PeerviewTest;
 
-// Every control of a page lies where it shows, or where its scroll bar brings
-// it, and every text shows whole, at every resolution.
-void ExpectInSight(HWND page, int dpi) {
-    EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << "at " << dpi << " dots per inch";
+// The sheet's current page pictured as `page_name`: every control of it lies
+// where it shows, or where its scroll bar brings it, and every text shows
+// whole, at every resolution.
+void PicturePage(HWND sheet, const char* page_name, const std::string& profile, int dpi) {
+    HWND page = host_testing::CurrentPage(sheet);
+    UpdateWindow(page);
+    EXPECT_EQ(host_testing::ControlsOutOfSight(page), std::vector<std::string>{}) << page_name;
+    EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", page_name, profile).empty());
+    EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{})
+        << page_name << " at " << dpi << " dots per inch";
+}
+
+// The first page, then the second, pictured; the sheet then cancelled.
+void PictureTwoPages(HWND sheet, const char* first, const char* second, const std::string& profile, int dpi) {
+    PicturePage(sheet, first, profile, dpi);
+    EXPECT_TRUE(host_testing::TapTab(host_testing::SheetTabs(sheet), 1));
+    PicturePage(sheet, second, profile, dpi);
+    host_testing::PressSheetButton(sheet, host_testing::SheetButton::kCancel);
 }
 
 TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
@@ -45,6 +59,11 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
     CacheService(u"1106", u"OBEX File Transfer", u"OBEX File Transfer", u"");
     host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\65", u"Key", kPhonePort);
     host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\65", u"Name", u"COM5:");
+    // Headset audio available: the favourites sheet also has its Headset page.
+    HANDLE headcall = CreateFileW(u"\\Windows\\Headcall.exe", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(headcall, INVALID_HANDLE_VALUE);
+    CloseHandle(headcall);
+    host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kNodewardKey, u"EnableHeadsetAudio", 1);
     for (const auto& profile : host_testing::HandheldScreens()) {
         host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
         std::string name =
@@ -54,30 +73,15 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
         ASSERT_TRUE(Select(0));
         {
             host_testing::DialogScript driver;
-            driver.OnDialog(u"Bluetooth Devices", [&](HWND sheet) {
-                EXPECT_EQ(host_testing::ControlsOutOfSight(host_testing::CurrentPage(sheet)),
-                          std::vector<std::string>{});
-                EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "properties", name).empty());
-                ExpectInSight(host_testing::CurrentPage(sheet), profile.dpi);
-                EXPECT_TRUE(host_testing::TapTab(host_testing::SheetTabs(sheet), 1));
-                UpdateWindow(host_testing::CurrentPage(sheet));
-                EXPECT_EQ(host_testing::ControlsOutOfSight(host_testing::CurrentPage(sheet)),
-                          std::vector<std::string>{});
-                EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "services", name).empty());
-                ExpectInSight(host_testing::CurrentPage(sheet), profile.dpi);
-                host_testing::PressSheetButton(sheet, host_testing::SheetButton::kCancel);
-            });
+            driver.OnDialog(u"Bluetooth Devices",
+                            [&](HWND sheet) { PictureTwoPages(sheet, "properties", "services", name, profile.dpi); });
             Command(IDM_PROPERTIES);
             EXPECT_EQ(driver.pending_actions(), 0u);
         }
         {
             host_testing::DialogScript driver;
             driver.OnDialog(u"Bluetooth Devices", [&](HWND sheet) {
-                EXPECT_EQ(host_testing::ControlsOutOfSight(host_testing::CurrentPage(sheet)),
-                          std::vector<std::string>{});
-                EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", "favorites", name).empty());
-                ExpectInSight(host_testing::CurrentPage(sheet), profile.dpi);
-                host_testing::PressSheetButton(sheet, host_testing::SheetButton::kCancel);
+                PictureTwoPages(sheet, "favorites", "favorites-headset", name, profile.dpi);
             });
             Command(IDM_FAVORITES);
             EXPECT_EQ(driver.pending_actions(), 0u);

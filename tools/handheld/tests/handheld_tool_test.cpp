@@ -99,6 +99,7 @@ TEST_F(HandheldTool, EveryMisuseIsNamedAndFails) {
         {{"air", "listen", "3", "--seconds", "abc"}, 2, {"--seconds 'abc'"}},
         {{"air", "listen", "3", "--loud"}, 2, {"unexpected argument '--loud'"}},
         {{"air", "listen", "3", "--service", "0x10000"}, 2, {"--service '0x10000'", "16-bit service class"}},
+        {{"air", "listen", "3", "--service", "0x1105", "--service", "x"}, 2, {"--service 'x'"}},
         {{"air", "set", "class", "0x1000000"}, 2, {"class '0x1000000'"}},
         {{"air", "set", "colour", "red"}, 2, {"setting 'colour'", "name, class or address"}},
         {{"air", "unpeer", "00:00:00:00:06:50"}, 1, {"00:00:00:00:06:50 is not a TCP peer"}},
