@@ -193,10 +193,7 @@ TEST_F(PeerviewFavorites, SearchingGivesUpTheFavourite) {
 }
 
 TEST_F(PeerviewFavorites, TheHeadsetPageKeepsItsComboOpenAndItsNoDeviceEntryClearsTheHeadset) {
-    HANDLE file = CreateFileW(u"\\Windows\\Headcall.exe", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    CloseHandle(file);
-    host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kNodewardKey, u"EnableHeadsetAudio", 1);
+    ASSERT_TRUE(MakeHeadsetAudioAvailable());
     StoreDevice(kAddressA, u"Phone");  // no headset service cached
     Start();
     OnSheet([](HWND sheet) {
@@ -209,6 +206,25 @@ TEST_F(PeerviewFavorites, TheHeadsetPageKeepsItsComboOpenAndItsNoDeviceEntryClea
     });
     EXPECT_EQ(GetFavoriteDevice(FAVORITE_HEADSET, nullptr, nullptr), 0);
     EXPECT_EQ(ReadBack(kAddressA).DefaultDev, 0u) << "the no-device entry is not the first known device";
+}
+
+TEST_F(PeerviewFavorites, AHeadsetChosenOnItsPageBecomesTheHeadsetFavourite) {
+    ASSERT_TRUE(MakeHeadsetAudioAvailable());
+    StoreDevice(kAddressA, u"Phone");
+    StoreDevice(kAddressB, u"Headphones");
+    CacheService(kAddressB, u"1108", 2);
+    Start();
+    OnSheet([](HWND sheet) {
+        HWND combo = GetDlgItem(host_testing::CurrentPage(sheet), kHeadsetCombo);
+        EXPECT_EQ(host_testing::Items(combo), std::vector<std::u16string>{u"Headphones"}) << "only a headset";
+        Ok(sheet);
+    });
+    WCHAR address[PEERSTORE_ADDRESS_CHARS] = {};
+    EXPECT_EQ(GetFavoriteDevice(FAVORITE_HEADSET, address, nullptr), 1);
+    EXPECT_EQ(std::u16string(address), kAddressB);
+    EXPECT_EQ(ReadBack(kAddressB).DefaultDev, static_cast<DWORD>(FAVORITE_HEADSET));
+    EXPECT_EQ(ReadBack(kAddressA).DefaultDev, 0u);
+    EXPECT_TRUE(HasOverlay(host_testing::FindListItem(list(), u"Headphones"))) << "the headset favourite is marked";
 }
 
 }  // namespace

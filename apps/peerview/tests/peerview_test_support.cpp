@@ -42,6 +42,14 @@ void SetSetting(const std::u16string& name, DWORD value) {
     host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kSettingsKey, name.c_str(), value);
 }
 
+bool MakeHeadsetAudioAvailable() {
+    HANDLE file = CreateFileW(u"\\Windows\\Headcall.exe", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kNodewardKey, u"EnableHeadsetAudio", 1);
+    return true;
+}
+
 void PeerviewTest::SetUp() {
     peerstore_ = LoadLibraryW(u"Peerstore.dll");
     ASSERT_NE(peerstore_, nullptr);

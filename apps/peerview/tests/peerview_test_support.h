@@ -42,6 +42,9 @@ DeviceRecord ReadBack(const std::u16string& address);
 DWORD SettingOf(const std::u16string& name);
 std::u16string TextSettingOf(const std::u16string& name);
 void SetSetting(const std::u16string& name, DWORD value);
+// The audio gateway program installed and headset audio enabled: the
+// favourites sheet then has its Headset page. False when the file was not made.
+bool MakeHeadsetAudioAvailable();
 
 class PeerviewTest : public ::testing::Test {
 protected:

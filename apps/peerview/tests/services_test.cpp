@@ -8,6 +8,7 @@
 #include "host_testing/device_rig.h"
 #include "parlex.h"
 #include "peerview_test_support.h"
+#include "service_attributes.h"
 #include "service_cache.h"
 #include "service_discovery.h"
 
@@ -180,6 +181,27 @@ TEST_F(PeerviewServices, HostileServiceNamesStayInsideTheirClassKey) {
         << "nothing lands on the class key";
     EXPECT_FALSE(host_testing::RegistryKeyExists(HKEY_LOCAL_MACHINE, std::u16string(kServicesKey) + u"\\1101\\.."));
     EXPECT_TRUE(boxes_.boxes().empty());
+}
+
+// A peer that answers attributes nobody asked for: each one is named in a
+// box in both walks of the record, and what was asked for is still filed.
+TEST_F(PeerviewServices, AnAttributeNotAskedForIsNamedInABoxAndTheRestIsFiled) {
+    StoreDevice(kAddressA, u"Peer");
+    std::unique_ptr<CSdpService> record(Record({0x1101, 6, u"Port"}));
+    CSdpDataElementUnsignedInteger state;
+    state.SetByte2(1);
+    record->AddAttribute(CSdpServiceAttribute(0x0002, state));  // its record state
+    AttributeFiling filing{kAddressA, 0x1101, u"1101", 1};
+    EXPECT_EQ(FileServiceAttributes(*record, &filing, setting_), 0u);
+    EXPECT_EQ(Channel(u"1101", u"Port"), 6u);
+    auto boxes = boxes_.boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.text, u"PEERVIEW: Received unknown attribute 2.");
+        EXPECT_EQ(box.caption, u"Bluetooth Devices");
+        EXPECT_EQ(box.type, static_cast<UINT>(MB_OK | MB_TOPMOST | MB_ICONINFORMATION));
+        EXPECT_EQ(box.owner, nullptr);
+    }
 }
 
 TEST_F(PeerviewServices, KeyNamesOfServiceNamesAndClasses) {

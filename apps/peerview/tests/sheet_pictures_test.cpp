@@ -59,11 +59,7 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
     CacheService(u"1106", u"OBEX File Transfer", u"OBEX File Transfer", u"");
     host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\65", u"Key", kPhonePort);
     host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\65", u"Name", u"COM5:");
-    // Headset audio available: the favourites sheet also has its Headset page.
-    HANDLE headcall = CreateFileW(u"\\Windows\\Headcall.exe", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(headcall, INVALID_HANDLE_VALUE);
-    CloseHandle(headcall);
-    host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, kNodewardKey, u"EnableHeadsetAudio", 1);
+    ASSERT_TRUE(MakeHeadsetAudioAvailable());  // the favourites sheet also has its Headset page
     for (const auto& profile : host_testing::HandheldScreens()) {
         host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
         std::string name =

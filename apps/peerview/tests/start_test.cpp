@@ -127,6 +127,20 @@ TEST_F(PeerviewSettings, SettingsAreReadWhateverTheirTypeAndUnknownValuesAreSkip
     EXPECT_TRUE(MenuChecked(2, IDM_WIZARD_EXPERT));
 }
 
+// Any program may write the settings key: a text longer than its field is
+// cut to the field, and a number shorter than four bytes counts as it stands.
+TEST_F(PeerviewSettings, OversizedTextsAreCutToTheirFieldAndShortNumbersAreRead) {
+    const std::u16string long_address(60, u'a');
+    host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, kSettingsKey, u"DeviceAddrSelected", long_address);
+    const BYTE expert[2] = {1, 0};
+    host_testing::SetRegistryRaw(HKEY_LOCAL_MACHINE, kSettingsKey, u"ExpertWizards", REG_BINARY, expert, 2);
+    Start();  // no device: the selection leaves the address as read
+    EXPECT_TRUE(MenuChecked(2, IDM_WIZARD_EXPERT));
+    Command(IDM_VIEW_DETAILS);  // a save
+    EXPECT_EQ(TextSettingOf(u"DeviceAddrSelected"), long_address.substr(0, 19));
+    EXPECT_EQ(SettingOf(u"ExpertWizards"), 1u);
+}
+
 // Other programs read these values: every save writes all twelve, names,
 // types and sizes as they have always been.
 TEST_F(PeerviewSettings, ASaveWritesTheTwelveValuesWithTheirTypesAndSizes) {
