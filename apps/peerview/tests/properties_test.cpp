@@ -2,6 +2,7 @@
 // the icon, and the services page's panel built from the service cache,
 // scrolled, and refreshed by a new browse.
 #include <functional>
+#include <thread>
 
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/device_rig.h"
@@ -128,6 +129,30 @@ TEST_F(PeerviewProperties, RenamingAndChangingTheIconAreStoredAndListed) {
     EXPECT_EQ(std::u16string(record.DeviceName), u"New name");
     EXPECT_EQ(record.IconIndex, 15u);
     EXPECT_EQ(Labels(), std::vector<std::u16string>{u"New name"});
+}
+
+// Another program adds a device while the sheet is open: the list is filled
+// again and its selection moves, but the sheet still works on its device.
+TEST_F(PeerviewProperties, TheSheetKeepsItsDeviceWhenTheListIsFilledAgainMeanwhile) {
+    StoreDevice(kAddressA, u"b first");
+    StoreDevice(kAddressB, u"c second");
+    Start();
+    ASSERT_TRUE(Select(1));  // "c second"
+    StoreDevice(kAddressC, u"a new");
+    OnSheet([this](HWND sheet) {
+        // The sheet's thread serves the other program's send while it waits.
+        const std::u16string added(kAddressC);
+        std::thread other([&] {
+            SendCopyData(PEERVIEW_CD_ADD, added.c_str(), static_cast<DWORD>((added.size() + 1) * sizeof(WCHAR)));
+        });
+        EXPECT_TRUE(host_testing::PumpUntil([this] { return Labels().size() == 3; }));
+        other.join();
+        EXPECT_TRUE(host_testing::Type(GetDlgItem(host_testing::CurrentPage(sheet), kName), u"renamed"));
+        Ok(sheet);
+    });
+    EXPECT_EQ(std::u16string(ReadBack(kAddressB).DeviceName), u"renamed");
+    EXPECT_EQ(std::u16string(ReadBack(kAddressA).DeviceName), u"b first");
+    EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"a new", u"b first", u"renamed"}));
 }
 
 TEST_F(PeerviewProperties, CancelKeepsWhatABrowseStoredMeanwhile) {
