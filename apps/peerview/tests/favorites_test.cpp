@@ -70,6 +70,23 @@ TEST_F(PeerviewFavorites, WithoutAnyLoadedPortOrHeadsetAudioNothingIsShown) {
     EXPECT_EQ(driver.pending_actions(), 1u);
 }
 
+// The device manager says when headset audio comes and goes: the sheet has
+// its Headset page only while it is there.
+TEST_F(PeerviewFavorites, TheHeadsetPageFollowsTheHeadsetAudioMessage) {
+    LoadPort(u"LAP", 4);
+    Start();
+    InOtherProcess([] { EXPECT_EQ(SendBtDevicesFolderMessage(WM_PEERVIEW_HEADSET_AUDIO, 1, 0), 0); });
+    OnSheet([](HWND sheet) {
+        EXPECT_EQ(TabTitles(sheet), (std::vector<std::u16string>{u"LAP", u"Headset"}));
+        Ok(sheet);
+    });
+    InOtherProcess([] { EXPECT_EQ(SendBtDevicesFolderMessage(WM_PEERVIEW_HEADSET_AUDIO, 0, 0), 0); });
+    OnSheet([](HWND sheet) {
+        EXPECT_EQ(TabTitles(sheet), std::vector<std::u16string>{u"LAP"});
+        Ok(sheet);
+    });
+}
+
 TEST_F(PeerviewFavorites, TheSheetHasAPageForEachLoadedPortInRoleOrder) {
     LoadPort(u"FAX", 7);
     LoadPort(u"Phone", 5);
