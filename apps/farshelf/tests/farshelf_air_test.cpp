@@ -316,6 +316,49 @@ TEST_F(FarshelfAir, BrowsesCreatesRenamesAndDeletesLocally) {
     EXPECT_EQ(host_testing::WindowText(PathText(u"Local:")), u"\\");
 }
 
+// The far names cannot be edited in the view (there is no remote rename),
+// also after a local rename the user gave up on.
+TEST_F(FarshelfAir, RemoteNamesAreNeverEditedEvenAfterACancelledLocalRename) {
+    StartFar();
+    WriteFile(Shared() / "far.txt", obapp_test::Text("far"));
+    WriteFile(Local() / "near.txt", obapp_test::Text("near"));
+    StartFarshelf({u"far.txt"});
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return host_testing::FindListItem(local, u"near.txt") >= 0; }));
+    ASSERT_TRUE(host_testing::SelectListItem(local, host_testing::FindListItem(local, u"near.txt")));
+    PostMessageW(main, WM_COMMAND, IDM_FS_RENAME_LOCAL, 0);
+    HWND edit = nullptr;
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return (edit = ListView_GetEditControl(local)) != nullptr; }));
+    ASSERT_TRUE(host_testing::Type(edit, u"other.txt"));
+    ASSERT_TRUE(host_testing::EndListLabelEdit(local, false));
+    EXPECT_TRUE(fs::exists(Local() / "near.txt"));
+
+    ASSERT_TRUE(host_testing::SelectListItem(remote, 0));
+    EXPECT_EQ(ListView_EditLabel(remote, 0), nullptr);
+    EXPECT_EQ(ListView_GetEditControl(remote), nullptr);
+    EXPECT_EQ(host_testing::ListLabels(remote), Labels{u"far.txt"});
+    HMENU menu = CommandBar_GetMenu(CommandBar(), 0);
+    EXPECT_NE(GetMenuState(menu, IDM_FS_RENAME_REMOTE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A second start only brings the running browser forward: no second pick,
+// no second window.
+TEST_F(FarshelfAir, ASecondStartBringsTheFirstForward) {
+    StartFar();
+    StartFarshelf({});
+    host_testing::StartedProgram second;
+    ASSERT_TRUE(host_testing::StartProgram(u"Farshelf.exe", u"", &second));
+    EXPECT_EQ(WaitForSingleObject(second.process, 20000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeProcess(second.process, &code));
+    EXPECT_EQ(code, 0u);
+    CloseHandle(second.process);
+    CloseHandle(second.thread);
+    EXPECT_EQ(quorl->Pickers().size(), 1u);
+    EXPECT_TRUE(IsWindow(main));
+    EXPECT_EQ(GetForegroundWindow(), main);
+}
+
 // A local item that cannot be deleted is named in a box; the others still go.
 TEST_F(FarshelfAir, ALocalDeletionThatFailsIsReportedAndTheRestGo) {
     StartFar();
@@ -524,6 +567,36 @@ TEST_F(FarshelfAir, HostileListingNamesAreNeverLocalPaths) {
     EXPECT_FALSE(fs::exists(Local() / "a" / "b.txt"));
     EXPECT_FALSE(fs::exists(Local() / "ghost"));
     EXPECT_FALSE(fs::exists(device.path() / "up"));
+}
+
+// A far folder tree nested far deeper than any real one, as a peer whose
+// every folder lists one more: the get goes a bounded number of levels
+// down, fetching each level's file, comes back up to where it started and
+// ends, with no path cut or run together.
+TEST_F(FarshelfAir, AFolderNestedWithoutEndIsFetchedToABoundedDepth) {
+    StartFar();
+    constexpr size_t kFarLevels = 60;
+    fs::path far = Shared() / "n";
+    for (size_t level = 0; level < kFarLevels; ++level, far /= "n")
+        WriteFile(far / "leaf.txt", obapp_test::Text("leaf"));
+    StartFarshelf({u"n"});
+    Select(remote, {u"n"});
+    Command(IDM_FS_GET);
+    // Once the first level is made, the far root is seen again only at the end.
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return fs::is_directory(Local() / "n"); })) << Describe();
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return Idle() && RemotePath() == u"\\"; }, std::chrono::seconds(60)))
+        << Describe();
+    ASSERT_TRUE(WaitRemote({u"n"})) << Describe();
+    size_t levels = 0;
+    std::u16string folder = u"\\n";
+    for (fs::path at = Local() / "n"; fs::is_directory(at); at /= "n", folder += u"\\n") {
+        EXPECT_EQ(obapp_test::ReadDeviceFile(folder + u"\\leaf.txt"), obapp_test::Text("leaf")) << levels;
+        ++levels;
+    }
+    EXPECT_GT(levels, 2u);
+    EXPECT_LT(levels, kFarLevels);
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_TRUE(IsWindow(main));
 }
 
 TEST_F(FarshelfAir, CancelInTheWorkingDialogStopsTheSend) {
