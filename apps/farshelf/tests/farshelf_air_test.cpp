@@ -160,6 +160,12 @@ protected:
         }
     }
     void Command(UINT id) { PostMessageW(main, WM_COMMAND, id, 0); }
+    // The listing document at `path` (a device file) read into the remote view, as a received one is.
+    void ShowListing(const std::u16string& path) {
+        auto* copy = static_cast<WCHAR*>(LocalAlloc(LMEM_FIXED, (path.size() + 1) * sizeof(WCHAR)));
+        std::copy(path.c_str(), path.c_str() + path.size() + 1, copy);
+        SendMessageW(main, 0x466, 0, reinterpret_cast<LPARAM>(copy));
+    }
     void Exit() {
         if (program.process == nullptr) return;
         if (main != nullptr && IsWindow(main)) Command(kCommandExit);
@@ -547,10 +553,7 @@ TEST_F(FarshelfAir, HostileListingNamesAreNeverLocalPaths) {
         obapp_test::Text("<folder-listing>\n<file name=\"..\\evil.txt\"/>\n<file name=\"a/b.txt\"/>\n"
                          "<file name=\"c:x.txt\"/>\n<folder name=\"../up\"/>\n<folder name=\"..\"/>\n"
                          "<folder name=\"ghost\"/>\n<file name=\"a.txt\" size=\"5\"/>\n</folder-listing>\n")));
-    const std::u16string path = u"\\crafted.xml";
-    auto* copy = static_cast<WCHAR*>(LocalAlloc(LMEM_FIXED, (path.size() + 1) * sizeof(WCHAR)));
-    std::copy(path.c_str(), path.c_str() + path.size() + 1, copy);
-    SendMessageW(main, 0x466, 0, reinterpret_cast<LPARAM>(copy));
+    ShowListing(u"\\crafted.xml");
     ASSERT_EQ(host_testing::ListLabels(remote).size(), 7u);
     ListView_SetItemState(remote, -1, LVIS_SELECTED, LVIS_SELECTED);
     Command(IDM_FS_GET);
@@ -597,6 +600,31 @@ TEST_F(FarshelfAir, AFolderNestedWithoutEndIsFetchedToABoundedDepth) {
     EXPECT_LT(levels, kFarLevels);
     EXPECT_TRUE(boxes.boxes().empty());
     EXPECT_TRUE(IsWindow(main));
+}
+
+// A set path the layer refuses before anything is sent (a listed folder
+// named like a step up) ends its Working dialog at once: the browser is not
+// left waiting for an answer that cannot come, and a get of that folder
+// fetches nothing for it.
+TEST_F(FarshelfAir, AFolderTheLayerCannotEnterEndsItsDialogAtOnce) {
+    StartFar();
+    WriteFile(Shared() / "a.txt", obapp_test::Text("alpha"));
+    StartFarshelf({u"a.txt"});
+    ASSERT_TRUE(obapp_test::WriteDeviceFile(
+        u"\\crafted.xml", obapp_test::Text("<folder-listing>\n<folder name=\"..x\"/>\n</folder-listing>\n")));
+    ShowListing(u"\\crafted.xml");
+    ASSERT_EQ(host_testing::ListLabels(remote), Labels{u"..x"});
+
+    ASSERT_TRUE(host_testing::ActivateListItem(remote, 0));
+    ASSERT_TRUE(host_testing::WaitUntil(Idle)) << Describe();
+    EXPECT_EQ(RemotePath(), u"\\");
+    Select(remote, {u"..x"});
+    Command(IDM_FS_GET);
+    ASSERT_TRUE(host_testing::WaitUntil(Idle)) << Describe();
+    EXPECT_FALSE(fs::exists(Local() / "..x"));
+    // Still connected and working: a refresh lists the far folder again.
+    Command(IDM_FS_REFRESH);
+    ASSERT_TRUE(WaitRemote({u"a.txt"})) << Describe();
 }
 
 TEST_F(FarshelfAir, CancelInTheWorkingDialogStopsTheSend) {
