@@ -695,6 +695,29 @@ TEST_F(FarshelfAir, LinkLostHalfWayEndsTheTransfer) {
     far.reset();
 }
 
+// The stack says it is no longer usable in the middle of a get: the Working
+// dialog ends, the window shows it is not connected and offers no connect
+// until the stack is usable again.
+TEST_F(FarshelfAir, AStackThatStopsEndsTheWorkingDialogAndShowsNotConnected) {
+    constexpr UINT kStackEvent = 0x40D;
+    StartFar();
+    WriteFile(Shared() / "large.bin", host_testing::Pattern(3000000, 12));
+    StartFarshelf({u"large.bin"});
+    HMENU menu = CommandBar_GetMenu(CommandBar(), 0);
+    auto greyed = [&](UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+    Select(remote, {u"large.bin"});
+    Command(IDM_FS_GET);
+    HWND working = host_testing::RunUntilDialog(u"Working...");
+    ASSERT_NE(working, nullptr);
+    PostMessageW(main, kStackEvent, 0, 1);
+    ASSERT_TRUE(host_testing::WaitUntil(Idle, std::chrono::seconds(20))) << Describe();
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return RemotePath() == u"<not connected>" && greyed(IDM_FS_CONNECT); }))
+        << Describe();
+    EXPECT_TRUE(host_testing::ListLabels(remote).empty());
+    PostMessageW(main, kStackEvent, 0, 3);
+    EXPECT_TRUE(host_testing::WaitUntil([&] { return !greyed(IDM_FS_CONNECT); })) << Describe();
+}
+
 // The program ends while it is still connected, by its Exit command or by
 // its window being closed: it says goodbye to the far handheld with an OBEX
 // DISCONNECT and then drops the link, as the user's own Disconnect does.
