@@ -1,5 +1,6 @@
 #include "air/settings.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "air/address_text.h"
@@ -81,6 +82,18 @@ CBdAddress RandomAddress() {
     return CBdAddress((DWORD(b[0]) << 16) | (DWORD(b[1]) << 8) | b[2], 0x48, 0x00AE);
 }
 
+// A 16-bit service class UUID in hexadecimal, "0x1106" or "1106".
+bool ParseServiceClass(const std::u16string& text, WORD* serviceClass) {
+    std::string digits = Narrow(text);
+    if (digits.starts_with("0x") || digits.starts_with("0X")) digits.erase(0, 2);
+    unsigned value = 0;
+    const char* end = digits.data() + digits.size();
+    auto [stop, error] = std::from_chars(digits.data(), end, value, 16);
+    if (digits.empty() || digits.size() > 4 || error != std::errc() || stop != end) return false;
+    *serviceClass = static_cast<WORD>(value);
+    return true;
+}
+
 bool ParseChannel(const std::u16string& text, BYTE* channel) {
     if (text.empty() || text.size() > 2) return false;
     unsigned v = 0;
@@ -127,7 +140,20 @@ AirSettings ReadAirSettings(bool keepAddress) {
             if (type != REG_SZ || !ParseAddress(Narrow(name), &address)) return;
             std::u16string text(reinterpret_cast<const char16_t*>(data), size / sizeof(char16_t));
             text.resize(wcsnlen(text.c_str(), text.size()));
-            if (ParseLoopbackEndpoint(Narrow(text), &endpoint)) settings.tcpPeers[AddressValue(address)] = endpoint;
+            if (!ParseLoopbackEndpoint(Narrow(text), &endpoint)) return;
+            settings.tcpPeers[AddressValue(address)] = endpoint;
+            Key(Sub(u"TcpPeerServices\\" + name), false)
+                .ForEachValue(
+                    [&](const std::u16string& service, DWORD serviceType, const BYTE* value, DWORD valueSize) {
+                        WORD serviceClass = 0;
+                        DWORD channel = 0;
+                        if (serviceType != REG_DWORD || valueSize != sizeof(DWORD) ||
+                            !ParseServiceClass(service, &serviceClass))
+                            return;
+                        std::memcpy(&channel, value, sizeof(channel));
+                        if (channel >= 1 && channel <= 30)
+                            settings.tcpPeerServices[AddressValue(address)][serviceClass] = static_cast<BYTE>(channel);
+                    });
         });
     return settings;
 }

@@ -39,6 +39,8 @@ struct AirSettings {
     std::filesystem::path rendezvous;        // empty: Rendezvous::DefaultFolder()
     std::map<BYTE, uint16_t> exposed;        // server channel -> TCP port (0: any free one)
     std::map<ULONGLONG, Endpoint> tcpPeers;  // AddressValue -> endpoint
+    // AddressValue -> service class (UUID16) -> RFCOMM channel: what a plain TCP peer offers to searches.
+    std::map<ULONGLONG, std::map<WORD, BYTE>> tcpPeerServices;
 };
 
 // Reads the settings; with no address stored yet, picks a random one, and

@@ -3,7 +3,9 @@
 #include "air/address_text.h"
 #include "air/engine.h"
 #include "air/exchange.h"
+#include "air/service_record.h"
 #include "corvex.h"
+#include "sdp_database.h"
 
 namespace host::air {
 namespace {
@@ -98,7 +100,15 @@ bool TcpAir::Reachable(const CBdAddress& address) {
 void TcpAir::QuerySdp(const CBdAddress& address, const CSdpService& request, corvex::SdpAnswer* answer) {
     *answer = corvex::SdpAnswer();
     if (address == Local().address) return engine_->Host()->AnswerSdp(request, answer);
-    if (engine_->Settings().tcpPeers.count(AddressValue(address))) return;  // a plain peer has no records
+    if (engine_->Settings().tcpPeers.count(AddressValue(address))) {
+        // A plain peer's records are the services its settings name, if any.
+        auto offered = engine_->Settings().tcpPeerServices.find(AddressValue(address));
+        if (offered == engine_->Settings().tcpPeerServices.end()) return;
+        corvex::SdpDatabase records;
+        for (const auto& [serviceClass, channel] : offered->second)
+            records.Add(RfcommServiceRecord(serviceClass, channel));
+        return records.Answer(request, answer);
+    }
     std::optional<PeerEntry> entry = Connectable(address);
     Exchange exchange;
     if (!entry || !exchange.Open({0x7F000001, entry->airPort}, Purpose::kSdp, Local().address, kExchangeTimeoutMs)) {

@@ -13,6 +13,7 @@
 #include "air/address_text.h"
 #include "air/configured_air.h"
 #include "air/rendezvous.h"
+#include "air/service_record.h"
 #include "air/settings.h"
 #include "air/tcp_air.h"
 #include "arguments.h"
@@ -382,7 +383,7 @@ public:
             return false;
         }
         for (WORD serviceClass : serviceClasses) {
-            std::unique_ptr<CSdpService> record = RfcommRecord(serviceClass, channel);
+            std::unique_ptr<CSdpService> record = host::air::RfcommServiceRecord(serviceClass, channel);
             DWORD recordHandle = 0;
             if (sdp_->AddRecord(handle_, record.get(), &recordHandle) != 0) {
                 Fail("the service record could not be offered");
@@ -393,33 +394,6 @@ public:
     }
 
 private:
-    static CSdpDataElementSequence Sequence(std::initializer_list<CSdpDataElement*> elements) {
-        SListToPointer<CSdpDataElement> list;
-        for (CSdpDataElement* element : elements) list.AddTail(element);
-        CSdpDataElementSequence sequence;
-        sequence.SetSequence(list);
-        for (auto* node = list.GetHead(); node != nullptr; node = node->next) delete node->value;
-        return sequence;
-    }
-    // The class, and L2CAP then RFCOMM with the channel as its protocols.
-    static std::unique_ptr<CSdpService> RfcommRecord(WORD serviceClass, BYTE channel) {
-        auto uuid = [](WORD value) { return new CSdpDataElementUuid(CUuid::FromUuid16(value)); };
-        auto* number = new CSdpDataElementUnsignedInteger;
-        number->SetByte(channel);
-        auto service = std::make_unique<CSdpService>();
-        service->SetServiceClassIDList(CSdpServiceClassIDList(Sequence({uuid(serviceClass)})));
-        CSdpDataElementSequence protocols;
-        CSdpDataElementSequence l2cap = Sequence({uuid(0x0100)});
-        CSdpDataElementSequence rfcomm = Sequence({uuid(0x0003), number});
-        protocols.AppendSequence(&l2cap);
-        protocols.AppendSequence(&rfcomm);
-        CSdpProtocolDescriptorList protocolList(protocols);
-        SListToPointer<CSdpServiceAttribute> attributes;
-        attributes.AddTail(&protocolList);
-        service->SetAttributeList(attributes);
-        return service;
-    }
-
     ISdpServer* sdp_ = nullptr;
     DWORD handle_ = 0;
 };

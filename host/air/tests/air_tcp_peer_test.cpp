@@ -203,5 +203,56 @@ TEST(AirTcpPeer, UnreachableEndpointRefusesTheChannel) {
     EXPECT_FALSE(event.accept);
 }
 
+// A plain TCP peer has the records its settings name, and only those:
+// searches by service class find them, with the channel as their protocol.
+TEST(AirTcpPeer, ServicesNamedInTheSettingsAreFoundBySearches) {
+    TempFolder folder;
+    CBdAddress offering(0x000652, 0x00, 0x0000), bare(0x000653, 0x00, 0x0000);
+    Handheld client(folder, 0x00D006, u"Client", [&](AirSettings& s) {
+        s.tcpPeers[AddressValue(offering)] = Endpoint{0x7F000001, 1};
+        s.tcpPeers[AddressValue(bare)] = Endpoint{0x7F000001, 2};
+        s.tcpPeerServices[AddressValue(offering)] = {{0x1106, 4}, {0x1105, 9}};
+    });
+    auto search = [&](const CBdAddress& peer, WORD serviceClass) {
+        CSdpService request;
+        request.SetSearchType(SDP_SEARCH_SERVICE_ATTRIBUTES);
+        auto* uuid = new CSdpDataElementUuid(CUuid::FromUuid16(serviceClass));
+        SListToPointer<CSdpDataElement> list;
+        list.AddTail(uuid);
+        CSdpDataElementSequence pattern;
+        pattern.SetSequence(list);
+        delete uuid;
+        request.SetServiceClassIDList(CSdpServiceClassIDList(pattern));
+        corvex::SdpAnswer answer;
+        client.air->QuerySdp(peer, request, &answer);
+        return answer;
+    };
+    const struct {
+        CBdAddress peer;
+        WORD serviceClass;
+        size_t records;
+        BYTE channel;
+    } cases[] = {{offering, 0x1106, 1, 4}, {offering, 0x1105, 1, 9}, {offering, 0x1101, 0, 0}, {bare, 0x1106, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serviceClass);
+        corvex::SdpAnswer answer = search(c.peer, c.serviceClass);
+        EXPECT_EQ(answer.result, 0u);
+        ASSERT_EQ(answer.services.size(), c.records);
+        if (c.records == 0) continue;
+        const CSdpService& record = *answer.services[0];
+        ASSERT_NE(record.GetServiceClassIDList(), nullptr);
+        // L2CAP, then RFCOMM with the channel: the channel is the last byte of the protocol list.
+        const CSdpServiceAttribute* protocols = nullptr;
+        for (auto* node = record.GetAttributeList().GetHead(); node != nullptr; node = node->next)
+            if (node->value->GetAttributeID() == 0x0004) protocols = node->value;
+        ASSERT_NE(protocols, nullptr);
+        const auto* list = static_cast<const CSdpDataElementSequence*>(protocols->GetValue());
+        const auto* rfcomm = static_cast<const CSdpDataElementSequence*>(list->GetSequence().GetTail()->value);
+        const auto* channel =
+            static_cast<const CSdpDataElementUnsignedInteger*>(rfcomm->GetSequence().GetTail()->value);
+        EXPECT_EQ(channel->GetValue(), c.channel);
+    }
+}
+
 }  // namespace
 }  // namespace air_test
