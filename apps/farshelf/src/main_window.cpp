@@ -189,7 +189,13 @@ void OnStackEvent(LPARAM event) {
         PostMessageW(g_fs.main, WM_STACK_READY, 0, 0);
         return;
     }
-    if (g_fs.working != nullptr) PostMessageW(g_fs.working, WM_CLOSE, 0, 0);
+    // The link goes with the stack: no operation may run on, its file still
+    // open, once the window says it is not connected.
+    g_fs.cancelFlag = TRUE;
+    if (g_fs.working != nullptr)
+        PostMessageW(g_fs.working, WM_WORKING_TP_DISCONNECT, 0, 0);
+    else if (g_fs.connected)
+        OBAPP_TpDisconnect();
     ShowDisconnectedUi();
     PostMessageW(g_fs.main, WM_STACK_GONE, 0, 0);
 }

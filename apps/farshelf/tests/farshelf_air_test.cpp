@@ -696,8 +696,9 @@ TEST_F(FarshelfAir, LinkLostHalfWayEndsTheTransfer) {
 }
 
 // The stack says it is no longer usable in the middle of a get: the Working
-// dialog ends, the window shows it is not connected and offers no connect
-// until the stack is usable again.
+// dialog ends, the link goes with it (the partial file is not left as if
+// whole), the window shows it is not connected and offers no connect until
+// the stack is usable again.
 TEST_F(FarshelfAir, AStackThatStopsEndsTheWorkingDialogAndShowsNotConnected) {
     constexpr UINT kStackEvent = 0x40D;
     StartFar();
@@ -714,6 +715,8 @@ TEST_F(FarshelfAir, AStackThatStopsEndsTheWorkingDialogAndShowsNotConnected) {
     ASSERT_TRUE(host_testing::WaitUntil([&] { return RemotePath() == u"<not connected>" && greyed(IDM_FS_CONNECT); }))
         << Describe();
     EXPECT_TRUE(host_testing::ListLabels(remote).empty());
+    EXPECT_TRUE(far->WaitForLine("Server: Transport Connection has been disconnected.")) << far->Output();
+    EXPECT_NE(obapp_test::ReadDeviceFile(u"\\large.bin"), host_testing::Pattern(3000000, 12));
     PostMessageW(main, kStackEvent, 0, 3);
     EXPECT_TRUE(host_testing::WaitUntil([&] { return !greyed(IDM_FS_CONNECT); })) << Describe();
 }
