@@ -189,6 +189,37 @@ TEST_F(LobcastAir, ExchangesCardsAndHandsTheReceivedOneToTheInboxServer) {
               obapp_test::Text("BEGIN:VCARD\r\nFN:Far Owner\r\nEND:VCARD\r\n"));
 }
 
+// The far handheld runs the inbox server itself, waiting for a push: this
+// owner's card becomes a contact there, and the far owner's card comes back.
+TEST_F(LobcastAir, ExchangesCardsWithAFarHandheldRunningCatchbox) {
+#ifndef CATCHBOX_RECEIVE_HANDHELD
+    GTEST_SKIP() << "Catchbox is not built here";
+#else
+    std::filesystem::create_directories(farRoot.path() / "fs" / "Windows");
+    std::ofstream(farRoot.path() / "fs" / "Windows" / ".vcf", std::ios::binary)
+        << "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Owner;Far\r\nFN:Far Owner\r\nEND:VCARD\r\n";
+    far = std::make_unique<host_testing::AirProcess>(
+        std::vector<std::string>{CATCHBOX_RECEIVE_HANDHELD, farRoot.path().string(),
+                                 host_testing::FormatAirAddress(kFar)},
+        std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
+    ASSERT_TRUE(far->WaitForLine("READY", std::chrono::seconds(20))) << far->Output();
+    OwnCard("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lovelace;Ada\r\nFN:Ada Lovelace\r\nEND:VCARD\r\n");
+    quorl.Pick(kFarText);
+    EXPECT_EQ(RunLobcast(u"-x"), 0);
+    EXPECT_TRUE(boxes.boxes().empty());
+    ASSERT_TRUE(far->WaitForLine("DONE", std::chrono::seconds(60))) << far->Output();
+    const std::string farSaw = far->Output();
+    EXPECT_NE(farSaw.find("CLOSED "), std::string::npos) << farSaw;
+    size_t contact = farSaw.find("POOM ");
+    ASSERT_NE(contact, std::string::npos) << farSaw;
+    EXPECT_NE(farSaw.substr(contact, farSaw.find('\n', contact) - contact).find("Lovelace"), std::string::npos)
+        << farSaw;
+    EXPECT_EQ(farSaw.find("BOX "), std::string::npos) << farSaw;
+    EXPECT_EQ(obapp_test::ReadDeviceFile(u"\\$bizcard.vcf"),
+              obapp_test::Text("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Owner;Far\r\nFN:Far Owner\r\nEND:VCARD\r\n"));
+#endif
+}
+
 TEST_F(LobcastAir, AReceivedCardStaysInTheInboxWithoutTheInboxServer) {
     StartFar("BEGIN:VCARD\r\nFN:Far Owner\r\nEND:VCARD\r\n");
     OwnCard("BEGIN:VCARD\r\nFN:Ada\r\nEND:VCARD\r\n");
