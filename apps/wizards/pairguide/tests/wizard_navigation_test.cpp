@@ -8,6 +8,7 @@
 #include "host_testing/screen_driver.h"
 #include "host_testing/stand_in_windows.h"
 #include "peerstore.h"
+#include "quorl.h"
 #include "wizard_rig.h"
 
 namespace {
@@ -328,6 +329,17 @@ TEST_F(PairguideNavigation, AStackLibraryThatDoesNotStartEndsTheProgram) {
     EXPECT_EQ(rig.boxes.boxes()[0].text, u"Unable to initialize Bluetooth.");
     EXPECT_EQ(rig.boxes.boxes()[0].type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST));
     EXPECT_EQ(rig.quorl->OpenInits(), 0u);
+}
+
+// The wizard lets go of the stack library only if it got hold of it: a
+// failed start leaves another holder in this process its hold.
+TEST_F(PairguideNavigation, AFailedStartLeavesAnotherHoldOnTheStackLibrary) {
+    ASSERT_EQ(QuorlInit(), 0u);
+    rig.quorl->FailCall("QuorlInit", 5, 1);
+    rig.Start(u"");
+    EXPECT_TRUE(rig.WaitClosed());
+    EXPECT_EQ(rig.quorl->OpenInits(), 1u);
+    QuorlDeinit();
 }
 
 }  // namespace
