@@ -39,6 +39,14 @@ TEST_P(PhoneguidePictures, EveryPage) {
         ASSERT_EQ(run.Page(), page);
     };
     shoot("136-welcome");
+    if (profile.width < 640) {
+        // A work area narrower than 640 leaves the sheet where the shell put it.
+        RECT work{}, sheet{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        GetWindowRect(run.sheet(), &sheet);
+        EXPECT_EQ(sheet.left, work.left);
+        EXPECT_EQ(sheet.top, work.top);
+    }
     go(true, kSelect);
     shoot("173-select");
     ASSERT_TRUE(run.ChooseModel(10));
