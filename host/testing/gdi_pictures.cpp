@@ -86,14 +86,18 @@ bool ReadPng(const std::string& path, Picture* out) {
 
 std::string PictureRoot() { return std::string(HANDHELD_BUILD_DIR) + "/pictures"; }
 
+std::string PicturePath(const std::string& program, const std::string& dialog, const ScreenProfile& profile) {
+    std::filesystem::path dir = std::filesystem::path(PictureRoot()) / program;
+    return (dir / (dialog + "-" + ProfileName(profile) + ".png")).string();
+}
+
 std::string WriteWindowPicture(HWND hwnd, const std::string& program, const std::string& dialog,
-                               const std::string& profile) {
+                               const ScreenProfile& profile) {
     Picture picture;
     if (!CaptureWindow(hwnd, &picture)) return "";
-    std::filesystem::path dir = std::filesystem::path(PictureRoot()) / program;
+    std::string path = PicturePath(program, dialog, profile);
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    std::string path = (dir / (dialog + "-" + profile + ".png")).string();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     return WritePng(path, picture) ? path : "";
 }
 

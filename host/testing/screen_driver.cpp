@@ -11,6 +11,10 @@ void SetScreen(const ScreenProfile& profile) {
 
 }  // namespace
 
+std::string ProfileName(const ScreenProfile& profile) {
+    return std::to_string(profile.width) + "x" + std::to_string(profile.height) + "@" + std::to_string(profile.dpi);
+}
+
 ScreenProfile CurrentScreen() {
     const host::ScreenProfile now = host::CurrentScreen();
     return ScreenProfile{now.width, now.height, now.dpi};
@@ -20,6 +24,8 @@ ScopedScreen::ScopedScreen(int width, int height, int dpi) : previous_(CurrentSc
     SetScreen(ScreenProfile{width, height, dpi});
 }
 
+ScopedScreen::ScopedScreen(const ScreenProfile& profile) : previous_(CurrentScreen()) { SetScreen(profile); }
+
 ScopedScreen::~ScopedScreen() { SetScreen(previous_); }
 
 void RotateScreen() { host::RotateScreen(); }
@@ -27,6 +33,12 @@ void RotateScreen() { host::RotateScreen(); }
 const std::vector<ScreenProfile>& HandheldScreens() {
     static const std::vector<ScreenProfile> screens = {
         {240, 320, 96}, {320, 240, 96}, {240, 240, 96}, {480, 640, 192}, {640, 480, 192}};
+    return screens;
+}
+
+std::vector<ScreenProfile> HandheldScreensAnd(std::initializer_list<ScreenProfile> more) {
+    std::vector<ScreenProfile> screens = HandheldScreens();
+    screens.insert(screens.end(), more.begin(), more.end());
     return screens;
 }
 

@@ -28,15 +28,9 @@ namespace {
 constexpr UINT kWmStartReceive = WM_USER + 106;
 constexpr UINT kWmStartFileSharing = WM_USER + 105;
 
-std::string ProfileName(const host_testing::ScreenProfile& k) {
-    return std::to_string(k.width) + "x" + std::to_string(k.height) + "@" + std::to_string(k.dpi);
-}
-
-// Pictured, with every control in sight at 96 dots per inch.
-bool Picture(HWND window, const std::string& name, const std::string& profile) {
-    if (profile.ends_with("@96")) {
-        EXPECT_EQ(host_testing::LayoutFaults(window), std::vector<std::string>{}) << name;
-    }
+// Pictured, with every control in sight and every text whole.
+bool Picture(HWND window, const std::string& name, const host_testing::ScreenProfile& profile) {
+    EXPECT_EQ(host_testing::LayoutFaults(window), std::vector<std::string>{}) << name;
     const std::string path = host_testing::WriteWindowPicture(window, "catchbox", name, profile);
     host_testing::Picture picture;
     return !path.empty() && host_testing::ReadPng(path, &picture) && picture.width > 0 && picture.height > 0;
@@ -57,7 +51,8 @@ bool LabelFits(HWND button) {
 }
 
 // The status dialog of one mode, pictured, then cancelled.
-void PictureStatus(HWND window, UINT start, const WCHAR* title, const std::string& name, const std::string& profile) {
+void PictureStatus(HWND window, UINT start, const WCHAR* title, const std::string& name,
+                   const host_testing::ScreenProfile& profile) {
     PostMessageW(window, start, 0, 0);
     HWND dialog = WaitForStatusDialog(title);
     ASSERT_NE(dialog, nullptr);
@@ -80,13 +75,12 @@ void SaveContacts() {
 
 TEST(CatchboxPictures, TheWindowAndItsDialogsAtEachScreenProfile) {
     ASSERT_EQ(CoInitializeEx(nullptr, 0), S_OK);
-    for (const host_testing::ScreenProfile& k : host_testing::HandheldScreens()) {
-        const std::string profile = ProfileName(k);
-        SCOPED_TRACE(profile);
+    for (const host_testing::ScreenProfile& profile : host_testing::HandheldScreens()) {
+        SCOPED_TRACE(host_testing::ProfileName(profile));
         host_testing::TempDeviceRoot device;
         host_testing::MessageBoxScript boxes;
         host_testing::QuorlScript quorl;
-        host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
+        host_testing::ScopedScreen screen(profile);
         CatchboxRun catchbox;
         ASSERT_TRUE(catchbox.Start());
         HWND window = catchbox.window();

@@ -818,11 +818,6 @@ TEST_F(FarshelfAir, AboutBoxListsTheModuleVersions) {
     EXPECT_TRUE(host_testing::RunUntilDialogEnds(about));
 }
 
-struct Profile {
-    const char* name;
-    int width, height, dpi;
-};
-
 bool IsListView(HWND window) {
     WCHAR name[32] = {};
     GetClassNameW(window, name, 32);
@@ -864,18 +859,16 @@ TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
     WriteFile(Shared() / "report.doc", host_testing::Pattern(12000, 8));
     WriteFile(Shared() / "music" / "song.mp3", host_testing::Pattern(100, 9));
     WriteFile(Local() / "My Documents" / "note.txt", obapp_test::Text("note"));
-    const Profile profiles[] = {
-        {"240x320", 240, 320, 96}, {"320x240", 320, 240, 96}, {"480x640", 480, 640, 192}, {"640x480", 640, 480, 192}};
-    for (const Profile& k : profiles) {
-        SCOPED_TRACE(k.name);
-        host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
+    for (const host_testing::ScreenProfile& k : host_testing::HandheldScreens()) {
+        SCOPED_TRACE(host_testing::ProfileName(k));
+        host_testing::ScopedScreen screen(k);
         StartFarshelf({u"music", u"report.doc"});
         ExpectPanesApart(main);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(main, "farshelf", "main", k.name).empty());
+        EXPECT_FALSE(host_testing::WriteWindowPicture(main, "farshelf", "main", k).empty());
         Command(IDM_FS_ABOUT);
         HWND about = host_testing::RunUntilDialog(u"About Farshelf");
         ASSERT_NE(about, nullptr);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(about, "farshelf", "about", k.name).empty());
+        EXPECT_FALSE(host_testing::WriteWindowPicture(about, "farshelf", "about", k).empty());
         EXPECT_EQ(host_testing::LayoutFaults(about), std::vector<std::string>{});
         host_testing::Click(host_testing::FindControl(about, IDOK));
         host_testing::RunUntilDialogEnds(about);

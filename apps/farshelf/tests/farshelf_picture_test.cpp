@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <host_testing/device.h>
+#include <host_testing/dialog_layout.h>
 #include <host_testing/gdi.h>
 #include <host_testing/screen_driver.h>
 
@@ -15,19 +17,13 @@ namespace {
 
 BOOL CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-struct Profile {
-    const char* name;
-    int width, height, dpi;
-};
-
 TEST(FarshelfPictures, WorkingDialogAtEachScreenProfile) {
     host_testing::TempDeviceRoot device;
     HMODULE farshelf = LoadLibraryW(u"Farshelf.dll");
     ASSERT_NE(farshelf, nullptr);
-    const Profile profiles[] = {{"240x320", 240, 320, 96}, {"320x240", 320, 240, 96}, {"480x640", 480, 640, 192}};
-    for (const Profile& k : profiles) {
-        SCOPED_TRACE(k.name);
-        host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
+    for (const host_testing::ScreenProfile& k : host_testing::HandheldScreens()) {
+        SCOPED_TRACE(host_testing::ProfileName(k));
+        host_testing::ScopedScreen screen(k);
         HWND working = CreateDialogParamW(farshelf, MAKEINTRESOURCEW(IDD_FS_WORKING), nullptr, QuietProc, 0);
         ASSERT_NE(working, nullptr);
         SetDlgItemTextW(working, IDC_FS_ACTION, u"Writing file:");
@@ -38,7 +34,7 @@ TEST(FarshelfPictures, WorkingDialogAtEachScreenProfile) {
         SendDlgItemMessageW(working, IDC_FS_PROGRESS, PBM_SETPOS, 60, 0);
         SendDlgItemMessageW(working, IDC_FS_LOG, LB_ADDSTRING, 0,
                             reinterpret_cast<LPARAM>(u"OBEX Put returned \"Pending\"."));
-        const std::string path = host_testing::WriteWindowPicture(working, "farshelf", "working", k.name);
+        const std::string path = host_testing::WriteWindowPicture(working, "farshelf", "working", k);
         EXPECT_FALSE(path.empty());
         host_testing::Picture picture;
         ASSERT_TRUE(host_testing::ReadPng(path, &picture));
@@ -46,6 +42,7 @@ TEST(FarshelfPictures, WorkingDialogAtEachScreenProfile) {
         RECT frame_rect{};
         GetWindowRect(working, &frame_rect);
         EXPECT_LE(frame_rect.bottom, k.height) << "the dialog lies on the screen whole";
+        EXPECT_EQ(host_testing::LayoutFaults(working), std::vector<std::string>{});
         DestroyWindow(working);
         DestroyIcon(frame);
     }

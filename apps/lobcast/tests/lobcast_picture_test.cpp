@@ -17,11 +17,6 @@ namespace {
 
 BOOL CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-struct Profile {
-    const char* name;
-    int width, height, dpi;
-};
-
 // Every control in sight and every text whole, at every resolution.
 void ExpectWhole(HWND dialog, int dpi) {
     EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{}) << "at " << dpi << " dots per inch";
@@ -31,10 +26,9 @@ TEST(LobcastPictures, BothDialogsAtEachScreenProfile) {
     host_testing::TempDeviceRoot device;
     HMODULE lobcast = LoadLibraryW(u"Lobcast.dll");
     ASSERT_NE(lobcast, nullptr);
-    const Profile profiles[] = {{"240x320", 240, 320, 96}, {"320x240", 320, 240, 96}, {"480x640", 480, 640, 192}};
-    for (const Profile& k : profiles) {
-        SCOPED_TRACE(k.name);
-        host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
+    for (const host_testing::ScreenProfile& k : host_testing::HandheldScreens()) {
+        SCOPED_TRACE(host_testing::ProfileName(k));
+        host_testing::ScopedScreen screen(k);
 
         HWND transfer = CreateDialogParamW(lobcast, MAKEINTRESOURCEW(IDD_LOBCAST_TRANSFER), nullptr, QuietProc, 0);
         ASSERT_NE(transfer, nullptr);
@@ -44,7 +38,7 @@ TEST(LobcastPictures, BothDialogsAtEachScreenProfile) {
         ASSERT_NE(frame, nullptr);
         SendDlgItemMessageW(transfer, IDC_LC_ANIMATION, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(frame));
         SendDlgItemMessageW(transfer, IDC_LC_CLIENT_PROGRESS, PBM_SETPOS, 40, 0);
-        std::string path = host_testing::WriteWindowPicture(transfer, "lobcast", "transfer", k.name);
+        std::string path = host_testing::WriteWindowPicture(transfer, "lobcast", "transfer", k);
         ExpectWhole(transfer, k.dpi);
         EXPECT_FALSE(path.empty());
         host_testing::Picture picture;
@@ -57,7 +51,7 @@ TEST(LobcastPictures, BothDialogsAtEachScreenProfile) {
         ASSERT_NE(main, nullptr);
         SendDlgItemMessageW(main, IDC_LC_LOG, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"OBEX Connect complete."));
         ShowWindow(main, SW_SHOW);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(main, "lobcast", "main", k.name).empty());
+        EXPECT_FALSE(host_testing::WriteWindowPicture(main, "lobcast", "main", k).empty());
         ExpectWhole(main, k.dpi);
         DestroyWindow(main);
     }

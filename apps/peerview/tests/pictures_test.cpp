@@ -1,5 +1,5 @@
 // Pictures of the main window in each view at each screen profile
-// (<build>/pictures/peerview/<view>-<profile>.png).
+// (<build>/pictures/peerview/<view>-<W>x<H>@<dpi>.png).
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
 #include "peerview_test_support.h"
@@ -15,15 +15,13 @@ TEST_F(PeerviewPictures, TheMainWindowInEachViewAtEachScreenProfile) {
     StoreDevice(kAddressB, u"Laser printer", {.device_class = 8, .icon = 9});
     StoreDevice(kAddressC, u"Desk computer", {.device_class = 3, .icon = 3});
     for (const auto& profile : host_testing::HandheldScreens()) {
-        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
-        std::string name =
-            std::to_string(profile.width) + "x" + std::to_string(profile.height) + "@" + std::to_string(profile.dpi);
-        SCOPED_TRACE(name);
+        host_testing::ScopedScreen screen(profile);
+        SCOPED_TRACE(host_testing::ProfileName(profile));
         Start();
         EXPECT_EQ(Labels().size(), 3u);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "icons", name).empty());
+        EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "icons", profile).empty());
         Command(IDM_VIEW_DETAILS);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "details", name).empty());
+        EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "details", profile).empty());
         Command(IDM_VIEW_ICONS);
         EXPECT_EQ(Close(), 0u);
     }

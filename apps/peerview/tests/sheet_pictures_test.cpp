@@ -1,5 +1,5 @@
 // Pictures of the properties, services and favourites pages (a role page and
-// the Headset page) at each screen profile (<build>/pictures/peerview/<page>-<profile>.png).
+// the Headset page) at each screen profile (<build>/pictures/peerview/<page>-<W>x<H>@<dpi>.png).
 #include <string>
 #include <vector>
 
@@ -30,20 +30,20 @@ using PeerviewSheetPictures = PeerviewTest;
 // The sheet's current page pictured as `page_name`: every control of it lies
 // where it shows, or where its scroll bar brings it, and every text shows
 // whole, at every resolution.
-void PicturePage(HWND sheet, const char* page_name, const std::string& profile, int dpi) {
+void PicturePage(HWND sheet, const char* page_name, const host_testing::ScreenProfile& profile) {
     HWND page = host_testing::CurrentPage(sheet);
     UpdateWindow(page);
     EXPECT_EQ(host_testing::ControlsOutOfSight(page), std::vector<std::string>{}) << page_name;
     EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", page_name, profile).empty());
     EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{})
-        << page_name << " at " << dpi << " dots per inch";
+        << page_name << " at " << profile.dpi << " dots per inch";
 }
 
 // The first page, then the second, pictured; the sheet then cancelled.
-void PictureTwoPages(HWND sheet, const char* first, const char* second, const std::string& profile, int dpi) {
-    PicturePage(sheet, first, profile, dpi);
+void PictureTwoPages(HWND sheet, const char* first, const char* second, const host_testing::ScreenProfile& profile) {
+    PicturePage(sheet, first, profile);
     EXPECT_TRUE(host_testing::TapTab(host_testing::SheetTabs(sheet), 1));
-    PicturePage(sheet, second, profile, dpi);
+    PicturePage(sheet, second, profile);
     host_testing::PressSheetButton(sheet, host_testing::SheetButton::kCancel);
 }
 
@@ -61,24 +61,21 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
     host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\65", u"Name", u"COM5:");
     ASSERT_TRUE(MakeHeadsetAudioAvailable());  // the favourites sheet also has its Headset page
     for (const auto& profile : host_testing::HandheldScreens()) {
-        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
-        std::string name =
-            std::to_string(profile.width) + "x" + std::to_string(profile.height) + "@" + std::to_string(profile.dpi);
-        SCOPED_TRACE(name);
+        host_testing::ScopedScreen screen(profile);
+        SCOPED_TRACE(host_testing::ProfileName(profile));
         Start();
         ASSERT_TRUE(Select(0));
         {
             host_testing::DialogScript driver;
             driver.OnDialog(u"Bluetooth Devices",
-                            [&](HWND sheet) { PictureTwoPages(sheet, "properties", "services", name, profile.dpi); });
+                            [&](HWND sheet) { PictureTwoPages(sheet, "properties", "services", profile); });
             Command(IDM_PROPERTIES);
             EXPECT_EQ(driver.pending_actions(), 0u);
         }
         {
             host_testing::DialogScript driver;
-            driver.OnDialog(u"Bluetooth Devices", [&](HWND sheet) {
-                PictureTwoPages(sheet, "favorites", "favorites-headset", name, profile.dpi);
-            });
+            driver.OnDialog(u"Bluetooth Devices",
+                            [&](HWND sheet) { PictureTwoPages(sheet, "favorites", "favorites-headset", profile); });
             Command(IDM_FAVORITES);
             EXPECT_EQ(driver.pending_actions(), 0u);
         }

@@ -2,7 +2,7 @@
 // search, ticked rows stored, listed and written, the endings that added
 // nothing, a full known list, and pictures of every page at each screen
 // profile, the service browse caught half-way
-// (<build>/pictures/peerview/wizard-<page>-<profile>.png).
+// (<build>/pictures/peerview/wizard-<page>-<W>x<H>@<dpi>.png).
 #include <thread>
 #include <vector>
 
@@ -191,14 +191,12 @@ TEST_F(PeerviewWizard, PicturesOfEveryPageAtEachScreenProfile) {
     AddToAir(kFirst);
     AddToAir(kSecond);
     for (const auto& profile : host_testing::HandheldScreens()) {
-        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
-        std::string name =
-            std::to_string(profile.width) + "x" + std::to_string(profile.height) + "@" + std::to_string(profile.dpi);
-        SCOPED_TRACE(name);
+        host_testing::ScopedScreen screen(profile);
+        SCOPED_TRACE(host_testing::ProfileName(profile));
         Start();
         auto picture = [&](HWND page, const char* which) {
             EXPECT_FALSE(
-                host_testing::WriteWindowPicture(page, "peerview", std::string("wizard-") + which, name).empty());
+                host_testing::WriteWindowPicture(page, "peerview", std::string("wizard-") + which, profile).empty());
             EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << which;
         };
         HWND intro = OpenWizard();

@@ -1,5 +1,5 @@
 // Pictures of the send dialog at every handheld screen profile, taken
-// while a card is on its way.
+// while a card is on its way (<build>/pictures/pitchbox/send-<W>x<H>@<dpi>.png).
 #include <string>
 #include <vector>
 
@@ -15,16 +15,12 @@ namespace {
 
 using PitchboxPicture = PitchboxTest;
 
-std::string ProfileName(const host_testing::ScreenProfile& profile) {
-    return std::to_string(profile.width) + "x" + std::to_string(profile.height) + "-" + std::to_string(profile.dpi);
-}
-
 TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
     StartFar();
     const DWORD oid = Save({{"FirstName", u"Ann"}, {"LastName", u"Lee"}});
     for (const host_testing::ScreenProfile& profile : host_testing::HandheldScreens()) {
-        SCOPED_TRACE(ProfileName(profile));
-        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
+        SCOPED_TRACE(host_testing::ProfileName(profile));
+        host_testing::ScopedScreen screen(profile);
         quorl.Pick(kFarText);
         std::string picture;
         RECT frame{};
@@ -36,7 +32,7 @@ TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
         script.OnDialog(kSendTitle, [&](HWND dialog) {
             host_testing::PumpUntilIdle();  // painted
             GetWindowRect(dialog, &frame);
-            picture = host_testing::WriteWindowPicture(dialog, "pitchbox", "send", ProfileName(profile));
+            picture = host_testing::WriteWindowPicture(dialog, "pitchbox", "send", profile);
             EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{});
             far->Resume();
         });

@@ -157,7 +157,7 @@ TEST(HostControlPaintCommon, ProgressTabsUpDownAndListViewsShowTheirState) {
     kind.left = LVIR_LABEL;
     SendMessageW(list, LVM_GETSUBITEMRECT, 2, reinterpret_cast<LPARAM>(&kind));
     EXPECT_GT(DarkIn(rows, kind), 10) << "a sub-item's text";
-    host_testing::WriteWindowPicture(frame, "host", "common-controls", "240x320-96");
+    host_testing::WriteWindowPicture(frame, "host", "common-controls", host_testing::CurrentScreen());
 
     DestroyWindow(frame);
     EXPECT_EQ(host_testing::DescribeGdiChange(before, host_testing::CountGdiObjects()), "no change");
@@ -347,15 +347,11 @@ Program Start(HINSTANCE resources) {
     return p;
 }
 
-std::string ProfileName(const host_testing::ScreenProfile& s) {
-    return std::to_string(s.width) + "x" + std::to_string(s.height) + "-" + std::to_string(s.dpi);
-}
-
 // The whole screen as the user sees it, written beside the build.
-host_testing::Picture Screen(const std::string& name, const std::string& profile) {
+host_testing::Picture Screen(const std::string& name, const host_testing::ScreenProfile& profile) {
     host_testing::RepaintScreen();
     host_testing::Picture screen = host_testing::CaptureScreen();
-    EXPECT_TRUE(host_testing::WritePng(host_testing::PictureRoot() + "/host/" + name + "-" + profile + ".png", screen));
+    EXPECT_TRUE(host_testing::WritePng(host_testing::PicturePath("host", name, profile), screen));
     return screen;
 }
 
@@ -366,8 +362,8 @@ TEST(HostDialogPictureCommon, AProgramWithCommonControlsAtEveryProfile) {
     ASSERT_NE(resources, nullptr);
     const host_testing::GdiCounts before = host_testing::CountGdiObjects();
     for (const host_testing::ScreenProfile& s : host_testing::HandheldScreens()) {
-        const std::string profile = ProfileName(s);
-        SCOPED_TRACE(profile);
+        const host_testing::ScreenProfile& profile = s;
+        SCOPED_TRACE(host_testing::ProfileName(profile));
         host_testing::ScopedScreen scoped(s.width, s.height, s.dpi);
         Program p = Start(resources);
         host_testing::Picture screen = Screen("program", profile);

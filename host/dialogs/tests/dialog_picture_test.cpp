@@ -74,7 +74,8 @@ TEST_F(HostDialogPicture, TheSampleDialogIsPicturedAtEveryProfileAndLeaksNothing
         host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
         HWND dialog = Show();
         ASSERT_NE(dialog, nullptr) << GetLastError();
-        const std::string path = host_testing::WriteWindowPicture(dialog, "host", "pairing", k.name);
+        const std::string path =
+            host_testing::WriteWindowPicture(dialog, "host", "pairing", {k.width, k.height, k.dpi});
         EXPECT_FALSE(path.empty());
         if (k.name == std::string("240x320-96")) ExpectLikeReference(dialog, std::string("pairing-") + k.name);
         DestroyWindow(dialog);
@@ -93,7 +94,7 @@ TEST_F(HostDialogPicture, AnIconNamedByTheTemplateIsLoadedAndDrawn) {
         HWND icon = host_testing::FindControl(dialog, u"", u"STATIC");
         ASSERT_NE(icon, nullptr);
         EXPECT_NE(SendMessageW(icon, STM_GETICON, 0, 0), 0);
-        host_testing::WriteWindowPicture(dialog, "host", "about", "240x320-96");
+        host_testing::WriteWindowPicture(dialog, "host", "about", host_testing::CurrentScreen());
         ExpectLikeReference(dialog, "about-240x320-96");
         host_testing::Picture picture;
         ASSERT_TRUE(host_testing::CaptureWindow(dialog, &picture));
@@ -122,7 +123,8 @@ TEST(HostDialogPictureMessageBox, ABoxIsPaintedWithItsIconTextAndButtons) {
         boxes.LeaveOpen();
         host_testing::DialogScript script;
         script.OnDialog(u"Peerview", [&](HWND box) {
-            const std::string path = host_testing::WriteWindowPicture(box, "host", "message-box", k.name);
+            const std::string path =
+                host_testing::WriteWindowPicture(box, "host", "message-box", {k.width, k.height, k.dpi});
             if (k.dpi == 96) ExpectLikeReference(box, std::string("message-box-") + k.name);
             host_testing::Picture picture;
             ASSERT_TRUE(host_testing::ReadPng(path, &picture));

@@ -75,7 +75,7 @@ TEST_F(HostPicture, AWindowWithItsChildrenIsPaintedAndTaken) {
         if (picture.At(x, 20) != 0x0A78C8u) text = true;
     EXPECT_TRUE(text);
 
-    std::string path = host_testing::WriteWindowPicture(frame, "hostgdi", "frame", "240x320");
+    std::string path = host_testing::WriteWindowPicture(frame, "hostgdi", "frame", host_testing::CurrentScreen());
     ASSERT_FALSE(path.empty());
     EXPECT_TRUE(std::filesystem::exists(path));
     std::string report;
@@ -187,7 +187,7 @@ TEST_F(HostPicture, APanelIsPicturedAtEachScreenProfile) {
         host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
         HWND hwnd = CreateWindowExW(0, u"HostPictureSample", u"", WS_POPUP | WS_VISIBLE, 0, 0, k.width,
                                     k.height * 2 / 3, nullptr, nullptr, nullptr, nullptr);
-        std::string path = host_testing::WriteWindowPicture(hwnd, "hostgdi", "sample", k.name);
+        std::string path = host_testing::WriteWindowPicture(hwnd, "hostgdi", "sample", {k.width, k.height, k.dpi});
         EXPECT_FALSE(path.empty());
         host_testing::Picture picture;
         ASSERT_TRUE(host_testing::ReadPng(path, &picture));
@@ -214,7 +214,7 @@ TEST_F(HostPicture, FramesAndCaptionsAreDrawnAroundTheClientArea) {
     SetForegroundWindow(hwnd);
     host_testing::Picture picture;
     ASSERT_TRUE(host_testing::CaptureWindow(hwnd, &picture));
-    host_testing::WriteWindowPicture(hwnd, "hostgdi", "framed", "240x320");
+    host_testing::WriteWindowPicture(hwnd, "hostgdi", "framed", host_testing::CurrentScreen());
     int frame = GetSystemMetrics(SM_CXDLGFRAME);
     int caption = GetSystemMetrics(SM_CYCAPTION);
     auto rgb = [](COLORREF c) {
@@ -327,7 +327,7 @@ TEST(HostPictureProgram, ARunningProgramsWindowIsPictured) {
     ASSERT_TRUE(host_testing::WaitUntil([&] { return (hwnd = FindWindowW(u"GdiSampleWindow", nullptr)) != nullptr; }));
     host_testing::Picture picture;
     ASSERT_TRUE(host_testing::CaptureWindow(hwnd, &picture));
-    host_testing::WriteWindowPicture(hwnd, "hostgdi", "program", "240x320");
+    host_testing::WriteWindowPicture(hwnd, "hostgdi", "program", host_testing::CurrentScreen());
     EXPECT_EQ(picture.At(100, 5), 0x1084D0u);   // the title band
     EXPECT_EQ(picture.At(10, 40), 0xFF0000u);   // the icon's opaque half
     EXPECT_EQ(picture.At(30, 40), 0xFFFFFFu);   // its transparent half
@@ -355,7 +355,8 @@ TEST(HostPictureDialog, ADialogIsPicturedAtEachProfile) {
         SCOPED_TRACE(k.name);
         host_testing::ScopedScreen screen(k.width, k.height, k.dpi);
         host_testing::DialogRig rig(form);
-        std::string path = host_testing::WriteWindowPicture(rig.dialog(), "hostgdi", "form", k.name);
+        std::string path =
+            host_testing::WriteWindowPicture(rig.dialog(), "hostgdi", "form", {k.width, k.height, k.dpi});
         ASSERT_FALSE(path.empty());
         host_testing::Picture picture;
         ASSERT_TRUE(host_testing::ReadPng(path, &picture));

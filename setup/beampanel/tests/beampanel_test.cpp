@@ -192,20 +192,14 @@ TEST_F(BeampanelDevice, APortSwitchedOffIsNotLoadedUntilSwitchedOnAgain) {
 
 // ---- Pictures ------------------------------------------------------------------
 
-struct Profile {
-    int width, height, dpi;
-    std::string Name() const {
-        return std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(dpi);
-    }
-};
-
 TEST_F(BeampanelSheet, EveryScreenProfileShowsThePageWhole) {
-    const Profile profiles[] = {{240, 320, 96}, {320, 240, 96},  {240, 240, 96},  {480, 640, 96},
-                                {640, 480, 96}, {480, 640, 192}, {640, 480, 192}, {480, 480, 192}};
     WriteIrdaKeys(2, true);
-    for (const Profile& profile : profiles) {
-        SCOPED_TRACE(profile.Name());
-        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
+    // The handheld's screens, and the VGA screens at 96 dots per inch and the
+    // square one at 192.
+    for (const host_testing::ScreenProfile& profile :
+         host_testing::HandheldScreensAnd({{480, 640, 96}, {640, 480, 96}, {480, 480, 192}})) {
+        SCOPED_TRACE(host_testing::ProfileName(profile));
+        host_testing::ScopedScreen screen(profile);
         host_testing::DialogScript script;
         script.OnDialog(kSheet, [&](HWND sheet) {
             HWND page = host_testing::CurrentPage(sheet);
@@ -225,7 +219,7 @@ TEST_F(BeampanelSheet, EveryScreenProfileShowsThePageWhole) {
                     << shown.bottom;
             }
             EXPECT_EQ(host_testing::TextsCutOff(page), std::vector<std::string>{});
-            EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "beampanel", "irda", profile.Name()).empty());
+            EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "beampanel", "irda", profile).empty());
             EXPECT_TRUE(host_testing::PressSheetButton(sheet, SheetButton::kCancel));
         });
         RunControlPanel();

@@ -58,25 +58,19 @@ protected:
     }
 };
 
-struct Profile {
-    int width, height, dpi;
-    std::string Name() const {
-        return std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(dpi);
-    }
-};
-
 TEST_F(InstallhookWizard, EveryProfileShowsEachScreen) {
-    const Profile profiles[] = {{240, 320, 96}, {320, 240, 96},  {240, 240, 96},  {480, 640, 96},
-                                {640, 480, 96}, {480, 640, 192}, {640, 480, 192}, {480, 480, 192}};
     host_testing::MessageBoxScript boxes;
-    for (const Profile& profile : profiles) {
-        SCOPED_TRACE(profile.Name());
-        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
+    // The handheld's screens, and the VGA screens at 96 dots per inch and the
+    // square one at 192.
+    for (const host_testing::ScreenProfile& profile :
+         host_testing::HandheldScreensAnd({{480, 640, 96}, {640, 480, 96}, {480, 480, 192}})) {
+        SCOPED_TRACE(host_testing::ProfileName(profile));
+        host_testing::ScopedScreen screen(profile);
         Prepare(3);  // 3 free and 2 IrDA drivers: every page is needed
         host_testing::DialogScript script;
         for (const auto& [title, name] : {std::pair{kNamePage, "name"}, {kIrdaPage, "irda"}, {kPortsPage, "ports"}}) {
             script.OnDialog(title, [&, name = std::string(name)](HWND page) {
-                EXPECT_FALSE(host_testing::WriteWindowPicture(page, "installhook", name, profile.Name()).empty());
+                EXPECT_FALSE(host_testing::WriteWindowPicture(page, "installhook", name, profile).empty());
                 EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << name;
                 EXPECT_TRUE(host_testing::Click(FindControl(page, IDC_WIZARD_NEXT)));
             });
@@ -85,10 +79,10 @@ TEST_F(InstallhookWizard, EveryProfileShowsEachScreen) {
         HWND wizard = run.WaitForWizard();
         ASSERT_NE(wizard, nullptr);
         EXPECT_EQ(host_testing::ControlsOutOfSight(wizard), std::vector<std::string>{});
-        EXPECT_FALSE(host_testing::WriteWindowPicture(wizard, "installhook", "welcome", profile.Name()).empty());
+        EXPECT_FALSE(host_testing::WriteWindowPicture(wizard, "installhook", "welcome", profile).empty());
         EXPECT_TRUE(PressWizardButton(wizard, IDC_WIZARD_NEXT));
         ASSERT_TRUE(WaitForFinishScreen(wizard));
-        EXPECT_FALSE(host_testing::WriteWindowPicture(wizard, "installhook", "finish", profile.Name()).empty());
+        EXPECT_FALSE(host_testing::WriteWindowPicture(wizard, "installhook", "finish", profile).empty());
         EXPECT_TRUE(PressWizardButton(wizard, IDC_WIZARD_NEXT));
         EXPECT_EQ(run.Wait(), SetupOutcome::kInstalled);
         EXPECT_EQ(script.pending_actions(), 0u);

@@ -2,15 +2,18 @@
 // the device starts it: the user types a note, turns the screen in the
 // middle of it (the dialog takes the other shape's layout and keeps what was
 // typed and chosen), taps the title bar's help icon and saves with Done.
-// Pictures: <build>/pictures/NrvnPocketSample/note-<profile>.png.
+// Pictures: <build>/pictures/NrvnPocketSample/note-<W>x<H>@<dpi>.png at each
+// handheld screen, note-turned-<W>x<H>@<dpi>.png after a turn.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "framework_test_support.h"
 #include "host_testing/device.h"
 #include "host_testing/dialog_driver.h"
+#include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/shell_driver.h"
@@ -43,12 +46,26 @@ protected:
     host_testing::TempDeviceRoot root_;
 };
 
+TEST_F(FrameworkPocketPcSample, TheNoteIsPicturedWholeAtEachScreenProfile) {
+    for (const host_testing::ScreenProfile& profile : host_testing::HandheldScreens()) {
+        host_testing::ScopedScreen screen(profile);
+        SCOPED_TRACE(host_testing::ProfileName(profile));
+        host_testing::DialogScript script;
+        script.OnDialog(u"Note", [&](HWND note) {
+            EXPECT_EQ(host_testing::LayoutFaults(note), std::vector<std::string>{});
+            EXPECT_FALSE(host_testing::WriteWindowPicture(note, "NrvnPocketSample", "note", profile).empty());
+            EXPECT_TRUE(host_testing::PressCaptionOk(note));
+        });
+        RunPocketSample();
+        EXPECT_EQ(script.pending_actions(), 0u);
+    }
+}
+
 TEST_F(FrameworkPocketPcSample, ANoteTypedBeforeTheScreenTurnsIsKeptInTheNewLayout) {
     for (const auto& [width, height, dpi] : {std::tuple{240, 320, 96}, std::tuple{480, 640, 192}}) {
         host_testing::ScopedScreen screen(width, height, dpi);
-        const std::string first = std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(dpi);
-        const std::string turned = std::to_string(height) + "x" + std::to_string(width) + "@" + std::to_string(dpi);
-        SCOPED_TRACE(first);
+        const host_testing::ScreenProfile turned{height, width, dpi};
+        SCOPED_TRACE(host_testing::ProfileName(host_testing::CurrentScreen()));
         const int screen_dpi = dpi;  // a structured binding cannot be captured by the lambda below
         host_testing::ClearShellHistory();
         host_testing::ScriptLaunch(u"peghelp.exe", ERROR_SUCCESS);
@@ -57,24 +74,23 @@ TEST_F(FrameworkPocketPcSample, ANoteTypedBeforeTheScreenTurnsIsKeptInTheNewLayo
             EXPECT_TRUE(host_testing::Type(FindControl(note, IDC_SUBJECT), u"Shopping"));
             EXPECT_TRUE(host_testing::Type(FindControl(note, IDC_NOTE), u"Milk, bread"));
             EXPECT_TRUE(host_testing::Choose(FindControl(note, IDC_FOLDER), u"Personal"));
-            POINT portrait = DialogUnitsAt(note, 4, 104);
+            POINT portrait = DialogUnitsAt(note, 4, 92);
             EXPECT_EQ(InDialog(FindControl(note, IDC_NOTE)).left, portrait.x);
             EXPECT_EQ(InDialog(FindControl(note, IDC_NOTE)).top, portrait.y);
-            EXPECT_FALSE(host_testing::WriteWindowPicture(note, "NrvnPocketSample", "note", first).empty());
 
             host_testing::RotateScreen();
             host_testing::PumpUntilIdle();
-            POINT landscape = DialogUnitsAt(note, 70, 38);
+            POINT landscape = DialogUnitsAt(note, 70, 36);
             EXPECT_EQ(InDialog(FindControl(note, IDC_NOTE)).left, landscape.x);
             EXPECT_EQ(InDialog(FindControl(note, IDC_NOTE)).top, landscape.y);
             EXPECT_EQ(ControlText(FindControl(note, IDC_SUBJECT)), u"Shopping");
             EXPECT_EQ(ControlText(FindControl(note, IDC_NOTE)), u"Milk, bread");
             EXPECT_EQ(host_testing::Selection(FindControl(note, IDC_FOLDER)), 2);
-            EXPECT_FALSE(host_testing::WriteWindowPicture(note, "NrvnPocketSample", "note", turned).empty());
+            EXPECT_FALSE(host_testing::WriteWindowPicture(note, "NrvnPocketSample", "note-turned", turned).empty());
 
             // The labels, which share one id, each take their own place.
             POINT subject_label = DialogUnitsAt(note, 4, 22);
-            POINT folder_label = DialogUnitsAt(note, 4, 38);
+            POINT folder_label = DialogUnitsAt(note, 4, 36);
             EXPECT_EQ(InDialog(FindControl(note, u"Subject", u"static")).top, subject_label.y);
             EXPECT_EQ(InDialog(FindControl(note, u"Folder", u"static")).top, folder_label.y);
 

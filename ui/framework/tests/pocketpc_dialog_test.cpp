@@ -109,7 +109,8 @@ TEST_F(FrameworkPocketPc, TurningTheScreenLaysTheDialogOutFromTheOtherTemplateKe
         EXPECT_TRUE(host_testing::Type(GetDlgItem(dialog, IDC_EDIT), u"Meet at noon"));
         EXPECT_TRUE(host_testing::Choose(list, u"Drafts"));
         ExpectLayout(dialog, kPortrait);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(dialog, "framework", "pocketpc", "240x320@96").empty());
+        EXPECT_FALSE(
+            host_testing::WriteWindowPicture(dialog, "framework", "pocketpc", host_testing::CurrentScreen()).empty());
 
         host_testing::RotateScreen();
         host_testing::PumpUntilIdle();
@@ -118,7 +119,8 @@ TEST_F(FrameworkPocketPc, TurningTheScreenLaysTheDialogOutFromTheOtherTemplateKe
         EXPECT_EQ(ControlText(GetDlgItem(dialog, IDC_EDIT)), u"Meet at noon");
         EXPECT_EQ(host_testing::Selection(list), 2);
         EXPECT_EQ(ControlText(GetDlgItem(dialog, IDC_VARIANT)), u"P") << "texts stay; only places change";
-        EXPECT_FALSE(host_testing::WriteWindowPicture(dialog, "framework", "pocketpc", "320x240@96").empty());
+        EXPECT_FALSE(
+            host_testing::WriteWindowPicture(dialog, "framework", "pocketpc", host_testing::CurrentScreen()).empty());
 
         host_testing::RotateScreen();
         host_testing::PumpUntilIdle();
@@ -160,7 +162,9 @@ TEST_F(FrameworkPocketPc, TheTitleBarsHelpIconOpensHelpWhenTapped) {
     host_testing::ScriptLaunch(u"peghelp.exe", ERROR_SUCCESS);
     ProcScript script;
     RunDialog(resources(), u"POCKET", &script, [](HWND dialog) {
-        EXPECT_FALSE(host_testing::WriteWindowPicture(dialog, "framework", "pocketpc-help", "240x320@96").empty());
+        EXPECT_FALSE(
+            host_testing::WriteWindowPicture(dialog, "framework", "pocketpc-help", host_testing::CurrentScreen())
+                .empty());
         EXPECT_EQ(ClientPixel(dialog, 240 - 14, 13), RGB(0, 150, 60)) << "the help icon";
         EXPECT_EQ(ClientPixel(dialog, 12, 12), RGB(0, 90, 200)) << "the title icon";
         host_testing::Tap(dialog, 240 - 14, 13);
@@ -236,7 +240,9 @@ TEST_F(FrameworkPocketPc, AtTwiceTheResolutionABitmapStaticTakesItsHighResolutio
             EXPECT_EQ(picture.left, expected.left);
             EXPECT_EQ(picture.top, expected.top);
             if (c.high_id != 0) {
-                EXPECT_FALSE(host_testing::WriteWindowPicture(dialog, "framework", "pocketpc", "640x480@192").empty());
+                EXPECT_FALSE(
+                    host_testing::WriteWindowPicture(dialog, "framework", "pocketpc", host_testing::CurrentScreen())
+                        .empty());
             }
         });
     }

@@ -25,23 +25,25 @@ namespace {
 using host_testing::ControlText;
 using host_testing::FindControl;
 
-struct Profile {
-    int width;
-    int height;
-    int dpi;
-    const char16_t* layout;  // the variant's own name for itself
-    std::string Name() const {
-        return std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(dpi);
-    }
+struct Layout {
+    host_testing::ScreenProfile screen;
+    const char16_t* name;  // the variant's own name for itself
 };
 
-// The handhelds' screens: the quarter-VGA ones at 96 dots per inch, the VGA
-// ones at 96 (wide) and at 192 (the quarter-VGA layouts, doubled).
-const Profile kProfiles[] = {
-    {240, 320, 96, u"Portrait layout"},    {320, 240, 96, u"Landscape layout"},   {240, 240, 96, u"Square layout"},
-    {480, 640, 96, u"Wide screen layout"}, {640, 480, 96, u"Wide screen layout"}, {480, 640, 192, u"Portrait layout"},
-    {640, 480, 192, u"Landscape layout"},  {480, 480, 192, u"Square layout"},
+// The layout each screen gets: the quarter-VGA ones at 96 dots per inch, the
+// VGA ones at 96 (wide) and at 192 (the quarter-VGA layouts, doubled).
+const Layout kLayouts[] = {
+    {{240, 320, 96}, u"Portrait layout"},    {{320, 240, 96}, u"Landscape layout"},
+    {{240, 240, 96}, u"Square layout"},      {{480, 640, 96}, u"Wide screen layout"},
+    {{640, 480, 96}, u"Wide screen layout"}, {{480, 640, 192}, u"Portrait layout"},
+    {{640, 480, 192}, u"Landscape layout"},  {{480, 480, 192}, u"Square layout"},
 };
+
+std::u16string LayoutAt(const host_testing::ScreenProfile& profile) {
+    for (const Layout& layout : kLayouts)
+        if (host_testing::ProfileName(layout.screen) == host_testing::ProfileName(profile)) return layout.name;
+    return u"(no layout listed)";
+}
 
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -72,13 +74,16 @@ protected:
 
 TEST_F(FrameworkSample, EveryProfileShowsItsVariantOfEachDialog) {
     SetKvrRevision(0x305);
-    for (const Profile& profile : kProfiles) {
-        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
-        SCOPED_TRACE(profile.Name());
+    // The handheld's screens, and the VGA screens at 96 dots per inch and the
+    // square one at 192, which have variants of their own.
+    for (const host_testing::ScreenProfile& profile :
+         host_testing::HandheldScreensAnd({{480, 640, 96}, {640, 480, 96}, {480, 480, 192}})) {
+        host_testing::ScopedScreen screen(profile);
+        SCOPED_TRACE(host_testing::ProfileName(profile));
         host_testing::DialogScript script;
         script.OnDialog(u"Settings", [&](HWND settings) {
             ExpectControlsOnScreen(settings);
-            EXPECT_FALSE(host_testing::WriteWindowPicture(settings, "NrvnSample", "settings", profile.Name()).empty());
+            EXPECT_FALSE(host_testing::WriteWindowPicture(settings, "NrvnSample", "settings", profile).empty());
             EXPECT_TRUE(host_testing::Type(FindControl(settings, IDC_NAME), u"Handheld"));
             EXPECT_TRUE(host_testing::SetCheck(FindControl(settings, IDC_PAIRED), BST_CHECKED));
             EXPECT_TRUE(host_testing::Click(FindControl(settings, IDOK)));
@@ -86,7 +91,7 @@ TEST_F(FrameworkSample, EveryProfileShowsItsVariantOfEachDialog) {
         script.OnDialog(u"Device Properties", [&](HWND sheet) {
             HWND page = host_testing::CurrentPage(sheet);
             ExpectControlsOnScreen(page);
-            EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "NrvnSample", "properties", profile.Name()).empty());
+            EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "NrvnSample", "properties", profile).empty());
             EXPECT_TRUE(host_testing::SetCheck(FindControl(page, IDC_TRUSTED), BST_CHECKED));
             // The services page joined the running sheet.
             HWND tabs = host_testing::SheetTabs(sheet);
@@ -99,7 +104,7 @@ TEST_F(FrameworkSample, EveryProfileShowsItsVariantOfEachDialog) {
             EXPECT_TRUE(host_testing::PressSheetButton(sheet, host_testing::SheetButton::kOk));
         });
         script.OnDialog(u"Bluetooth Sample", [&](HWND main) {
-            EXPECT_EQ(ControlText(FindControl(main, IDC_LAYOUT)), profile.layout);
+            EXPECT_EQ(ControlText(FindControl(main, IDC_LAYOUT)), LayoutAt(profile));
             EXPECT_EQ(ControlText(FindControl(main, IDC_SOURCE)), u"Texts from the resource library");
             EXPECT_EQ(ControlText(FindControl(main, IDC_KVR)), u"KVR revision 773");
             EXPECT_EQ(ControlText(FindControl(main, IDC_SCREEN)), u"Screen " + Widen(std::to_string(profile.width)) +
@@ -107,7 +112,7 @@ TEST_F(FrameworkSample, EveryProfileShowsItsVariantOfEachDialog) {
                                                                       u" at " + Widen(std::to_string(profile.dpi)) +
                                                                       u" dpi");
             ExpectControlsOnScreen(main);
-            EXPECT_FALSE(host_testing::WriteWindowPicture(main, "NrvnSample", "main", profile.Name()).empty());
+            EXPECT_FALSE(host_testing::WriteWindowPicture(main, "NrvnSample", "main", profile).empty());
             EXPECT_TRUE(host_testing::Click(FindControl(main, IDC_SETTINGS)));
             EXPECT_EQ(ControlText(FindControl(main, IDC_STATUS)), u"Saved: Handheld");
             EXPECT_TRUE(host_testing::Click(FindControl(main, IDC_PROPERTIES)));
@@ -178,18 +183,18 @@ TEST_F(FrameworkSample, HelpAndTheWebPageStartWithTheirCommandLines) {
 }
 
 // The sample's pairing wizard at the handheld's screens, with pictures of
-// each page (<build>/pictures/NrvnSample/wizard-<page>-<profile>.png).
+// each page (<build>/pictures/NrvnSample/wizard-<page>-<W>x<H>@<dpi>.png).
 class FrameworkWizardSample : public FrameworkSample {};
 
 TEST_F(FrameworkWizardSample, PairsADeviceOnEachScreen) {
-    for (const Profile& profile : {kProfiles[0], kProfiles[1], kProfiles[5]}) {
-        host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
-        SCOPED_TRACE(profile.Name());
+    for (const host_testing::ScreenProfile& profile : host_testing::HandheldScreens()) {
+        host_testing::ScopedScreen screen(profile);
+        SCOPED_TRACE(host_testing::ProfileName(profile));
         host_testing::DialogScript script;
         auto picture = [&](HWND page, const char* name) {
+            EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << name;
             EXPECT_FALSE(
-                host_testing::WriteWindowPicture(page, "NrvnSample", std::string("wizard-") + name, profile.Name())
-                    .empty());
+                host_testing::WriteWindowPicture(page, "NrvnSample", std::string("wizard-") + name, profile).empty());
         };
         script.OnDialog(u"Pairing", [&](HWND intro) {
             picture(intro, "intro");

@@ -25,9 +25,6 @@ struct Profile {
     int button_top;
     int button_x[3];
     int button_width;
-    std::string Name() const {
-        return std::to_string(width) + "x" + std::to_string(height) + "@" + std::to_string(dpi);
-    }
 };
 
 // The handheld's own screens are small: the buttons sit by the screen's
@@ -91,8 +88,10 @@ protected:
         return wizard;
     }
 
-    // Walks intro, interior and finish page, writing a picture of each.
-    void Walk(const std::string& profile, const std::function<void(HWND, const char*)>& check) {
+    // Walks intro, interior and finish page, writing a picture of each at
+    // the screen now.
+    void Walk(const std::function<void(HWND, const char*)>& check) {
+        const host_testing::ScreenProfile profile = host_testing::CurrentScreen();
         host_testing::DialogScript script;
         for (const char* name : {"intro", "page", "finish"}) {
             script.OnDialog(u"Pairing", [=](HWND page) {
@@ -114,8 +113,8 @@ TEST_F(FrameworkWizardGeometry, ButtonsSitAlongTheBottomOfTheHandheldsScreen) {
     for (const Profile& profile : kProfiles) {
         host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
         RestartProgram();
-        SCOPED_TRACE(profile.Name());
-        Walk(profile.Name(), [&](HWND page, const char* name) {
+        SCOPED_TRACE(host_testing::ProfileName(host_testing::CurrentScreen()));
+        Walk([&](HWND page, const char* name) {
             for (int i = 0; i < 3; ++i) {
                 RECT rect = ClientRectOf(GetDlgItem(page, IDC_WIZ_CANCEL + i));
                 EXPECT_EQ(rect.left, profile.button_x[i]) << "button " << i;
@@ -150,9 +149,8 @@ TEST_F(FrameworkWizardGeometry, AtTwiceTheResolutionPicturesAndTextsDouble) {
     for (const auto& [width, height] : {std::pair{480, 640}, std::pair{640, 480}}) {
         host_testing::ScopedScreen screen(width, height, 192);
         RestartProgram();
-        const std::string profile = std::to_string(width) + "x" + std::to_string(height) + "@192";
-        SCOPED_TRACE(profile);
-        Walk(profile, [&](HWND page, const char* name) {
+        SCOPED_TRACE(host_testing::ProfileName(host_testing::CurrentScreen()));
+        Walk([&](HWND page, const char* name) {
             const auto& headers = nrvn::Wizard().headers;
             int cx = 0;
             int cy = 0;
@@ -175,7 +173,7 @@ TEST_F(FrameworkWizardGeometry, AtTwiceTheResolutionPicturesAndTextsDouble) {
 TEST_F(FrameworkWizardGeometry, ASquareScreenTakesTheSquarePicture) {
     host_testing::ScopedScreen screen(240, 240, 96);
     RestartProgram();
-    Walk("240x240@96", [](HWND, const char*) {
+    Walk([](HWND, const char*) {
         const auto& headers = nrvn::Wizard().headers;
         EXPECT_NE(headers[nrvn::kShapeSquare], nullptr);
         EXPECT_EQ(headers[nrvn::kShapePortrait], nullptr);
@@ -190,9 +188,8 @@ TEST_F(FrameworkWizardGeometry, OnALargeScreenAt96DotsPerInchTheButtonsStayOnThe
     for (const auto& [width, height] : {std::pair{480, 640}, std::pair{640, 480}}) {
         host_testing::ScopedScreen screen(width, height, 96);
         RestartProgram();
-        const std::string profile = std::to_string(width) + "x" + std::to_string(height) + "@96";
-        SCOPED_TRACE(profile);
-        Walk(profile, [](HWND page, const char*) { ExpectButtonsInside(page); });
+        SCOPED_TRACE(host_testing::ProfileName(host_testing::CurrentScreen()));
+        Walk([](HWND page, const char*) { ExpectButtonsInside(page); });
     }
 }
 

@@ -11,15 +11,10 @@ void KeepLinkKey(const std::u16string& addressKey) {
     RegCloseKey(key);
 }
 
-std::string ProfileName(const host_testing::ScreenProfile& p) {
-    return std::to_string(p.width) + "x" + std::to_string(p.height) +
-           (p.dpi == 96 ? "" : "-" + std::to_string(p.dpi) + "dpi");
-}
-
 std::string ProfileTestName(const host_testing::ScreenProfile& p) {
-    std::string name = ProfileName(p);
+    std::string name = host_testing::ProfileName(p);
     for (char& c : name)
-        if (c == '-') c = '_';
+        if (c == '@') c = '_';
     return name;
 }
 

@@ -1,5 +1,5 @@
-// What the wizards' tests share: bonds kept in advance, and names for the
-// screen profiles of their pictures.
+// What the wizards' tests share: bonds kept in advance, and test names for
+// the screen profiles of their pictures.
 #pragma once
 
 #include <windows.h>
@@ -13,8 +13,7 @@ namespace wizards_test {
 // A link key kept for the device ("00AE48000001"), so that Quorl counts it bonded.
 void KeepLinkKey(const std::u16string& addressKey);
 
-// "240x320", "480x640-192dpi"; as a test name, "480x640_192dpi".
-std::string ProfileName(const host_testing::ScreenProfile& profile);
+// host_testing::ProfileName as a test name: "480x640_192".
 std::string ProfileTestName(const host_testing::ScreenProfile& profile);
 
 }  // namespace wizards_test

@@ -1,5 +1,5 @@
 // Pictures of every page at each screen profile, written to
-// <build>/pictures/pairguide/<page>-<profile>.png for people to look at.
+// <build>/pictures/pairguide/<page>-<W>x<H>@<dpi>.png for people to look at.
 #include <string>
 #include <vector>
 
@@ -12,8 +12,6 @@ namespace {
 
 using namespace pairguide_test;
 
-using wizards_test::ProfileName;
-
 class PairguidePictures : public ::testing::TestWithParam<host_testing::ScreenProfile> {
 protected:
     host_testing::TempDeviceRoot root;
@@ -21,8 +19,7 @@ protected:
 
 TEST_P(PairguidePictures, EveryPage) {
     const host_testing::ScreenProfile& profile = GetParam();
-    const std::string name = ProfileName(profile);
-    host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
+    host_testing::ScopedScreen screen(profile);
     WriteDeviceFile(u"\\windows\\PWG.txt", kTwoPageConfig);
     KeepLinkKey(u"00AE48000002");
     const auto before = host_testing::CountGdiObjects();
@@ -37,7 +34,7 @@ TEST_P(PairguidePictures, EveryPage) {
             RECT next{};
             GetWindowRect(GetDlgItem(rig.hwnd(), IDC_WIZ_NEXT), &next);
             EXPECT_EQ(next.bottom - next.top, 24 * profile.dpi / 96) << page;
-            EXPECT_FALSE(host_testing::WriteWindowPicture(rig.hwnd(), "pairguide", page, name).empty());
+            EXPECT_FALSE(host_testing::WriteWindowPicture(rig.hwnd(), "pairguide", page, profile).empty());
             EXPECT_EQ(host_testing::LayoutFaults(rig.hwnd()), std::vector<std::string>{}) << page;
         };
         shoot("welcome");

@@ -9,8 +9,9 @@
 #include "markup_renderer.h"
 #include "phone_models.h"
 
-#define WM_PHONEGUIDE_START (WM_USER + 100)     // to the program's own window: run the wizard
-#define WM_PHONEGUIDE_ACTIVATE (WM_USER + 101)  // from a second start: bring the wizard forward
+#define WM_PHONEGUIDE_START (WM_USER + 100)      // to the program's own window: run the wizard
+#define WM_PHONEGUIDE_ACTIVATE (WM_USER + 101)   // from a second start: bring the wizard forward
+#define WM_PHONEGUIDE_FIT_TITLE (WM_USER + 102)  // to a page: its layout has settled, fit the title
 static_assert(WM_PHONEGUIDE_START == 1124 && WM_PHONEGUIDE_ACTIVATE == 1125);
 
 namespace phoneguide {
@@ -44,10 +45,12 @@ public:
     int model() const { return model_; }
     const wizards::DeviceSearch& search() const { return search_; }
 
-    // What a page's procedure is given: the wizard and which page it is.
+    // What a page's procedure is given: the wizard and which page it is,
+    // and the smaller title font it took where the shared one did not fit.
     struct PageContext {
         Wizard* wizard;
         Page page;
+        HFONT fittedTitle = nullptr;
     };
 
 private:

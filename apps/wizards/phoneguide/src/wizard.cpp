@@ -5,6 +5,7 @@
 #include "phoneguide.h"
 #include "phoneguide_ids.h"
 #include "quorl.h"
+#include "title_font.h"
 
 namespace phoneguide {
 
@@ -12,17 +13,15 @@ BOOL CALLBACK PhonePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lPara
 
 namespace {
 
+// Pixels at 96 dots per inch; the screen's resolution scales them as it
+// scales the pages' dialog units, so a title wraps in its box alike.
 constexpr int kTitleHeight = 18;
 constexpr int kTitleHeightNarrow = 17;  // the French and German titles are longer
 
-HFONT MakeTitleFont() {
+HFONT MakeLanguageTitleFont() {
     const int language = GetCurrentLanguage();
-    LOGFONTW font = {};
-    font.lfHeight =
-        language == PEERSTORE_LANG_FRENCH || language == PEERSTORE_LANG_GERMAN ? kTitleHeightNarrow : kTitleHeight;
-    font.lfWeight = FW_EXTRABOLD;
-    font.lfPitchAndFamily = FF_SWISS;
-    return CreateFontIndirectW(&font);
+    return MakeTitleFont(language == PEERSTORE_LANG_FRENCH || language == PEERSTORE_LANG_GERMAN ? kTitleHeightNarrow
+                                                                                                : kTitleHeight);
 }
 
 // The sheet as the shell shows a full-screen dialog: an empty menu bar and
@@ -59,7 +58,7 @@ std::u16string Wizard::String(UINT id) const {
 }
 
 bool Wizard::MakeLook() {
-    for (HFONT& font : titleFonts_) font = MakeTitleFont();
+    for (HFONT& font : titleFonts_) font = MakeLanguageTitleFont();
     const int iconSize = GetSystemMetrics(SM_CXSMICON);
     icon_ = static_cast<HICON>(LoadImageW(program_.instance, MAKEINTRESOURCEW(IDI_PHONEGUIDE), IMAGE_ICON, iconSize,
                                           iconSize, LR_DEFAULTCOLOR));
@@ -71,6 +70,8 @@ bool Wizard::MakeLook() {
 void Wizard::FreeLook() {
     for (HFONT& font : titleFonts_)
         if (font != nullptr) DeleteObject(font), font = nullptr;
+    for (PageContext& context : contexts_)
+        if (context.fittedTitle != nullptr) DeleteObject(context.fittedTitle), context.fittedTitle = nullptr;
     if (icon_ != nullptr) DestroyIcon(icon_), icon_ = nullptr;
     if (picture_ != nullptr) DeleteObject(picture_), picture_ = nullptr;
 }
@@ -85,7 +86,7 @@ void Wizard::Run(HWND owner) {
     HPROPSHEETPAGE pages[kPageCount] = {};
     int made = 0;
     for (; made < kPageCount; ++made) {
-        contexts_[made] = {this, kSheetOrder[made]};
+        contexts_[made] = {this, kSheetOrder[made], nullptr};
         PROPSHEETPAGEW page = {};
         page.dwSize = sizeof(page);
         page.hInstance = program_.instance;

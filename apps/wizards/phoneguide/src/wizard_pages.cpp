@@ -2,17 +2,23 @@
 // Next and Back lead (with the search and bonding on the way).
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "phoneguide.h"
 #include "phoneguide_ids.h"
+#include "title_font.h"
 
 namespace phoneguide {
 
 class PageProcedure {
 public:
-    PageProcedure(HWND page, Wizard& wizard, Page id) : page_(page), wizard_(wizard), id_(id) {}
+    PageProcedure(HWND page, Wizard::PageContext& context)
+        : page_(page), wizard_(*context.wizard), id_(context.page), context_(context) {}
 
     void Init();
     void Activate();
+    void FitBody() const;
+    void FitTitle();
     LRESULT Next();
     LRESULT Back();
 
@@ -23,6 +29,7 @@ private:
     void SetButtons(DWORD buttons) const { SendMessageW(Sheet(), PSM_SETWIZBUTTONS, 0, buttons); }
     void Render(LPCWSTR markup) { wizard_.renderer_.RenderMarkup(Item(IDC_BODY), markup); }
     void ShowBody(UINT text);
+    void ShowBodyTop() const;
     void ShowResult();
     void CentreSheet() const;
     void FillModels() const;
@@ -33,6 +40,7 @@ private:
     HWND page_;
     Wizard& wizard_;
     Page id_;
+    Wizard::PageContext& context_;
 };
 
 namespace {
@@ -52,16 +60,47 @@ std::u16string FormatNumber(const std::u16string& format, DWORD number) {
 
 bool HasBody(Page page) { return page != kWelcome && page != kSelect && page != kResult; }
 
+// Dialog units: the gap under the body, and the least it keeps (three rows)
+// where the page is shorter still and scrolls instead.
+constexpr int kBodyMargin = 4;
+constexpr int kBodyLeast = 30;
+
 }  // namespace
 
 void PageProcedure::Init() {
-    // The welcome and result pages carry the first title font, the others the second.
-    HFONT font = wizard_.titleFonts_[id_ == kWelcome || id_ == kResult ? 0 : 1];
-    SendMessageW(Item(IDC_TITLE), WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    FitTitle();
     SendMessageW(Item(IDC_PAGE_ICON), STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(wizard_.icon_));
     if (HWND picture = Item(IDC_PAGE_PICTURE))
         SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(wizard_.picture_));
     if (id_ == kSelect) FillModels();
+    FitBody();
+}
+
+// The body reaches down to the page's foot, whatever the screen: its text
+// scrolls in its own bar rather than running on under the sheet's buttons.
+void PageProcedure::FitBody() const {
+    HWND body = Item(IDC_BODY);
+    if (body == nullptr) return;
+    RECT client = {}, rect = {};
+    GetClientRect(page_, &client);
+    GetWindowRect(body, &rect);
+    MapWindowPoints(nullptr, page_, reinterpret_cast<POINT*>(&rect), 2);
+    RECT units = {0, kBodyMargin, 0, kBodyLeast};  // vertical lengths
+    MapDialogRect(page_, &units);
+    const int height = std::max<int>(client.bottom - units.top - rect.top, units.bottom);
+    if (height != rect.bottom - rect.top) MoveWindow(body, rect.left, rect.top, rect.right - rect.left, height, TRUE);
+}
+
+// The welcome and result pages carry the first title font, the others the
+// second; a title that would need more lines than its box holds (a page
+// narrowed by its scroll bar, a longer result) takes a smaller one.
+void PageProcedure::FitTitle() {
+    HWND title = Item(IDC_TITLE);
+    HFONT shared = wizard_.titleFonts_[id_ == kWelcome || id_ == kResult ? 0 : 1];
+    HFONT fitted = FitTitleFont(title, shared);
+    SendMessageW(title, WM_SETFONT, reinterpret_cast<WPARAM>(fitted != nullptr ? fitted : shared), TRUE);
+    if (context_.fittedTitle != nullptr) DeleteObject(context_.fittedTitle);
+    context_.fittedTitle = fitted;
 }
 
 void PageProcedure::FillModels() const {
@@ -110,6 +149,13 @@ void PageProcedure::ShowBody(UINT text) {
     Render(u"<body>");
     if (text != 0) Render(String(text).c_str());
     Render(u"</body>");
+    ShowBodyTop();
+}
+
+// The text is read from its first row: the caret goes back to the start.
+void PageProcedure::ShowBodyTop() const {
+    SendMessageW(Item(IDC_BODY), EM_SETSEL, 0, 0);
+    SendMessageW(Item(IDC_BODY), EM_SCROLLCARET, 0, 0);
 }
 
 void PageProcedure::ShowResult() {
@@ -122,16 +168,19 @@ void PageProcedure::ShowResult() {
         const QrDeviceInfo& device = search.device();
         const std::u16string name(device.szName, wcsnlen(device.szName, sizeof(device.szName) / sizeof(WCHAR)));
         SetWindowTextW(Item(IDC_TITLE), String(IDS_CONGRATULATIONS).c_str());
+        FitTitle();
         SetWindowTextW(Item(IDC_RESULT_HEADING), String(IDS_COMPLETED).c_str());
         SetWindowTextW(Item(IDC_RESULT_TEXT), Format(String(IDS_CONFIGURED), name).c_str());
         SetButtons(PSWIZB_FINISH);
         return;
     }
     SetWindowTextW(Item(IDC_TITLE), String(search.picked() ? IDS_PARTIAL_SUCCESS : IDS_UNSUCCESSFUL).c_str());
+    FitTitle();
     SetWindowTextW(Item(IDC_BODY), u"");
     Render(u"<body>");
     Render(search.FailureBody().c_str());
     Render(u"</body>");
+    ShowBodyTop();
     SetButtons(PSWIZB_BACK | PSWIZB_FINISH);
 }
 
@@ -185,12 +234,12 @@ BOOL CALLBACK PhonePageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
         const auto* sheetPage = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
         auto* context = reinterpret_cast<Wizard::PageContext*>(sheetPage->lParam);
         SetWindowLongPtrW(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(context));
-        PageProcedure(page, *context->wizard, context->page).Init();
+        PageProcedure(page, *context).Init();
         return TRUE;
     }
     auto* context = reinterpret_cast<Wizard::PageContext*>(GetWindowLongPtrW(page, GWLP_USERDATA));
     if (context == nullptr) return FALSE;
-    PageProcedure procedure(page, *context->wizard, context->page);
+    PageProcedure procedure(page, *context);
     switch (message) {
         case WM_NOTIFY: {
             const auto* note = reinterpret_cast<const NMHDR*>(lParam);
@@ -206,6 +255,15 @@ BOOL CALLBACK PhonePageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
             SetWindowLongW(page, DWL_MSGRESULT, static_cast<LONG>(answer));
             return TRUE;
         }
+        case WM_SIZE:
+            // The sheet gives the page its scroll bar (narrowing the title)
+            // after this: the title is fitted once that is done.
+            procedure.FitBody();
+            PostMessageW(page, WM_PHONEGUIDE_FIT_TITLE, 0, 0);
+            return FALSE;
+        case WM_PHONEGUIDE_FIT_TITLE:
+            procedure.FitTitle();
+            return TRUE;
         case WM_DESTROY:
             context->wizard->program().ReleaseMutexOnce();
             SetWindowLongPtrW(page, GWLP_USERDATA, 0);

@@ -1,5 +1,5 @@
 // Pictures of every page at each screen profile, written to
-// <build>/pictures/phoneguide/<page>-<profile>.png for people to look at.
+// <build>/pictures/phoneguide/<page>-<W>x<H>@<dpi>.png for people to look at.
 #include "host_testing/gdi.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/screen_driver.h"
@@ -11,7 +11,31 @@ using namespace phoneguide;
 using namespace phoneguide_test;
 using host_testing::SheetButton;
 
-using wizards_test::ProfileName;
+// A page's body text lies whole above the sheet's buttons without the page
+// scrolling: the text scrolls inside it.
+void ExpectBodyWhole(HWND page, const char* name) {
+    HWND body = GetDlgItem(page, IDC_BODY);
+    if (body == nullptr || !IsWindowVisible(body)) return;
+    EXPECT_EQ(GetWindowLongW(page, GWL_STYLE) & WS_VSCROLL, 0) << name << ": the page scrolls";
+    RECT client{}, rect{};
+    GetClientRect(page, &client);
+    GetWindowRect(body, &rect);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&rect), 2);
+    EXPECT_LE(rect.bottom, client.bottom) << name;
+    EXPECT_GE(rect.top, 0) << name;
+}
+
+// The title's font grows with the screen's resolution, as the page's own
+// font does (18 pixels at 96 dots per inch; a title that would not fit its
+// box takes a little less).
+void ExpectTitleScaled(HWND page, int dpi, const char* name) {
+    LOGFONTW font{};
+    auto handle = reinterpret_cast<HFONT>(SendMessageW(GetDlgItem(page, IDC_TITLE), WM_GETFONT, 0, 0));
+    ASSERT_NE(handle, nullptr) << name;
+    ASSERT_EQ(GetObjectW(handle, sizeof(font), &font), static_cast<int>(sizeof(font)));
+    EXPECT_LE(font.lfHeight, 18 * dpi / 96) << name;
+    EXPECT_GE(font.lfHeight, 15 * dpi / 96) << name;
+}
 
 class PhoneguidePictures : public ::testing::TestWithParam<host_testing::ScreenProfile> {
 protected:
@@ -20,8 +44,7 @@ protected:
 
 TEST_P(PhoneguidePictures, EveryPage) {
     const host_testing::ScreenProfile& profile = GetParam();
-    const std::string name = ProfileName(profile);
-    host_testing::ScopedScreen screen(profile.width, profile.height, profile.dpi);
+    host_testing::ScopedScreen screen(profile);
     host_testing::StackScript stack;
     host_testing::QuorlScript quorl;
     host_testing::MessageBoxScript boxes;
@@ -32,7 +55,10 @@ TEST_P(PhoneguidePictures, EveryPage) {
         // (a page laid out for portrait scrolls in landscape).
         EXPECT_EQ(host_testing::ControlsOutOfSight(run.sheet()), std::vector<std::string>{}) << page;
         EXPECT_EQ(host_testing::ControlsOutOfSight(run.page()), std::vector<std::string>{}) << page;
-        EXPECT_FALSE(host_testing::WriteWindowPicture(run.sheet(), "phoneguide", page, name).empty()) << page;
+        EXPECT_EQ(host_testing::TextsCutOff(run.page()), std::vector<std::string>{}) << page;
+        EXPECT_FALSE(host_testing::WriteWindowPicture(run.sheet(), "phoneguide", page, profile).empty()) << page;
+        ExpectBodyWhole(run.page(), page);
+        ExpectTitleScaled(run.page(), profile.dpi, page);
     };
     auto go = [&](bool next, int page) {
         ASSERT_TRUE(next ? run.Next() : run.Back());

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host_testing/screen_driver.h"
+
 namespace host_testing {
 
 // Kinds of drawing objects counted beside OBJ_PEN, OBJ_BRUSH, OBJ_DC,
@@ -46,11 +48,15 @@ bool ReadPng(const std::string& path, Picture* out);
 // The build folder's pictures folder, <build>/pictures.
 std::string PictureRoot();
 
+// Where the picture of a program's dialog (or window, or page) at a screen
+// profile goes: <build>/pictures/<program>/<dialog>-<W>x<H>@<dpi>.png, one
+// naming for every program so the pictures of a profile sort together.
+std::string PicturePath(const std::string& program, const std::string& dialog, const ScreenProfile& profile);
+
 // Takes a picture of a window with its children and writes it to
-// <build>/pictures/<program>/<dialog>-<profile>.png. Returns the path, or ""
-// on failure.
+// PicturePath(program, dialog, profile). Returns the path, or "" on failure.
 std::string WriteWindowPicture(HWND hwnd, const std::string& program, const std::string& dialog,
-                               const std::string& profile);
+                               const ScreenProfile& profile);
 
 // Whether a picture matches the stored reference within `tolerance` per
 // colour channel, allowing up to `max_differing` pixels beyond it. On a

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace host_testing {
@@ -14,6 +16,8 @@ struct ScreenProfile {
     int height = 320;
     int dpi = 96;
 };
+// "<width>x<height>@<dpi>", as pictures taken at the profile are named.
+std::string ProfileName(const ScreenProfile& profile);
 // The profile now.
 ScreenProfile CurrentScreen();
 
@@ -22,6 +26,7 @@ ScreenProfile CurrentScreen();
 class ScopedScreen {
 public:
     ScopedScreen(int width, int height, int dpi = 96);
+    explicit ScopedScreen(const ScreenProfile& profile);
     ScopedScreen(const ScopedScreen&) = delete;
     ScopedScreen& operator=(const ScopedScreen&) = delete;
     ~ScopedScreen();
@@ -33,6 +38,9 @@ private:
 // The screen profiles a handheld comes in: portrait, landscape and square at
 // 96 dots per inch, and the doubled portrait and landscape at 192.
 const std::vector<ScreenProfile>& HandheldScreens();
+// HandheldScreens(), then `more`: profiles a program is looked at beyond the
+// handheld's own (a VGA screen at 96 dots per inch, say).
+std::vector<ScreenProfile> HandheldScreensAnd(std::initializer_list<ScreenProfile> more);
 
 // Turns the screen a quarter (width and height swap): full-screen windows
 // get WM_SIZE, every top-level window WM_SETTINGCHANGE. Runs on the
