@@ -872,6 +872,13 @@ TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
         EXPECT_EQ(host_testing::LayoutFaults(about), std::vector<std::string>{});
         host_testing::Click(host_testing::FindControl(about, IDOK));
         host_testing::RunUntilDialogEnds(about);
+        PostMessageW(main, 0x405, 0, 0);  // create remote folder
+        HWND ask = host_testing::RunUntilDialog(u"Create remote folder");
+        ASSERT_NE(ask, nullptr);
+        EXPECT_FALSE(host_testing::WriteWindowPicture(ask, "farshelf", "create-remote-folder", k).empty());
+        EXPECT_EQ(host_testing::LayoutFaults(ask), std::vector<std::string>{});
+        host_testing::Click(host_testing::FindControl(ask, IDCANCEL));
+        host_testing::RunUntilDialogEnds(ask);
         Exit();
         main = nullptr;
         ASSERT_TRUE(host_testing::WriteAirSetting(u"Enabled", 1));

@@ -32,21 +32,6 @@ void CacheService(const std::u16string& address, const std::u16string& class_key
         u"RFCOMM Channel", channel);
 }
 
-std::vector<std::u16string> TabTitles(HWND sheet) {
-    HWND tabs = host_testing::SheetTabs(sheet);
-    std::vector<std::u16string> titles;
-    for (int i = 0; i < TabCtrl_GetItemCount(tabs); ++i) {
-        WCHAR text[64] = {};
-        TCITEMW item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = 64;
-        SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        titles.emplace_back(text);
-    }
-    return titles;
-}
-
 bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
 bool Checked(HWND page, int id) { return host_testing::CheckState(GetDlgItem(page, id)) == BST_CHECKED; }
 

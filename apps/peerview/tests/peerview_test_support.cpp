@@ -50,6 +50,21 @@ bool MakeHeadsetAudioAvailable() {
     return true;
 }
 
+std::vector<std::u16string> TabTitles(HWND sheet) {
+    HWND tabs = host_testing::SheetTabs(sheet);
+    std::vector<std::u16string> titles;
+    for (int i = 0; i < TabCtrl_GetItemCount(tabs); ++i) {
+        WCHAR text[64] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        titles.emplace_back(text);
+    }
+    return titles;
+}
+
 void PeerviewTest::SetUp() {
     peerstore_ = LoadLibraryW(u"Peerstore.dll");
     ASSERT_NE(peerstore_, nullptr);

@@ -45,6 +45,8 @@ void SetSetting(const std::u16string& name, DWORD value);
 // The audio gateway program installed and headset audio enabled: the
 // favourites sheet then has its Headset page. False when the file was not made.
 bool MakeHeadsetAudioAvailable();
+// A sheet's tab titles, left to right ("Phone", "FAX").
+std::vector<std::u16string> TabTitles(HWND sheet);
 
 class PeerviewTest : public ::testing::Test {
 protected:

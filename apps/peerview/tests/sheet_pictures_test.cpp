@@ -1,6 +1,7 @@
-// Pictures of the properties, services and favourites pages (a role page and
+// Pictures of the properties, services and favourites pages (one for each role
 // the Headset page) at each screen profile (<build>/pictures/peerview/<page>-<W>x<H>@<dpi>.png).
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_testing/common_controls_driver.h"
@@ -23,6 +24,13 @@ void CacheService(const std::u16string& class_key, const std::u16string& instanc
     host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, key, u"0100", name);
     host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, key, u"0101", description);
     host_testing::SetRegistryDword(HKEY_LOCAL_MACHINE, key, u"RFCOMM Channel", 3);
+}
+
+// A title as a picture's name takes it: "com-port-2".
+std::string PictureWord(const std::u16string& title) {
+    std::string word;
+    for (char16_t c : title) word += c == u' ' ? '-' : static_cast<char>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
+    return word;
 }
 
 using PeerviewSheetPictures = PeerviewTest;
@@ -59,7 +67,18 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
     CacheService(u"1106", u"OBEX File Transfer", u"OBEX File Transfer", u"");
     host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\65", u"Key", kPhonePort);
     host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, u"Drivers\\Active\\65", u"Name", u"COM5:");
-    ASSERT_TRUE(MakeHeadsetAudioAvailable());  // the favourites sheet also has its Headset page
+    // Every role's port loaded, and headset audio on: the favourites sheet
+    // shows all its pages.
+    const std::pair<const char16_t*, char16_t> kOtherPorts[] = {{u"LAP", u'1'},      {u"Desktop", u'2'},
+                                                                {u"Printer", u'3'},  {u"FAX", u'4'},
+                                                                {u"COM Port", u'6'}, {u"COM Port 2", u'7'}};
+    for (const auto& [role, digit] : kOtherPorts) {
+        const std::u16string active = std::u16string(u"Drivers\\Active\\7") + digit;
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, active, u"Key",
+                                        std::u16string(u"Software\\Norvane Labs\\Bluetooth\\Norvane BT ") + role);
+        host_testing::SetRegistryString(HKEY_LOCAL_MACHINE, active, u"Name", std::u16string(u"COM") + digit + u":");
+    }
+    ASSERT_TRUE(MakeHeadsetAudioAvailable());
     for (const auto& profile : host_testing::HandheldScreens()) {
         host_testing::ScopedScreen screen(profile);
         SCOPED_TRACE(host_testing::ProfileName(profile));
@@ -74,8 +93,17 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
         }
         {
             host_testing::DialogScript driver;
-            driver.OnDialog(u"Bluetooth Devices",
-                            [&](HWND sheet) { PictureTwoPages(sheet, "favorites", "favorites-headset", profile); });
+            driver.OnDialog(u"Bluetooth Devices", [&](HWND sheet) {
+                // Every role's page, each tab in turn: favorites-phone, favorites-lap, ...
+                const std::vector<std::u16string> titles = TabTitles(sheet);
+                EXPECT_EQ(titles.size(), 8u);
+                for (size_t tab = 0; tab < titles.size(); ++tab) {
+                    if (tab > 0)
+                        EXPECT_TRUE(host_testing::TapTab(host_testing::SheetTabs(sheet), static_cast<int>(tab)));
+                    PicturePage(sheet, ("favorites-" + PictureWord(titles[tab])).c_str(), profile);
+                }
+                host_testing::PressSheetButton(sheet, host_testing::SheetButton::kCancel);
+            });
             Command(IDM_FAVORITES);
             EXPECT_EQ(driver.pending_actions(), 0u);
         }

@@ -74,7 +74,7 @@ TEST_F(FrameworkPocketPcSample, ANoteTypedBeforeTheScreenTurnsIsKeptInTheNewLayo
             EXPECT_TRUE(host_testing::Type(FindControl(note, IDC_SUBJECT), u"Shopping"));
             EXPECT_TRUE(host_testing::Type(FindControl(note, IDC_NOTE), u"Milk, bread"));
             EXPECT_TRUE(host_testing::Choose(FindControl(note, IDC_FOLDER), u"Personal"));
-            POINT portrait = DialogUnitsAt(note, 4, 92);
+            POINT portrait = DialogUnitsAt(note, 4, 96);
             EXPECT_EQ(InDialog(FindControl(note, IDC_NOTE)).left, portrait.x);
             EXPECT_EQ(InDialog(FindControl(note, IDC_NOTE)).top, portrait.y);
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "host_testing/dialog_driver.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
@@ -38,6 +39,16 @@ TEST_P(PairguidePictures, EveryPage) {
             EXPECT_EQ(host_testing::LayoutFaults(rig.hwnd()), std::vector<std::string>{}) << page;
         };
         shoot("welcome");
+        {
+            host_testing::DialogScript dialogs;
+            dialogs.OnDialog(u"About Quendric", [&](HWND about) {
+                EXPECT_FALSE(host_testing::WriteWindowPicture(about, "pairguide", "about", profile).empty());
+                EXPECT_EQ(host_testing::LayoutFaults(about), std::vector<std::string>{});
+                host_testing::Click(host_testing::FindControl(about, IDOK));
+            });
+            PostMessageW(rig.hwnd(), WM_COMMAND, MAKEWPARAM(IDM_ABOUT, 1), 0);  // as Ctrl+A gives it
+            ASSERT_TRUE(host_testing::WaitUntil([&] { return dialogs.pending_actions() == 0; }));
+        }
         ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
         shoot("device-choice");
         ASSERT_TRUE(rig.Press(IDC_WIZ_NEXT));
