@@ -75,7 +75,12 @@ bool CaptureWindow(HWND hwnd, Picture* out) {
     return true;
 }
 
-bool WritePng(const std::string& path, const Picture& picture) { return host::WritePng(path, ToHost(picture)); }
+bool WritePng(const std::string& path, const Picture& picture) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    return host::WritePng(path, ToHost(picture));
+}
 
 bool ReadPng(const std::string& path, Picture* out) {
     host::Picture picture;
@@ -95,9 +100,7 @@ std::string WriteWindowPicture(HWND hwnd, const std::string& program, const std:
                                const ScreenProfile& profile) {
     Picture picture;
     if (!CaptureWindow(hwnd, &picture)) return "";
-    std::string path = PicturePath(program, dialog, profile);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    const std::string path = PicturePath(program, dialog, profile);
     return WritePng(path, picture) ? path : "";
 }
 
@@ -125,10 +128,7 @@ bool MatchesReference(const Picture& actual, const std::string& reference_png, c
         if (differing <= max_differing) return true;
         why = std::to_string(differing) + " pixels differ beyond the tolerance";
     }
-    std::filesystem::path dir = std::filesystem::path(PictureRoot()) / "mismatch";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    std::string path = (dir / (name + ".png")).string();
+    std::string path = (std::filesystem::path(PictureRoot()) / "mismatch" / (name + ".png")).string();
     WritePng(path, actual);
     if (report) *report = why + "; actual picture: " + path;
     return false;

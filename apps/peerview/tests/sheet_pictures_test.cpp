@@ -1,5 +1,5 @@
 // Pictures of the properties, services and favourites pages (one for each role
-// the Headset page) at each screen profile (<build>/pictures/peerview/<page>-<W>x<H>@<dpi>.png).
+// and the Headset page) at each screen profile (<build>/pictures/peerview/<page>-<W>x<H>@<dpi>.png).
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,8 +98,9 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
                 const std::vector<std::u16string> titles = TabTitles(sheet);
                 EXPECT_EQ(titles.size(), 8u);
                 for (size_t tab = 0; tab < titles.size(); ++tab) {
-                    if (tab > 0)
+                    if (tab > 0) {
                         EXPECT_TRUE(host_testing::TapTab(host_testing::SheetTabs(sheet), static_cast<int>(tab)));
+                    }
                     PicturePage(sheet, ("favorites-" + PictureWord(titles[tab])).c_str(), profile);
                 }
                 host_testing::PressSheetButton(sheet, host_testing::SheetButton::kCancel);

@@ -15,6 +15,18 @@ TEST(HostTestingPictures, APictureIsNamedForItsProgramDialogAndProfile) {
     EXPECT_EQ(path.parent_path(), std::filesystem::path(host_testing::PictureRoot()) / "phoneguide");
 }
 
+TEST(HostTestingPictures, APictureWrittenIntoAFolderNotYetMadeMakesIt) {
+    const std::filesystem::path folder = std::filesystem::path(host_testing::PictureRoot()) / "naming-test-fresh";
+    std::filesystem::remove_all(folder);
+    host_testing::Picture picture{2, 1, {0x00FF0000u, 0x0000FF00u}};
+    const std::string path = (folder / "inner" / "dot.png").string();
+    ASSERT_TRUE(host_testing::WritePng(path, picture));
+    host_testing::Picture back;
+    ASSERT_TRUE(host_testing::ReadPng(path, &back));
+    EXPECT_EQ(back.pixels, picture.pixels);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(HostTestingPictures, EveryHandheldScreenHasItsOwnName) {
     std::vector<std::string> names;
     for (const auto& profile : host_testing::HandheldScreens()) names.push_back(host_testing::ProfileName(profile));

@@ -41,7 +41,8 @@ void RepaintScreen();
 // One window and its children, each repainted in full first (on its own
 // thread). False when the window is gone.
 bool CaptureWindow(HWND hwnd, Picture* out);
-// PNG files (8-bit RGB). False on failure.
+// PNG files (8-bit RGB); writing makes the file's folder where it is
+// missing. False on failure.
 bool WritePng(const std::string& path, const Picture& picture);
 bool ReadPng(const std::string& path, Picture* out);
 
