@@ -85,15 +85,17 @@ HWND WindowAtScreenPoint(POINT p) {
 
 void DeliverStylus(StylusAction action, POINT p, HWND* pressed) {
     if (action == StylusAction::kDown) {
-        HWND target = WindowAtScreenPoint(p);
-        HWND capture = CaptureFor(target);
-        if (capture != nullptr) target = capture;
+        const HWND under = WindowAtScreenPoint(p);
+        const HWND capture = CaptureFor(under);
+        const HWND target = capture != nullptr ? capture : under;
         *pressed = target;
         if (target == nullptr) return;
         // A touch brings the window's program to the front, so keys follow it.
         HWND top = TopLevelOf(target);
         if (top != nullptr && top != GetForegroundWindow()) SetForegroundWindow(top);
-        PostPress(target, p, capture != nullptr);
+        // A window holding the stylus itself may be a bar still reading the
+        // last press, which ends before this one is read: its bars count.
+        PostPress(target, p, capture != nullptr && capture != under);
         return;
     }
     // A window that captured the stylus gets it wherever it goes; else the

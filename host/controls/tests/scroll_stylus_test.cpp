@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host_testing/device.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/window_driver.h"
 
@@ -171,6 +172,89 @@ TEST(HostScrollStylus, TapsOnAMultiLineEditsBarMoveItsFirstVisibleLine) {
 TEST(HostScrollStylus, ASingleLineEditsFirstVisibleLineIsItsOnlyOne) {
     DialogRig rig(OneControl(u"EDIT", ES_AUTOHSCROLL, u"a long line that runs well past the edit's right edge"));
     EXPECT_EQ(SendMessageW(rig.item(300), EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+// Held on an arrow, the bar scrolls again and again by its timer; off the
+// arrow it stops, and lifting the stylus ends the scrolling.
+TEST(HostScrollStylus, AnArrowHeldDownRepeatsWhileTheStylusStaysOnIt) {
+    host_testing::ManualClock clock;
+    host_testing::UiThread ui;
+    HWND list = ui.Call([] {
+        HWND made = CreateWindowExW(0, u"LISTBOX", u"", WS_POPUP | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 10,
+                                    40, 120, 100, nullptr, nullptr, nullptr, nullptr);
+        for (int i = 0; i < 60; ++i) SendMessageW(made, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+        return made;
+    });
+    MessageLog log;
+    auto downs = [&] {
+        int n = 0;
+        for (const MessageLog::Entry& e : log.entries())
+            n += e.hwnd == list && e.message == WM_VSCROLL && LOWORD(e.wParam) == SB_LINEDOWN;
+        return n;
+    };
+    const VerticalBar bar = BarOf(list);
+    const POINT arrow = host_testing::ScreenPointOf(list, bar.x, bar.bottom - bar.arrow / 2);
+    Stylus stylus;
+    stylus.Down(arrow.x, arrow.y);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return downs() == 1; })) << "once at the press";
+    ASSERT_TRUE(clock.AdvanceUntil([&] { return downs() >= 4; }, 20));
+    EXPECT_GE(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 4);
+    // The bar's loop reads the stylus; a marker posted behind each event
+    // shows it was read (a nested pump would take the stylus from the loop).
+    WPARAM marks = 0;
+    auto settle = [&] {
+        const WPARAM mark = ++marks;
+        PostMessageW(list, WM_NULL, mark, 0);
+        return host_testing::WaitUntil([&] {
+            for (const MessageLog::Entry& e : log.entries())
+                if (e.hwnd == list && e.message == WM_NULL && e.wParam == mark) return true;
+            return false;
+        });
+    };
+    const POINT off = host_testing::ScreenPointOf(list, 5, 5);
+    stylus.Move(off.x, off.y);
+    ASSERT_TRUE(settle());
+    const int held = downs();
+    clock.Advance(1000);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(downs(), held) << "off the arrow it stops";
+    stylus.Move(arrow.x, arrow.y);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(clock.AdvanceUntil([&] { return downs() > held; }, 20)) << "back on it, it goes on";
+    stylus.Up(off.x, off.y);
+    auto ended = [&] {
+        for (const MessageLog::Entry& e : log.entries())
+            if (e.hwnd == list && e.message == WM_VSCROLL && LOWORD(e.wParam) == SB_ENDSCROLL) return true;
+        return false;
+    };
+    ASSERT_TRUE(host_testing::WaitUntil(ended));
+    ui.WaitIdle();
+    EXPECT_EQ(ui.Call([] { return GetCapture(); }), nullptr);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR) << "lifting it off the bar chooses nothing";
+    ui.Run([list] { DestroyWindow(list); });
+}
+
+// Taps quicker than the list reads them: the second comes while the bar
+// still holds the stylus for the first, and is still a press on the bar.
+TEST(HostScrollStylus, QuickTapsOnAnArrowEachScrollALine) {
+    DialogRig rig(OneControl(u"LISTBOX", WS_VSCROLL | LBS_NOINTEGRALHEIGHT));
+    HWND list = rig.item(300);
+    for (int i = 0; i < 30; ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+    const VerticalBar bar = BarOf(list);
+    const POINT arrow = host_testing::ScreenPointOf(list, bar.x, bar.bottom - bar.arrow / 2);
+    MessageLog log;
+    Stylus stylus;
+    stylus.Tap(arrow.x, arrow.y);
+    SetCapture(list);  // as the bar does once it reads the first press
+    stylus.Tap(arrow.x, arrow.y);
+    host_testing::PumpUntilIdle();
+    std::vector<int> codes;
+    for (const MessageLog::Entry& e : log.entries())
+        if (e.hwnd == list && e.message == WM_VSCROLL) codes.push_back(LOWORD(e.wParam));
+    EXPECT_EQ(codes, (std::vector<int>{SB_LINEDOWN, SB_ENDSCROLL, SB_LINEDOWN, SB_ENDSCROLL}));
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR) << "no row chosen";
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST(HostScrollStylus, TheScrollBarControlTellsItsParentOfEachPress) {
