@@ -1,9 +1,10 @@
 // The stylus on scroll bars, routed as the touch panel routes it: a list
-// box's, a multi-line edit's and a dialog's own bars, and the scroll-bar
+// box's, a multi-line edit's and a list view's own bars, and the scroll-bar
 // control. Arrows scroll a line, the track a page, the thumb follows the
 // stylus; each press ends with SB_ENDSCROLL.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <vector>
@@ -167,6 +168,43 @@ TEST(HostScrollStylus, TapsOnAMultiLineEditsBarMoveItsFirstVisibleLine) {
         Expect(c, static_cast<int>(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0)), last, codes);
         EXPECT_EQ(GetScrollPos(edit, SB_VERT), SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0)) << c.name;
     }
+}
+
+// A report view shows its own bar once its rows overflow, and the stylus
+// moves its rows as a list box's.
+TEST(HostScrollStylus, TapsOnAListViewsBarMoveItsTopIndex) {
+    DialogRig rig(OneControl(WC_LISTVIEWW, LVS_REPORT | LVS_NOSORTHEADER));
+    HWND view = rig.item(300);
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.cx = 80;
+    column.pszText = const_cast<LPWSTR>(u"Name");
+    SendMessageW(view, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    UpdateWindow(view);
+    EXPECT_EQ(GetWindowLongW(view, GWL_STYLE) & WS_VSCROLL, 0) << "no bar while the rows fit";
+    for (int i = 0; i < 40; ++i) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = const_cast<LPWSTR>(u"device");
+        SendMessageW(view, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    UpdateWindow(view);
+    ASSERT_NE(GetWindowLongW(view, GWL_STYLE) & WS_VSCROLL, 0);
+    const int page = static_cast<int>(SendMessageW(view, LVM_GETCOUNTPERPAGE, 0, 0));
+    ASSERT_GT(page, 2);
+    const int last = 40 - page;
+    for (const Case& c : Cases(page, last)) {
+        host_testing::Scroll(view, SB_THUMBPOSITION, c.from);
+        ASSERT_EQ(SendMessageW(view, LVM_GETTOPINDEX, 0, 0), c.from) << c.name;
+        const std::vector<int> codes = Act(view, c.kind, BarOf(view).TrackTop());
+        Expect(c, static_cast<int>(SendMessageW(view, LVM_GETTOPINDEX, 0, 0)), last, codes);
+        EXPECT_EQ(GetScrollPos(view, SB_VERT), SendMessageW(view, LVM_GETTOPINDEX, 0, 0)) << c.name;
+    }
+    EXPECT_EQ(SendMessageW(view, LVM_GETSELECTEDCOUNT, 0, 0), 0) << "the bar chooses nothing";
+    SendMessageW(view, LVM_DELETEALLITEMS, 0, 0);
+    UpdateWindow(view);
+    EXPECT_EQ(GetWindowLongW(view, GWL_STYLE) & WS_VSCROLL, 0) << "the bar goes with the rows";
 }
 
 TEST(HostScrollStylus, ASingleLineEditsFirstVisibleLineIsItsOnlyOne) {
