@@ -334,6 +334,32 @@ TEST(HostScrollStylus, TheScrollBarControlTellsItsParentOfEachPress) {
     EXPECT_EQ(after.nTrackPos, 15) << "where the thumb was let go";
 }
 
+// A window's own horizontal bar: the stylus on its right arrow and on the
+// track left of the thumb tells the window, which moves the bar itself.
+TEST(HostScrollStylus, AWindowsHorizontalBarTellsTheWindow) {
+    DialogRig rig(DialogTemplateWriter(WS_POPUP | WS_CAPTION | WS_HSCROLL, 0, 0, 0, 120, 60, u"Wide"));
+    HWND dialog = rig.dialog();
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 9, 2, 4, 0};
+    SetScrollInfo(dialog, SB_HORZ, &info, TRUE);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const int height = GetSystemMetrics(SM_CYHSCROLL);
+    const int arrow = std::min(height, static_cast<int>(client.right) / 2);
+    Stylus stylus;
+    for (int x : {static_cast<int>(client.right) - arrow / 2, arrow + 1}) {
+        const POINT p = host_testing::ScreenPointOf(dialog, x, client.bottom + height / 2);
+        stylus.Tap(p.x, p.y);
+        host_testing::PumpUntilIdle();
+    }
+    std::vector<int> codes;
+    for (const DialogRig::Note& n : rig.notes()) {
+        if (n.message != WM_HSCROLL) continue;
+        EXPECT_EQ(n.lParam, 0) << "the window's own bar";
+        codes.push_back(LOWORD(n.wParam));
+    }
+    EXPECT_EQ(codes, (std::vector<int>{SB_LINERIGHT, SB_ENDSCROLL, SB_PAGELEFT, SB_ENDSCROLL}));
+}
+
 TEST(HostScrollStylus, APressOffTheBarsIsStillAClientPress) {
     DialogRig rig(OneControl(u"LISTBOX", WS_VSCROLL | LBS_NOINTEGRALHEIGHT));
     HWND list = rig.item(300);
