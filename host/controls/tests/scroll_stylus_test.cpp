@@ -11,6 +11,7 @@
 
 #include "host_testing/device.h"
 #include "host_testing/dialog_driver.h"
+#include "host_testing/gdi.h"
 #include "host_testing/window_driver.h"
 
 namespace {
@@ -237,6 +238,15 @@ TEST(HostScrollStylus, AnArrowHeldDownRepeatsWhileTheStylusStaysOnIt) {
     ASSERT_TRUE(host_testing::WaitUntil([&] { return downs() == 1; })) << "once at the press";
     ASSERT_TRUE(clock.AdvanceUntil([&] { return downs() >= 4; }, 20));
     EXPECT_GE(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 4);
+    // The held arrow shows pressed: a corner of its box differs from the other arrow's.
+    auto corners = [&] {
+        host_testing::Picture picture;
+        EXPECT_TRUE(host_testing::CaptureWindow(list, &picture));
+        const int x = bar.x - GetSystemMetrics(SM_CXVSCROLL) / 2 + 2;
+        return std::make_pair(picture.At(x, bar.bottom - bar.arrow + 2), picture.At(x, 2));
+    };
+    const auto held_look = corners();
+    EXPECT_NE(held_look.first, held_look.second) << "the held arrow looks pressed";
     // The bar's loop reads the stylus; a marker posted behind each event
     // shows it was read (a nested pump would take the stylus from the loop).
     WPARAM marks = 0;
@@ -267,6 +277,8 @@ TEST(HostScrollStylus, AnArrowHeldDownRepeatsWhileTheStylusStaysOnIt) {
     };
     ASSERT_TRUE(host_testing::WaitUntil(ended));
     ui.WaitIdle();
+    const auto let_go = corners();
+    EXPECT_EQ(let_go.first, let_go.second) << "and plain once let go";
     EXPECT_EQ(ui.Call([] { return GetCapture(); }), nullptr);
     EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR) << "lifting it off the bar chooses nothing";
     ui.Run([list] { DestroyWindow(list); });
