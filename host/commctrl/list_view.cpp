@@ -291,9 +291,13 @@ LRESULT ListViewHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             ReleaseImageLists(hwnd, state);
             return 0;
         case WM_PAINT: {
+            FitScrollBar(hwnd, state);  // before the frame with the bar is painted
             PaintControl(hwnd, state, PaintListView);
             return 0;
         }
+        case WM_VSCROLL:
+            ScrolledByBar(hwnd, state, wParam);
+            return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_LBUTTONDOWN:

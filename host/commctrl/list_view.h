@@ -71,6 +71,10 @@ int HeaderHit(HWND hwnd, const ListViewState& state, int x);
 int RowsPerPage(HWND hwnd, const ListViewState& state);
 void Scroll(HWND hwnd, ListViewState& state, int dx, int dy);
 void EnsureVisible(HWND hwnd, ListViewState& state, int index);
+// Report view: the list's own vertical bar shows its rows while they
+// overflow (unless LVS_NOSCROLL), and WM_VSCROLL moves them by whole rows.
+void FitScrollBar(HWND hwnd, ListViewState& state);
+void ScrolledByBar(HWND hwnd, ListViewState& state, WPARAM wParam);
 
 // Items (list_view_items.cpp).
 int ItemCount(HWND hwnd, const ListViewState& state);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "commctrl/list_view.h"
+#include "controls/scroll_range.h"
 #include "window/screen.h"
 
 namespace host::commctrl {
@@ -220,6 +221,31 @@ void Scroll(HWND hwnd, ListViewState& state, int dx, int dy) {
             state.origin.y = std::max(0, static_cast<int>(state.origin.y) + dy);
             break;
     }
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void FitScrollBar(HWND hwnd, ListViewState& state) {
+    if (ViewOf(hwnd) != LVS_REPORT) return;
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+    const Layout l = LayoutOf(hwnd, state);
+    const int count = ItemCount(hwnd, state);
+    const int rows = RowsIn(l);  // the bar takes width, never rows
+    const bool wanted = !(style & LVS_NOSCROLL) && count > rows;
+    if (wanted != ((style & WS_VSCROLL) != 0))
+        SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(wanted ? style | WS_VSCROLL : style & ~WS_VSCROLL));
+    state.top = std::clamp(state.top, 0, std::max(0, count - rows));
+    if (!wanted) return;
+    SCROLLINFO info{
+        sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, count - 1, static_cast<UINT>(rows), state.top, 0};
+    SetScrollInfo(hwnd, SB_VERT, &info, FALSE);
+}
+
+void ScrolledByBar(HWND hwnd, ListViewState& state, WPARAM wParam) {
+    if (ViewOf(hwnd) != LVS_REPORT) return;
+    const int top = controls::ScrolledTop(wParam, state.top, RowsIn(LayoutOf(hwnd, state)), ItemCount(hwnd, state));
+    if (top < 0) return;
+    state.top = top;
+    FitScrollBar(hwnd, state);
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 

@@ -5,6 +5,7 @@
 #include "controls/edit.h"
 #include "controls/list_box.h"
 #include "controls/scroll_bar.h"
+#include "controls/scroll_track.h"
 #include "controls/static_control.h"
 #include "window/window_services.h"
 
@@ -38,6 +39,7 @@ bool IsClass(HWND hwnd, LPCWSTR name) {
 void RegisterStandardControls() {
     static const bool once = [] {
         for (const StandardClass& c : kClasses) RegisterControlClass(c.name, c.proc, CS_DBLCLKS);
+        InstallScrollBarTracking();
         return true;
     }();
     (void)once;

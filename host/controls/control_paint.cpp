@@ -186,7 +186,8 @@ void PaintScrollBar(HWND hwnd, const ScrollBarState& state, HDC dc, HBRUSH brush
     const bool vertical = (GetWindowLongW(hwnd, GWL_STYLE) & SBS_VERT) != 0;
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     FillScrollInfo(state.range, &info);
-    host::DrawScrollBar(dc, client, vertical, info, IsWindowEnabled(hwnd) != FALSE, brush);
+    host::DrawScrollBar(dc, client, vertical, info, IsWindowEnabled(hwnd) != FALSE, brush,
+                        static_cast<ScrollPart>(state.range.pressed));
 }
 
 }  // namespace host::controls

@@ -275,6 +275,8 @@ LRESULT EditHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             InvalidateRect(hwnd, nullptr, FALSE);
             return 0;
         case EM_GETFIRSTVISIBLELINE:
+            // A single-line edit scrolls by pixels, so its first character is the first line's.
+            return (style & ES_MULTILINE) ? static_cast<LRESULT>(MeasureView(hwnd, state).first) : 0;
         case EM_CANUNDO:
         case EM_UNDO:
         case EM_EMPTYUNDOBUFFER:

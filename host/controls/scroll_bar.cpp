@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "controls/scroll_track.h"
+
 namespace host::controls {
 namespace {
 
@@ -110,6 +112,9 @@ LRESULT ScrollBarHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
             SendMessageW(parent, scroll, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(hwnd));
             return 0;
         }
+        case WM_LBUTTONDOWN:
+            TrackScrollBar(hwnd, SB_CTL, POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
+            return 0;
         case WM_PAINT:
             PaintWith(hwnd, state, WM_CTLCOLORSCROLLBAR, PaintScrollBar);
             return 0;

@@ -27,10 +27,32 @@ DialogFontMetrics MeasureDialogFontWithText(const DialogFont& font);
 // and combo boxes.
 void DrawArrowGlyph(HDC dc, const RECT& r, bool vertical, bool forward, bool enabled);
 
+// The parts of a scroll bar at `r`: square arrows at both ends (unless the
+// bar is too short for two), the track between, and the thumb (empty when
+// there is nothing to scroll or no room for it) sized as the page is of the
+// range and placed as the position is between its ends. Drawing and the
+// stylus share it, so a tap lands on what the user sees.
+enum class ScrollPart { kNone, kLineUp, kLineDown, kPageUp, kPageDown, kThumb };
+struct ScrollBarLayout {
+    bool vertical = true;
+    RECT first{};   // the up or left arrow
+    RECT second{};  // the down or right arrow
+    RECT track{};   // between the arrows
+    RECT thumb{};   // inside the track; empty: none
+};
+ScrollBarLayout LayOutScrollBar(const RECT& r, bool vertical, const SCROLLINFO& info, bool enabled);
+// The part under `p` (a point of the bar's own coordinates).
+ScrollPart ScrollPartAt(const ScrollBarLayout& layout, POINT p);
+// The position the thumb shows when its leading edge is `offset` pixels
+// past the start of the track, kept within the range.
+int ScrollPosAtThumbOffset(const ScrollBarLayout& layout, const SCROLLINFO& info, int offset);
+
 // A scroll bar (a window's own or the control) in the platform's look at
 // `r`: arrows at both ends, the track in `track` (null: COLOR_SCROLLBAR) and
-// the thumb from the range, page and position of `info`.
-void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const SCROLLINFO& info, bool enabled, HBRUSH track);
+// the thumb from the range, page and position of `info`. The part the
+// stylus holds down (`pressed`) shows inverted.
+void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const SCROLLINFO& info, bool enabled, HBRUSH track,
+                   ScrollPart pressed = ScrollPart::kNone);
 
 // Kinds of drawing objects counted by LiveGdiObjects, beside OBJ_PEN,
 // OBJ_BRUSH, OBJ_DC, OBJ_MEMDC, OBJ_FONT, OBJ_BITMAP and OBJ_REGION.

@@ -66,7 +66,14 @@ void Caption(HWND hwnd, HDC dc, const RECT& r, DWORD ex_style) {
 void ScrollTrack(HWND hwnd, HDC dc, RECT track, bool vertical) {
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     GetScrollInfo(hwnd, vertical ? SB_VERT : SB_HORZ, &info);
-    host::DrawScrollBar(dc, track, vertical, info, IsWindowEnabled(hwnd) != FALSE, nullptr);
+    int pressed = 0;
+    {
+        window::Manager& m = window::Windows();
+        window::Guard guard(m.lock);
+        if (const window::Window* w = m.Find(hwnd)) pressed = (vertical ? w->vscroll : w->hscroll).pressed;
+    }
+    host::DrawScrollBar(dc, track, vertical, info, IsWindowEnabled(hwnd) != FALSE, nullptr,
+                        static_cast<ScrollPart>(pressed));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Scroll bars in the platform's handheld look: flat arrow boxes with black
 // frames at both ends, the track between, and a framed thumb whose length
-// and place follow the range, page and position.
+// and place follow the range, page and position; the part the stylus holds
+// turns grey.
 #include <algorithm>
 
 #include "gdi/gdi_services.h"
@@ -8,12 +9,22 @@
 namespace host {
 namespace {
 
-void Box(HDC dc, const RECT& r, bool enabled) {
-    HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+// A framed box; grey while the stylus holds it down.
+void Box(HDC dc, const RECT& r, bool enabled, bool pressed = false) {
+    HBRUSH face = GetSysColorBrush(pressed ? COLOR_BTNSHADOW : COLOR_BTNFACE);
     FillRect(dc, &r, face);
     HBRUSH frame = CreateSolidBrush(GetSysColor(enabled ? COLOR_WINDOWFRAME : COLOR_BTNSHADOW));
     FrameRect(dc, &r, frame);
     DeleteObject(frame);
+}
+
+int TrackLength(const ScrollBarLayout& l) {
+    return l.vertical ? l.track.bottom - l.track.top : l.track.right - l.track.left;
+}
+
+// The positions the thumb moves through beyond the first.
+long long Steps(const SCROLLINFO& info) {
+    return static_cast<long long>(info.nMax) - info.nMin + 1 - std::max<long long>(info.nPage, 1);
 }
 
 }  // namespace
@@ -45,57 +56,93 @@ void DrawArrowGlyph(HDC dc, const RECT& r, bool vertical, bool forward, bool ena
     DeleteObject(pen);
 }
 
-void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const SCROLLINFO& info, bool enabled, HBRUSH track) {
+ScrollBarLayout LayOutScrollBar(const RECT& r, bool vertical, const SCROLLINFO& info, bool enabled) {
+    ScrollBarLayout l;
+    l.vertical = vertical;
     const int length = vertical ? r.bottom - r.top : r.right - r.left;
     const int thickness = vertical ? r.right - r.left : r.bottom - r.top;
-    // Arrows are square unless the bar is too short for two of them.
     const int arrow = std::min(thickness, length / 2);
-    RECT first = r, second = r, middle = r;
+    l.first = l.second = r;
     if (vertical) {
-        first.bottom = r.top + arrow;
-        second.top = r.bottom - arrow;
-        middle = RECT{r.left, first.bottom, r.right, second.top};
+        l.first.bottom = r.top + arrow;
+        l.second.top = r.bottom - arrow;
+        l.track = RECT{r.left, l.first.bottom, r.right, l.second.top};
     } else {
-        first.right = r.left + arrow;
-        second.left = r.right - arrow;
-        middle = RECT{first.right, r.top, second.left, r.bottom};
+        l.first.right = r.left + arrow;
+        l.second.left = r.right - arrow;
+        l.track = RECT{l.first.right, r.top, l.second.left, r.bottom};
     }
-    FillRect(dc, &middle, track ? track : GetSysColorBrush(COLOR_SCROLLBAR));
+    const int room = TrackLength(l);
+    const long long span = static_cast<long long>(info.nMax) - info.nMin + 1;
+    const bool usable = enabled && info.nMax > info.nMin;
+    if (!usable || room < 6 || (info.nPage > 0 && info.nPage >= span)) return l;
+    // At least half an arrow long, so a stylus can hold it.
+    const int least = std::max(4, arrow / 2);
+    int size = info.nPage > 0 ? static_cast<int>(room * static_cast<long long>(info.nPage) / span) : arrow;
+    size = std::clamp(size, least, room);
+    const long long steps = Steps(info);
+    const long long at = std::clamp<long long>(info.nPos - info.nMin, 0, std::max<long long>(steps, 0));
+    const int offset = steps > 0 ? static_cast<int>((room - size) * at / steps) : 0;
+    l.thumb = l.track;
+    if (vertical) {
+        l.thumb.top = l.track.top + offset;
+        l.thumb.bottom = l.thumb.top + size;
+    } else {
+        l.thumb.left = l.track.left + offset;
+        l.thumb.right = l.thumb.left + size;
+    }
+    return l;
+}
+
+ScrollPart ScrollPartAt(const ScrollBarLayout& l, POINT p) {
+    if (PtInRect(&l.first, p)) return ScrollPart::kLineUp;
+    if (PtInRect(&l.second, p)) return ScrollPart::kLineDown;
+    if (!PtInRect(&l.track, p) || IsRectEmpty(&l.thumb)) return ScrollPart::kNone;
+    if (PtInRect(&l.thumb, p)) return ScrollPart::kThumb;
+    const bool before = l.vertical ? p.y < l.thumb.top : p.x < l.thumb.left;
+    return before ? ScrollPart::kPageUp : ScrollPart::kPageDown;
+}
+
+int ScrollPosAtThumbOffset(const ScrollBarLayout& l, const SCROLLINFO& info, int offset) {
+    const int size = l.vertical ? l.thumb.bottom - l.thumb.top : l.thumb.right - l.thumb.left;
+    const int slack = TrackLength(l) - size;
+    const long long steps = std::max<long long>(Steps(info), 0);
+    if (slack <= 0 || steps == 0) return info.nMin;
+    // Rounded to the nearest position, the inverse of placing the thumb.
+    const long long at = (std::clamp(offset, 0, slack) * steps + slack / 2) / slack;
+    return static_cast<int>(info.nMin + at);
+}
+
+void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const SCROLLINFO& info, bool enabled, HBRUSH track,
+                   ScrollPart pressed) {
+    const ScrollBarLayout l = LayOutScrollBar(r, vertical, info, enabled);
+    FillRect(dc, &l.track, track ? track : GetSysColorBrush(COLOR_SCROLLBAR));
+    if (pressed == ScrollPart::kPageUp || pressed == ScrollPart::kPageDown) {
+        // The stretch of track between the thumb and the stylus's end.
+        RECT held = l.track;
+        if (pressed == ScrollPart::kPageUp)
+            (vertical ? held.bottom : held.right) = vertical ? l.thumb.top : l.thumb.left;
+        else
+            (vertical ? held.top : held.left) = vertical ? l.thumb.bottom : l.thumb.right;
+        FillRect(dc, &held, GetSysColorBrush(COLOR_BTNSHADOW));
+    }
     // The track's own frame lines join the arrow boxes.
     HBRUSH frame = CreateSolidBrush(GetSysColor(enabled ? COLOR_WINDOWFRAME : COLOR_BTNSHADOW));
     FrameRect(dc, &r, frame);
     DeleteObject(frame);
-    Box(dc, first, enabled);
-    Box(dc, second, enabled);
+    Box(dc, l.first, enabled, pressed == ScrollPart::kLineUp);
+    Box(dc, l.second, enabled, pressed == ScrollPart::kLineDown);
     const bool usable = enabled && info.nMax > info.nMin;
-    DrawArrowGlyph(dc, first, vertical, false, usable);
-    DrawArrowGlyph(dc, second, vertical, true, usable);
-
-    const int room = vertical ? middle.bottom - middle.top : middle.right - middle.left;
-    const long long span = static_cast<long long>(info.nMax) - info.nMin + 1;
-    if (!usable || room < 6 || (info.nPage > 0 && info.nPage >= span)) return;
-    // The thumb: as long as the page is of the range (at least half an
-    // arrow), placed as the position is between the ends.
-    const int least = std::max(4, arrow / 2);
-    int size = info.nPage > 0 ? static_cast<int>(room * static_cast<long long>(info.nPage) / span) : arrow;
-    size = std::clamp(size, least, room);
-    const long long steps = span - std::max<long long>(info.nPage, 1);
-    const long long at = std::clamp<long long>(info.nPos - info.nMin, 0, std::max<long long>(steps, 0));
-    const int offset = steps > 0 ? static_cast<int>((room - size) * at / steps) : 0;
-    RECT thumb = middle;
-    if (vertical) {
-        thumb.top = middle.top + offset;
-        thumb.bottom = thumb.top + size;
-    } else {
-        thumb.left = middle.left + offset;
-        thumb.right = thumb.left + size;
-    }
+    DrawArrowGlyph(dc, l.first, vertical, false, usable);
+    DrawArrowGlyph(dc, l.second, vertical, true, usable);
+    if (IsRectEmpty(&l.thumb)) return;
     // It overlaps the track's frame so that its own frame closes it.
+    RECT thumb = l.thumb;
     if (vertical)
         InflateRect(&thumb, 0, 1);
     else
         InflateRect(&thumb, 1, 0);
-    Box(dc, thumb, true);
+    Box(dc, thumb, true, pressed == ScrollPart::kThumb);
 }
 
 }  // namespace host

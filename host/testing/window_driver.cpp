@@ -236,6 +236,28 @@ void Tap(HWND hwnd, int x, int y) {
     PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
 }
 
+void Stylus::Down(int x, int y) { host::DeliverStylus(host::StylusAction::kDown, POINT{x, y}, &pressed_); }
+void Stylus::Move(int x, int y) { host::DeliverStylus(host::StylusAction::kMove, POINT{x, y}, &pressed_); }
+void Stylus::Up(int x, int y) { host::DeliverStylus(host::StylusAction::kUp, POINT{x, y}, &pressed_); }
+
+void Stylus::Tap(int x, int y) {
+    Down(x, y);
+    Up(x, y);
+}
+
+void Stylus::Drag(const std::vector<POINT>& path) {
+    if (path.empty()) return;
+    Down(path.front().x, path.front().y);
+    for (size_t i = 1; i < path.size(); ++i) Move(path[i].x, path[i].y);
+    Up(path.back().x, path.back().y);
+}
+
+POINT ScreenPointOf(HWND hwnd, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(hwnd, &p);
+    return p;
+}
+
 void PressKey(HWND hwnd, UINT vk) {
     if (hwnd == nullptr) hwnd = GetFocus();
     PostMessageW(hwnd, WM_KEYDOWN, vk, 1);

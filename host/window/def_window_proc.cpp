@@ -57,6 +57,15 @@ LRESULT HitTest(HWND hwnd, LPARAM lParam) {
     ScreenToClient(hwnd, &local);
     if (PtInRect(&client, local)) return HTCLIENT;
     DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+    // The window's own bars lie along its client area's right and bottom edges.
+    const bool beside = local.y >= client.top && local.y < client.bottom;
+    const bool below = local.x >= client.left && local.x < client.right;
+    if ((style & WS_VSCROLL) && beside && local.x >= client.right &&
+        local.x < client.right + GetSystemMetrics(SM_CXVSCROLL))
+        return HTVSCROLL;
+    if ((style & WS_HSCROLL) && below && local.y >= client.bottom &&
+        local.y < client.bottom + GetSystemMetrics(SM_CYHSCROLL))
+        return HTHSCROLL;
     if ((style & WS_CAPTION) == WS_CAPTION && local.y < 0) return HTCAPTION;
     return HTBORDER;
 }

@@ -44,6 +44,7 @@ struct ScrollRange {
     UINT page = 0;
     int pos = 0;
     int track = 0;
+    int pressed = 0;  // the part the stylus holds down (a host::ScrollPart), shown pressed
 };
 
 struct Window {

@@ -405,6 +405,61 @@ TEST_F(HostPropertySheet, APageTallerThanItsPlaceScrollsAndAPageThatFitsDoesNot)
     EXPECT_EQ(PropertySheetW(&h), 0);
 }
 
+// The same tall page scrolled with the stylus on its own bar: an arrow moves
+// it a line, the track below the thumb a page, the thumb dragged to the top
+// brings it back.
+TEST_F(HostPropertySheet, APagesOwnBarScrollsUnderTheStylus) {
+    host_testing::ScopedScreen screen(320, 240, 96);
+    host_testing::DialogTemplateWriter tall_writer(WS_CHILD | WS_CAPTION, 0, 0, 0, 200, 300, u"Tall");
+    tall_writer.Add(u"STATIC", u"Top", 100, WS_VISIBLE, 4, 4, 192, 10);
+    tall_writer.Add(u"BUTTON", u"Lowest", 101, WS_VISIBLE | BS_PUSHBUTTON, 4, 280, 60, 14);
+    host_testing::DialogTemplate tall(tall_writer);
+    PROPSHEETPAGEW first = Page(library_, 0, "tall", PSP_DLGINDIRECT);
+    first.pResource = tall.get();
+    pages_ = {first};
+    host_testing::DialogScript script;
+    script.OnDialog(u"Setup", [](HWND sheet) {
+        HWND page = CurrentPage(sheet);
+        ASSERT_NE(GetWindowLongW(page, GWL_STYLE) & WS_VSCROLL, 0);
+        RECT view{};
+        GetClientRect(page, &view);
+        const int width = GetSystemMetrics(SM_CXVSCROLL);
+        const int arrow = std::min(width, static_cast<int>(view.bottom) / 2);
+        auto top_of = [page] {
+            RECT r{};
+            GetWindowRect(GetDlgItem(page, 100), &r);
+            return r.top;
+        };
+        const int at_first = top_of();
+        host_testing::Stylus stylus;
+        auto tap = [&](int y) {
+            const POINT p = host_testing::ScreenPointOf(page, view.right + width / 2, y);
+            stylus.Tap(p.x, p.y);
+            host_testing::PumpUntilIdle();
+        };
+        tap(view.bottom - arrow / 2);
+        const int line = GetScrollPos(page, SB_VERT);
+        EXPECT_GT(line, 0) << "a line down";
+        EXPECT_EQ(top_of(), at_first - line) << "the controls move with the bar";
+        tap(view.bottom - arrow - 2);
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+        ASSERT_TRUE(GetScrollInfo(page, SB_VERT, &info));
+        EXPECT_EQ(info.nPos,
+                  std::min(line + static_cast<int>(info.nPage), info.nMax - static_cast<int>(info.nPage) + 1))
+            << "a page down";
+        // The thumb, wherever it is now, dragged far above the bar.
+        const int thumb = arrow + (static_cast<int>(view.bottom) - 2 * arrow) * info.nPos / (info.nMax + 1) + 2;
+        stylus.Drag({host_testing::ScreenPointOf(page, view.right + width / 2, thumb),
+                     host_testing::ScreenPointOf(page, view.right + width / 2, -200)});
+        host_testing::PumpUntilIdle();
+        EXPECT_EQ(GetScrollPos(page, SB_VERT), 0);
+        EXPECT_EQ(top_of(), at_first) << "back at the top";
+        PressSheetButton(sheet, SheetButton::kCancel);
+    });
+    PROPSHEETHEADERW h = Header(PSH_WIZARD, u"Setup");
+    EXPECT_EQ(PropertySheetW(&h), 0);
+}
+
 // Tab through a page taller than its place: the page scrolls so that the
 // control that takes the focus is in view, down and back up again.
 TEST_F(HostPropertySheet, TabScrollsAPageToTheFocusedControl) {

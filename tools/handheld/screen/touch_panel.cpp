@@ -6,56 +6,6 @@
 namespace handheld::screen {
 namespace {
 
-bool Shown(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
-bool Enabled(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_STYLE) & WS_DISABLED) == 0; }
-
-bool Under(HWND hwnd, POINT p) {
-    RECT r{};
-    return GetWindowRect(hwnd, &r) && PtInRect(&r, p);
-}
-
-// The deepest visible, enabled child of `parent` under the point (within
-// its client area), or `parent` itself.
-HWND DeepestChild(HWND parent, POINT p) {
-    RECT client{};
-    GetClientRect(parent, &client);
-    POINT local = p;
-    ScreenToClient(parent, &local);
-    if (!PtInRect(&client, local)) return parent;
-    for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (Shown(c) && Enabled(c) && Under(c, p)) return DeepestChild(c, p);
-    }
-    return parent;
-}
-
-HWND CaptureOfWindowThread(HWND hwnd) {
-    DWORD thread = hwnd ? GetWindowThreadProcessId(hwnd, nullptr) : 0;
-    return thread ? host::CaptureOfThread(thread) : nullptr;
-}
-
-// The window that captured the stylus: the one of the thread of the window
-// under it; off every window (the bare desktop), the first of any thread in
-// Z order, as a pop-up menu that a tap off it dismisses needs.
-HWND CaptureFor(HWND under) {
-    if (under != nullptr) return CaptureOfWindowThread(under);
-    for (const host::WindowSnapshot& w : host::SnapshotWindows())
-        if (HWND capture = w.parent == nullptr ? CaptureOfWindowThread(w.hwnd) : nullptr) return capture;
-    return nullptr;
-}
-
-void PostStylus(HWND target, UINT message, WPARAM buttons, POINT screen_point) {
-    if (target == nullptr) return;
-    POINT client = screen_point;
-    ScreenToClient(target, &client);
-    PostMessageW(target, message, buttons, MAKELPARAM(client.x, client.y));
-}
-
-HWND TopLevelOf(HWND hwnd) {
-    host::WindowSnapshot w;
-    while (host::SnapshotWindow(hwnd, &w) && w.parent != nullptr) hwnd = w.parent;
-    return hwnd;
-}
-
 HWND KeyTarget() {
     HWND foreground = GetForegroundWindow();
     if (foreground == nullptr) return nullptr;
@@ -65,40 +15,20 @@ HWND KeyTarget() {
 
 }  // namespace
 
-HWND WindowAtPoint(POINT p) {
-    for (const host::WindowSnapshot& w : host::SnapshotWindows()) {
-        if (w.parent != nullptr || !(w.style & WS_VISIBLE) || !PtInRect(&w.rect, p)) continue;
-        if (w.style & WS_DISABLED) return nullptr;
-        return DeepestChild(w.hwnd, p);
-    }
-    return nullptr;
-}
+HWND WindowAtPoint(POINT p) { return host::WindowAtScreenPoint(p); }
 
 void DeliverInput(const InputEvent& event, HWND* pressed) {
     POINT p{event.x, event.y};
     switch (event.kind) {
-        case InputEvent::Kind::kDown: {
-            HWND target = WindowAtPoint(p);
-            if (HWND capture = CaptureFor(target)) target = capture;
-            *pressed = target;
-            if (target == nullptr) return;
-            // A touch brings the window's program to the front, so keys follow it.
-            HWND top = TopLevelOf(target);
-            if (top != nullptr && top != GetForegroundWindow()) SetForegroundWindow(top);
-            PostStylus(target, WM_LBUTTONDOWN, MK_LBUTTON, p);
+        case InputEvent::Kind::kDown:
+            host::DeliverStylus(host::StylusAction::kDown, p, pressed);
             return;
-        }
         case InputEvent::Kind::kMove:
-        case InputEvent::Kind::kUp: {
-            // A window that captured the stylus gets it wherever it goes; else
-            // the window it went down on while touching, or the one under it.
-            HWND target = CaptureFor(*pressed ? *pressed : WindowAtPoint(p));
-            if (target == nullptr) target = (*pressed && IsWindow(*pressed)) ? *pressed : WindowAtPoint(p);
-            bool up = event.kind == InputEvent::Kind::kUp;
-            PostStylus(target, up ? WM_LBUTTONUP : WM_MOUSEMOVE, up || *pressed == nullptr ? 0 : MK_LBUTTON, p);
-            if (up) *pressed = nullptr;
+            host::DeliverStylus(host::StylusAction::kMove, p, pressed);
             return;
-        }
+        case InputEvent::Kind::kUp:
+            host::DeliverStylus(host::StylusAction::kUp, p, pressed);
+            return;
         case InputEvent::Kind::kKey: {
             HWND target = KeyTarget();
             if (target == nullptr) return;

@@ -22,9 +22,10 @@ namespace handheld::screen {
 // when none, or when the top-level window is disabled (a modal dialog owns it).
 HWND WindowAtPoint(POINT screen_point);
 
-// Delivers one event now (on the calling thread): stylus events as
-// WM_LBUTTONDOWN, WM_MOUSEMOVE and WM_LBUTTONUP in client coordinates to the
-// window under the point (or the window that captured the stylus), keys as
+// Delivers one event now (on the calling thread): stylus events as the input
+// system routes them (host::DeliverStylus: WM_LBUTTONDOWN, WM_MOUSEMOVE and
+// WM_LBUTTONUP in client coordinates to the window under the point or the
+// window that captured the stylus, WM_NCLBUTTONDOWN on a scroll bar), keys as
 // WM_KEYDOWN and WM_KEYUP to the focus window of the foreground window's
 // thread (TranslateMessage makes WM_CHAR of them), characters as WM_CHAR,
 // rotation as the screen turning. `pressed` is the window the stylus went

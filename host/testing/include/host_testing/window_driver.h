@@ -143,6 +143,26 @@ std::vector<HWND> TopLevelWindowsOf(DWORD process_id);
 // Input. Messages are posted, as the input system would queue them.
 // A tap at a client point: WM_LBUTTONDOWN then WM_LBUTTONUP.
 void Tap(HWND hwnd, int x, int y);
+// The stylus on the screen (screen coordinates), routed as the touch panel
+// routes it: to the window under the point or the one that captured it, a
+// press on a window's own scroll bar as WM_NCLBUTTONDOWN. Messages are
+// posted; the windows' threads serve them.
+class Stylus {
+public:
+    void Down(int x, int y);
+    void Move(int x, int y);
+    void Up(int x, int y);
+    // Down and up at one point.
+    void Tap(int x, int y);
+    // Down at the first point, a move to each of the others, up at the last.
+    void Drag(const std::vector<POINT>& path);
+
+private:
+    HWND pressed_ = nullptr;
+};
+// A window's screen point `x`, `y` from its client area's corner (negative
+// or beyond the client area: on its frame or bars).
+POINT ScreenPointOf(HWND hwnd, int x, int y);
 // A key press: WM_KEYDOWN then WM_KEYUP, to `hwnd` (null: the focus window
 // of the calling thread). TranslateMessage turns it into WM_CHAR.
 void PressKey(HWND hwnd, UINT vk);

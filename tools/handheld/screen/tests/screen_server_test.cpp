@@ -1,13 +1,15 @@
 // The screen's web side: nothing happens without the secret, frames follow
 // the screen, taps reach the window under the point in its own coordinates,
-// bad input is refused whole, a flood of events is cut at the queue, and
+// a press on a list's scroll bar scrolls it, bad input is refused whole, a flood of events is cut at the queue, and
 // pop-up menus are chosen from with the stylus.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <future>
 #include <set>
 
+#include "host_testing/device.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
 #include "screen/screen_menu.h"
@@ -174,6 +176,47 @@ TEST_F(HandheldScreenServer, AWindowThatCapturedTheStylusGetsItWhereverItGoes) {
     EXPECT_EQ(child[2].message, static_cast<UINT>(WM_LBUTTONUP));
     EXPECT_EQ(child[2].lParam, MAKELPARAM(200, 240));
     EXPECT_TRUE(Mouse(top_).empty());
+}
+
+TEST_F(HandheldScreenServer, TapsOnAListsScrollBarScrollIt) {
+    HWND list = ui_.Call([&] {
+        HWND made = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 80,
+                                    5, 100, 80, top_, nullptr, nullptr, nullptr);
+        for (int i = 0; i < 40; ++i) SendMessageW(made, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+        return made;
+    });
+    RECT client{};
+    GetClientRect(list, &client);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    const POINT arrow = host_testing::ScreenPointOf(list, client.right + bar / 2, client.bottom - bar / 2);
+    const POINT thumb = host_testing::ScreenPointOf(list, client.right + bar / 2, bar + 2);
+    std::vector<int> codes;
+    // Reads what the list heard; true once `presses` presses have ended.
+    auto ended = [&](long presses) {
+        codes.clear();
+        for (const auto& e : log_.entries())
+            if (e.hwnd == list && e.message == WM_VSCROLL) codes.push_back(LOWORD(e.wParam));
+        return std::count(codes.begin(), codes.end(), SB_ENDSCROLL) == presses;
+    };
+    // Each press waits for the last to end: the bar reads the stylus in a
+    // loop of its own, which a test's pump must not take it from.
+    const std::string x = std::to_string(arrow.x);
+    auto sent = client_->Post(
+        base_ + "input",
+        "down " + x + " " + std::to_string(arrow.y) + "\nup " + x + " " + std::to_string(arrow.y) + "\n", "text/plain");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->status, 200) << sent->body;
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return ended(1); }));
+    sent = client_->Post(base_ + "input",
+                         "down " + x + " " + std::to_string(thumb.y) + "\nmove " + x + " 300\nup " + x + " 300\n",
+                         "text/plain");
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return ended(2); }));
+    Settle();
+    EXPECT_EQ(codes, (std::vector<int>{SB_LINEDOWN, SB_ENDSCROLL, SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}));
+    const int page = static_cast<int>(client.bottom / SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 40 - page) << "the thumb dragged to the end";
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR) << "no row chosen";
 }
 
 TEST_F(HandheldScreenServer, KeysGoToTheFocusWindowAsKeyDownAndUp) {
