@@ -28,6 +28,10 @@ extern const std::u16string kFarText;
 // The device picker's title, and the send dialog's.
 inline constexpr char16_t kPickerTitle[] = u"Bluetooth Devices";
 inline constexpr char16_t kSendTitle[] = u"Send Contacts";
+// The type of every box the add-in shows when a send goes wrong.
+inline constexpr UINT kAlert = MB_SETFOREGROUND | MB_TOPMOST | MB_ICONEXCLAMATION;
+
+inline bool DeviceFileExists(const WCHAR* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
 class PitchboxTest : public ::testing::Test {
 protected:

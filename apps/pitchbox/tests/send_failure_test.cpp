@@ -11,10 +11,6 @@
 namespace pitchbox_test {
 namespace {
 
-constexpr UINT kAlert = MB_SETFOREGROUND | MB_TOPMOST | MB_ICONEXCLAMATION;
-
-bool DeviceFileExists(const WCHAR* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
-
 class PitchboxFailure : public PitchboxTest {
 protected:
     // A fresh stack (before the fixture puts it on the air) whose calls can fail.

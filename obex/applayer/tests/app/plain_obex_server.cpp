@@ -135,6 +135,7 @@ Bytes PlainObexServer::Answer(const Bytes& packet) {
     const bool final = (packet[0] & kFinal) != 0;
     switch (op) {
         case OBOP_CONNECT:
+            if (const BYTE refusal = connectRefusal_) return Response(refusal);
             return Response(OBRSP_SUCCESS, {0x10, 0x00, kServerMaxPacket >> 8, kServerMaxPacket & 0xFF});
         case OBOP_PUT: {
             if (request.HasName()) putName_ = request.Name();

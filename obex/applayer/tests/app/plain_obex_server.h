@@ -47,6 +47,10 @@ public:
     std::vector<ObexRequestSeen> Requests();
     // Final PUTs after the first `count` are refused with Forbidden.
     void RefusePutsAfter(size_t count) { putsAllowed_ = count; }
+    // CONNECT is answered with this response code (OBRSP_*, sent with its
+    // final bit), as a server that is busy or will not serve this client
+    // answers; 0 accepts again.
+    void RefuseConnect(BYTE code) { connectRefusal_ = code; }
     // Ends the connection in use (the link is lost for the client).
     void DropConnection() { drop_ = true; }
 
@@ -61,6 +65,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> drop_{false};
     std::atomic<size_t> putsAllowed_{SIZE_MAX};
+    std::atomic<BYTE> connectRefusal_{0};
     size_t finalPuts_ = 0;
     std::mutex lock_;
     std::map<std::u16string, Bytes> served_, received_;
