@@ -27,10 +27,6 @@
 
 namespace {
 
-// This process's stack, and those of the programs it hosts, start on the air
-// their settings enable.
-[[maybe_unused]] const bool kAirInstalled = (host_testing::InstallConfiguredAir(), true);
-
 using lobcast_test::RunLobcast;
 using obapp_test::Bytes;
 
@@ -48,6 +44,9 @@ protected:
     void SetUp() override {
         ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
         ASSERT_TRUE(host_testing::WriteAirSetting(u"Enabled", 1));
+        // The stack outlives each test (the programs this process hosts share
+        // it): put it on this test's air, as a new stack would start there.
+        host_testing::InstallConfiguredAir();
         host_testing::ClearShellHistory();
     }
     void TearDown() override { host_testing::StopAir(); }
