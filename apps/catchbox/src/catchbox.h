@@ -89,6 +89,8 @@ extern HANDLE g_hAbort;
 const WCHAR* CbString(UINT id);
 // A message box with the program's caption "Norvane OBEX".
 int CbBox(HWND owner, const WCHAR* text, UINT flags);
+// The screen's dots per inch (96 when it cannot be read).
+int CbScreenDpi();
 // A height in pixels of a 96 dots-per-inch screen, at the screen's resolution.
 LONG CbScaled(LONG pixels);
 constexpr UINT kCbWarning = MB_SETFOREGROUND | MB_TOPMOST | MB_ICONEXCLAMATION;

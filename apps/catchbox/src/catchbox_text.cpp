@@ -24,9 +24,11 @@ BOOL CbAppend(WCHAR* target, size_t units, const WCHAR* source) {
     return TRUE;
 }
 
-LONG CbScaled(LONG pixels) {
+int CbScreenDpi() {
     HDC screen = GetDC(nullptr);
     const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
     if (screen != nullptr) ReleaseDC(nullptr, screen);
-    return static_cast<LONG>(static_cast<LONGLONG>(pixels) * (dpi > 0 ? dpi : 96) / 96);
+    return dpi > 0 ? dpi : 96;
 }
+
+LONG CbScaled(LONG pixels) { return static_cast<LONG>(static_cast<LONGLONG>(pixels) * CbScreenDpi() / 96); }

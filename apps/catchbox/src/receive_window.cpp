@@ -23,6 +23,32 @@ BOOL RegisterReceiveClass(HINSTANCE instance, const WCHAR* className) {
     return RegisterClassW(&wc) != 0;
 }
 
+// The header picture at the screen's resolution, as the window's other
+// parts are: a picture stored for another resolution is stretched once here
+// (doubled at 192 for one stored for 96), so painting copies it as it is.
+void LoadHeader(HINSTANCE instance) {
+    g_cb.header = LoadBitmapW(instance, MAKEINTRESOURCEW(IDB_CB_HEADER));
+    BITMAP info{};
+    if (g_cb.header == nullptr || GetObjectW(g_cb.header, sizeof(info), &info) == 0) return;
+    g_cb.headerWidth = info.bmWidth;
+    g_cb.headerHeight = info.bmHeight;
+    int storedX = 0, storedY = 0;
+    const int screen = CbScreenDpi();
+    if (!GetBitmapResourceDpi(instance, MAKEINTRESOURCEW(IDB_CB_HEADER), &storedX, &storedY) ||
+        (storedX == screen && storedY == screen))
+        return;
+    const int width = (info.bmWidth * screen + storedX / 2) / storedX;
+    const int height = (info.bmHeight * screen + storedY / 2) / storedY;
+    HBITMAP scaled = nullptr;
+    if (width <= 0 || height <= 0 || !StretchBitmapTiles(g_cb.header, &scaled, width, height, 1, 1) ||
+        scaled == nullptr)
+        return;  // the picture as stored beats none
+    DeleteObject(g_cb.header);
+    g_cb.header = scaled;
+    g_cb.headerWidth = width;
+    g_cb.headerHeight = height;
+}
+
 // The personal folder with a backslash, and the default inbox beneath it.
 // A folder that does not fit its buffer falls back to "\My Documents\".
 void DefaultInbox() {
@@ -125,12 +151,7 @@ BOOL InitReceiveWindow(HINSTANCE instance) {
         MessageBoxW(nullptr, text, u"Error", MB_ICONSTOP);
         return FALSE;
     }
-    g_cb.header = LoadBitmapW(instance, MAKEINTRESOURCEW(IDB_CB_HEADER));
-    BITMAP info{};
-    if (g_cb.header != nullptr && GetObjectW(g_cb.header, sizeof(info), &info) != 0) {
-        g_cb.headerWidth = info.bmWidth;
-        g_cb.headerHeight = info.bmHeight;
-    }
+    LoadHeader(instance);
     HWND window = CreateWindowExW(WS_EX_NOANIMATION, className, title, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                   CW_USEDEFAULT, nullptr, nullptr, g_cb.module, nullptr);
     if (window == nullptr) return FALSE;
@@ -139,10 +160,7 @@ BOOL InitReceiveWindow(HINSTANCE instance) {
         GetWindowRect(window, &rc);
         // 26 pixels at 96 dots per inch: the window's top lies that far down, so
         // the height is the work area's at every resolution.
-        HDC screen = GetDC(nullptr);
-        const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-        if (screen != nullptr) ReleaseDC(nullptr, screen);
-        MoveWindow(window, rc.left, rc.top, rc.right, rc.bottom - (kMenuBarShrink * dpi + 48) / 96, FALSE);
+        MoveWindow(window, rc.left, rc.top, rc.right, rc.bottom - (kMenuBarShrink * CbScreenDpi() + 48) / 96, FALSE);
     }
     ShowWindow(window, SW_MINIMIZE);
     UpdateWindow(window);

@@ -62,6 +62,24 @@ void PictureStatus(HWND window, UINT start, const WCHAR* title, const std::strin
     ASSERT_TRUE(host_testing::WaitUntil([&] { return !IsWindow(dialog); }));
 }
 
+// The header picture (40 rows made for 96 dots per inch) grows with the
+// screen's resolution as the rest of the window does: its last row is drawn
+// and the window's white lies just beneath it, above the log list.
+void ExpectHeaderAtScreenResolution(HWND window, int dpi) {
+    host_testing::Picture picture;
+    ASSERT_TRUE(host_testing::CaptureWindow(window, &picture));
+    const int bottom = 40 * dpi / 96;
+    ASSERT_GT(picture.height, bottom + 1);
+    constexpr uint32_t kRgb = 0xFFFFFF;
+    EXPECT_NE(picture.At(1, bottom - 1) & kRgb, kRgb) << "the header ends above row " << bottom;
+    EXPECT_EQ(picture.At(1, bottom + 1) & kRgb, kRgb) << "the header runs past row " << bottom;
+    RECT list{};
+    GetWindowRect(GetDlgItem(window, 47), &list);
+    POINT top{list.left, list.top};
+    ScreenToClient(window, &top);
+    EXPECT_EQ(top.y, 50 * dpi / 96);
+}
+
 // A few contacts for the business card dialog to list.
 void SaveContacts() {
     conversion_test::Ref<IPOutlookApp> app;
@@ -92,6 +110,7 @@ TEST(CatchboxPictures, TheWindowAndItsDialogsAtEachScreenProfile) {
         SendMessageW(GetDlgItem(window, 48), PBM_SETPOS, 60, 0);
         EXPECT_TRUE(LabelFits(GetDlgItem(window, 2)));
         EXPECT_TRUE(Picture(window, "receive", profile));
+        ExpectHeaderAtScreenResolution(window, profile.dpi);
 
         PictureStatus(window, kWmStartReceive, kReceiveTitle, "status-receive", profile);
         PictureStatus(window, kWmStartFileSharing, kSharingTitle, "status-sharing", profile);
