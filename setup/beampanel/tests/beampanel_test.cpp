@@ -17,6 +17,7 @@
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
 #include "host_testing/program_hosts.h"
+#include "host_testing/resource_driver.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
 
@@ -166,6 +167,59 @@ TEST_F(BeampanelSheet, OpeningTheAppletAgainOnlyBringsItsWindowForward) {
     RunControlPanel();
     EXPECT_EQ(sheets, 1);
     EXPECT_EQ(Dll(kIrcommKey), u"serial.dll");
+}
+
+// The applet's module kept loaded with its resources swapped for a table
+// without the settings page, its own put back afterwards.
+class WithoutSettingsPage {
+public:
+    WithoutSettingsPage() : module_(LoadLibraryW(u"Beampanel.cpl")) {}
+    ~WithoutSettingsPage() {
+        if (module_ == nullptr) return;
+        host_testing::ReplaceModuleResources(module_, host_testing::ModuleFolder() / "Beampanel.res");
+        FreeLibrary(module_);
+    }
+    WithoutSettingsPage(const WithoutSettingsPage&) = delete;
+    WithoutSettingsPage& operator=(const WithoutSettingsPage&) = delete;
+    bool Swapped() const {
+        return module_ != nullptr &&
+               host_testing::ReplaceModuleResources(module_, host_testing::ModuleFolder() / "BeampanelWithoutPage.res");
+    }
+
+private:
+    HMODULE module_;
+};
+
+TEST_F(BeampanelSheet, ASheetThatCannotBeShownIsToldAndChangesNothing) {
+    WriteIrdaKeys(2, true);
+    host_testing::DialogScript script;
+    {
+        WithoutSettingsPage resources;
+        ASSERT_TRUE(resources.Swapped());
+        RunControlPanel();
+    }
+    EXPECT_TRUE(report_.opened);
+    ASSERT_EQ(boxes_.boxes().size(), 1u);
+    EXPECT_EQ(boxes_.boxes()[0].text, u"Nrvn_PropertySheet() failed.");
+    EXPECT_EQ(boxes_.boxes()[0].caption, u"Status");
+    EXPECT_EQ(boxes_.boxes()[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION | MB_TOPMOST));
+    for (const auto& event : script.events()) EXPECT_NE(event.title, kSheet);
+    EXPECT_EQ(Dll(kIrcommKey), u"serial.dll");
+    EXPECT_EQ(Dll(kIrdaKey), u"irdastk.dll");
+    // The applet's window is gone and leaves no quit message behind.
+    EXPECT_EQ(FindWindowW(u"NORVANEIRDACLASS", nullptr), nullptr);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+
+    // With its page back the applet opens its sheet as before.
+    script.OnDialog(kSheet, [&](HWND sheet) {
+        EXPECT_TRUE(host_testing::Click(FindControl(host_testing::CurrentPage(sheet), IDC_DISABLE)));
+        EXPECT_TRUE(host_testing::PressSheetButton(sheet, SheetButton::kOk));
+    });
+    RunControlPanel();
+    EXPECT_EQ(script.pending_actions(), 0u);
+    EXPECT_EQ(Dll(kIrcommKey), u"NRVNxserial.dll");
+    EXPECT_EQ(Notices(), 1u);
 }
 
 // ---- What the device loads ---------------------------------------------------
