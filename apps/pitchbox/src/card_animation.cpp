@@ -13,6 +13,7 @@ constexpr int kHoldTicks = 2;
 
 struct Animation {
     HWND dialog = nullptr;
+    HICON first = nullptr;  // frame 0, shown by the dialog's own thread at the start
     HANDLE stop = nullptr;  // set: the thread frees its frames and ends
     HANDLE thread = nullptr;
 };
@@ -45,7 +46,6 @@ DWORD WINAPI CardAnimationThread(LPVOID parameter) {
         frames[i] = LoadIconW(State().instance, name);
     }
     DWORD tick = GetTickCount();
-    ShowFrame(control, frames[0]);
     for (int frame = 1, hold = 0; NextTick(animation->stop, &tick);) {
         if (hold > 0) {
             --hold;
@@ -69,6 +69,12 @@ DWORD WINAPI CardAnimationThread(LPVOID parameter) {
 void StartCardAnimation(HWND dialog) {
     StopCardAnimation();
     g_animation.dialog = dialog;
+    // The first frame shows at once: a posted one would be lost when a quick
+    // send ends the dialog before its queue is read.
+    g_animation.first = LoadIconW(State().instance, TEXT("IDI_CARD0"));
+    if (g_animation.first != nullptr)
+        SendDlgItemMessageW(dialog, IDC_SEND_ANIMATION, STM_SETIMAGE, IMAGE_ICON,
+                            reinterpret_cast<LPARAM>(g_animation.first));
     g_animation.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (g_animation.stop != nullptr)
         g_animation.thread = CreateThread(nullptr, 0, CardAnimationThread, &g_animation, 0, nullptr);
@@ -86,6 +92,8 @@ void StopCardAnimation() {
     }
     if (g_animation.stop != nullptr) CloseHandle(g_animation.stop);
     g_animation.stop = nullptr;
+    if (g_animation.first != nullptr) DestroyIcon(g_animation.first);
+    g_animation.first = nullptr;
     g_animation.dialog = nullptr;
 }
 
