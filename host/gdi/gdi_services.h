@@ -61,6 +61,10 @@ inline constexpr UINT kGdiImageList = 101;
 // Live handles of one kind (stock objects not counted).
 size_t LiveGdiObjects(UINT kind);
 
+// An image list that lives for the process, as the shell's system image
+// lists do: not counted among live objects, and ImageList_Destroy leaves it.
+HIMAGELIST MakeLastingImageList(int cx, int cy, UINT flags);
+
 // A picture: rows top to bottom, pixels 0x00RRGGBB.
 struct Picture {
     int width = 0;

@@ -73,20 +73,31 @@ void DrawImage(Canvas& c, const ImageList& list, int i, int x, int y, UINT style
     }
 }
 
-}  // namespace
-
-HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int) {
+HIMAGELIST MakeList(int cx, int cy, UINT flags, bool lasting) {
     if (cx <= 0 || cy <= 0 || cx > 4096 || cy > 4096) return host::Fail(ERROR_INVALID_PARAMETER, HIMAGELIST{});
     auto list = std::make_shared<ImageList>();
     list->type = host::kGdiImageList;
+    list->stock = lasting;
     list->cx = cx;
     list->cy = cy;
     list->flags = flags;
     return static_cast<HIMAGELIST>(Insert(list));
 }
 
+}  // namespace
+
+namespace host {
+
+HIMAGELIST MakeLastingImageList(int cx, int cy, UINT flags) { return MakeList(cx, cy, flags, true); }
+
+}  // namespace host
+
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int, int) { return MakeList(cx, cy, flags, false); }
+
 BOOL ImageList_Destroy(HIMAGELIST himl) {
-    if (!FindList(himl)) return host::Fail(ERROR_INVALID_HANDLE);
+    auto list = FindList(himl);
+    if (!list) return host::Fail(ERROR_INVALID_HANDLE);
+    if (list->stock) return TRUE;  // lasting lists live on
     return Remove(himl) ? TRUE : FALSE;
 }
 

@@ -1,21 +1,16 @@
 // SHGetFileInfo: a file's icon in the system image lists, its display and
 // type names and attributes, from the file itself or (with
 // SHGFI_USEFILEATTRIBUTES) from its name and the attributes given.
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 
-#include "shellui/shellui_services.h"
+#include "shellui/system_icons.h"
 
 namespace host::shellui {
 namespace {
-
-// Until GDI's image lists exist, the system lists are names only.
-std::mutex lists_lock;
-HIMAGELIST large_list = reinterpret_cast<HIMAGELIST>(static_cast<uintptr_t>(0x7FFF0010));
-HIMAGELIST small_list = reinterpret_cast<HIMAGELIST>(static_cast<uintptr_t>(0x7FFF0014));
 
 struct FileKind {
     const char16_t* extension;  // with its dot; null: the default
@@ -23,14 +18,18 @@ struct FileKind {
     const char16_t* type;
 };
 
-// The system image lists' icons: 0 and 1 a closed and an open folder.
-constexpr int kFolderIcon = 0;
-constexpr int kOpenFolderIcon = 1;
 const FileKind kKinds[] = {
-    {u".exe", 3, u"Application"},    {u".txt", 4, u"Text Document"}, {u".vcf", 5, u"vCard File"},
-    {u".vcs", 6, u"vCalendar File"}, {u".wav", 7, u"Sound"},         {u".bmp", 8, u"Bitmap Image"},
-    {u".jpg", 8, u"JPEG Image"},     {u".htm", 9, u"HTML Document"}, {u".html", 9, u"HTML Document"},
-    {u".cab", 10, u"Setup File"},    {nullptr, 2, u"File"},
+    {u".exe", kApplicationIcon, u"Application"},
+    {u".txt", kTextIcon, u"Text Document"},
+    {u".vcf", kVCardIcon, u"vCard File"},
+    {u".vcs", kVCalendarIcon, u"vCalendar File"},
+    {u".wav", kSoundIcon, u"Sound"},
+    {u".bmp", kImageIcon, u"Bitmap Image"},
+    {u".jpg", kImageIcon, u"JPEG Image"},
+    {u".htm", kHtmlIcon, u"HTML Document"},
+    {u".html", kHtmlIcon, u"HTML Document"},
+    {u".cab", kSetupIcon, u"Setup File"},
+    {nullptr, kFileIcon, u"File"},
 };
 
 const FileKind& KindOf(const std::u16string& name) {
@@ -53,12 +52,6 @@ void CopyTo(WCHAR* out, size_t capacity, const std::u16string& text) {
 
 }  // namespace
 
-void SetSystemImageLists(HIMAGELIST large, HIMAGELIST small) {
-    std::lock_guard<std::mutex> hold(lists_lock);
-    large_list = large;
-    small_list = small;
-}
-
 }  // namespace host::shellui
 
 DWORD_PTR SHGetFileInfo(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi, UINT cbFileInfo, UINT uFlags) {
@@ -76,20 +69,19 @@ DWORD_PTR SHGetFileInfo(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psf
     const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     const FileKind& kind = KindOf(path);
     const int icon = folder ? ((uFlags & SHGFI_OPENICON) ? kOpenFolderIcon : kFolderIcon) : kind.icon;
+    const bool small = (uFlags & SHGFI_SMALLICON) != 0;
     if (psfi != nullptr) {
         *psfi = SHFILEINFO{};
         psfi->iIcon = icon;
+        // The caller owns the icon and destroys it.
+        if (uFlags & SHGFI_ICON) psfi->hIcon = ImageList_GetIcon(SystemImageList(small), icon, ILD_NORMAL);
         if (uFlags & SHGFI_ATTRIBUTES) psfi->dwAttributes = attributes;
         if (uFlags & SHGFI_DISPLAYNAME) {
             const size_t slash = path.find_last_of(u"\\/");
             CopyTo(psfi->szDisplayName, MAX_PATH, slash == std::u16string::npos ? path : path.substr(slash + 1));
         }
         if (uFlags & SHGFI_TYPENAME) CopyTo(psfi->szTypeName, 80, folder ? u"Folder" : kind.type);
-        // Icons of their own come with GDI; until then none is handed out.
     }
-    if (uFlags & SHGFI_SYSICONINDEX) {
-        std::lock_guard<std::mutex> hold(lists_lock);
-        return reinterpret_cast<DWORD_PTR>((uFlags & SHGFI_SMALLICON) ? small_list : large_list);
-    }
+    if (uFlags & SHGFI_SYSICONINDEX) return reinterpret_cast<DWORD_PTR>(SystemImageList(small));
     return 1;
 }

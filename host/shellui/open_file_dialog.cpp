@@ -3,6 +3,7 @@
 // a name edit and a type list; the chosen path goes back in lpstrFile.
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
@@ -64,9 +65,21 @@ bool Matches(const Filter& filter, const std::u16string& name) {
                        [&](const std::u16string& p) { return files::MatchesPattern(p, name); });
 }
 
+// The row's icon in the system's small image list: folders closed, the way up open.
+int RowIcon(const std::u16string& name, LPARAM kind) {
+    SHFILEINFO info{};
+    const DWORD attributes = kind == kFileItem ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DIRECTORY;
+    const UINT open = kind == kUpItem ? SHGFI_OPENICON : 0;
+    if (SHGetFileInfo(name.c_str(), attributes, &info, sizeof(info),
+                      SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON | open) == 0)
+        return -1;
+    return info.iIcon;
+}
+
 void AddRow(HWND list, const std::u16string& name, LPARAM kind) {
     LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
+    item.iImage = RowIcon(name, kind);
     item.iItem = ListView_GetItemCount(list);
     item.pszText = const_cast<LPWSTR>(name.c_str());
     item.lParam = kind;
@@ -198,6 +211,10 @@ void Init(HWND dialog, OpenRun& run) {
     for (const Filter& f : run.filters) SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.name.c_str()));
     SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(run.filter), 0);
     HWND list = GetDlgItem(dialog, IDC_OFN_FOLDER);
+    SHFILEINFO info{};
+    const DWORD_PTR icons = SHGetFileInfo(u"\\", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof(info),
+                                          SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+    if (icons != 0) ListView_SetImageList(list, reinterpret_cast<HIMAGELIST>(icons), LVSIL_SMALL);
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH;
     column.pszText = const_cast<LPWSTR>(u"Name");
@@ -238,8 +255,9 @@ std::vector<BYTE> OpenTemplate(const std::u16string& title) {
                            title);
     w.Add(dialogs::kStaticClass, u"", IDC_OFN_PATH, WS_CHILD | WS_VISIBLE | SS_LEFT, 2, 2, 152, 10);
     w.Add(WC_LISTVIEWW, u"", IDC_OFN_FOLDER,
-          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER, 2, 14, 152,
-          120);
+          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER |
+              LVS_SHAREIMAGELISTS,
+          2, 14, 152, 120);
     w.Add(dialogs::kStaticClass, u"Name:", static_cast<DWORD>(-1), WS_CHILD | WS_VISIBLE, 2, 140, 24, 10);
     w.Add(dialogs::kEditClass, u"", IDC_OFN_NAME, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 28,
           138, 126, 12);

@@ -1,4 +1,4 @@
-// What the shell's window calls offer tests and GDI.
+// What the shell's window calls offer tests.
 #pragma once
 
 #include <windows.h>
@@ -8,10 +8,6 @@ namespace host::shellui {
 // The next `count` SHCreateMenuBar calls fail with `error` (a device out of
 // memory, a shell that is not ready); 0 restores normal calls.
 void FailMenuBars(int count, DWORD error);
-
-// The system image lists SHGetFileInfo hands out: GDI's image lists set
-// them; until then the handles only name them.
-void SetSystemImageLists(HIMAGELIST large, HIMAGELIST small);
 
 // The input panel's state as SHInitDialog and SHHandleWM* leave it.
 bool InputPanelUp();

@@ -4,10 +4,13 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/device.h"
 #include "host_testing/dialog_driver.h"
+#include "host_testing/gdi.h"
+#include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
 
 namespace {
@@ -99,6 +102,49 @@ TEST_F(HostShellUiOpenFile, ShortBuffersAndBadStructures) {
     ofn_.lStructSize = 12;
     EXPECT_FALSE(GetOpenFileNameW(&ofn_));
     EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
+}
+
+int ItemIcon(HWND list, const char16_t* label) {
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = host_testing::FindListItem(list, label);
+    return ListView_GetItem(list, &item) ? item.iImage : -2;
+}
+
+HIMAGELIST SmallSystemList() {
+    SHFILEINFO info{};
+    return reinterpret_cast<HIMAGELIST>(SHGetFileInfo(u"\\", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof(info),
+                                                      SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+}
+
+// Rows show the system's small icons (folders closed, the way up open, files
+// by kind) at the screen's size; the shared list outlives the dialog.
+TEST_F(HostShellUiOpenFile, RowsShowTheSystemIconsAtEachScreenProfile) {
+    for (const host_testing::ScreenProfile& p : {host_testing::ScreenProfile{240, 320, 96}, {480, 640, 192}}) {
+        SCOPED_TRACE(testing::Message() << p.width << "x" << p.height << "@" << p.dpi);
+        host_testing::ScopedScreen screen(p.width, p.height, p.dpi);
+        ofn_.nFilterIndex = 2;
+        HIMAGELIST shown = nullptr;
+        std::vector<int> top, inside;
+        host_testing::DialogScript script;
+        script.OnDialog(u"Open", [&](HWND dialog) {
+            HWND list = GetDlgItem(dialog, IDC_OFN_FOLDER);
+            shown = ListView_GetImageList(list, LVSIL_SMALL);
+            top = {ItemIcon(list, u"Cards"), ItemIcon(list, u"alice.vcf"), ItemIcon(list, u"notes.txt")};
+            EXPECT_FALSE(host_testing::WriteWindowPicture(dialog, "host", "open-file", p).empty());
+            ASSERT_TRUE(host_testing::ActivateListItem(list, host_testing::FindListItem(list, u"Cards")));
+            inside = {ItemIcon(list, u".."), ItemIcon(list, u"bob.vcf")};
+            host_testing::Click(GetDlgItem(dialog, IDCANCEL));
+        });
+        EXPECT_FALSE(GetOpenFileNameW(&ofn_));
+        EXPECT_EQ(shown, SmallSystemList());
+        EXPECT_EQ(top, (std::vector<int>{0, 5, 4})) << "closed folder, vCard, text";
+        EXPECT_EQ(inside, (std::vector<int>{1, 5})) << "the way up is an open folder";
+        int cx = 0, cy = 0;
+        ASSERT_TRUE(ImageList_GetIconSize(shown, &cx, &cy));
+        EXPECT_EQ(cx, GetSystemMetrics(SM_CXSMICON));
+        EXPECT_EQ(ImageList_GetImageCount(shown), 11) << "the dialog's list view shares the list, never destroys it";
+    }
 }
 
 }  // namespace
