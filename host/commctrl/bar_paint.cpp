@@ -130,13 +130,30 @@ void PaintUpDown(HWND hwnd, const UpDownState&, HDC dc) {
     }
 }
 
+namespace {
+
+// The arrows over the row's right end, each enabled while the row can
+// scroll its way.
+void TabArrows(HWND hwnd, const TabState& state, const TabRow& row, int edge, HDC dc) {
+    // Tabs running under the arrows are covered, the line to the page is not.
+    RECT cover{row.shown_right, row.row.top, row.row.right, row.row.bottom};
+    (edge == row.row.top ? cover.top : cover.bottom) = edge == row.row.top ? edge + 1 : edge;
+    FillRect(dc, &cover, GetSysColorBrush(COLOR_BTNFACE));
+    const bool enabled = IsWindowEnabled(hwnd) != FALSE;
+    RECT back = row.arrows, on = row.arrows;
+    back.right = on.left = (row.arrows.left + row.arrows.right) / 2;
+    ArrowBox(dc, back, false, false, enabled && state.first > 0);
+    ArrowBox(dc, on, false, true, enabled && state.first < row.last_first);
+}
+
+}  // namespace
+
 void PaintTab(HWND hwnd, const TabState& state, HDC dc) {
     RECT client{};
     GetClientRect(hwnd, &client);
     const bool bottom = (StyleOf(hwnd) & TCS_BOTTOM) != 0;
-    const int height = TabHeight();
-    RECT row{client.left, bottom ? client.bottom - height : client.top, client.right,
-             bottom ? client.bottom : client.top + height};
+    const TabRow layout = TabRowOf(hwnd, state);
+    const RECT row = layout.row;
     controls::FillBehindSiblings(hwnd, dc, client, GetSysColorBrush(COLOR_STATIC));
     FillRect(dc, &row, GetSysColorBrush(COLOR_BTNFACE));
     const COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
@@ -147,6 +164,7 @@ void PaintTab(HWND hwnd, const TabState& state, HDC dc) {
     for (size_t i = 0; i < state.items.size(); ++i) {
         RECT tab{};
         if (!SendMessageW(hwnd, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&tab))) continue;
+        if (tab.right <= row.left || tab.left >= layout.shown_right) continue;  // scrolled out of view
         const bool chosen = static_cast<int>(i) == state.current;
         if (!chosen) bottom ? tab.bottom -= Scaled(dc, 2) : tab.top += Scaled(dc, 2);
         FillColor(dc, tab, GetSysColor(chosen ? COLOR_WINDOW : COLOR_BTNFACE));
@@ -167,6 +185,7 @@ void PaintTab(HWND hwnd, const TabState& state, HDC dc) {
         SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
         DrawTextW(dc, state.items[i].text.c_str(), -1, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
     }
+    if (layout.scrolls) TabArrows(hwnd, state, layout, edge, dc);
 }
 
 void PaintCommandBar(HWND hwnd, const CommandBarState& state, HDC dc) {

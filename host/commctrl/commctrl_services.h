@@ -35,6 +35,14 @@ std::vector<std::u16string> ListViewRow(HWND list, int index);
 // ---- Tab controls ----
 // A tap on tab `index` (TCN_SELCHANGING, then TCN_SELCHANGE unless refused).
 bool TapTab(HWND tab, int index);
+// The row as it shows: the first tab in view, the scrolling arrows (empty
+// when every tab fits) and, per tab, whether it shows whole clear of them.
+struct TabRowSnapshot {
+    int first = 0;
+    RECT arrows{};
+    std::vector<bool> whole;
+};
+TabRowSnapshot ShownTabRow(HWND tab);
 
 // ---- Command bars and menu bars ----
 struct BarButtonSnapshot {

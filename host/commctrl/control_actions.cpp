@@ -116,6 +116,21 @@ bool TapTab(HWND tab, int index) {
     return WithControl<TabState>(tab, IsTab, [&](TabState& state) { return ChooseTab(tab, state, index); });
 }
 
+TabRowSnapshot ShownTabRow(HWND tab) {
+    TabRowSnapshot out;
+    WithControl<TabState>(tab, IsTab, [&](TabState& state) {
+        const TabRow row = TabRowOf(tab, state);
+        out.first = row.scrolls ? state.first : 0;
+        out.arrows = row.arrows;
+        for (int i = 0; i < static_cast<int>(state.items.size()); ++i) {
+            const RECT r = TabRect(tab, state, i);
+            out.whole.push_back(r.left >= row.row.left && r.right <= row.shown_right);
+        }
+        return true;
+    });
+    return out;
+}
+
 std::vector<BarButtonSnapshot> BarButtons(HWND bar) {
     std::vector<BarButtonSnapshot> out;
     RunOnWindowThread(bar, [&] {

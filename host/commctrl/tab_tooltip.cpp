@@ -7,10 +7,11 @@
 namespace host::commctrl {
 namespace {
 
-void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
-
-constexpr int kTabPadding = 6;     // each side of a tab's title, at 96 dots per inch
-constexpr int kTabImageSpace = 3;  // before a tab's image
+// Items changed: the row's scroll stays within its new range.
+void Changed(HWND hwnd, TabState& state) {
+    ScrollTabs(hwnd, state, state.first);
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
 
 void Store(TabItem& item, const TCITEMW& in) {
     if ((in.mask & TCIF_TEXT) && in.pszText) item.text = in.pszText;
@@ -33,28 +34,6 @@ BOOL Fetch(const TabItem& item, TCITEMW& out) {
 
 bool Valid(const TabState& state, int index) { return index >= 0 && static_cast<size_t>(index) < state.items.size(); }
 
-// A tab as wide as its title in the control's font, with its image.
-int TabWidth(const TabState& state, const TabItem& item) {
-    int width = ScaleToScreen(2 * kTabPadding) + controls::TextWidthIn(state.font, item.text);
-    if (state.images != nullptr && item.image >= 0) {
-        int cx = 0, cy = 0;
-        ImageList_GetIconSize(state.images, &cx, &cy);
-        width += cx + ScaleToScreen(kTabImageSpace);
-    }
-    return width;
-}
-
-// Tabs lie in a row along the top (or the bottom with TCS_BOTTOM).
-RECT TabRect(HWND hwnd, const TabState& state, int index) {
-    RECT client{};
-    GetClientRect(hwnd, &client);
-    int left = 0;
-    for (int i = 0; i < index; ++i) left += TabWidth(state, state.items[static_cast<size_t>(i)]);
-    const int right = left + TabWidth(state, state.items[static_cast<size_t>(index)]);
-    const int top = (StyleOf(hwnd) & TCS_BOTTOM) ? client.bottom - TabHeight() : 0;
-    return RECT{left, top, right, top + TabHeight()};
-}
-
 void AdjustRect(HWND hwnd, BOOL larger, RECT* rect) {
     const bool bottom = (StyleOf(hwnd) & TCS_BOTTOM) != 0;
     const int h = TabHeight();
@@ -67,16 +46,40 @@ void AdjustRect(HWND hwnd, BOOL larger, RECT* rect) {
 
 }  // namespace
 
-int TabHeight() { return ScaleToScreen(20); }
-
 bool ChooseTab(HWND hwnd, TabState& state, int index) {
     if (!Valid(state, index) || index == state.current) return false;
     if (NotifyParent(hwnd, TCN_SELCHANGING) != 0) return false;
     state.current = index;
-    Changed(hwnd);
+    ShowTab(hwnd, state, index);
+    Changed(hwnd, state);
     NotifyParent(hwnd, TCN_SELCHANGE);
     return true;
 }
+
+namespace {
+
+// A tap: on an arrow it scrolls a tab's width, on a tab it chooses it.
+void Tap(HWND hwnd, TabState& state, POINT at) {
+    if (!(StyleOf(hwnd) & TCS_FOCUSNEVER)) SetFocus(hwnd);
+    const TabRow row = TabRowOf(hwnd, state);
+    if (row.scrolls && PtInRect(&row.arrows, at)) {
+        const bool back = at.x < (row.arrows.left + row.arrows.right) / 2;
+        ScrollTabs(hwnd, state, state.first + (back ? -1 : 1));
+        return;
+    }
+    const int index = TabAt(hwnd, state, at);
+    if (index >= 0) ChooseTab(hwnd, state, index);
+}
+
+// Left and Right move the selection to the neighbouring tab, as a tap would.
+bool Key(HWND hwnd, TabState& state, UINT vk) {
+    const int step = vk == VK_LEFT ? -1 : vk == VK_RIGHT ? 1 : 0;
+    if (step == 0) return false;
+    ChooseTab(hwnd, state, state.current + step);
+    return true;
+}
+
+}  // namespace
 
 LRESULT TabHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     TabState& state = *StateOf<TabState>(hwnd);
@@ -93,13 +96,13 @@ LRESULT TabHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             state.items.insert(state.items.begin() + static_cast<std::ptrdiff_t>(at), item);
             if (state.current >= static_cast<int>(at)) ++state.current;
             if (state.current < 0) state.current = 0;
-            Changed(hwnd);
+            Changed(hwnd, state);
             return static_cast<LRESULT>(at);
         }
         case TCM_SETITEMW:
             if (!Valid(state, index) || lParam == 0) return FALSE;
             Store(state.items[static_cast<size_t>(index)], *reinterpret_cast<const TCITEMW*>(lParam));
-            Changed(hwnd);
+            Changed(hwnd, state);
             return TRUE;
         case TCM_GETITEMW:
             if (!Valid(state, index) || lParam == 0) return FALSE;
@@ -111,12 +114,12 @@ LRESULT TabHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 state.current = state.items.empty() ? -1 : 0;
             else if (state.current > index)
                 --state.current;
-            Changed(hwnd);
+            Changed(hwnd, state);
             return TRUE;
         case TCM_DELETEALLITEMS:
             state.items.clear();
             state.current = -1;
-            Changed(hwnd);
+            Changed(hwnd, state);
             return TRUE;
         case TCM_GETCURSEL:
         case TCM_GETCURFOCUS:
@@ -127,7 +130,8 @@ LRESULT TabHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             const int old = state.current;
             if (!Valid(state, index)) return -1;
             state.current = index;
-            Changed(hwnd);
+            ShowTab(hwnd, state, index);
+            Changed(hwnd, state);
             return old;
         }
         case TCM_GETITEMRECT: {
@@ -146,14 +150,17 @@ LRESULT TabHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             state.images = reinterpret_cast<HIMAGELIST>(lParam);
             return reinterpret_cast<LRESULT>(old);
         }
-        case WM_LBUTTONDOWN: {
-            const POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-            for (int i = 0; i < static_cast<int>(state.items.size()); ++i) {
-                const RECT r = TabRect(hwnd, state, i);
-                if (PtInRect(&r, at)) ChooseTab(hwnd, state, i);
-            }
+        case WM_LBUTTONDOWN:
+            Tap(hwnd, state, POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
             return 0;
-        }
+        case WM_KEYDOWN:
+            return Key(hwnd, state, static_cast<UINT>(wParam)) ? 0 : DefWindowProcW(hwnd, message, wParam, lParam);
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS;
+        case WM_SIZE:
+            // A narrower row may hide the chosen tab, a wider one room to scroll back.
+            ShowTab(hwnd, state, state.current);
+            return 0;
         case WM_PAINT:
             PaintControl(hwnd, state, PaintTab);
             return 0;

@@ -1,6 +1,8 @@
 // Test driving of the common controls, sheets, command bars and menu bars.
 #include "host_testing/common_controls_driver.h"
 
+#include <utility>
+
 #include "commctrl/commctrl_services.h"
 #include "shellui/shellui_services.h"
 
@@ -78,6 +80,11 @@ std::vector<int> SelectedListItems(HWND list) {
 }
 
 bool TapTab(HWND tab, int index) { return host::commctrl::TapTab(tab, index); }
+
+TabRowView ShownTabs(HWND tab) {
+    host::commctrl::TabRowSnapshot row = host::commctrl::ShownTabRow(tab);
+    return {row.first, row.arrows, std::move(row.whole)};
+}
 
 HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
 

@@ -101,6 +101,9 @@ TEST_F(PeerviewSheetPictures, ThePagesAtEachScreenProfile) {
                     if (tab > 0) {
                         EXPECT_TRUE(host_testing::TapTab(host_testing::SheetTabs(sheet), static_cast<int>(tab)));
                     }
+                    // On a narrow screen the row scrolls: the chosen tab always shows.
+                    const host_testing::TabRowView row = host_testing::ShownTabs(host_testing::SheetTabs(sheet));
+                    EXPECT_TRUE(tab < row.whole.size() && row.whole[tab]) << PictureWord(titles[tab]);
                     PicturePage(sheet, ("favorites-" + PictureWord(titles[tab])).c_str(), profile);
                 }
                 host_testing::PressSheetButton(sheet, host_testing::SheetButton::kCancel);

@@ -504,4 +504,34 @@ TEST_F(HostPropertySheet, TabScrollsAPageToTheFocusedControl) {
     EXPECT_EQ(PropertySheetW(&h), 0);
 }
 
+// A full-screen sheet with more tabs than its narrow screen shows: the start
+// page's tab and every page chosen by the program show, the arrows in the
+// row along the bottom.
+TEST_F(HostPropertySheet, APageChosenByTheProgramShowsItsTab) {
+    host_testing::ScopedScreen screen(240, 320, 96);
+    std::vector<PROPSHEETPAGEW> many;
+    for (int i = 0; i < 8; ++i) many.push_back(i % 2 ? pages_[1] : pages_[0]);
+    PROPSHEETHEADERW header = Header(PSH_MODELESS | PSH_MAXIMIZE);
+    header.nPages = static_cast<UINT>(many.size());
+    header.ppsp = many.data();
+    header.nStartPage = 7;
+    HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+    ASSERT_TRUE(IsWindow(sheet));
+    HWND tabs = host_testing::SheetTabs(sheet);
+    RECT row{};
+    GetClientRect(tabs, &row);
+    const host_testing::TabRowView start = host_testing::ShownTabs(tabs);
+    ASSERT_FALSE(IsRectEmpty(&start.arrows)) << "eight tabs do not fit 240 pixels";
+    EXPECT_GT(start.first, 0);
+    EXPECT_TRUE(start.whole[7]) << "the start page's tab";
+    EXPECT_EQ(start.arrows.right, row.right);
+    EXPECT_GE(start.arrows.top, row.bottom - 20) << "in the row along the bottom";
+    for (int index : {0, 5, 2}) {
+        EXPECT_TRUE(PropSheet_SetCurSel(sheet, nullptr, index));
+        EXPECT_EQ(TabCtrl_GetCurSel(tabs), index);
+        EXPECT_TRUE(host_testing::ShownTabs(tabs).whole[static_cast<size_t>(index)]) << index;
+    }
+    DestroyWindow(sheet);
+}
+
 }  // namespace

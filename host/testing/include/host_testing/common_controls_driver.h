@@ -37,6 +37,16 @@ std::vector<int> SelectedListItems(HWND list);
 
 // ---- Tab controls and property sheets ---------------------------------------------------------
 bool TapTab(HWND tab, int index);
+// The row of tabs as it shows: the first tab in view, where the scrolling
+// arrows lie in the control's client area (empty when every tab fits; the
+// left half scrolls back, the right half on) and, per tab, whether it shows
+// whole, clear of the arrows.
+struct TabRowView {
+    int first = 0;
+    RECT arrows{};
+    std::vector<bool> whole;
+};
+TabRowView ShownTabs(HWND tab);
 // The sheet's current page (null once a modeless sheet ended).
 HWND CurrentPage(HWND sheet);
 enum class SheetButton { kBack, kNext, kFinish, kOk, kApply, kCancel, kHelp };
