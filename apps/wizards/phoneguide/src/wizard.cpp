@@ -1,6 +1,9 @@
 #include <aygshell.h>
 #include <commctrl.h>
 
+#include <cstdlib>
+
+#include "nrvnapp.h"
 #include "peerstore.h"
 #include "phoneguide.h"
 #include "phoneguide_ids.h"
@@ -40,6 +43,24 @@ int CALLBACK SheetCallback(HWND sheet, UINT message, LPARAM) {
     return 0;
 }
 
+// The welcome and result picture, drawn for 96 dots per inch: above that it
+// is stretched to twice its size, as the pages' dialog units grow.
+HBITMAP LoadPicture(HINSTANCE instance) {
+    auto picture =
+        static_cast<HBITMAP>(LoadImageW(instance, MAKEINTRESOURCEW(IDB_WIZARD), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    HDC screen = GetDC(nullptr);
+    const bool doubled = GetDeviceCaps(screen, LOGPIXELSX) > 96;
+    ReleaseDC(nullptr, screen);
+    BITMAP look{};
+    if (picture == nullptr || !doubled || GetObjectW(picture, sizeof(look), &look) != static_cast<int>(sizeof(look)))
+        return picture;
+    HBITMAP scaled = nullptr;
+    if (!StretchBitmapTiles(picture, &scaled, 2 * look.bmWidth, 2 * std::abs(look.bmHeight), 1, 1) || scaled == nullptr)
+        return picture;  // the small picture rather than none
+    DeleteObject(picture);
+    return scaled;
+}
+
 }  // namespace
 
 void Program::ReleaseMutexOnce() {
@@ -62,8 +83,7 @@ bool Wizard::MakeLook() {
     const int iconSize = GetSystemMetrics(SM_CXSMICON);
     icon_ = static_cast<HICON>(LoadImageW(program_.instance, MAKEINTRESOURCEW(IDI_PHONEGUIDE), IMAGE_ICON, iconSize,
                                           iconSize, LR_DEFAULTCOLOR));
-    picture_ = static_cast<HBITMAP>(
-        LoadImageW(program_.instance, MAKEINTRESOURCEW(IDB_WIZARD), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    picture_ = LoadPicture(program_.instance);
     return titleFonts_[0] != nullptr && titleFonts_[1] != nullptr;
 }
 

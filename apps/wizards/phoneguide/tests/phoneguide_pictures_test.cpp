@@ -1,5 +1,7 @@
 // Pictures of every page at each screen profile, written to
 // <build>/pictures/phoneguide/<page>-<W>x<H>@<dpi>.png for people to look at.
+#include <cstdlib>
+
 #include "host_testing/gdi.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/screen_driver.h"
@@ -37,6 +39,28 @@ void ExpectTitleScaled(HWND page, int dpi, const char* name) {
     EXPECT_GE(font.lfHeight, 15 * dpi / 96) << name;
 }
 
+// The page's icon and picture (where it has one) grow with the screen's
+// resolution as its dialog units do: the picture is drawn 228 x 80 and the
+// icon 16 x 16 for 96 dots per inch.
+void ExpectImagesScaled(HWND page, int dpi, const char* name) {
+    const int scale = dpi > 96 ? 2 : 1;
+    auto icon = reinterpret_cast<HICON>(SendMessageW(GetDlgItem(page, IDC_PAGE_ICON), STM_GETIMAGE, IMAGE_ICON, 0));
+    ICONINFO info{};
+    ASSERT_TRUE(icon != nullptr && GetIconInfo(icon, &info)) << name;
+    BITMAP look{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(look), &look);
+    EXPECT_EQ(look.bmWidth, 16 * scale) << name << ": the icon";
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    HWND picture = GetDlgItem(page, IDC_PAGE_PICTURE);
+    if (picture == nullptr) return;
+    auto bitmap = reinterpret_cast<HBITMAP>(SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    ASSERT_NE(bitmap, nullptr) << name;
+    ASSERT_EQ(GetObjectW(bitmap, sizeof(look), &look), static_cast<int>(sizeof(look))) << name;
+    EXPECT_EQ(look.bmWidth, 228 * scale) << name << ": the picture";
+    EXPECT_EQ(std::abs(look.bmHeight), 80 * scale) << name << ": the picture";
+}
+
 class PhoneguidePictures : public ::testing::TestWithParam<host_testing::ScreenProfile> {
 protected:
     host_testing::TempDeviceRoot root;
@@ -62,6 +86,7 @@ TEST_P(PhoneguidePictures, EveryPage) {
         EXPECT_FALSE(host_testing::WriteWindowPicture(run.sheet(), "phoneguide", page, profile).empty()) << page;
         ExpectBodyWhole(run.page(), page);
         ExpectTitleScaled(run.page(), profile.dpi, page);
+        ExpectImagesScaled(run.page(), profile.dpi, page);
     };
     auto go = [&](bool next, int page) {
         ASSERT_TRUE(next ? run.Next() : run.Back());
