@@ -60,13 +60,14 @@ namespace {
 
 // A tap: on an arrow it scrolls a tab's width, on a tab it chooses it.
 void Tap(HWND hwnd, TabState& state, POINT at) {
-    if (!(StyleOf(hwnd) & TCS_FOCUSNEVER)) SetFocus(hwnd);
     const TabRow row = TabRowOf(hwnd, state);
     if (row.scrolls && PtInRect(&row.arrows, at)) {
+        // The arrows scroll only: the focus stays where it is (on a sheet's page, say).
         const bool back = at.x < (row.arrows.left + row.arrows.right) / 2;
         ScrollTabs(hwnd, state, state.first + (back ? -1 : 1));
         return;
     }
+    if (!(StyleOf(hwnd) & TCS_FOCUSNEVER)) SetFocus(hwnd);
     const int index = TabAt(hwnd, state, at);
     if (index >= 0) ChooseTab(hwnd, state, index);
 }

@@ -102,10 +102,12 @@ TEST(HostTabControl, TapsOnTheArrowsScrollATabAtATimeWithinTheRow) {
     EXPECT_EQ(arrows.right, client.right) << "at the row's right end";
     EXPECT_LE(arrows.bottom, 20) << "in the row along the top";
     const int expected[] = {1, 2, 3, 4, 4};  // the last tab whole against the arrows: no further
+    SetFocus(parent.hwnd());
     for (int first : expected) {
         TapArrow(tab, true);
         EXPECT_EQ(host_testing::ShownTabs(tab).first, first);
     }
+    EXPECT_EQ(GetFocus(), parent.hwnd()) << "the arrows leave the focus where it was";
     EXPECT_TRUE(Whole(tab, 5));
     EXPECT_EQ(TabCtrl_GetCurSel(tab), 0) << "scrolling leaves the selection";
     EXPECT_TRUE(parent.heard.empty());
