@@ -228,7 +228,7 @@ LRESULT Messages(HWND hwnd, ListViewState& state, UINT message, WPARAM wParam, L
         case LVM_SETCOLUMNWIDTH:
             return SetColumnWidth(hwnd, state, index, static_cast<SHORT>(LOWORD(lParam)));
         case LVM_GETTOPINDEX:
-            return ViewOf(hwnd) == LVS_REPORT || ViewOf(hwnd) == LVS_LIST ? state.top : 0;
+            return TopIndex(hwnd, state);
         case LVM_GETCOUNTPERPAGE:
             return RowsPerPage(hwnd, state);
         case LVM_GETORIGIN: {
@@ -296,7 +296,8 @@ LRESULT ListViewHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_VSCROLL:
-            ScrolledByBar(hwnd, state, wParam);
+        case WM_HSCROLL:
+            ScrolledByBar(hwnd, state, message == WM_VSCROLL ? SB_VERT : SB_HORZ, wParam);
             return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;

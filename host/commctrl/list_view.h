@@ -68,13 +68,20 @@ bool SubItemRect(HWND hwnd, const ListViewState& state, int index, int sub_item,
 int HitTest(HWND hwnd, const ListViewState& state, LVHITTESTINFO* info);
 // The column of the header under `x` (report view), or -1.
 int HeaderHit(HWND hwnd, const ListViewState& state, int x);
+// LVM_GETCOUNTPERPAGE: the items shown whole; in icon views, all of them.
 int RowsPerPage(HWND hwnd, const ListViewState& state);
+// LVM_GETTOPINDEX: the first item shown in report and list views, else 0.
+int TopIndex(HWND hwnd, const ListViewState& state);
+// LVM_SCROLL: pixels, whole rows in report view, columns in list view.
 void Scroll(HWND hwnd, ListViewState& state, int dx, int dy);
 void EnsureVisible(HWND hwnd, ListViewState& state, int index);
-// Report view: the list's own vertical bar shows its rows while they
-// overflow (unless LVS_NOSCROLL), and WM_VSCROLL moves them by whole rows.
+// The list's own bar while its items overflow (never with LVS_NOSCROLL):
+// vertical in report view (whole rows) and icon views (rows of cells laid
+// as wide as the list, scrolled in pixels), horizontal in list view (whole
+// columns). Keeps the scrolled offsets within the items.
 void FitScrollBar(HWND hwnd, ListViewState& state);
-void ScrolledByBar(HWND hwnd, ListViewState& state, WPARAM wParam);
+// WM_VSCROLL (`bar` SB_VERT) or WM_HSCROLL (SB_HORZ) from that bar.
+void ScrolledByBar(HWND hwnd, ListViewState& state, int bar, WPARAM wParam);
 
 // Items (list_view_items.cpp).
 int ItemCount(HWND hwnd, const ListViewState& state);

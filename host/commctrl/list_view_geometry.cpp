@@ -29,6 +29,23 @@ int RowsIn(const Layout& l) {
 
 int PerRow(const Layout& l, int cell_width) { return std::max(1, static_cast<int>(l.client.right) / cell_width); }
 
+// List view: the columns its items fill, and the whole columns shown.
+int ListColumns(const Layout& l, int count) { return (count + RowsIn(l) - 1) / RowsIn(l); }
+int ColumnsShown(const Layout& l) { return std::max(1, static_cast<int>(l.client.right) / l.m.list_width); }
+
+// Icon views: the cell of each item, laid in rows as wide as the list.
+SIZE IconCell(const Layout& l) {
+    return l.view == LVS_SMALLICON ? SIZE{l.m.list_width, l.m.row} : SIZE{l.m.cell_width, l.m.cell_height};
+}
+
+// Icon views: how far the rows of items reach, in pixels.
+SIZE IconExtent(const Layout& l, int count) {
+    const SIZE cell = IconCell(l);
+    const int per_row = PerRow(l, cell.cx);
+    const int rows = (count + per_row - 1) / per_row;
+    return SIZE{std::min(count, per_row) * cell.cx, rows * cell.cy};
+}
+
 int ReportWidth(const ListViewState& state) {
     int width = 0;
     for (const ListViewColumn& c : state.columns) width += c.width;
@@ -53,17 +70,12 @@ RECT Cell(const Layout& l, const ListViewState& state, int index) {
             const int y = (index % rows) * l.m.row;
             return RECT{column * l.m.list_width, y, (column + 1) * l.m.list_width, y + l.m.row};
         }
-        case LVS_SMALLICON: {
-            const int per_row = PerRow(l, l.m.list_width);
-            const int x = (index % per_row) * l.m.list_width - state.origin.x;
-            const int y = (index / per_row) * l.m.row - state.origin.y;
-            return RECT{x, y, x + l.m.list_width, y + l.m.row};
-        }
         default: {
-            const int per_row = PerRow(l, l.m.cell_width);
-            const int x = (index % per_row) * l.m.cell_width - state.origin.x;
-            const int y = (index / per_row) * l.m.cell_height - state.origin.y;
-            return RECT{x, y, x + l.m.cell_width, y + l.m.cell_height};
+            const SIZE cell = IconCell(l);
+            const int per_row = PerRow(l, cell.cx);
+            const int x = (index % per_row) * cell.cx - state.origin.x;
+            const int y = (index / per_row) * cell.cy - state.origin.y;
+            return RECT{x, y, x + cell.cx, y + cell.cy};
         }
     }
 }
@@ -193,58 +205,111 @@ int HeaderHit(HWND hwnd, const ListViewState& state, int x) {
 int RowsPerPage(HWND hwnd, const ListViewState& state) {
     const Layout l = LayoutOf(hwnd, state);
     if (l.view == LVS_REPORT) return RowsIn(l);
-    if (l.view == LVS_LIST) return RowsIn(l) * std::max(1, static_cast<int>(l.client.right) / l.m.list_width);
+    if (l.view == LVS_LIST) return RowsIn(l) * ColumnsShown(l);
     return static_cast<int>(state.items.size());
+}
+
+int TopIndex(HWND hwnd, const ListViewState& state) {
+    const Layout l = LayoutOf(hwnd, state);
+    if (l.view == LVS_REPORT) return state.top;
+    if (l.view == LVS_LIST) return state.top * RowsIn(l);
+    return 0;  // icon views have no top item
 }
 
 void Scroll(HWND hwnd, ListViewState& state, int dx, int dy) {
     const Layout l = LayoutOf(hwnd, state);
-    const int count = static_cast<int>(state.items.size());
     switch (l.view) {
         case LVS_REPORT: {
             // Whole rows only: dy rounds to the nearest row.
-            const int rows = (dy >= 0 ? dy + l.m.row / 2 : dy - l.m.row / 2) / l.m.row;
-            state.top = std::clamp(state.top + rows, 0, std::max(0, count - RowsIn(l)));
-            const int width = ReportWidth(state);
-            state.origin.x = std::clamp(static_cast<int>(state.origin.x) + dx, 0,
-                                        std::max(0, width - static_cast<int>(l.client.right)));
+            state.top += (dy >= 0 ? dy + l.m.row / 2 : dy - l.m.row / 2) / l.m.row;
+            state.origin.x += dx;
             break;
         }
-        case LVS_LIST: {
-            const int columns = (count + RowsIn(l) - 1) / RowsIn(l);
-            const int step = dx >= 0 ? dx + l.m.list_width - 1 : dx - l.m.list_width + 1;
-            state.top = std::clamp(state.top + step / l.m.list_width, 0, std::max(0, columns - 1));
+        case LVS_LIST:
+            state.top += dx;  // in columns
             break;
-        }
         default:
-            state.origin.x = std::max(0, static_cast<int>(state.origin.x) + dx);
-            state.origin.y = std::max(0, static_cast<int>(state.origin.y) + dy);
+            state.origin.x += dx;
+            state.origin.y += dy;
             break;
     }
+    FitScrollBar(hwnd, state);  // keeps the offsets within the items
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 void FitScrollBar(HWND hwnd, ListViewState& state) {
-    if (ViewOf(hwnd) != LVS_REPORT) return;
-    const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
-    const Layout l = LayoutOf(hwnd, state);
+    const DWORD style = StyleOf(hwnd);
+    const bool scrolls = !(style & LVS_NOSCROLL);
     const int count = ItemCount(hwnd, state);
-    const int rows = RowsIn(l);  // the bar takes width, never rows
-    const bool wanted = !(style & LVS_NOSCROLL) && count > rows;
-    if (wanted != ((style & WS_VSCROLL) != 0))
-        SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(wanted ? style | WS_VSCROLL : style & ~WS_VSCROLL));
-    state.top = std::clamp(state.top, 0, std::max(0, count - rows));
-    if (!wanted) return;
-    SCROLLINFO info{
-        sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, count - 1, static_cast<UINT>(rows), state.top, 0};
-    SetScrollInfo(hwnd, SB_VERT, &info, FALSE);
+    // Whether a bar is wanted is judged on the client area without bars;
+    // its range on the area left beside the bar.
+    Layout bare = LayoutOf(hwnd, state);
+    if (style & WS_VSCROLL) bare.client.right += GetSystemMetrics(SM_CXVSCROLL);
+    if (style & WS_HSCROLL) bare.client.bottom += GetSystemMetrics(SM_CYHSCROLL);
+    bool vertical = false;
+    bool horizontal = false;
+    if (bare.view == LVS_REPORT) {
+        vertical = count > RowsIn(bare);  // the bar takes width, never rows
+    } else if (bare.view == LVS_LIST) {
+        horizontal = ListColumns(bare, count) * bare.m.list_width > bare.client.right;
+    } else {
+        vertical = IconExtent(bare, count).cy > bare.client.bottom;
+    }
+    vertical = vertical && scrolls;
+    horizontal = horizontal && scrolls;
+    const DWORD wanted =
+        (style & ~(WS_VSCROLL | WS_HSCROLL)) | (vertical ? WS_VSCROLL : 0) | (horizontal ? WS_HSCROLL : 0);
+    if (wanted != style) SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(wanted));
+    const Layout l = LayoutOf(hwnd, state);
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    if (l.view == LVS_REPORT) {
+        const int rows = RowsIn(l);
+        state.top = scrolls ? std::clamp(state.top, 0, std::max(0, count - rows)) : 0;
+        const int width = ReportWidth(state);
+        state.origin = POINT{std::clamp(static_cast<int>(state.origin.x), 0, std::max(0, width - l.client.right)), 0};
+        info.nMax = count - 1;
+        info.nPage = static_cast<UINT>(rows);
+        info.nPos = state.top;
+    } else if (l.view == LVS_LIST) {
+        const int columns = ListColumns(l, count);
+        const int shown = ColumnsShown(l);
+        state.top = scrolls ? std::clamp(state.top, 0, std::max(0, columns - shown)) : 0;
+        state.origin = POINT{};
+        info.nMax = columns - 1;
+        info.nPage = static_cast<UINT>(shown);
+        info.nPos = state.top;
+    } else {
+        const SIZE extent = IconExtent(l, count);
+        const auto keep = [scrolls](LONG offset, LONG size, LONG shown) {
+            return scrolls ? std::clamp<LONG>(offset, 0, std::max<LONG>(0, size - shown)) : 0;
+        };
+        state.origin =
+            POINT{keep(state.origin.x, extent.cx, l.client.right), keep(state.origin.y, extent.cy, l.client.bottom)};
+        info.nMax = extent.cy - 1;
+        info.nPage = static_cast<UINT>(l.client.bottom);
+        info.nPos = state.origin.y;
+    }
+    if (vertical || horizontal) SetScrollInfo(hwnd, vertical ? SB_VERT : SB_HORZ, &info, FALSE);
 }
 
-void ScrolledByBar(HWND hwnd, ListViewState& state, WPARAM wParam) {
-    if (ViewOf(hwnd) != LVS_REPORT) return;
-    const int top = controls::ScrolledTop(wParam, state.top, RowsIn(LayoutOf(hwnd, state)), ItemCount(hwnd, state));
-    if (top < 0) return;
-    state.top = top;
+void ScrolledByBar(HWND hwnd, ListViewState& state, int bar, WPARAM wParam) {
+    const Layout l = LayoutOf(hwnd, state);
+    const int count = ItemCount(hwnd, state);
+    if (l.view == LVS_REPORT || l.view == LVS_LIST) {
+        if ((l.view == LVS_LIST) != (bar == SB_HORZ)) return;
+        const int to = l.view == LVS_REPORT
+                           ? controls::ScrolledTop(wParam, state.top, RowsIn(l), count)
+                           : controls::ScrolledTop(wParam, state.top, ColumnsShown(l), ListColumns(l, count));
+        if (to < 0) return;
+        state.top = to;
+    } else {
+        if (bar != SB_VERT) return;
+        // An arrow moves a row of cells, the track a list's height.
+        const int to = controls::ScrolledOffset(wParam, static_cast<int>(state.origin.y), IconCell(l).cy,
+                                                static_cast<int>(l.client.bottom), IconExtent(l, count).cy);
+        if (to < 0) return;
+        state.origin.y = to;
+    }
     FitScrollBar(hwnd, state);
     InvalidateRect(hwnd, nullptr, TRUE);
 }
@@ -257,17 +322,17 @@ void EnsureVisible(HWND hwnd, ListViewState& state, int index) {
         if (index < state.top) state.top = index;
         if (index >= state.top + rows) state.top = index - rows + 1;
     } else if (l.view == LVS_LIST) {
-        const int rows = RowsIn(l);
-        const int visible = std::max(1, static_cast<int>(l.client.right) / l.m.list_width);
-        const int column = index / rows;
+        const int visible = ColumnsShown(l);
+        const int column = index / RowsIn(l);
         if (column < state.top) state.top = column;
         if (column >= state.top + visible) state.top = column - visible + 1;
     } else {
         RECT cell;
         ItemRect(hwnd, state, index, LVIR_BOUNDS, &cell);
-        if (cell.top < 0) state.origin.y += cell.top;
         if (cell.bottom > l.client.bottom) state.origin.y += cell.bottom - l.client.bottom;
+        if (cell.top < 0) state.origin.y += cell.top;  // a cell taller than the list shows its top
     }
+    FitScrollBar(hwnd, state);
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 

@@ -21,20 +21,20 @@ ScrollRange* BarOf(Window& w, int bar) {
 
 }  // namespace
 
-int ScrolledTop(WPARAM wParam, int top, int page, int rows) {
-    int to = top;
+int ScrolledOffset(WPARAM wParam, int pos, int line, int page, int extent) {
+    int to = pos;
     switch (LOWORD(wParam)) {
         case SB_LINEUP:
-            to = top - 1;
+            to = pos - line;
             break;
         case SB_LINEDOWN:
-            to = top + 1;
+            to = pos + line;
             break;
         case SB_PAGEUP:
-            to = top - page;
+            to = pos - page;
             break;
         case SB_PAGEDOWN:
-            to = top + page;
+            to = pos + page;
             break;
         case SB_THUMBPOSITION:
         case SB_THUMBTRACK:
@@ -44,13 +44,15 @@ int ScrolledTop(WPARAM wParam, int top, int page, int rows) {
             to = 0;
             break;
         case SB_BOTTOM:
-            to = rows;
+            to = extent;
             break;
         default:
             return -1;
     }
-    return std::clamp(to, 0, std::max(0, rows - page));
+    return std::clamp(to, 0, std::max(0, extent - page));
 }
+
+int ScrolledTop(WPARAM wParam, int top, int page, int rows) { return ScrolledOffset(wParam, top, 1, page, rows); }
 
 }  // namespace host::controls
 

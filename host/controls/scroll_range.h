@@ -17,5 +17,8 @@ bool FillScrollInfo(const ScrollRange& range, SCROLLINFO* info);
 // WM_VSCROLL wParam) from `top` with `page` rows shown: never past the last
 // full page. -1 for a code that moves nothing.
 int ScrolledTop(WPARAM wParam, int top, int page, int rows);
+// The same in any unit: `pos` moves by `line` per arrow and `page` per page
+// over an `extent` of which `page` shows; never past the last full page.
+int ScrolledOffset(WPARAM wParam, int pos, int line, int page, int extent);
 
 }  // namespace host::controls
