@@ -30,6 +30,7 @@ LRESULT SetCurrent(HWND hwnd, ComboBoxState& state, int index) {
 LRESULT Added(HWND hwnd, ComboBoxState& state, int index) {
     if (index < 0) return CB_ERR;
     if (state.current >= index) ++state.current;
+    FitComboList(hwnd, state);
     InvalidateRect(hwnd, nullptr, TRUE);
     return index;
 }
@@ -41,6 +42,7 @@ LRESULT Remove(HWND hwnd, ComboBoxState& state, int index) {
     } else if (state.current > index) {
         --state.current;
     }
+    FitComboList(hwnd, state);
     return state.items.count();
 }
 
@@ -63,8 +65,60 @@ void Drop(HWND hwnd, ComboBoxState& state, bool dropped) {
     if (dropped) Notify(hwnd, CBN_DROPDOWN);
     state.dropped = dropped;
     FitHeight(hwnd, state);
+    state.top = 0;
+    ShowComboItem(hwnd, state, state.current);  // the list opens on the selection
+    FitComboList(hwnd, state);
     InvalidateRect(hwnd, nullptr, TRUE);
     if (!dropped) Notify(hwnd, CBN_CLOSEUP);
+}
+
+// The item a key moves the selection to; the selection itself for other keys.
+int KeyTarget(HWND hwnd, const ComboBoxState& state, WPARAM vk) {
+    const int rows = ComboListRows(hwnd);
+    const int last = state.items.count() - 1;
+    const struct {
+        WPARAM vk;
+        int to;
+    } moves[] = {
+        {VK_DOWN, state.current + 1},    {VK_UP, std::max(0, state.current - 1)}, {VK_HOME, 0}, {VK_END, last},
+        {VK_NEXT, state.current + rows}, {VK_PRIOR, state.current - rows},
+    };
+    for (const auto& m : moves)
+        if (m.vk == vk) return std::clamp(m.to, 0, std::max(0, last));
+    return state.current;
+}
+
+// Keys move the selection: in the dropped list it moves within the list,
+// kept in view, until Enter chooses it or Escape closes the list; while the
+// list is closed each move is a choice.
+void Key(HWND hwnd, ComboBoxState& state, WPARAM vk) {
+    if (state.dropped && (vk == VK_RETURN || vk == VK_ESCAPE)) {
+        Notify(hwnd, vk == VK_RETURN ? CBN_SELENDOK : CBN_SELENDCANCEL);
+        Drop(hwnd, state, false);
+        return;
+    }
+    const int to = KeyTarget(hwnd, state, vk);
+    if (to == state.current || !state.items.Valid(to)) return;
+    if (!state.dropped) {
+        ChooseComboItem(hwnd, to);
+        return;
+    }
+    SetCurrent(hwnd, state, to);
+    ShowComboItem(hwnd, state, to);
+    Notify(hwnd, CBN_SELCHANGE);
+}
+
+// A tap on a row of the dropped list chooses its item; on the field it
+// opens or closes the list.
+void Tap(HWND hwnd, ComboBoxState& state, LPARAM lParam) {
+    const POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+    SetFocus(hwnd);
+    if (state.dropped && p.y >= ComboFieldHeight(hwnd)) {
+        const int index = ComboItemAt(hwnd, state, p);
+        if (index >= 0) ChooseComboItem(hwnd, index);
+        return;
+    }
+    Drop(hwnd, state, !state.dropped);
 }
 
 }  // namespace
@@ -106,6 +160,7 @@ LRESULT ComboBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case CB_RESETCONTENT:
             state.items.Clear();
             SetCurrent(hwnd, state, -1);
+            FitComboList(hwnd, state);
             return CB_OKAY;
         case CB_GETCOUNT:
             return state.items.count();
@@ -141,18 +196,17 @@ LRESULT ComboBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if ((StyleOf(hwnd) & 3) == CBS_DROPDOWNLIST) return FALSE;
             return DefWindowProcW(hwnd, message, wParam, lParam);
         case WM_GETDLGCODE:
-            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+            // The dropped list takes Enter and Escape for itself.
+            return DLGC_WANTARROWS | DLGC_WANTCHARS | (state.dropped ? DLGC_WANTALLKEYS : 0);
         case WM_LBUTTONDOWN:
-            SetFocus(hwnd);
-            Drop(hwnd, state, !state.dropped);
+            Tap(hwnd, state, lParam);
             return 0;
-        case WM_KEYDOWN: {
-            int to = state.current;
-            if (wParam == VK_DOWN) to = state.current + 1;
-            if (wParam == VK_UP) to = state.current - 1;
-            if (to != state.current && state.items.Valid(to)) ChooseComboItem(hwnd, to);
+        case WM_KEYDOWN:
+            Key(hwnd, state, wParam);
             return 0;
-        }
+        case WM_VSCROLL:
+            ScrollComboList(hwnd, state, wParam);
+            return 0;
         case WM_ENABLE:
             InvalidateRect(hwnd, nullptr, TRUE);
             return 0;

@@ -87,9 +87,11 @@ void PaintComboBox(HWND hwnd, const ComboBoxState& state, HDC dc, HBRUSH brush) 
     RECT list{client.left, field.bottom - 1, client.right, client.bottom};
     FrameBox(dc, &list, frame);
     FillColor(dc, list, GetSysColor(COLOR_WINDOW));
+    // Rows leave room for the list's own bar (a child control) while it shows.
+    if (state.bar != nullptr && IsWindowVisible(state.bar)) list.right -= GetSystemMetrics(SM_CXVSCROLL);
     const int height = ListItemHeight(hwnd);
     int y = list.top;
-    for (int i = 0; i < state.items.count() && y < list.bottom; ++i, y += height) {
+    for (int i = std::max(0, state.top); i < state.items.count() && y < list.bottom; ++i, y += height) {
         DrawListRow(dc, RECT{list.left, y, list.right, std::min<LONG>(y + height, list.bottom)},
                     state.items.At(i)->text, i == state.current, false, enabled);
     }

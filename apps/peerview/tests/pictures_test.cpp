@@ -27,6 +27,33 @@ TEST_F(PeerviewPictures, TheMainWindowInEachViewAtEachScreenProfile) {
     }
 }
 
+// More devices than a portrait screen holds: the icon view shows its bar,
+// and the last device chosen by the keyboard scrolls into view.
+TEST_F(PeerviewPictures, ManyDevicesInIconViewScrollByTheListsBar) {
+    constexpr int kDevices = 14;
+    for (int i = 0; i < kDevices; ++i) {
+        const char16_t digit[] = {static_cast<char16_t>(u'a' + i), 0};
+        StoreDevice(std::u16string(u"00.11.22.33.44.0") + digit, std::u16string(u"Phone ") + digit,
+                    {.device_class = 1, .icon = static_cast<DWORD>(1 + i % 8)});
+    }
+    const host_testing::ScreenProfile profile{240, 320, 96};
+    host_testing::ScopedScreen screen(profile);
+    Start();
+    ASSERT_EQ(Labels().size(), static_cast<size_t>(kDevices));
+    EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "icons-many", profile).empty());
+    EXPECT_NE(ListViewStyle() & WS_VSCROLL, 0u);
+    RECT client{};
+    GetClientRect(list(), &client);
+    SendMessageW(list(), WM_KEYDOWN, VK_END, 0);
+    RECT last{LVIR_BOUNDS};
+    ASSERT_TRUE(SendMessageW(list(), LVM_GETITEMRECT, kDevices - 1, reinterpret_cast<LPARAM>(&last)));
+    EXPECT_GE(last.top, 0);
+    EXPECT_LE(last.bottom, client.bottom) << "the last device shows";
+    EXPECT_GT(GetScrollPos(list(), SB_VERT), 0);
+    EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "icons-many-end", profile).empty());
+    EXPECT_EQ(Close(), 0u);
+}
+
 }  // namespace
 }  // namespace peerview_test
 
