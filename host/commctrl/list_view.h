@@ -70,6 +70,10 @@ int HitTest(HWND hwnd, const ListViewState& state, LVHITTESTINFO* info);
 int HeaderHit(HWND hwnd, const ListViewState& state, int x);
 // LVM_GETCOUNTPERPAGE: the items shown whole; in icon views, all of them.
 int RowsPerPage(HWND hwnd, const ListViewState& state);
+// How far an arrow key (VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN) moves the focus
+// through the items as they are laid out: a row of icons, a column of the
+// list; 0 for none.
+int ArrowStep(HWND hwnd, const ListViewState& state, UINT vk);
 // LVM_GETTOPINDEX: the first item shown in report and list views, else 0.
 int TopIndex(HWND hwnd, const ListViewState& state);
 // LVM_SCROLL: pixels, whole rows in report view, columns in list view.

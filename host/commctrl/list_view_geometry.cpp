@@ -209,6 +209,20 @@ int RowsPerPage(HWND hwnd, const ListViewState& state) {
     return static_cast<int>(state.items.size());
 }
 
+int ArrowStep(HWND hwnd, const ListViewState& state, UINT vk) {
+    const Layout l = LayoutOf(hwnd, state);
+    const bool across = vk == VK_LEFT || vk == VK_RIGHT;
+    int step = 1;
+    if (l.view == LVS_REPORT) {
+        step = across ? 0 : 1;
+    } else if (l.view == LVS_LIST) {
+        step = across ? RowsIn(l) : 1;
+    } else {
+        step = across ? 1 : PerRow(l, IconCell(l).cx);
+    }
+    return vk == VK_LEFT || vk == VK_UP ? -step : step;
+}
+
 int TopIndex(HWND hwnd, const ListViewState& state) {
     const Layout l = LayoutOf(hwnd, state);
     if (l.view == LVS_REPORT) return state.top;

@@ -99,19 +99,13 @@ LRESULT ListViewKey(HWND hwnd, ListViewState& state, UINT vk) {
     const int count = ItemCount(hwnd, state);
     if (count == 0) return 0;
     const int focus = NextItem(hwnd, state, -1, LVNI_FOCUSED);
-    const bool vertical = ViewOf(hwnd) == LVS_REPORT || ViewOf(hwnd) == LVS_LIST;
     switch (vk) {
         case VK_DOWN:
-            MoveFocus(hwnd, state, focus < 0 ? 0 : focus + 1);
-            break;
         case VK_UP:
-            MoveFocus(hwnd, state, focus < 0 ? 0 : focus - 1);
-            break;
         case VK_RIGHT:
-            if (!vertical) MoveFocus(hwnd, state, focus + 1);
-            break;
         case VK_LEFT:
-            if (!vertical) MoveFocus(hwnd, state, focus - 1);
+            if (const int step = ArrowStep(hwnd, state, vk); step != 0)
+                MoveFocus(hwnd, state, focus < 0 ? 0 : focus + step);
             break;
         case VK_HOME:
             MoveFocus(hwnd, state, 0);

@@ -211,4 +211,29 @@ TEST(HostListView, TheKeyboardsFocusScrollsIntoView) {
     }
 }
 
+// Arrows move through the items as they are laid out: a row of icons (three
+// to a row here), a column of the list (eleven to a column).
+TEST(HostListView, ArrowsMoveTheFocusAlongTheLayout) {
+    struct Case {
+        DWORD view;
+        UINT vk;
+        int from, to;
+    } cases[] = {
+        {LVS_ICON, VK_DOWN, 1, 4},   {LVS_ICON, VK_UP, 4, 1},        {LVS_ICON, VK_RIGHT, 4, 5},
+        {LVS_ICON, VK_UP, 1, 0},     {LVS_SMALLICON, VK_DOWN, 0, 2}, {LVS_LIST, VK_RIGHT, 3, 14},
+        {LVS_LIST, VK_LEFT, 14, 3},  {LVS_LIST, VK_DOWN, 3, 4},      {LVS_LIST, VK_RIGHT, 35, 39},
+        {LVS_REPORT, VK_DOWN, 3, 4}, {LVS_REPORT, VK_RIGHT, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << c.view << " key " << c.vk << " from " << c.from);
+        NotifyParent parent;
+        HWND list = Filled(parent, c.view, 40);
+        LVITEMW focus{};
+        focus.stateMask = focus.state = LVIS_FOCUSED | LVIS_SELECTED;
+        SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(c.from), reinterpret_cast<LPARAM>(&focus));
+        SendMessageW(list, WM_KEYDOWN, c.vk, 0);
+        EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_FOCUSED), c.to);
+    }
+}
+
 }  // namespace

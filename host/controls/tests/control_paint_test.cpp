@@ -303,6 +303,25 @@ TEST(HostControlPaint, ADropDownListIsItsFieldUntilDropped) {
     EXPECT_EQ(dropped.bottom - dropped.top, closed.bottom - closed.top);
 }
 
+// A dropped list with more items than its rows shows its bar at its right
+// edge, below the field; the highlighted row stops beside it.
+TEST(HostControlPaint, AnOverflowingDroppedListShowsItsBarBesideItsRows) {
+    DialogRig rig(OneControl(u"COMBOBOX", CBS_DROPDOWNLIST, u"", 50));
+    HWND combo = rig.item(kId);
+    for (int i = 0; i < 12; ++i) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"COM1:"));
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    const int field = Shot(combo).height();
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    host_testing::PumpUntilIdle();
+    Shot list(combo);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    const RECT beside{list.width() - 1 - bar, field, list.width() - 1, list.height() - 1};
+    EXPECT_EQ(list.CountOf(beside, Sys(COLOR_HIGHLIGHT)), 0) << "no row under the bar";
+    EXPECT_GT(list.Count(beside, [](uint32_t p) { return !Light(p); }), bar * 4) << "the bar's arrows and thumb";
+    const RECT first_row{1, field, list.width() - 1 - bar, field + 10};
+    EXPECT_GT(list.CountOf(first_row, Sys(COLOR_HIGHLIGHT)), 50) << "the selection on the first row";
+}
+
 // A combo box's scroll-bar style is for its list: the field shows no bar
 // beside its arrow.
 TEST(HostControlPaint, AComboBoxWithAScrollBarStyleShowsItsFieldAlone) {
