@@ -195,9 +195,15 @@ LRESULT ComboBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             // A drop-down list shows only its selection.
             if ((StyleOf(hwnd) & 3) == CBS_DROPDOWNLIST) return FALSE;
             return DefWindowProcW(hwnd, message, wParam, lParam);
-        case WM_GETDLGCODE:
-            // The dropped list takes Enter and Escape for itself.
-            return DLGC_WANTARROWS | DLGC_WANTCHARS | (state.dropped ? DLGC_WANTALLKEYS : 0);
+        case WM_GETDLGCODE: {
+            // The dropped list takes Enter and Escape for itself; Tab still
+            // moves on (and the list closes as the focus leaves).
+            auto* msg = reinterpret_cast<const MSG*>(lParam);
+            const bool own = state.dropped && msg != nullptr &&
+                             (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) &&
+                             (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);  // the characters too
+            return DLGC_WANTARROWS | DLGC_WANTCHARS | (own ? DLGC_WANTALLKEYS : 0);
+        }
         case WM_LBUTTONDOWN:
             Tap(hwnd, state, lParam);
             return 0;

@@ -164,4 +164,41 @@ TEST(HostControlCombo, KeysInTheDroppedListKeepTheSelectionInView) {
     EXPECT_EQ(rig.Commands(), (Commands{{300, CBN_SELENDCANCEL}, {300, CBN_CLOSEUP}}));
 }
 
+// Through the dialog manager: the open list keeps Enter and Escape, the
+// closed one leaves them to the dialog's buttons, and Tab always moves on.
+TEST(HostControlCombo, TheOpenListKeepsEnterAndEscapeFromTheDialog) {
+    struct Case {
+        const char* name;
+        bool dropped;
+        UINT vk;
+        Commands commands;
+        bool focus_stays;
+    } cases[] = {
+        {"Enter in the open list", true, VK_RETURN, {{300, CBN_SELENDOK}, {300, CBN_CLOSEUP}}, true},
+        {"Escape in the open list", true, VK_ESCAPE, {{300, CBN_SELENDCANCEL}, {300, CBN_CLOSEUP}}, true},
+        {"Enter on the closed field", false, VK_RETURN, {{IDOK, BN_CLICKED}}, true},
+        {"Tab from the open list", true, VK_TAB, {{300, CBN_SELENDCANCEL}, {300, CBN_CLOSEUP}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogTemplateWriter w = OneCombo(CBS_DROPDOWNLIST);
+        w.Add(u"BUTTON", u"OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 5, 90, 40, 12);
+        DialogRig rig(w);
+        HWND combo = rig.item(300);
+        Fill(combo, 26);
+        SetFocus(combo);
+        if (c.dropped) SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        rig.Clear();
+        MSG msg{combo, WM_KEYDOWN, c.vk, 1, 0, {}};
+        if (!IsDialogMessageW(rig.dialog(), &msg)) DispatchMessageW(&msg);
+        host_testing::PumpUntilIdle();
+        Commands heard;
+        for (auto command : rig.Commands())
+            if (command.second != CBN_KILLFOCUS && command.second != BN_SETFOCUS) heard.push_back(command);
+        EXPECT_EQ(heard, c.commands);
+        EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
+        EXPECT_EQ(GetFocus() == combo, c.focus_stays);
+    }
+}
+
 }  // namespace
