@@ -23,6 +23,7 @@ void ShowSelection(HWND hwnd, const ComboBoxState& state) {
 
 LRESULT SetCurrent(HWND hwnd, ComboBoxState& state, int index) {
     state.current = state.items.Valid(index) ? index : -1;
+    if (state.dropped) ShowComboItem(hwnd, state, state.current);  // the open list scrolls to it
     ShowSelection(hwnd, state);
     return state.current < 0 ? CB_ERR : state.current;
 }

@@ -162,6 +162,13 @@ TEST(HostControlCombo, KeysInTheDroppedListKeepTheSelectionInView) {
     EXPECT_FALSE(SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2 * rows);
     EXPECT_EQ(rig.Commands(), (Commands{{300, CBN_SELENDCANCEL}, {300, CBN_CLOSEUP}}));
+
+    // The program's choice scrolls the open list too.
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    SendMessageW(combo, CB_SETCURSEL, 25, 0);
+    EXPECT_EQ(InfoOf(bar).nPos, 26 - rows);
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    EXPECT_EQ(InfoOf(bar).nPos, 0);
 }
 
 // Through the dialog manager: the open list keeps Enter and Escape, the
