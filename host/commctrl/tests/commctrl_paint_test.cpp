@@ -242,6 +242,44 @@ TEST(HostListViewPaint, TheSelectedItemShowsItsImageAndItsWholeLabelInEveryView)
     }
 }
 
+// Items that overflow show the view's bar: below a list's columns, beside
+// the rows of icons; the items never paint under it.
+TEST(HostListViewPaint, EachViewsBarShowsBesideItsItems) {
+    RegisterFrame();
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    struct Case {
+        DWORD view;
+        const char* name;
+        const char* file;
+        RECT strip;  // where the bar lies, in the window
+    } cases[] = {{LVS_LIST, "list", "list", {0, 160 - bar, 240, 160}},
+                 {LVS_SMALLICON, "small icons", "small", {240 - bar, 0, 240, 160}},
+                 {LVS_ICON, "icons", "icons", {240 - bar, 0, 240, 160}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND frame = CreateWindowExW(0, u"HostPaintFrame", u"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 160, nullptr, nullptr,
+                                     nullptr, nullptr);
+        HWND list = Child(WC_LISTVIEWW, c.view | LVS_SHOWSELALWAYS, 0, 0, 240, 160, frame, 1);
+        ListView_SetImageList(list, MakeImages(), LVSIL_SMALL);
+        ListView_SetImageList(list, MakeImages(32), LVSIL_NORMAL);
+        for (int i = 0; i < 40; ++i) {
+            LVITEMW item{LVIF_TEXT | LVIF_IMAGE, i, 0, 0, 0, const_cast<LPWSTR>(u"Laser printer"), 0, i % 2};
+            ListView_InsertItem(list, &item);
+        }
+        ListView_SetItemState(list, 39, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ListView_EnsureVisible(list, 39, FALSE);
+        host_testing::WriteWindowPicture(frame, "host", std::string("list-view-bar-") + c.file,
+                                         host_testing::CurrentScreen());
+        const host_testing::Picture shot = Take(list);
+        EXPECT_EQ(CountOf(shot, c.strip, Sys(COLOR_HIGHLIGHT)), 0) << "no item under the bar";
+        EXPECT_GT(DarkIn(shot, c.strip), 2 * bar) << "the bar's arrows";
+        RECT item{LVIR_LABEL};
+        SendMessageW(list, LVM_GETITEMRECT, 39, reinterpret_cast<LPARAM>(&item));
+        EXPECT_GT(CountOf(shot, item, Sys(COLOR_HIGHLIGHT)), 20) << "the last item scrolled into view";
+        DestroyWindow(frame);
+    }
+}
+
 // An auto-sized column holds its widest text, measured in the list's font,
 // after the image before the labels of the first column: wide and narrow
 // letters alike, at every DPI.
