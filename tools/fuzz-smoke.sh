@@ -34,4 +34,6 @@ run_one() {
 }
 export -f run_one
 
-grep -v '^[[:space:]]*$' "$list" | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _
+# A target without a corpus has a line ending in a blank, and xargs -L joins
+# such a line with the next (that target would never run): strip the blanks.
+sed 's/[[:space:]]*$//' "$list" | grep -v '^$' | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _
