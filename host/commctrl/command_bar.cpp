@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "menus/menu_services.h"
 #include "window/screen.h"
 
 namespace host::commctrl {
@@ -203,17 +204,52 @@ bool InsertMenuButtons(HWND bar, CommandBarState& state, HMENU menu, int at) {
     return true;
 }
 
+namespace {
+
+// Whether the button opens a pop-up menu the person can reach now.
+bool OpensMenu(const BarButton& b) {
+    return b.popup != nullptr && (b.state & TBSTATE_ENABLED) && !(b.state & TBSTATE_HIDDEN);
+}
+
+// The next button, before or after `index` and round the end, that opens a
+// menu: Left and Right at a menu's top level move along the bar.
+int NeighbourMenu(const CommandBarState& state, int index, host::PopupMenuRequest::BarStep step) {
+    const int count = static_cast<int>(state.buttons.size());
+    const int by = step == host::PopupMenuRequest::BarStep::kPrevious ? count - 1 : 1;
+    for (int i = (index + by) % count; i != index; i = (i + by) % count)
+        if (OpensMenu(state.buttons[static_cast<size_t>(i)])) return i;
+    return index;
+}
+
+// Opens the menu of button `index` below it, and its neighbours' as the
+// person moves along the bar; the chosen command reaches the parent as
+// WM_COMMAND. The state is read afresh for each menu: the parent may change
+// the bar while a menu is open.
+void OpenBarMenus(HWND bar, CommandBarState& state, int index, HWND parent) {
+    using Step = host::PopupMenuRequest::BarStep;
+    Step step = Step::kNone;
+    do {
+        if (index < 0 || static_cast<size_t>(index) >= state.buttons.size()) return;
+        const BarButton& b = state.buttons[static_cast<size_t>(index)];
+        if (!OpensMenu(b)) return;
+        RECT r = BarButtonRect(bar, state, index);
+        POINT at{r.left, r.bottom};
+        ClientToScreen(bar, &at);
+        host::TrackBarPopupMenu(b.popup, TPM_LEFTALIGN | TPM_TOPALIGN, at, parent, &step);
+        if (step == Step::kNone || !IsWindow(bar)) return;  // a gone bar took its state along
+        index = NeighbourMenu(state, index, step);
+    } while (true);
+}
+
+}  // namespace
+
 bool PressBarButton(HWND bar, CommandBarState& state, int index) {
     if (index < 0 || static_cast<size_t>(index) >= state.buttons.size()) return false;
     BarButton& b = state.buttons[static_cast<size_t>(index)];
     if (!(b.state & TBSTATE_ENABLED) || (b.state & TBSTATE_HIDDEN) || (b.style & TBSTYLE_SEP)) return false;
     HWND parent = GetParent(bar);
     if (b.popup != nullptr) {
-        RECT r = BarButtonRect(bar, state, index);
-        POINT at{r.left, r.bottom};
-        ClientToScreen(bar, &at);
-        // The chosen command reaches the parent as WM_COMMAND.
-        TrackPopupMenuEx(b.popup, TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, parent, nullptr);
+        OpenBarMenus(bar, state, index, parent);
         return true;
     }
     if (b.style & TBSTYLE_CHECK) SetBit(bar, state, b.command, TBSTATE_CHECKED, !(b.state & TBSTATE_CHECKED));

@@ -39,25 +39,32 @@ void SetPopupMenuHandler(PopupMenuHandler handler) {
     h.handler = std::move(handler);
 }
 
-}  // namespace host
-
-BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hWnd, LPTPMPARAMS) {
-    if (!host::menus::FindMenu(hMenu)) return host::Fail(ERROR_INVALID_MENU_HANDLE);
-    if (!IsWindow(hWnd)) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
+BOOL TrackBarPopupMenu(HMENU hMenu, UINT uFlags, POINT at, HWND hWnd, PopupMenuRequest::BarStep* step) {
+    const bool reached_by_keys = step != nullptr && *step != PopupMenuRequest::BarStep::kNone;
+    if (step != nullptr) *step = PopupMenuRequest::BarStep::kNone;
+    if (!menus::FindMenu(hMenu)) return Fail(ERROR_INVALID_MENU_HANDLE);
+    if (!IsWindow(hWnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
     if (!(uFlags & TPM_NONOTIFY)) SendMessageW(hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
-    host::PopupMenuRequest request{hMenu, hWnd, uFlags, POINT{x, y}, host::menus::SnapshotMenu(hMenu)};
-    host::PopupMenuHandler handler;
+    PopupMenuRequest request{hMenu, hWnd, uFlags, at, menus::SnapshotMenu(hMenu), step, reached_by_keys};
+    PopupMenuHandler handler;
     {
-        auto& h = host::menus::TheHandler();
+        auto& h = menus::TheHandler();
         std::lock_guard<std::mutex> guard(h.lock);
         handler = h.handler;
     }
     UINT chosen = handler ? handler(request) : 0;
-    if (chosen != 0 && !host::menus::Choosable(request.items, chosen)) chosen = 0;
+    if (chosen != 0 && !menus::Choosable(request.items, chosen)) chosen = 0;
+    if (chosen != 0 && step != nullptr) *step = PopupMenuRequest::BarStep::kNone;
     if (uFlags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
     if (chosen == 0) return FALSE;
     PostMessageW(hWnd, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
     return TRUE;
+}
+
+}  // namespace host
+
+BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hWnd, LPTPMPARAMS) {
+    return host::TrackBarPopupMenu(hMenu, uFlags, POINT{x, y}, hWnd, nullptr);
 }
 
 BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int, HWND hWnd, const RECT*) {

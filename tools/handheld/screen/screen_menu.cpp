@@ -11,9 +11,19 @@ using Items = std::vector<host::menus::MenuSnapshotItem>;
 
 const WCHAR kMenuClass[] = u"HandheldScreenMenu";
 
-// The menu as it shows now: the items of the level open, one row each.
+// The menu as it shows now: the items of the level open, one row each,
+// with the levels it was opened through (a pop-up menu opens in its
+// parent's place; Left or Escape goes back).
 struct OpenMenu {
     const Items* items = nullptr;
+    int highlight = -1;  // the row the keys move over, or none
+    struct Level {
+        const Items* items;
+        int highlight;
+    };
+    std::vector<Level> parents;
+    host::PopupMenuRequest::BarStep* bar_step = nullptr;  // set for a bar's menu
+    POINT at{};
     int row_height = 0;
     int separator_height = 0;
     bool done = false;
@@ -22,6 +32,31 @@ struct OpenMenu {
 
 bool IsSeparator(const host::menus::MenuItem& item) { return (item.type & MFT_SEPARATOR) != 0; }
 bool IsEnabled(const host::menus::MenuItem& item) { return !(item.state & (MF_GRAYED | MF_DISABLED)); }
+bool CanHighlight(const host::menus::MenuItem& item) { return !IsSeparator(item) && IsEnabled(item); }
+
+// The next row the highlight can rest on, by `by` (1 or -1) from `from`,
+// round the ends; `from` itself when there is no other, -1 when none.
+int NextRow(const Items& items, int from, int by) {
+    const int count = static_cast<int>(items.size());
+    int i = from;
+    for (int tries = 0; tries < count; ++tries) {
+        i = i < 0 ? (by > 0 ? 0 : count - 1) : (i + by + count) % count;
+        if (CanHighlight(items[static_cast<size_t>(i)].item)) return i;
+    }
+    return -1;
+}
+
+// The character after the item's single '&' (a doubled "&&" is a plain
+// '&'), lowered, or 0 when the item has none.
+char16_t Mnemonic(const host::menus::MenuItem& item) {
+    const std::u16string& t = item.text;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] != u'&') continue;
+        if (t[i + 1] != u'&') return towlower(t[i + 1]);
+        ++i;
+    }
+    return 0;
+}
 
 int RowHeight(const OpenMenu& menu, size_t i) {
     return IsSeparator((*menu.items)[i].item) ? menu.separator_height : menu.row_height;
@@ -65,7 +100,11 @@ void Paint(HWND hwnd, const OpenMenu& menu) {
             FillRect(dc, &line, GetSysColorBrush(COLOR_BTNSHADOW));
             continue;
         }
-        SetTextColor(dc, GetSysColor(IsEnabled(entry.item) ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
+        const bool lit = static_cast<int>(i) == menu.highlight;
+        if (lit) FillRect(dc, &row, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(lit                     ? COLOR_HIGHLIGHTTEXT
+                                     : IsEnabled(entry.item) ? COLOR_MENUTEXT
+                                                             : COLOR_GRAYTEXT));
         std::u16string text = RowText(entry.item, entry.item.submenu != nullptr);
         row.left += menu.row_height / 4;
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &row, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -119,6 +158,90 @@ void Finish(OpenMenu* menu, UINT chosen) {
     menu->chosen = chosen;
 }
 
+// Opens the pop-up menu of row `index` in the level's place, or chooses
+// the row's command; a separator or grayed row does nothing.
+void Activate(HWND hwnd, OpenMenu* menu, int index, bool highlight_first) {
+    const auto& entry = (*menu->items)[static_cast<size_t>(index)];
+    if (!CanHighlight(entry.item)) return;
+    if (entry.item.submenu == nullptr) {
+        Finish(menu, entry.item.id);
+        return;
+    }
+    menu->parents.push_back({menu->items, index});
+    menu->items = &entry.children;
+    menu->highlight = highlight_first ? NextRow(*menu->items, -1, 1) : -1;
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    Place(hwnd, *menu, POINT{r.left, r.top}, TPM_LEFTALIGN | TPM_TOPALIGN);
+}
+
+// Closes the level open and shows its parent, with the row that opened it
+// lit; at the top level the menu is dismissed.
+void Back(HWND hwnd, OpenMenu* menu) {
+    if (menu->parents.empty()) {
+        Finish(menu, 0);
+        return;
+    }
+    menu->items = menu->parents.back().items;
+    menu->highlight = menu->parents.back().highlight;
+    menu->parents.pop_back();
+    Place(hwnd, *menu, menu->at, TPM_LEFTALIGN | TPM_TOPALIGN);
+}
+
+// At a bar's menu's top level, Left and Right leave for the neighbour.
+bool StepAlongBar(OpenMenu* menu, host::PopupMenuRequest::BarStep step) {
+    if (menu->bar_step == nullptr || !menu->parents.empty()) return false;
+    *menu->bar_step = step;
+    Finish(menu, 0);
+    return true;
+}
+
+// The keys of a menu: Up and Down move over the rows that can be chosen,
+// Right and Enter open a pop-up menu, Enter chooses, Left and Escape go
+// back a level.
+void OnKey(HWND hwnd, OpenMenu* menu, WPARAM vk) {
+    using Step = host::PopupMenuRequest::BarStep;
+    const int lit = menu->highlight;
+    const bool opens = lit >= 0 && (*menu->items)[static_cast<size_t>(lit)].item.submenu != nullptr;
+    switch (vk) {
+        case VK_UP:
+        case VK_DOWN:
+            menu->highlight = NextRow(*menu->items, lit, vk == VK_DOWN ? 1 : -1);
+            InvalidateRect(hwnd, nullptr, TRUE);
+            return;
+        case VK_RIGHT:
+            if (opens) {
+                Activate(hwnd, menu, lit, true);
+            } else {
+                StepAlongBar(menu, Step::kNext);
+            }
+            return;
+        case VK_LEFT:
+            if (!StepAlongBar(menu, Step::kPrevious) && !menu->parents.empty()) Back(hwnd, menu);
+            return;
+        case VK_RETURN:
+            if (lit >= 0) Activate(hwnd, menu, lit, true);
+            return;
+        case VK_ESCAPE:
+            Back(hwnd, menu);
+            return;
+        default:
+            return;
+    }
+}
+
+// A typed character chooses the first row it is the mnemonic of.
+void OnChar(HWND hwnd, OpenMenu* menu, WPARAM ch) {
+    const char16_t typed = towlower(static_cast<char16_t>(ch));
+    for (size_t i = 0; i < menu->items->size(); ++i) {
+        const auto& item = (*menu->items)[i].item;
+        if (CanHighlight(item) && Mnemonic(item) == typed) {
+            Activate(hwnd, menu, static_cast<int>(i), true);
+            return;
+        }
+    }
+}
+
 LRESULT CALLBACK MenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* menu = reinterpret_cast<OpenMenu*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (menu == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -135,21 +258,15 @@ LRESULT CALLBACK MenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (index < 0) {
                 Finish(menu, 0);  // a tap off the menu dismisses it
             } else if (msg == WM_LBUTTONUP) {
-                const auto& entry = (*menu->items)[static_cast<size_t>(index)];
-                if (IsSeparator(entry.item) || !IsEnabled(entry.item)) return 0;
-                if (entry.item.submenu == nullptr) {
-                    Finish(menu, entry.item.id);
-                } else {
-                    RECT r{};
-                    GetWindowRect(hwnd, &r);
-                    menu->items = &entry.children;
-                    Place(hwnd, *menu, POINT{r.left, r.top}, TPM_LEFTALIGN | TPM_TOPALIGN);
-                }
+                Activate(hwnd, menu, index, false);
             }
             return 0;
         }
         case WM_KEYDOWN:
-            if (wParam == VK_ESCAPE) Finish(menu, 0);
+            OnKey(hwnd, menu, wParam);
+            return 0;
+        case WM_CHAR:
+            OnChar(hwnd, menu, wParam);
             return 0;
         case WM_CAPTURECHANGED:
         case WM_DESTROY:
@@ -173,6 +290,8 @@ UINT ChooseFromMenuOnScreen(const host::PopupMenuRequest& request) {
     if (hwnd == nullptr) return 0;
     OpenMenu menu;
     menu.items = &request.items;
+    menu.bar_step = request.bar_step;
+    if (request.reached_by_keys) menu.highlight = NextRow(request.items, -1, 1);
     // Rows a finger can hit: the font's height and half again.
     HDC dc = GetDC(hwnd);
     HGDIOBJ old_font = SelectObject(dc, GetStockObject(SYSTEM_FONT));
@@ -184,6 +303,9 @@ UINT ChooseFromMenuOnScreen(const host::PopupMenuRequest& request) {
     menu.separator_height = std::max(3, menu.row_height / 3);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&menu));
     Place(hwnd, menu, request.at, request.flags);
+    RECT placed{};
+    GetWindowRect(hwnd, &placed);
+    menu.at = POINT{placed.left, placed.top};  // where a level gone back to shows
     HWND focus = GetFocus();
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     SetFocus(hwnd);

@@ -2,7 +2,11 @@
 // a program's pop-up menu (a menu bar's, a context menu) is drawn as a window
 // at its place and the stylus chooses an item. A tap off the menu, or
 // Escape, dismisses it; an item with a pop-up menu of its own opens that one
-// in its place.
+// in its place. The keys work as on the device: Up and Down move the
+// highlight over the items that can be chosen, round the ends; Right or
+// Enter opens a pop-up menu, Left or Escape closes it; Enter chooses; an
+// item's mnemonic (the letter after '&') chooses it. In a menu of a menu bar
+// or command bar, Left and Right at the top level open the neighbouring menu.
 #pragma once
 
 #include <windows.h>

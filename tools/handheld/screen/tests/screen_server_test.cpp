@@ -1,7 +1,7 @@
 // The screen's web side: nothing happens without the secret, frames follow
 // the screen, taps reach the window under the point in its own coordinates,
 // a press on a list's scroll bar scrolls it, bad input is refused whole, a flood of events is cut at the queue, and
-// pop-up menus are chosen from with the stylus.
+// pop-up menus are chosen from with the stylus and the hardware keys.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -338,6 +338,36 @@ TEST_F(HandheldScreenServer, APopUpMenuIsChosenFromWithTheStylus) {
     EXPECT_EQ(answer.get(), 0);
     EXPECT_NE(handheld::screen::WindowAtPoint(POINT{22, 62}), shown);
     EXPECT_TRUE(Mouse(top_).empty());  // the taps went to the menu, not under it
+    ui_.Run([&] { DestroyMenu(menu); });
+}
+
+// The page's hardware keys work in a menu: the direction pad moves the
+// highlight and the action key chooses.
+TEST_F(HandheldScreenServer, APopUpMenuIsChosenFromWithTheHardwareKeys) {
+    host::SetPopupMenuHandler(handheld::screen::ChooseFromMenuOnScreen);
+    struct Reset {
+        ~Reset() { host::SetPopupMenuHandler(nullptr); }
+    } reset;
+    HMENU menu = ui_.Call([] {
+        HMENU m = CreatePopupMenu();
+        AppendMenuW(m, MF_STRING, 11, u"First");
+        AppendMenuW(m, MF_STRING | MF_GRAYED, 12, u"Grayed");
+        AppendMenuW(m, MF_STRING, 13, u"Third");
+        return m;
+    });
+    auto answer = std::make_shared<std::promise<int>>();
+    ui_.Start([&, answer] {
+        answer->set_value(TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_LEFTALIGN, 20, 60, top_, nullptr));
+    });
+    ui_.WaitIdle();
+    // Down lights First, Down again passes the grayed item, the action key chooses.
+    auto sent = client_->Post(base_ + "input", "key 40\nkey 40\nkey 13\n", "text/plain");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->status, 200) << sent->body;
+    panel_.Drain();
+    std::future<int> got = answer->get_future();
+    ASSERT_EQ(got.wait_for(std::chrono::seconds(20)), std::future_status::ready);  // not a hang
+    EXPECT_EQ(got.get(), 13);
     ui_.Run([&] { DestroyMenu(menu); });
 }
 
