@@ -271,9 +271,9 @@ void FitScrollBar(HWND hwnd, ListViewState& state) {
     }
     vertical = vertical && scrolls;
     horizontal = horizontal && scrolls;
-    const DWORD wanted =
-        (style & ~(WS_VSCROLL | WS_HSCROLL)) | (vertical ? WS_VSCROLL : 0) | (horizontal ? WS_HSCROLL : 0);
-    if (wanted != style) SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(wanted));
+    // The list view hears WM_SIZE with the client area a bar gives or takes.
+    if (vertical != ((style & WS_VSCROLL) != 0)) ShowScrollBar(hwnd, SB_VERT, vertical);
+    if (horizontal != ((style & WS_HSCROLL) != 0)) ShowScrollBar(hwnd, SB_HORZ, horizontal);
     const Layout l = LayoutOf(hwnd, state);
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
     if (l.view == LVS_REPORT) {

@@ -35,14 +35,15 @@ EditView MeasureView(HWND hwnd, const EditState& state) {
     return view;
 }
 
-// Keeps the first row shown, and the edit's own bar, equal to the view.
+// Keeps the first row shown, and the edit's own bar, equal to the view; the
+// bar stays (disabled) while the text fits.
 void UpdateView(HWND hwnd, EditState& state) {
     if (!(StyleOf(hwnd) & ES_MULTILINE)) return;
     const EditView view = MeasureView(hwnd, state);
     state.top_row = view.first;
     if (StyleOf(hwnd) & WS_VSCROLL) {
         SCROLLINFO info{sizeof(SCROLLINFO),
-                        SIF_RANGE | SIF_PAGE | SIF_POS,
+                        SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL,
                         0,
                         static_cast<int>(view.rows) - 1,
                         static_cast<UINT>(view.visible),

@@ -35,12 +35,13 @@ void MeasureRows(HWND hwnd, ListBoxState& state) {
 }
 
 // A list with its own scroll bar keeps the bar's range, page and position
-// equal to its items, rows and top item.
+// equal to its items, rows and top item; the bar stays (disabled) while the
+// items fit.
 void Changed(HWND hwnd) {
     const ListBoxState* state = StateOf<ListBoxState>(hwnd);
     if (state != nullptr && (StyleOf(hwnd) & WS_VSCROLL)) {
         SCROLLINFO info{sizeof(SCROLLINFO),
-                        SIF_RANGE | SIF_PAGE | SIF_POS,
+                        SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL,
                         0,
                         state->items.count() - 1,
                         static_cast<UINT>(PageOf(hwnd)),

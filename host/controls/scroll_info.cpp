@@ -3,7 +3,9 @@
 #include "controls/scroll_range.h"
 
 #include <algorithm>
+
 #include "core/win_result.h"
+#include "window/window_services.h"
 
 namespace host::controls {
 namespace {
@@ -17,6 +19,27 @@ ScrollRange* BarOf(Window& w, int bar) {
     if (bar == SB_VERT) return &w.vscroll;
     if (bar == SB_HORZ) return &w.hscroll;
     return nullptr;
+}
+
+// Whether the range holds more than a page: there is somewhere to scroll.
+bool Needed(const ScrollRange& range) {
+    return range.max > range.min && static_cast<long long>(range.page) <= static_cast<long long>(range.max) - range.min;
+}
+
+// A window's own bar comes with a range to scroll and goes without one,
+// unless SIF_DISABLENOSCROLL keeps it (disabled). True when the frame changed.
+bool FitOwnBar(Window& w, int bar, const ScrollRange& range, UINT mask) {
+    if (!(mask & (SIF_RANGE | SIF_PAGE))) return false;
+    const DWORD bit = bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL;
+    DWORD style = w.style;
+    if (Needed(range)) {
+        style |= bit;
+    } else if (!(mask & SIF_DISABLENOSCROLL)) {
+        style &= ~bit;
+    }
+    if (style == w.style) return false;
+    w.style = style;
+    return true;
 }
 
 }  // namespace
@@ -63,6 +86,7 @@ int SetScrollInfo(HWND hwnd, int fnBar, LPCSCROLLINFO lpsi, BOOL fRedraw) {
     if (fnBar == SB_CTL)
         return static_cast<int>(SendMessageW(hwnd, SBM_SETSCROLLINFO, fRedraw, reinterpret_cast<LPARAM>(lpsi)));
     int pos = 0;
+    bool frame_changed = false;
     {
         Manager& m = Windows();
         Guard guard(m.lock);
@@ -71,9 +95,36 @@ int SetScrollInfo(HWND hwnd, int fnBar, LPCSCROLLINFO lpsi, BOOL fRedraw) {
         ScrollRange* range = BarOf(*w, fnBar);
         if (range == nullptr) return host::Fail(ERROR_INVALID_PARAMETER, 0);
         pos = ApplyScrollInfo(*range, *lpsi);
+        frame_changed = FitOwnBar(*w, fnBar, *range, lpsi->fMask);
     }
+    if (frame_changed) host::FrameChanged(hwnd);  // the window hears WM_SIZE with its new client size
     if (fRedraw) InvalidateRect(hwnd, nullptr, TRUE);
     return pos;
+}
+
+BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow) {
+    if (wBar == SB_CTL) {
+        if (!IsWindow(hWnd)) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
+        ShowWindow(hWnd, bShow ? SW_SHOW : SW_HIDE);
+        return TRUE;
+    }
+    const DWORD bits = wBar == SB_VERT   ? WS_VSCROLL
+                       : wBar == SB_HORZ ? WS_HSCROLL
+                       : wBar == SB_BOTH ? (WS_VSCROLL | WS_HSCROLL)
+                                         : 0;
+    if (bits == 0) return host::Fail(ERROR_INVALID_PARAMETER);
+    bool changed = false;
+    {
+        Manager& m = Windows();
+        Guard guard(m.lock);
+        Window* w = m.Find(hWnd);
+        if (w == nullptr) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
+        const DWORD style = bShow ? (w->style | bits) : (w->style & ~bits);
+        changed = style != w->style;
+        w->style = style;
+    }
+    if (changed) host::FrameChanged(hWnd);
+    return TRUE;
 }
 
 BOOL GetScrollInfo(HWND hwnd, int fnBar, LPSCROLLINFO lpsi) {

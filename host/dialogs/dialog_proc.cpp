@@ -118,6 +118,7 @@ LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
         if (DLGPROC proc = ProcOf(hDlg)) proc(hDlg, Msg, wParam, lParam);
         return DefaultProcessing(hDlg, Msg, wParam, lParam);
     }
+    if (Msg == WM_SIZE) KeepControlsLeftOfBar(hDlg);
     if (DLGPROC proc = ProcOf(hDlg)) {
         const BOOL handled = proc(hDlg, Msg, wParam, lParam);
         if (AnswersDirectly(Msg)) {

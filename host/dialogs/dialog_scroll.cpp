@@ -42,9 +42,10 @@ int ContentBottom(HWND dialog, int position) {
     return bottom;
 }
 
-// Controls that reach under the bar end at its edge instead: a label wraps
-// its text anew rather than lose its last letters under the bar.
-void KeepLeftOfBar(HWND dialog) {
+}  // namespace
+
+void KeepControlsLeftOfBar(HWND dialog) {
+    if (!HasOwnBar(dialog)) return;
     RECT client{};
     GetClientRect(dialog, &client);
     for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -57,13 +58,10 @@ void KeepLeftOfBar(HWND dialog) {
     }
 }
 
-void SetBar(HWND dialog, bool on) {
-    if (HasOwnBar(dialog) == on) return;
-    const LONG style = GetWindowLongW(dialog, GWL_STYLE);
-    SetWindowLongW(dialog, GWL_STYLE, on ? (style | WS_VSCROLL) : (style & ~WS_VSCROLL));
-    SetWindowPos(dialog, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-}
+namespace {
+
+// The dialog hears WM_SIZE with its new client width.
+void SetBar(HWND dialog, bool on) { ShowScrollBar(dialog, SB_VERT, on); }
 
 }  // namespace
 
@@ -82,7 +80,7 @@ void FitDialogScrollBar(HWND dialog) {
         return;
     }
     SetBar(dialog, true);
-    KeepLeftOfBar(dialog);
+    KeepControlsLeftOfBar(dialog);
     const int kept = std::clamp(position, 0, content - visible);
     SCROLLINFO info{
         sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, content - 1, static_cast<UINT>(visible), kept, 0};

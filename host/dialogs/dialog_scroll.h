@@ -13,6 +13,12 @@ namespace host::dialogs {
 // yet. Controls that would reach under the bar are narrowed to its edge.
 void FitDialogScrollBar(HWND dialog);
 
+// Narrows the controls that reach under the dialog's own bar to its edge: a
+// label wraps its text anew rather than lose its last letters under the bar.
+// The dialog manager does it on WM_SIZE before the dialog procedure hears of
+// the new size, so the procedure finds its controls as they will show.
+void KeepControlsLeftOfBar(HWND dialog);
+
 // WM_VSCROLL from the dialog's own scroll bar: moves its controls by the
 // change of position. False when the dialog has no such bar.
 bool ScrollDialog(HWND dialog, WPARAM wParam);

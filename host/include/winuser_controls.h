@@ -295,6 +295,10 @@ typedef const SCROLLINFO* LPCSCROLLINFO;
 // new position.
 int SetScrollInfo(HWND hwnd, int fnBar, LPCSCROLLINFO lpsi, BOOL fRedraw);
 BOOL GetScrollInfo(HWND hwnd, int fnBar, LPSCROLLINFO lpsi);
+// Shows or hides a window's own bars (SB_VERT, SB_HORZ, SB_BOTH: the
+// WS_VSCROLL and WS_HSCROLL styles) or a scroll-bar control (SB_CTL). A
+// window whose client area changed with its bars hears WM_SIZE.
+BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
 int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
 int GetScrollPos(HWND hWnd, int nBar);
 BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);

@@ -124,6 +124,7 @@ Result<HWND> CreateWindowService(const CreateRequest& request) {
         Window* w = m.Find(hwnd);
         if (w == nullptr) return Error{ERROR_SUCCESS};
         client = ClientSize(*w);
+        w->told_client = SIZE{client.right, client.bottom};
         RECT in = NonClientInsets(w->style, w->ex_style);
         origin = POINT{w->rect.left + in.left, w->rect.top + in.top};
     }

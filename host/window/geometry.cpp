@@ -108,6 +108,40 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect) {
     return TRUE;
 }
 
+namespace host::window {
+
+bool TellClientSize(Window& w, const RECT& client) {
+    const SIZE now{client.right, client.bottom};
+    if (now.cx == w.told_client.cx && now.cy == w.told_client.cy) return false;
+    w.told_client = now;
+    return true;
+}
+
+}  // namespace host::window
+
+namespace host {
+
+void FrameChanged(HWND hwnd) {
+    RECT client{};
+    bool resized = false;
+    bool maximized = false;
+    {
+        window::Manager& m = window::Windows();
+        window::Guard guard(m.lock);
+        window::Window* w = m.Find(hwnd);
+        if (w == nullptr) return;
+        client = window::ClientSize(*w);
+        resized = window::TellClientSize(*w, client);
+        maximized = (w->style & WS_MAXIMIZE) != 0;
+    }
+    InvalidateRect(hwnd, nullptr, TRUE);  // the frame is drawn anew with the client area
+    if (resized)
+        SendMessageW(hwnd, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                     MAKELPARAM(client.right, client.bottom));
+}
+
+}  // namespace host
+
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
     bool moved = false;
     bool sized = false;
@@ -115,8 +149,9 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     bool showed = true;  // the window and every parent visible
     RECT client{};
     POINT origin{};
-    RECT was{};              // on the screen, before the move
-    bool restacked = false;  // a child that changed places among its siblings
+    RECT was{};                   // on the screen, before the move
+    bool restacked = false;       // a child that changed places among its siblings
+    bool resized_client = false;  // the client size differs from the one the window last heard of
     {
         Manager& m = Windows();
         Guard guard(m.lock);
@@ -145,6 +180,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
             restacked = w->parent != nullptr && m.SiblingsOf(*w) != before;
         }
         client = ClientSize(*w);
+        resized_client = TellClientSize(*w, client);
         RECT in = NonClientInsets(w->style, w->ex_style);
         origin = POINT{r.left + in.left, r.top + in.top};
         maximized = (w->style & WS_MAXIMIZE) != 0;
@@ -157,7 +193,9 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
         InvalidateFamily(hWnd);
         InvalidateUncovered(hWnd, ScreenRectOf(hWnd));
     }
-    if (sized)
+    // A new frame (SWP_FRAMECHANGED after a style change) changes the client
+    // area as much as a new size does.
+    if (resized_client)
         SendMessageW(hWnd, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
                      MAKELPARAM(client.right, client.bottom));
     if (moved) SendMessageW(hWnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));

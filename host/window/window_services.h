@@ -32,6 +32,12 @@ void SetWindowCallObserver(WindowCallObserver observer);
 // BeginPaint does. False when nothing was invalid.
 bool TakeUpdateRect(HWND hwnd, RECT* rect, bool* erase);
 
+// The window's frame changed (a scroll bar of its own shown or hidden): it
+// is drawn anew, and hears WM_SIZE when its client size differs from the one
+// it last heard of. Only a real change is told, so a window that shows a bar
+// in WM_SIZE hears once more, not forever.
+void FrameChanged(HWND hwnd);
+
 // Runs `work` on the thread that owns `hwnd` (at once when that is the
 // calling thread) and waits for it, serving sends meanwhile. False when the
 // window or its thread is gone.

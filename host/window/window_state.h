@@ -63,6 +63,9 @@ struct Window {
     HMENU menu = nullptr;  // a top-level window's menu
     HINSTANCE instance = nullptr;
     RECT rect{};  // in the parent's client coordinates (screen for top level)
+    // The client size the window last heard of in WM_SIZE: it hears again
+    // only when the size differs (a frame that changed, a scroll bar shown).
+    SIZE told_client{-1, -1};
     WNDPROC proc = nullptr;
     LONG_PTR user_data = 0;
     std::vector<LONG_PTR> extra;  // window extra bytes, one slot per 4 device bytes
@@ -126,6 +129,10 @@ RECT NonClientInsets(DWORD style, DWORD ex_style);
 
 // Client rectangle of `w` in its own client coordinates (origin 0,0).
 RECT ClientSize(const Window& w);
+// Whether `client` (the window's client size now) differs from the size the
+// window last heard of; it is remembered as heard. Call under the lock, and
+// send WM_SIZE after when true.
+bool TellClientSize(Window& w, const RECT& client);
 
 // Screen offset of the client area of `hwnd` (null: the desktop, 0,0).
 POINT ClientOriginOnScreen(Manager& m, HWND hwnd);

@@ -9,9 +9,8 @@
 #include "markup_renderer.h"
 #include "phone_models.h"
 
-#define WM_PHONEGUIDE_START (WM_USER + 100)      // to the program's own window: run the wizard
-#define WM_PHONEGUIDE_ACTIVATE (WM_USER + 101)   // from a second start: bring the wizard forward
-#define WM_PHONEGUIDE_FIT_TITLE (WM_USER + 102)  // to a page: its layout has settled, fit the title
+#define WM_PHONEGUIDE_START (WM_USER + 100)     // to the program's own window: run the wizard
+#define WM_PHONEGUIDE_ACTIVATE (WM_USER + 101)  // from a second start: bring the wizard forward
 static_assert(WM_PHONEGUIDE_START == 1124 && WM_PHONEGUIDE_ACTIVATE == 1125);
 
 namespace phoneguide {

@@ -256,14 +256,11 @@ BOOL CALLBACK PhonePageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
             return TRUE;
         }
         case WM_SIZE:
-            // The sheet gives the page its scroll bar (narrowing the title)
-            // after this: the title is fitted once that is done.
+            // Each new width, the scroll bar's coming and going too, may
+            // wrap the title onto more lines than its box holds.
             procedure.FitBody();
-            PostMessageW(page, WM_PHONEGUIDE_FIT_TITLE, 0, 0);
-            return FALSE;
-        case WM_PHONEGUIDE_FIT_TITLE:
             procedure.FitTitle();
-            return TRUE;
+            return FALSE;
         case WM_DESTROY:
             context->wizard->program().ReleaseMutexOnce();
             SetWindowLongPtrW(page, GWLP_USERDATA, 0);

@@ -75,9 +75,6 @@ TEST_P(PhoneguidePictures, EveryPage) {
     AddPhone(stack, kPhone);
     PhoneguideRun run;
     auto shoot = [&](const char* page) {
-        // A page refits its title once the sheet has given it its scroll
-        // bar, by a message it posts itself: wait for that before judging.
-        host_testing::WaitUntil([&] { return host_testing::TextsCutOff(run.page()).empty(); });
         // The sheet's buttons are in view and the page's controls within reach
         // (a page laid out for portrait scrolls in landscape).
         EXPECT_EQ(host_testing::ControlsOutOfSight(run.sheet()), std::vector<std::string>{}) << page;
