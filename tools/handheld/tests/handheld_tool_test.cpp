@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -280,10 +281,20 @@ TEST_F(HandheldTool, TheTourPassesEveryStepWithPictures) {
     EXPECT_TRUE(tour.output.find("favourite serial device and bonded by PIN") != std::string::npos ||
                 tour.output.find("PIN both sides were given: bonded") != std::string::npos)
         << tour.output;
+    // Numbered in the order taken, by the step and by the window watcher
+    // alike: 01 to N, none repeated, none missing.
+    std::set<int> numbers;
     size_t pictures = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(Root() / "tour" / "pictures"))
-        pictures += entry.path().extension() == ".png" ? 1 : 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Root() / "tour" / "pictures")) {
+        if (entry.path().extension() != ".png") continue;
+        ++pictures;
+        EXPECT_TRUE(numbers.insert(std::stoi(entry.path().filename().string())).second) << entry.path();
+    }
     EXPECT_GE(pictures, 3u);
+    EXPECT_EQ(numbers.size(), pictures);
+    if (!numbers.empty()) {
+        EXPECT_EQ(*numbers.rbegin(), static_cast<int>(pictures));
+    }
 }
 
 // A second tour on the same root meets a new far handheld: what the first
