@@ -34,8 +34,8 @@ bool BootOrReport(host::BootResult* result) {
     if (!result->ok) std::fprintf(Err(), "handheld: the device does not boot: %s\n", result->error.c_str());
     // The device runs without them, as a handheld does; the person learns which and why.
     for (const host::DriverFailure& f : result->failed_drivers)
-        std::fprintf(Err(), "handheld: the driver of HKLM\\%s did not load: %s\n", Narrow(f.key).c_str(),
-                     ErrorWords(f.error).c_str());
+        std::fprintf(Err(), "handheld: the driver of HKLM\\%s did not load: %s%s%s\n", Narrow(f.key).c_str(),
+                     ErrorWords(f.error).c_str(), f.why.empty() ? "" : "; ", f.why.c_str());
     return result->ok;
 }
 

@@ -227,6 +227,10 @@ TEST_F(HandheldTool, ADriverThatDoesNotLoadIsNamed) {
     EXPECT_EQ(boot.code, 0) << boot.output;
     EXPECT_NE(boot.output.find("the driver of HKLM\\Drivers\\BuiltIn\\Serial1 did not load: "), std::string::npos)
         << boot.output;
+    // The reason names the line the port could not open, not an error code alone.
+    EXPECT_NE(boot.output.find("COM1 has no line: open " + (folder_.path() / "no-such-tty").string()),
+              std::string::npos)
+        << boot.output;
     EXPECT_NE(boot.output.find("LGX0:"), std::string::npos) << boot.output;  // the others run
 }
 
