@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "arguments.h"
 #include "boot/boot.h"
@@ -137,6 +140,42 @@ int List(const Options& options) {
     return 0;
 }
 
+namespace {
+
+struct ExitMeaning {
+    const char* program;
+    DWORD code;
+    const char* words;
+};
+
+// What the package's programs mean by their exit codes, for a person who
+// ran one from the command line and sees only the number.
+constexpr ExitMeaning kExitMeanings[] = {
+    {"Lobcast.exe", 1, "the command line was refused, or Bluetooth cannot start"},
+    {"Lobcast.exe", 2, "no device was picked"},
+    {"Lobcast.exe", 3,
+     "no Object Push channel is known for that device (give -bd:ADDRESS of a device whose services the device "
+     "window has browsed, or -bd:none to pick one)"},
+    {"Lobcast.exe", 4, "the -f: path names no folder, or a name in it is too long"},
+    {"Lobcast.exe", 5, "the transfer failed: refused, out of reach, or the link was lost"},
+    {"Lobcast.exe", 6, "the user cancelled"},
+};
+
+bool SameProgram(std::string_view given, std::string_view name) {
+    given = given.substr(given.find_last_of('\\') + 1);  // "\Windows\Lobcast.exe" is Lobcast.exe
+    return given.size() == name.size() && std::equal(given.begin(), given.end(), name.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+std::string ExitWords(const std::string& program, DWORD code) {
+    for (const ExitMeaning& m : kExitMeanings)
+        if (m.code == code && SameProgram(program, m.program)) return std::string(": ") + m.words;
+    return {};
+}
+
+}  // namespace
+
 int Run(const Options& options) {
     if (!CountArgs(options, 2, SIZE_MAX, "run PROGRAM [ARGS]")) return kMisuse;
     std::u16string line;
@@ -153,7 +192,8 @@ int Run(const Options& options) {
         return kFailed;
     }
     DWORD code = WaitForExit(&program);
-    std::fprintf(Out(), "%s exited with %u\n", options.args[1].c_str(), code);
+    std::fprintf(Out(), "%s exited with %u%s\n", options.args[1].c_str(), code,
+                 ExitWords(options.args[1], code).c_str());
     int shutdown = Shutdown();
     return shutdown ? shutdown : static_cast<int>(code);
 }

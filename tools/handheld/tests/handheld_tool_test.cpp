@@ -358,7 +358,10 @@ TEST_F(HandheldTool, HostCommandsRunProgramsAddInsAppletsAndSetupLibraries) {
         int code;
         std::string words;
     } cases[] = {
-        {{"run", "HostTestProgram.exe", "-", "7"}, 7, "HostTestProgram.exe exited with 7"},
+        {{"run", "HostTestProgram.exe", "-", "7"}, 7, "HostTestProgram.exe exited with 7\n"},
+        // A program of the package says what its exit code means.
+        {{"run", "Lobcast.exe", "-f:\\a.txt", "-bd:00:0A:3B:00:B0:09"}, 3,
+         "Lobcast.exe exited with 3: no Object Push channel is known for that device"},
         {{"pim", "HostTestAddin.dll", "contact", "5", "0x10"}, 0, "HostTestAddin.dll answered 1"},
         {{"pim", "HostTestAddin.dll", "tasks", "0"}, 2, "object identifier '0'"},
         {{"pim", "HostTestBare.dll"}, 1, "lacks the entries"},
