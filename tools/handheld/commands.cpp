@@ -15,6 +15,7 @@
 #include "files/ce_name.h"
 #include "devices/device_manager.h"
 #include "modules/programs.h"
+#include "window/window_services.h"
 #include "radio_command.h"
 #include "tour.h"
 #include "registry/registry_store.h"
@@ -50,8 +51,35 @@ int Shutdown() {
     return 1;
 }
 
+namespace {
+
+// A shown window of the program's own, by its title (empty: none).
+std::u16string OpenWindowOf(DWORD process_id) {
+    for (const host::WindowSnapshot& w : host::SnapshotWindows())
+        if (w.parent == nullptr && w.process_id == process_id && (w.style & WS_VISIBLE) && !w.text.empty())
+            return w.text;
+    return {};
+}
+
+}  // namespace
+
 DWORD WaitForExit(host::StartedProgram* program) {
-    WaitForSingleObject(program->process, INFINITE);
+    // Without a screen nobody can answer a window the program waits on: say
+    // so once instead of waiting in silence. (On a shared device, the screen's
+    // person or the tour answers it.)
+    constexpr DWORD kPatience = 2000;
+    bool told = g_shared_device;
+    while (WaitForSingleObject(program->process, told ? INFINITE : kPatience) == WAIT_TIMEOUT) {
+        std::u16string window = OpenWindowOf(program->process_id);
+        if (window.empty()) continue;
+        std::fprintf(Err(),
+                     "handheld: the program waits on its window \"%s\", which only a person can answer: run "
+                     "'handheld screen' on this root and start the program again while it runs (Ctrl-C ends it "
+                     "here)\n",
+                     Narrow(window).c_str());
+        std::fflush(Err());
+        told = true;
+    }
     DWORD code = 0;
     GetExitCodeProcess(program->process, &code);
     CloseHandle(program->process);

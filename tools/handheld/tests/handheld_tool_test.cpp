@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/device_root.h"
+#include "host_testing/air_process.h"
 #include "host_testing/child_process.h"
 #include "host_testing/device.h"
 
@@ -350,6 +351,17 @@ TEST_F(HandheldTool, ExportNeverReplacesALinkFifoOrFolder) {
 }
 
 // ---- Programs and the platform's hosts ---------------------------------------
+
+// A program run without a screen that waits on a window says so, instead of
+// waiting in silence for a person who cannot reach it.
+TEST_F(HandheldTool, AProgramWaitingOnAWindowWithoutAScreenSaysSo) {
+    host_testing::AirProcess run({HANDHELD_TOOL, "--root", Root().string(), "run", "Peerview.exe"},
+                                 {{"HANDHELD_AIR_DIR", folder_.path().string()}});
+    EXPECT_TRUE(run.WaitForLine("the program waits on its window \"Bluetooth Devices\"", std::chrono::seconds(30)))
+        << run.Output();
+    EXPECT_NE(run.Output().find("run 'handheld screen' on this root"), std::string::npos) << run.Output();
+    run.Kill();
+}
 
 // What each host command prints and answers, with the hosts' test library.
 TEST_F(HandheldTool, HostCommandsRunProgramsAddInsAppletsAndSetupLibraries) {
