@@ -36,11 +36,19 @@ bool BootOrReport(host::BootResult* result) {
     }
     *result = host::BootDevice();
     if (!result->ok) std::fprintf(Err(), "handheld: the device does not boot: %s\n", result->error.c_str());
-    // The device runs without them, as a handheld does; the person learns which and why.
-    for (const host::DriverFailure& f : result->failed_drivers)
-        std::fprintf(Err(), "handheld: the driver of HKLM\\%s did not load: %s%s%s\n", Narrow(f.key).c_str(),
-                     ErrorWords(f.error).c_str(), f.why.empty() ? "" : "; ", f.why.c_str());
+    ReportDriverFailures(*result);
     return result->ok;
+}
+
+std::string DriverFailureWords(const host::DriverFailure& failure) {
+    return ErrorWords(failure.error) + (failure.why.empty() ? "" : "; " + failure.why);
+}
+
+void ReportDriverFailures(const host::BootResult& boot) {
+    // The device runs without them, as a handheld does; the person learns which and why.
+    for (const host::DriverFailure& f : boot.failed_drivers)
+        std::fprintf(Err(), "handheld: the driver of HKLM\\%s did not load: %s\n", Narrow(f.key).c_str(),
+                     DriverFailureWords(f).c_str());
 }
 
 int Shutdown() {

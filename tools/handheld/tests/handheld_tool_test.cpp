@@ -235,6 +235,20 @@ TEST_F(HandheldTool, ADriverThatDoesNotLoadIsNamed) {
     EXPECT_NE(boot.output.find("LGX0:"), std::string::npos) << boot.output;  // the others run
 }
 
+// The tour on a COM1 whose tty is not there stops at once and says so,
+// rather than blaming a radio that was never reached.
+TEST_F(HandheldTool, TheTourNamesACom1ThatDoesNotLoad) {
+    const std::string tty = (folder_.path() / "no-such-tty").string();
+    WriteFile(folder_.path() / "com1.reg",
+              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\Serial1]\n\"Backend\"=\"tty\"\n\"Path\"=\"" + tty +
+                  "\"\n");
+    ASSERT_EQ(RunOn(Root(), {"reg", "import", (folder_.path() / "com1.reg").string()}).code, 0);
+    Result demo = RunOn(Root(), {"demo"});
+    EXPECT_EQ(demo.code, 1) << demo.output;
+    EXPECT_NE(demo.output.find("FAILED: COM1, the radio's port, did not load: "), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find("open " + tty + ": No such file or directory"), std::string::npos) << demo.output;
+}
+
 TEST_F(HandheldTool, AirShowKeepsOneAddressBeforeTheAirIsOn) {
     Result first = RunOn(Root(), {"air", "show"});
     Result second = RunOn(Root(), {"air", "show"});
