@@ -139,8 +139,7 @@ TEST_F(AirToolTest, TheInboxNamesItsChannelAndExposedPort) {
     const size_t at = b->Output().find(told);
     ASSERT_NE(at, std::string::npos) << b->Output();
     const std::string port = b->Output().substr(at + told.size(), b->Output().find('\n', at) - at - told.size());
-    EXPECT_NE(b->Output().find("on channel 1 (also 127.0.0.1:" + port + "); ready"), std::string::npos)
-        << b->Output();
+    EXPECT_NE(b->Output().find("on channel 1 (also 127.0.0.1:" + port + "); ready"), std::string::npos) << b->Output();
 }
 
 TEST_F(AirToolTest, ClientStoppingIsALostLinkForTheServer) {

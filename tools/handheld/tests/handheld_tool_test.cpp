@@ -239,9 +239,9 @@ TEST_F(HandheldTool, ADriverThatDoesNotLoadIsNamed) {
 // rather than blaming a radio that was never reached.
 TEST_F(HandheldTool, TheTourNamesACom1ThatDoesNotLoad) {
     const std::string tty = (folder_.path() / "no-such-tty").string();
-    WriteFile(folder_.path() / "com1.reg",
-              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\Serial1]\n\"Backend\"=\"tty\"\n\"Path\"=\"" + tty +
-                  "\"\n");
+    WriteFile(
+        folder_.path() / "com1.reg",
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\Serial1]\n\"Backend\"=\"tty\"\n\"Path\"=\"" + tty + "\"\n");
     ASSERT_EQ(RunOn(Root(), {"reg", "import", (folder_.path() / "com1.reg").string()}).code, 0);
     Result demo = RunOn(Root(), {"demo"});
     EXPECT_EQ(demo.code, 1) << demo.output;
@@ -386,7 +386,8 @@ TEST_F(HandheldTool, HostCommandsRunProgramsAddInsAppletsAndSetupLibraries) {
     } cases[] = {
         {{"run", "HostTestProgram.exe", "-", "7"}, 7, "HostTestProgram.exe exited with 7\n"},
         // A program of the package says what its exit code means.
-        {{"run", "Lobcast.exe", "-f:\\a.txt", "-bd:00:0A:3B:00:B0:09"}, 3,
+        {{"run", "Lobcast.exe", "-f:\\a.txt", "-bd:00:0A:3B:00:B0:09"},
+         3,
          "Lobcast.exe exited with 3: no Object Push channel is known for that device"},
         {{"pim", "HostTestAddin.dll", "contact", "5", "0x10"}, 0, "HostTestAddin.dll answered 1"},
         {{"pim", "HostTestAddin.dll", "tasks", "0"}, 2, "object identifier '0'"},
