@@ -469,7 +469,15 @@ HANDLE ActivateDeviceEx(LPCWSTR lpszDevKey, LPCVOID lpRegEnts, DWORD cRegEnts, L
         return Fail(ERROR_DEVICE_IN_USE, HANDLE{nullptr});
 
     HMODULE module = LoadLibraryW(dll->c_str());
-    if (module == nullptr) return nullptr;
+    if (module == nullptr) {
+        const DWORD error = GetLastError();
+        // The code alone does not say which library: a person needs its name.
+        std::string name;
+        for (char16_t c : *dll) name += c < 0x80 ? static_cast<char>(c) : '?';
+        if (error == ERROR_MOD_NOT_FOUND) host::NoteDriverFailure("its library " + name + " is not on this device");
+        SetLastError(error);
+        return nullptr;
+    }
     auto driver = std::make_shared<host::Driver>();
     driver->module = module;
     driver->entry = host::ResolveEntries(module, prefix);

@@ -233,6 +233,17 @@ TEST_F(HandheldTool, ADriverThatDoesNotLoadIsNamed) {
               std::string::npos)
         << boot.output;
     EXPECT_NE(boot.output.find("LGX0:"), std::string::npos) << boot.output;  // the others run
+
+    // A driver whose library the device lacks is named with it.
+    WriteFile(folder_.path() / "gone.reg",
+              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\Gone]\n"
+              "\"Dll\"=\"nosuchdriver.dll\"\n\"Prefix\"=\"GON\"\n");
+    ASSERT_EQ(RunOn(Root(), {"reg", "import", (folder_.path() / "gone.reg").string()}).code, 0);
+    boot = RunOn(Root(), {"boot"});
+    EXPECT_NE(boot.output.find("the driver of HKLM\\Drivers\\BuiltIn\\Gone did not load: no such program (error "
+                               "126); its library nosuchdriver.dll is not on this device"),
+              std::string::npos)
+        << boot.output;
 }
 
 // The tour on a COM1 whose tty is not there stops at once and says so,
