@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "core/threads.h"
 #include "core/win_result.h"
@@ -395,6 +396,21 @@ std::vector<ActiveDevice> ListActiveDevices() {
     return out;
 }
 
+namespace {
+std::mutex g_failure_lock;
+std::string g_failure_why;  // the last words a failing driver gave
+
+std::string TakeDriverFailure() {
+    std::lock_guard<std::mutex> guard(g_failure_lock);
+    return std::exchange(g_failure_why, std::string());
+}
+}  // namespace
+
+void NoteDriverFailure(const std::string& why) {
+    std::lock_guard<std::mutex> guard(g_failure_lock);
+    g_failure_why = why;
+}
+
 int BootDrivers(std::vector<DriverFailure>* failures) {
     StartDeviceManager();
     struct Candidate {
@@ -414,12 +430,13 @@ int BootDrivers(std::vector<DriverFailure>* failures) {
     int loaded = 0;
     for (const Candidate& c : candidates) {
         DWORD client_info = RegistryDword(HKEY_LOCAL_MACHINE, c.key, DEVLOAD_CLIENTINFO_VALNAME).value_or(0);
+        TakeDriverFailure();
         if (ActivateDevice(c.key.c_str(), client_info) != nullptr) {
             ++loaded;
         } else {
             DWORD error = GetLastError();
             OutputDebugStringW((u"device manager: " + c.key + u" did not load\n").c_str());
-            if (failures != nullptr) failures->push_back({c.key, error});
+            if (failures != nullptr) failures->push_back({c.key, error, TakeDriverFailure()});
         }
     }
     return loaded;
@@ -452,7 +469,15 @@ HANDLE ActivateDeviceEx(LPCWSTR lpszDevKey, LPCVOID lpRegEnts, DWORD cRegEnts, L
         return Fail(ERROR_DEVICE_IN_USE, HANDLE{nullptr});
 
     HMODULE module = LoadLibraryW(dll->c_str());
-    if (module == nullptr) return nullptr;
+    if (module == nullptr) {
+        const DWORD error = GetLastError();
+        // The code alone does not say which library: a person needs its name.
+        std::string name;
+        for (char16_t c : *dll) name += c < 0x80 ? static_cast<char>(c) : '?';
+        if (error == ERROR_MOD_NOT_FOUND) host::NoteDriverFailure("its library " + name + " is not on this device");
+        SetLastError(error);
+        return nullptr;
+    }
     auto driver = std::make_shared<host::Driver>();
     driver->module = module;
     driver->entry = host::ResolveEntries(module, prefix);

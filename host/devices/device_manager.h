@@ -26,11 +26,17 @@ void StartDeviceManager();
 // Loads every driver under HKLM\Drivers\BuiltIn in Order (then name) order,
 // skipping keys flagged DEVFLAGS_NOLOAD. Returns the number loaded; drivers
 // that fail are reported through OutputDebugString, skipped and, when
-// `failures` is given, listed there with their error.
+// `failures` is given, listed there with their error and the host's reason.
 struct DriverFailure {
     std::u16string key;  // under HKLM
     DWORD error = 0;
+    std::string why;  // the host's own words (e.g. "open /dev/ttyUSB0: No such file or directory"), or empty
 };
+
+// A host driver whose Init fails says why in words a person can act on
+// (the platform's error code alone cannot name the tty that is missing);
+// BootDrivers gives the words to the failure it records.
+void NoteDriverFailure(const std::string& why);
 int BootDrivers(std::vector<DriverFailure>* failures = nullptr);
 
 // Deactivates every loaded driver, last loaded first.

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "core/win_result.h"
+#include "devices/device_manager.h"
 #include "registry/registry_values.h"
 #include "modules/module_table.h"
 #include "serial/serial_driver.h"
@@ -68,6 +69,9 @@ DWORD_PTR COM_Init(LPCWSTR active_key, LPCVOID) {
     auto line = MakePortLine(config, &error);
     if (!line) {
         OutputDebugStringW((u"serial: " + *name + u" has no line\n").c_str());
+        std::string port = Narrow(*name);
+        if (!port.empty() && port.back() == ':') port.pop_back();
+        NoteDriverFailure(port + " has no line: " + error);
         return Fail(ERROR_OPEN_FAILED, DWORD_PTR{0});
     }
     auto* port = new SerialPort(*name, std::move(line));

@@ -2,16 +2,20 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "arguments.h"
 #include "boot/boot.h"
 #include "files/ce_name.h"
 #include "devices/device_manager.h"
 #include "modules/programs.h"
+#include "window/window_services.h"
 #include "radio_command.h"
 #include "tour.h"
 #include "registry/registry_store.h"
@@ -32,11 +36,19 @@ bool BootOrReport(host::BootResult* result) {
     }
     *result = host::BootDevice();
     if (!result->ok) std::fprintf(Err(), "handheld: the device does not boot: %s\n", result->error.c_str());
-    // The device runs without them, as a handheld does; the person learns which and why.
-    for (const host::DriverFailure& f : result->failed_drivers)
-        std::fprintf(Err(), "handheld: the driver of HKLM\\%s did not load: %s\n", Narrow(f.key).c_str(),
-                     ErrorWords(f.error).c_str());
+    ReportDriverFailures(*result);
     return result->ok;
+}
+
+std::string DriverFailureWords(const host::DriverFailure& failure) {
+    return ErrorWords(failure.error) + (failure.why.empty() ? "" : "; " + failure.why);
+}
+
+void ReportDriverFailures(const host::BootResult& boot) {
+    // The device runs without them, as a handheld does; the person learns which and why.
+    for (const host::DriverFailure& f : boot.failed_drivers)
+        std::fprintf(Err(), "handheld: the driver of HKLM\\%s did not load: %s\n", Narrow(f.key).c_str(),
+                     DriverFailureWords(f).c_str());
 }
 
 int Shutdown() {
@@ -47,8 +59,35 @@ int Shutdown() {
     return 1;
 }
 
+namespace {
+
+// A shown window of the program's own, by its title (empty: none).
+std::u16string OpenWindowOf(DWORD process_id) {
+    for (const host::WindowSnapshot& w : host::SnapshotWindows())
+        if (w.parent == nullptr && w.process_id == process_id && (w.style & WS_VISIBLE) && !w.text.empty())
+            return w.text;
+    return {};
+}
+
+}  // namespace
+
 DWORD WaitForExit(host::StartedProgram* program) {
-    WaitForSingleObject(program->process, INFINITE);
+    // Without a screen nobody can answer a window the program waits on: say
+    // so once instead of waiting in silence. (On a shared device, the screen's
+    // person or the tour answers it.)
+    constexpr DWORD kPatience = 2000;
+    bool told = g_shared_device;
+    while (WaitForSingleObject(program->process, told ? INFINITE : kPatience) == WAIT_TIMEOUT) {
+        std::u16string window = OpenWindowOf(program->process_id);
+        if (window.empty()) continue;
+        std::fprintf(Err(),
+                     "handheld: the program waits on its window \"%s\", which only a person can answer: run "
+                     "'handheld screen' on this root and start the program again while it runs (Ctrl-C ends it "
+                     "here)\n",
+                     Narrow(window).c_str());
+        std::fflush(Err());
+        told = true;
+    }
     DWORD code = 0;
     GetExitCodeProcess(program->process, &code);
     CloseHandle(program->process);
@@ -137,6 +176,42 @@ int List(const Options& options) {
     return 0;
 }
 
+namespace {
+
+struct ExitMeaning {
+    const char* program;
+    DWORD code;
+    const char* words;
+};
+
+// What the package's programs mean by their exit codes, for a person who
+// ran one from the command line and sees only the number.
+constexpr ExitMeaning kExitMeanings[] = {
+    {"Lobcast.exe", 1, "the command line was refused, or Bluetooth cannot start"},
+    {"Lobcast.exe", 2, "no device was picked"},
+    {"Lobcast.exe", 3,
+     "no Object Push channel is known for that device (give -bd:ADDRESS of a device whose services the device "
+     "window has browsed, or -bd:none to pick one)"},
+    {"Lobcast.exe", 4, "the -f: path names no folder, or a name in it is too long"},
+    {"Lobcast.exe", 5, "the transfer failed: refused, out of reach, or the link was lost"},
+    {"Lobcast.exe", 6, "the user cancelled"},
+};
+
+bool SameProgram(std::string_view given, std::string_view name) {
+    given = given.substr(given.find_last_of('\\') + 1);  // "\Windows\Lobcast.exe" is Lobcast.exe
+    return given.size() == name.size() && std::equal(given.begin(), given.end(), name.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+std::string ExitWords(const std::string& program, DWORD code) {
+    for (const ExitMeaning& m : kExitMeanings)
+        if (m.code == code && SameProgram(program, m.program)) return std::string(": ") + m.words;
+    return {};
+}
+
+}  // namespace
+
 int Run(const Options& options) {
     if (!CountArgs(options, 2, SIZE_MAX, "run PROGRAM [ARGS]")) return kMisuse;
     std::u16string line;
@@ -153,7 +228,8 @@ int Run(const Options& options) {
         return kFailed;
     }
     DWORD code = WaitForExit(&program);
-    std::fprintf(Out(), "%s exited with %u\n", options.args[1].c_str(), code);
+    std::fprintf(Out(), "%s exited with %u%s\n", options.args[1].c_str(), code,
+                 ExitWords(options.args[1], code).c_str());
     int shutdown = Shutdown();
     return shutdown ? shutdown : static_cast<int>(code);
 }

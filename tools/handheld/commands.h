@@ -8,6 +8,7 @@
 
 namespace host {
 struct BootResult;
+struct DriverFailure;
 struct StartedProgram;
 }  // namespace host
 
@@ -28,6 +29,9 @@ int Demo(const Options& options);
 // Boots the device for a command (false, having said why, when it cannot),
 // and shuts it down after (0, or 1 having said why the registry was not saved).
 bool BootOrReport(host::BootResult* result);
+// Names each built-in driver that did not load, and why.
+void ReportDriverFailures(const host::BootResult& boot);
+std::string DriverFailureWords(const host::DriverFailure& failure);
 int Shutdown();
 // Lists the drivers the booted device loaded.
 void PrintDrivers();

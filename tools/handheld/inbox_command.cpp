@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "air/address_text.h"
@@ -39,6 +41,19 @@ void Say(const char* prefix, const std::string& text) {
     std::fflush(stdout);
 }
 
+// The channel the server listens on and the TCP port it is exposed on, so a
+// standard tool can be pointed at it (`air expose` takes the channel).
+std::string Where(const host::air::TcpAir& air) {
+    std::string where;
+    const std::map<BYTE, uint16_t> exposed = air.ExposedPorts();
+    for (const auto& [channel, port] : air.ChannelPorts()) {
+        where += (where.empty() ? " on channel " : ", ") + std::to_string(channel);
+        auto tcp = exposed.find(channel);
+        if (tcp != exposed.end()) where += " (also 127.0.0.1:" + std::to_string(tcp->second) + ")";
+    }
+    return where;
+}
+
 // The window thread of the inbox: the layer set up, then its messages
 // served until WM_QUIT.
 DWORD ServeInbox() {
@@ -52,7 +67,7 @@ DWORD ServeInbox() {
         return 1;
     }
     Say("", host::air::FormatAddress(air->Local().address) + " \"" + Narrow(air->Local().name) + "\" serves " +
-                (g_mode == OBAPP_MODE_FILE_TRANSFER ? "its shared folder" : "Object Push") + "; ready");
+                (g_mode == OBAPP_MODE_FILE_TRANSFER ? "its shared folder" : "Object Push") + Where(*air) + "; ready");
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);

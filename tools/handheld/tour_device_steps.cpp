@@ -101,6 +101,9 @@ bool BootWithRadioOnAPty(TourState& t) {
     // Every later step uses the device as it runs.
     ShareRunningDevice(true);
     PrintDrivers();
+    ReportDriverFailures(boot);
+    for (const host::DriverFailure& f : boot.failed_drivers)
+        if (f.key == port) return t.Failed("COM1, the radio's port, did not load: " + DriverFailureWords(f));
     if (!DemoBcspTransport())
         return t.Failed("the BCSP link to the radio did not come up, or the radio did not answer");
     t.user.Snap("booted");

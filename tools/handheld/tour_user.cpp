@@ -89,11 +89,17 @@ std::vector<TourUser::Box> TourUser::Boxes() {
 }
 
 std::filesystem::path TourUser::Snap(const std::string& name) {
-    char prefix[8];
+    host::RepaintScreen();
+    return Keep(name, host::CaptureScreen());
+}
+
+std::filesystem::path TourUser::Keep(const std::string& name, const host::Picture& picture) {
+    // The step and the watcher both take pictures: one counter, taken only
+    // for a picture that is kept, numbers them without gaps or repeats.
+    char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%02d-", ++count_);
     std::filesystem::path file = pictures_ / (prefix + name + ".png");
-    host::RepaintScreen();
-    return host::WritePng(file.string(), host::CaptureScreen()) ? file : std::filesystem::path();
+    return host::WritePng(file.string(), picture) ? file : std::filesystem::path();
 }
 
 void TourUser::Watch() {
@@ -106,13 +112,10 @@ void TourUser::Watch() {
                 seen_.push_back(w.text);
             }
             // A window that went before its picture was taken leaves none.
-            std::filesystem::path picture = Snap(step_ + "-" + FileWord(w.text));
-            if (!IsWindow(w.hwnd) && !picture.empty()) {
-                std::error_code ec;
-                std::filesystem::remove(picture, ec);
-                --count_;
-                continue;
-            }
+            host::RepaintScreen();
+            host::Picture picture = host::CaptureScreen();
+            if (!IsWindow(w.hwnd)) continue;
+            Keep(step_ + "-" + FileWord(w.text), picture);
             Act(w.hwnd, w.text);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

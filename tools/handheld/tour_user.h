@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "gdi/gdi_services.h"
+
 namespace handheld {
 
 class TourUser {
@@ -47,6 +49,7 @@ public:
     std::vector<Box> Boxes();
 
 private:
+    std::filesystem::path Keep(const std::string& name, const host::Picture& picture);
     void Watch();
     void Act(HWND window, const std::u16string& title);
     void PickDevice(HWND picker);
@@ -63,7 +66,7 @@ private:
     std::vector<std::u16string> seen_;
     std::vector<Box> boxes_;
     std::vector<std::pair<std::u16string, int>> openBoxes_;  // caption, the button to press
-    int count_ = 0;
+    std::atomic<int> count_{0};
 };
 
 }  // namespace handheld

@@ -129,6 +129,19 @@ TEST_F(AirToolTest, ChannelExposedOnAnyFreePortIsToldAndReachable) {
     EXPECT_EQ(b->Wait(), 0) << b->Output();
 }
 
+// The inbox says which channel it serves and where that channel is exposed,
+// so a standard OBEX tool can be pointed at it.
+TEST_F(AirToolTest, TheInboxNamesItsChannelAndExposedPort) {
+    ASSERT_EQ(Run("b", {"air", "expose", "1", "0"}), 0);
+    auto b = Start("b", {"air", "inbox", "--seconds", "30"});
+    ASSERT_TRUE(b->WaitForLine("serves Object Push on channel 1 (also 127.0.0.1:")) << b->Output();
+    const std::string told = "air: channel 1 exposed on 127.0.0.1:";
+    const size_t at = b->Output().find(told);
+    ASSERT_NE(at, std::string::npos) << b->Output();
+    const std::string port = b->Output().substr(at + told.size(), b->Output().find('\n', at) - at - told.size());
+    EXPECT_NE(b->Output().find("on channel 1 (also 127.0.0.1:" + port + "); ready"), std::string::npos) << b->Output();
+}
+
 TEST_F(AirToolTest, ClientStoppingIsALostLinkForTheServer) {
     auto b = Start("b", {"air", "listen", "3", "--once", "--seconds", "30"});
     ASSERT_TRUE(b->WaitForLine("listening on channel 3")) << b->Output();

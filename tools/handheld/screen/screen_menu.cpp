@@ -256,7 +256,10 @@ LRESULT CALLBACK MenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
             int index = ItemAt(*menu, p, client.right);
             if (index < 0) {
-                Finish(menu, 0);  // a tap off the menu dismisses it
+                // A tap off the menu dismisses it. A release off it does not:
+                // a menu bar opens its menu on the press, so the release of
+                // that same tap lands on the bar, and the menu must stay.
+                if (msg == WM_LBUTTONDOWN) Finish(menu, 0);
             } else if (msg == WM_LBUTTONUP) {
                 Activate(hwnd, menu, index, false);
             }

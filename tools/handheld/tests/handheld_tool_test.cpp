@@ -8,10 +8,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/device_root.h"
+#include "host_testing/air_process.h"
 #include "host_testing/child_process.h"
 #include "host_testing/device.h"
 
@@ -226,7 +228,36 @@ TEST_F(HandheldTool, ADriverThatDoesNotLoadIsNamed) {
     EXPECT_EQ(boot.code, 0) << boot.output;
     EXPECT_NE(boot.output.find("the driver of HKLM\\Drivers\\BuiltIn\\Serial1 did not load: "), std::string::npos)
         << boot.output;
+    // The reason names the line the port could not open, not an error code alone.
+    EXPECT_NE(boot.output.find("COM1 has no line: open " + (folder_.path() / "no-such-tty").string()),
+              std::string::npos)
+        << boot.output;
     EXPECT_NE(boot.output.find("LGX0:"), std::string::npos) << boot.output;  // the others run
+
+    // A driver whose library the device lacks is named with it.
+    WriteFile(folder_.path() / "gone.reg",
+              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\Gone]\n"
+              "\"Dll\"=\"nosuchdriver.dll\"\n\"Prefix\"=\"GON\"\n");
+    ASSERT_EQ(RunOn(Root(), {"reg", "import", (folder_.path() / "gone.reg").string()}).code, 0);
+    boot = RunOn(Root(), {"boot"});
+    EXPECT_NE(boot.output.find("the driver of HKLM\\Drivers\\BuiltIn\\Gone did not load: no such program (error "
+                               "126); its library nosuchdriver.dll is not on this device"),
+              std::string::npos)
+        << boot.output;
+}
+
+// The tour on a COM1 whose tty is not there stops at once and says so,
+// rather than blaming a radio that was never reached.
+TEST_F(HandheldTool, TheTourNamesACom1ThatDoesNotLoad) {
+    const std::string tty = (folder_.path() / "no-such-tty").string();
+    WriteFile(
+        folder_.path() / "com1.reg",
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\Serial1]\n\"Backend\"=\"tty\"\n\"Path\"=\"" + tty + "\"\n");
+    ASSERT_EQ(RunOn(Root(), {"reg", "import", (folder_.path() / "com1.reg").string()}).code, 0);
+    Result demo = RunOn(Root(), {"demo"});
+    EXPECT_EQ(demo.code, 1) << demo.output;
+    EXPECT_NE(demo.output.find("FAILED: COM1, the radio's port, did not load: "), std::string::npos) << demo.output;
+    EXPECT_NE(demo.output.find("open " + tty + ": No such file or directory"), std::string::npos) << demo.output;
 }
 
 TEST_F(HandheldTool, AirShowKeepsOneAddressBeforeTheAirIsOn) {
@@ -280,10 +311,20 @@ TEST_F(HandheldTool, TheTourPassesEveryStepWithPictures) {
     EXPECT_TRUE(tour.output.find("favourite serial device and bonded by PIN") != std::string::npos ||
                 tour.output.find("PIN both sides were given: bonded") != std::string::npos)
         << tour.output;
+    // Numbered in the order taken, by the step and by the window watcher
+    // alike: 01 to N, none repeated, none missing.
+    std::set<int> numbers;
     size_t pictures = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(Root() / "tour" / "pictures"))
-        pictures += entry.path().extension() == ".png" ? 1 : 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Root() / "tour" / "pictures")) {
+        if (entry.path().extension() != ".png") continue;
+        ++pictures;
+        EXPECT_TRUE(numbers.insert(std::stoi(entry.path().filename().string())).second) << entry.path();
+    }
     EXPECT_GE(pictures, 3u);
+    EXPECT_EQ(numbers.size(), pictures);
+    if (!numbers.empty()) {
+        EXPECT_EQ(*numbers.rbegin(), static_cast<int>(pictures));
+    }
 }
 
 // A second tour on the same root meets a new far handheld: what the first
@@ -336,6 +377,17 @@ TEST_F(HandheldTool, ExportNeverReplacesALinkFifoOrFolder) {
 
 // ---- Programs and the platform's hosts ---------------------------------------
 
+// A program run without a screen that waits on a window says so, instead of
+// waiting in silence for a person who cannot reach it.
+TEST_F(HandheldTool, AProgramWaitingOnAWindowWithoutAScreenSaysSo) {
+    host_testing::AirProcess run({HANDHELD_TOOL, "--root", Root().string(), "run", "Peerview.exe"},
+                                 {{"HANDHELD_AIR_DIR", folder_.path().string()}});
+    EXPECT_TRUE(run.WaitForLine("the program waits on its window \"Bluetooth Devices\"", std::chrono::seconds(30)))
+        << run.Output();
+    EXPECT_NE(run.Output().find("run 'handheld screen' on this root"), std::string::npos) << run.Output();
+    run.Kill();
+}
+
 // What each host command prints and answers, with the hosts' test library.
 TEST_F(HandheldTool, HostCommandsRunProgramsAddInsAppletsAndSetupLibraries) {
     struct Case {
@@ -343,7 +395,11 @@ TEST_F(HandheldTool, HostCommandsRunProgramsAddInsAppletsAndSetupLibraries) {
         int code;
         std::string words;
     } cases[] = {
-        {{"run", "HostTestProgram.exe", "-", "7"}, 7, "HostTestProgram.exe exited with 7"},
+        {{"run", "HostTestProgram.exe", "-", "7"}, 7, "HostTestProgram.exe exited with 7\n"},
+        // A program of the package says what its exit code means.
+        {{"run", "Lobcast.exe", "-f:\\a.txt", "-bd:00:0A:3B:00:B0:09"},
+         3,
+         "Lobcast.exe exited with 3: no Object Push channel is known for that device"},
         {{"pim", "HostTestAddin.dll", "contact", "5", "0x10"}, 0, "HostTestAddin.dll answered 1"},
         {{"pim", "HostTestAddin.dll", "tasks", "0"}, 2, "object identifier '0'"},
         {{"pim", "HostTestBare.dll"}, 1, "lacks the entries"},

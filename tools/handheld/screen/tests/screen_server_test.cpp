@@ -338,6 +338,17 @@ TEST_F(HandheldScreenServer, APopUpMenuIsChosenFromWithTheStylus) {
     EXPECT_EQ(answer.get(), 0);
     EXPECT_NE(handheld::screen::WindowAtPoint(POINT{22, 62}), shown);
     EXPECT_TRUE(Mouse(top_).empty());  // the taps went to the menu, not under it
+
+    // A menu bar opens its menu on the press: the release of that tap lands
+    // off the menu, on the bar, and leaves the menu open for the next tap.
+    answer = open();
+    auto release = client_->Post(base_ + "input", "up 20 50\n", "text/plain");
+    ASSERT_TRUE(release);
+    Settle();
+    PostMessageW(top_, WM_NULL, 0, 0);
+    tap_row(2, 3);  // "Third"
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), 13);
     ui_.Run([&] { DestroyMenu(menu); });
 }
 
