@@ -213,9 +213,8 @@ std::u16string NextActiveKey() {
     Manager& m = TheManager();
     std::lock_guard<std::mutex> guard(m.lock);
     for (;;) {
-        std::string number = std::to_string(m.next_active++);
-        if (number.size() < 2) number.insert(0, "0");
-        std::u16string key = u"Drivers\\Active\\" + std::u16string(number.begin(), number.end());
+        WCHAR key[48];
+        swprintf(key, 48, u"%s\\%02u", DEVLOAD_ACTIVE_KEY, m.next_active++);
         if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, key)) return key;
     }
 }
@@ -411,8 +410,25 @@ void NoteDriverFailure(const std::string& why) {
     g_failure_why = why;
 }
 
+namespace {
+
+// Active keys describe the drivers loaded now. A device switched off
+// without unloading its drivers (its process killed) left keys that
+// describe nothing, and would be taken for loaded drivers.
+void DropStaleActiveKeys() {
+    std::vector<std::u16string> live;
+    for (const ActiveDevice& device : ListActiveDevices()) live.push_back(device.active_key);
+    for (const std::u16string& sub : RegistrySubkeys(HKEY_LOCAL_MACHINE, DEVLOAD_ACTIVE_KEY)) {
+        const std::u16string key = std::u16string(DEVLOAD_ACTIVE_KEY) + u"\\" + sub;
+        if (std::find(live.begin(), live.end(), key) == live.end()) RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+    }
+}
+
+}  // namespace
+
 int BootDrivers(std::vector<DriverFailure>* failures) {
     StartDeviceManager();
+    DropStaleActiveKeys();
     struct Candidate {
         DWORD order;
         std::u16string key;

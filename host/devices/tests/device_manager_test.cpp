@@ -238,4 +238,23 @@ TEST_F(HostDevicesTest, BootLoadsBuiltInDriversInOrderAndSkipsNoLoad) {
     for (auto& key : {a, b, skipped}) host_testing::DeleteRegistryKey(HKEY_LOCAL_MACHINE, key);
 }
 
+TEST_F(HostDevicesTest, BootDropsActiveKeysNoLoadedDriverOwns) {
+    // A device whose process was killed with a driver loaded left its key.
+    const std::u16string stale = u"Drivers\\Active\\97";
+    SetRegistryString(HKEY_LOCAL_MACHINE, stale, u"Key", u"Drivers\\BuiltIn\\Gone");
+    SetRegistryString(HKEY_LOCAL_MACHINE, stale, u"Name", u"GON1:");
+    HANDLE live = ActivateDevice(key_.c_str(), 0);
+    ASSERT_NE(live, nullptr);
+    std::u16string liveKey;
+    for (auto& d : host::ListActiveDevices())
+        if (d.handle == live) liveKey = d.active_key;
+    ASSERT_FALSE(liveKey.empty());
+
+    host::BootDrivers();
+    EXPECT_FALSE(RegistryString(HKEY_LOCAL_MACHINE, stale, u"Name").has_value());
+    EXPECT_EQ(RegistryString(HKEY_LOCAL_MACHINE, liveKey, u"Key"), key_) << "a loaded driver keeps its key";
+    DeactivateDevice(live);
+    host::ShutdownDrivers();
+}
+
 }  // namespace
