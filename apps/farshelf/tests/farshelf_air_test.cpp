@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,17 +50,34 @@ void WriteFile(const fs::path& path, const obapp_test::Bytes& bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Every file below `root` by its relative path, with its bytes.
-std::map<std::string, obapp_test::Bytes> Tree(const fs::path& root) {
-    std::map<std::string, obapp_test::Bytes> files;
-    if (!fs::exists(root)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[fs::relative(entry.path(), root).string()] =
+using FileTree = std::map<std::string, obapp_test::Bytes>;
+
+// Every file below `root` by its relative path, with its bytes; nothing when
+// the walk was cut short. The tree may be written while it is read (a
+// received object lies under a temporary name until it is whole, then is
+// moved to its own): a file that goes meanwhile is just not in this look,
+// and paths are taken apart without asking the file system again.
+std::optional<FileTree> Tree(const fs::path& root) {
+    FileTree files;
+    std::error_code error;
+    if (!fs::exists(root, error)) return error ? std::nullopt : std::optional<FileTree>(files);
+    for (fs::recursive_directory_iterator entry(root, error), end; entry != end; entry.increment(error)) {
+        if (error) return std::nullopt;
+        std::error_code gone;  // the entry went since it was listed
+        if (!entry->is_regular_file(gone)) continue;
+        std::ifstream in(entry->path(), std::ios::binary);
+        if (!in) continue;
+        files[entry->path().lexically_relative(root).string()] =
             obapp_test::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    if (error) return std::nullopt;
     return files;
+}
+
+// Whether both trees were read whole and hold the same files.
+bool SameTree(const fs::path& a, const fs::path& b) {
+    const auto first = Tree(a), second = Tree(b);
+    return first && second && *first == *second;
 }
 
 std::string Narrow(const Labels& labels) {
@@ -222,7 +241,7 @@ TEST_F(FarshelfAir, GetsAFolderTreeWhole) {
     StartFarshelf({u"tree", u"top.txt"});
     Select(remote, {u"tree", u"top.txt"});
     Command(IDM_FS_GET);
-    ASSERT_TRUE(host_testing::WaitUntil([&] { return Tree(Local() / "tree") == Tree(Shared() / "tree"); },
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return SameTree(Local() / "tree", Shared() / "tree"); },
                                         std::chrono::seconds(30)))
         << Describe();
     EXPECT_EQ(obapp_test::ReadDeviceFile(u"\\top.txt"), obapp_test::Text("top"));
@@ -239,7 +258,7 @@ TEST_F(FarshelfAir, SendsAFolderTreeWhole) {
     ASSERT_TRUE(host_testing::WaitUntil([&] { return host_testing::FindListItem(local, u"outbox") >= 0; }));
     Select(local, {u"outbox"});
     Command(IDM_FS_SEND);
-    ASSERT_TRUE(host_testing::WaitUntil([&] { return Tree(Shared() / "outbox") == Tree(Local() / "outbox"); },
+    ASSERT_TRUE(host_testing::WaitUntil([&] { return SameTree(Shared() / "outbox", Local() / "outbox"); },
                                         std::chrono::seconds(30)))
         << Describe();
     // Back at the far root, which now holds the folder.
