@@ -76,13 +76,15 @@ int RowsPerPage(HWND hwnd, const ListViewState& state);
 int ArrowStep(HWND hwnd, const ListViewState& state, UINT vk);
 // LVM_GETTOPINDEX: the first item shown in report and list views, else 0.
 int TopIndex(HWND hwnd, const ListViewState& state);
-// LVM_SCROLL: pixels, whole rows in report view, columns in list view.
+// LVM_SCROLL: pixels, whole rows in report view (its dx in pixels), columns
+// in list view.
 void Scroll(HWND hwnd, ListViewState& state, int dx, int dy);
 void EnsureVisible(HWND hwnd, ListViewState& state, int index);
 // The list's own bar while its items overflow (never with LVS_NOSCROLL):
 // vertical in report view (whole rows) and icon views (rows of cells laid
 // as wide as the list, scrolled in pixels), horizontal in list view (whole
-// columns). Keeps the scrolled offsets within the items.
+// columns); in report view also a horizontal bar (pixels) while the columns
+// are wider than the list. Keeps the scrolled offsets within the items.
 void FitScrollBar(HWND hwnd, ListViewState& state);
 // WM_VSCROLL (`bar` SB_VERT) or WM_HSCROLL (SB_HORZ) from that bar.
 void ScrolledByBar(HWND hwnd, ListViewState& state, int bar, WPARAM wParam);

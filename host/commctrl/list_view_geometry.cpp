@@ -52,6 +52,38 @@ int ReportWidth(const ListViewState& state) {
     return width;
 }
 
+// The report's horizontal arrow step: about an average character of the
+// list's font at 96 dots per inch.
+constexpr int kCharWidth = 7;
+
+// The bars a view's items want on its client area without bars.
+struct Bars {
+    bool vertical = false;
+    bool horizontal = false;
+};
+
+Bars BarsWanted(const Layout& bare, const ListViewState& state, int count) {
+    Bars bars;
+    if (bare.view == LVS_LIST) {
+        bars.horizontal = ListColumns(bare, count) * bare.m.list_width > bare.client.right;
+    } else if (bare.view != LVS_REPORT) {
+        bars.vertical = IconExtent(bare, count).cy > bare.client.bottom;
+    } else {
+        // Columns wider than the list want a horizontal bar, whose height
+        // costs rows; a vertical bar's width may make the columns too wide
+        // in turn. Each bar only ever adds to the other, so this settles.
+        for (Bars was{true, true}; was.vertical != bars.vertical || was.horizontal != bars.horizontal;) {
+            was = bars;
+            Layout l = bare;
+            if (bars.vertical) l.client.right -= GetSystemMetrics(SM_CXVSCROLL);
+            bars.horizontal = ReportWidth(state) > l.client.right;
+            if (bars.horizontal) l.client.bottom -= GetSystemMetrics(SM_CYHSCROLL);
+            bars.vertical = count > RowsIn(l);
+        }
+    }
+    return bars;
+}
+
 bool HasStateImage(const ListViewState& state) {
     return (state.ex_style & LVS_EX_CHECKBOXES) != 0 || state.images[LVSIL_STATE] != nullptr;
 }
@@ -260,30 +292,33 @@ void FitScrollBar(HWND hwnd, ListViewState& state) {
     Layout bare = LayoutOf(hwnd, state);
     if (style & WS_VSCROLL) bare.client.right += GetSystemMetrics(SM_CXVSCROLL);
     if (style & WS_HSCROLL) bare.client.bottom += GetSystemMetrics(SM_CYHSCROLL);
-    bool vertical = false;
-    bool horizontal = false;
-    if (bare.view == LVS_REPORT) {
-        vertical = count > RowsIn(bare);  // the bar takes width, never rows
-    } else if (bare.view == LVS_LIST) {
-        horizontal = ListColumns(bare, count) * bare.m.list_width > bare.client.right;
-    } else {
-        vertical = IconExtent(bare, count).cy > bare.client.bottom;
-    }
-    vertical = vertical && scrolls;
-    horizontal = horizontal && scrolls;
+    const Bars bars = scrolls ? BarsWanted(bare, state, count) : Bars{};
     // The list view hears WM_SIZE with the client area a bar gives or takes.
-    if (vertical != ((style & WS_VSCROLL) != 0)) ShowScrollBar(hwnd, SB_VERT, vertical);
-    if (horizontal != ((style & WS_HSCROLL) != 0)) ShowScrollBar(hwnd, SB_HORZ, horizontal);
+    if (bars.vertical != ((style & WS_VSCROLL) != 0)) ShowScrollBar(hwnd, SB_VERT, bars.vertical);
+    if (bars.horizontal != ((style & WS_HSCROLL) != 0)) ShowScrollBar(hwnd, SB_HORZ, bars.horizontal);
     const Layout l = LayoutOf(hwnd, state);
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
     if (l.view == LVS_REPORT) {
         const int rows = RowsIn(l);
         state.top = scrolls ? std::clamp(state.top, 0, std::max(0, count - rows)) : 0;
         const int width = ReportWidth(state);
-        state.origin = POINT{std::clamp(static_cast<int>(state.origin.x), 0, std::max(0, width - l.client.right)), 0};
+        const int x =
+            scrolls ? std::clamp(static_cast<int>(state.origin.x), 0, std::max(0, width - l.client.right)) : 0;
+        state.origin = POINT{x, 0};
         info.nMax = count - 1;
         info.nPage = static_cast<UINT>(rows);
         info.nPos = state.top;
+        if (bars.horizontal) {
+            // The columns scroll by pixels, header and rows together.
+            SCROLLINFO across{sizeof(SCROLLINFO),
+                              SIF_RANGE | SIF_PAGE | SIF_POS,
+                              0,
+                              width - 1,
+                              static_cast<UINT>(l.client.right),
+                              x,
+                              0};
+            SetScrollInfo(hwnd, SB_HORZ, &across, FALSE);
+        }
     } else if (l.view == LVS_LIST) {
         const int columns = ListColumns(l, count);
         const int shown = ColumnsShown(l);
@@ -303,13 +338,21 @@ void FitScrollBar(HWND hwnd, ListViewState& state) {
         info.nPage = static_cast<UINT>(l.client.bottom);
         info.nPos = state.origin.y;
     }
-    if (vertical || horizontal) SetScrollInfo(hwnd, vertical ? SB_VERT : SB_HORZ, &info, FALSE);
+    // The view's own bar: the report's and icon views' vertical, the list's horizontal.
+    if (l.view == LVS_LIST ? bars.horizontal : bars.vertical)
+        SetScrollInfo(hwnd, l.view == LVS_LIST ? SB_HORZ : SB_VERT, &info, FALSE);
 }
 
 void ScrolledByBar(HWND hwnd, ListViewState& state, int bar, WPARAM wParam) {
     const Layout l = LayoutOf(hwnd, state);
     const int count = ItemCount(hwnd, state);
-    if (l.view == LVS_REPORT || l.view == LVS_LIST) {
+    if (l.view == LVS_REPORT && bar == SB_HORZ) {
+        // Pixels: an arrow moves about a character, the track the list's width.
+        const int to = controls::ScrolledOffset(wParam, static_cast<int>(state.origin.x), ScaleToScreen(kCharWidth),
+                                                static_cast<int>(l.client.right), ReportWidth(state));
+        if (to < 0) return;
+        state.origin.x = to;
+    } else if (l.view == LVS_REPORT || l.view == LVS_LIST) {
         if ((l.view == LVS_LIST) != (bar == SB_HORZ)) return;
         const int to = l.view == LVS_REPORT
                            ? controls::ScrolledTop(wParam, state.top, RowsIn(l), count)

@@ -24,13 +24,7 @@ HWND Filled(NotifyParent& parent, DWORD style, int count, int width = 240, int h
         column.cx = 120;
         ListView_InsertColumn(list, 0, &column);
     }
-    for (int i = 0; i < count; ++i) {
-        LVITEMW item{};
-        item.mask = LVIF_TEXT;
-        item.iItem = i;
-        item.pszText = const_cast<LPWSTR>(u"device");
-        ListView_InsertItem(list, &item);
-    }
+    commctrl_test::AddDevices(list, count);
     UpdateWindow(list);
     return list;
 }

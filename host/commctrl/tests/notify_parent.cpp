@@ -98,4 +98,14 @@ LRESULT CALLBACK NotifyParent::Proc(HWND hwnd, UINT message, WPARAM wParam, LPAR
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+void AddDevices(HWND list, int count) {
+    for (int i = 0; i < count; ++i) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = ListView_GetItemCount(list);
+        item.pszText = const_cast<LPWSTR>(u"device");
+        ListView_InsertItem(list, &item);
+    }
+}
+
 }  // namespace commctrl_test

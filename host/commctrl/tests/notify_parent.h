@@ -54,4 +54,7 @@ private:
     std::u16string disp_text_;
 };
 
+// Appends `count` items labelled "device" to a list view.
+void AddDevices(HWND list, int count);
+
 }  // namespace commctrl_test
