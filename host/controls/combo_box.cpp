@@ -152,6 +152,16 @@ LRESULT ComboBoxHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFONT:  // kept by ControlProc; the field follows the font's height
             FitHeight(hwnd, state);
             return 0;
+        case WM_SIZE: {
+            // As at creation, a height given to a closed drop-down combo box
+            // is its list's: the window stays the field.
+            RECT r{};
+            GetWindowRect(hwnd, &r);
+            if (!DropsDown(hwnd) || state.dropped || r.bottom - r.top == ComboFieldHeight(hwnd)) return 0;
+            state.drop_height = r.bottom - r.top;
+            FitHeight(hwnd, state);
+            return 0;
+        }
         case CB_ADDSTRING:
             return Added(hwnd, state, state.items.Add(TextOf(lParam)));
         case CB_INSERTSTRING:

@@ -15,6 +15,10 @@
 namespace host::shellui {
 namespace {
 
+// The two labels, placed with their fields.
+constexpr int kNameLabel = 0x0481;
+constexpr int kTypeLabel = 0x0482;
+
 thread_local DWORD last_error = 0;
 
 constexpr LPARAM kFileItem = 0;
@@ -203,10 +207,42 @@ void OnNotify(HWND dialog, OpenRun& run, const NMHDR& nm) {
     }
 }
 
+// Moves a control to a rectangle given in pixels.
+void Place(HWND dialog, int id, int left, int top, int right, int bottom) {
+    if (HWND control = GetDlgItem(dialog, id)) MoveWindow(control, left, top, right - left, bottom - top, TRUE);
+}
+
+// The template is laid out for a tall screen: on the work area the type
+// sits under the folder's name (its list drops over the files), the name
+// and the buttons keep to the dialog's foot, and the file list takes what
+// is left, so nothing falls below the screen.
+void FitToDialog(HWND dialog) {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    RECT u = {2, 2, 0, 12};  // margin, gap, -, row height
+    MapDialogRect(dialog, &u);
+    RECT b = {44, 14, 26, 0};  // button width and height, the fields' left edge
+    MapDialogRect(dialog, &b);
+    const int margin = u.left, gap = u.top, row = u.bottom, right = client.right - margin, fields = b.right;
+    const int type = margin + row + gap;
+    const int list = type + row + gap;
+    const int buttons = client.bottom - margin - b.top;
+    const int name = buttons - gap - row;
+    Place(dialog, IDC_OFN_PATH, margin, margin, right, margin + row);
+    Place(dialog, kTypeLabel, margin, type + 1, fields - gap, type + row);
+    Place(dialog, IDC_OFN_TYPE, fields, type, right, std::min<int>(type + 6 * row, client.bottom - margin));
+    Place(dialog, IDC_OFN_FOLDER, margin, list, right, std::max<int>(name - gap, list + row));
+    Place(dialog, kNameLabel, margin, name + 1, fields - gap, name + row);
+    Place(dialog, IDC_OFN_NAME, fields, name, right, name + row);
+    Place(dialog, IDCANCEL, right - b.left, buttons, right, buttons + b.top);
+    Place(dialog, IDOK, right - 2 * b.left - gap, buttons, right - b.left - gap, buttons + b.top);
+}
+
 void Init(HWND dialog, OpenRun& run) {
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     MoveWindow(dialog, work.left, work.top, work.right - work.left, work.bottom - work.top, FALSE);
+    FitToDialog(dialog);
     HWND types = GetDlgItem(dialog, IDC_OFN_TYPE);
     for (const Filter& f : run.filters) SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.name.c_str()));
     SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(run.filter), 0);
@@ -218,7 +254,11 @@ void Init(HWND dialog, OpenRun& run) {
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH;
     column.pszText = const_cast<LPWSTR>(u"Name");
-    column.cx = work.right - work.left;
+    // One column as wide as the list leaves beside a vertical bar: a long
+    // folder never brings a horizontal bar for a few pixels.
+    RECT inside{};
+    GetClientRect(list, &inside);
+    column.cx = std::max<int>(inside.right - GetSystemMetrics(SM_CXVSCROLL), 0);
     ListView_InsertColumn(list, 0, &column);
     Fill(dialog, run);
 }
@@ -258,10 +298,10 @@ std::vector<BYTE> OpenTemplate(const std::u16string& title) {
           WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER |
               LVS_SHAREIMAGELISTS,
           2, 14, 152, 120);
-    w.Add(dialogs::kStaticClass, u"Name:", static_cast<DWORD>(-1), WS_CHILD | WS_VISIBLE, 2, 140, 24, 10);
+    w.Add(dialogs::kStaticClass, u"Name:", kNameLabel, WS_CHILD | WS_VISIBLE, 2, 140, 24, 10);
     w.Add(dialogs::kEditClass, u"", IDC_OFN_NAME, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 28,
           138, 126, 12);
-    w.Add(dialogs::kStaticClass, u"Type:", static_cast<DWORD>(-1), WS_CHILD | WS_VISIBLE, 2, 156, 24, 10);
+    w.Add(dialogs::kStaticClass, u"Type:", kTypeLabel, WS_CHILD | WS_VISIBLE, 2, 156, 24, 10);
     w.Add(dialogs::kComboBoxClass, u"", IDC_OFN_TYPE, WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 28, 154,
           126, 60);
     w.Add(dialogs::kButtonClass, u"OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 62, 172, 44, 14);

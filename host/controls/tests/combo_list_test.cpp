@@ -90,6 +90,26 @@ TEST(HostControlCombo, ADroppedListShowsItsBarOnlyWhileItsItemsOverflow) {
     }
 }
 
+// A drop-down combo box moved or sized keeps to its field; the height it was
+// given is its list's, as at creation.
+TEST(HostControlCombo, AHeightGivenLaterIsTheDroppedLists) {
+    DialogRig rig(OneCombo(CBS_DROPDOWNLIST));
+    HWND combo = rig.item(300);
+    Fill(combo, 26);
+    auto height = [&] {
+        RECT r{};
+        GetWindowRect(combo, &r);
+        return static_cast<int>(r.bottom - r.top);
+    };
+    const int field = height();
+    MoveWindow(combo, 5, 5, 150, 200, TRUE);
+    EXPECT_EQ(height(), field) << "closed: the field alone";
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    EXPECT_EQ(height(), 200) << "dropped: the height it was given";
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_EQ(height(), field);
+}
+
 TEST(HostControlCombo, TheStylusScrollsTheDroppedListByItsBarAndChoosesARow) {
     Dropped d;
     auto& [rig, combo, bar, rows] = d;

@@ -9,6 +9,7 @@
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/device.h"
 #include "host_testing/dialog_driver.h"
+#include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
@@ -131,6 +132,7 @@ TEST_F(HostShellUiOpenFile, RowsShowTheSystemIconsAtEachScreenProfile) {
             HWND list = GetDlgItem(dialog, IDC_OFN_FOLDER);
             shown = ListView_GetImageList(list, LVSIL_SMALL);
             top = {ItemIcon(list, u"Cards"), ItemIcon(list, u"alice.vcf"), ItemIcon(list, u"notes.txt")};
+            EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{});
             EXPECT_FALSE(host_testing::WriteWindowPicture(dialog, "host", "open-file", p).empty());
             ASSERT_TRUE(host_testing::ActivateListItem(list, host_testing::FindListItem(list, u"Cards")));
             inside = {ItemIcon(list, u".."), ItemIcon(list, u"bob.vcf")};
