@@ -74,6 +74,11 @@ int RowsPerPage(HWND hwnd, const ListViewState& state);
 // through the items as they are laid out: a row of icons, a column of the
 // list; 0 for none.
 int ArrowStep(HWND hwnd, const ListViewState& state, UINT vk);
+// Where Page Down (`down`) or Page Up moves the focus from `focus`: in
+// report and list views to the last (first) item shown whole, or a page
+// further when the focus is already there; in icon views by the rows of
+// cells that fit. Not clamped to the items.
+int PageTarget(HWND hwnd, const ListViewState& state, int focus, bool down);
 // LVM_GETTOPINDEX: the first item shown in report and list views, else 0.
 int TopIndex(HWND hwnd, const ListViewState& state);
 // LVM_SCROLL: pixels, whole rows in report view (its dx in pixels), columns

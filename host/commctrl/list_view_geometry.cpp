@@ -255,6 +255,25 @@ int ArrowStep(HWND hwnd, const ListViewState& state, UINT vk) {
     return vk == VK_LEFT || vk == VK_UP ? -step : step;
 }
 
+int PageTarget(HWND hwnd, const ListViewState& state, int focus, bool down) {
+    const Layout l = LayoutOf(hwnd, state);
+    if (l.view == LVS_ICON || l.view == LVS_SMALLICON) {
+        // Icon views: as many rows of cells as fit.
+        const SIZE cell = IconCell(l);
+        const int rows = std::max(1, static_cast<int>(l.client.bottom) / static_cast<int>(cell.cy));
+        const int step = rows * PerRow(l, cell.cx);
+        return down ? focus + step : focus - step;
+    }
+    // Report and list views: to the edge of the items shown whole, then a
+    // page further, the old edge item staying in view.
+    const int page = std::max(1, RowsPerPage(hwnd, state));
+    const int first = TopIndex(hwnd, state);
+    const int last = first + page - 1;
+    const int further = std::max(1, page - 1);
+    if (down) return focus < first || focus >= last ? focus + further : last;
+    return focus > last || focus <= first ? focus - further : first;
+}
+
 int TopIndex(HWND hwnd, const ListViewState& state) {
     const Layout l = LayoutOf(hwnd, state);
     if (l.view == LVS_REPORT) return state.top;

@@ -107,6 +107,10 @@ LRESULT ListViewKey(HWND hwnd, ListViewState& state, UINT vk) {
             if (const int step = ArrowStep(hwnd, state, vk); step != 0)
                 MoveFocus(hwnd, state, focus < 0 ? 0 : focus + step);
             break;
+        case VK_NEXT:
+        case VK_PRIOR:
+            MoveFocus(hwnd, state, focus < 0 ? 0 : PageTarget(hwnd, state, focus, vk == VK_NEXT));
+            break;
         case VK_HOME:
             MoveFocus(hwnd, state, 0);
             break;

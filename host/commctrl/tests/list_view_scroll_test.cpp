@@ -1,5 +1,7 @@
 // List views' own scroll bars: which view shows which bar for how many
 // items, the stylus on them, and the keyboard's focus kept in view.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -33,6 +35,12 @@ int OriginY(HWND list) {
     POINT origin{};
     SendMessageW(list, LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin));
     return origin.y;
+}
+
+void FocusOn(HWND list, int index) {
+    LVITEMW focus{};
+    focus.stateMask = focus.state = LVIS_FOCUSED | LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&focus));
 }
 
 TEST(HostListView, EachViewShowsItsBarOnlyWhileItsItemsOverflow) {
@@ -222,11 +230,42 @@ TEST(HostListView, ArrowsMoveTheFocusAlongTheLayout) {
         SCOPED_TRACE(testing::Message() << "view " << c.view << " key " << c.vk << " from " << c.from);
         NotifyParent parent;
         HWND list = Filled(parent, c.view, 40);
-        LVITEMW focus{};
-        focus.stateMask = focus.state = LVIS_FOCUSED | LVIS_SELECTED;
-        SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(c.from), reinterpret_cast<LPARAM>(&focus));
+        FocusOn(list, c.from);
         SendMessageW(list, WM_KEYDOWN, c.vk, 0);
         EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_FOCUSED), c.to);
+    }
+}
+
+// Page keys: in report and list views to the last (first) item shown whole,
+// then a page further; icon views by the rows that fit (two rows of three
+// icons here, eleven rows of two small icons).
+TEST(HostListView, PageKeysMoveToTheEdgeOfThePageThenAPageFurther) {
+    struct Case {
+        DWORD view;
+        int from;
+        UINT vk;
+        int focus, top;
+    } cases[] = {
+        {LVS_REPORT, 0, VK_NEXT, 9, 0},     {LVS_REPORT, 9, VK_NEXT, 18, 9},    {LVS_REPORT, 39, VK_NEXT, 39, 30},
+        {LVS_REPORT, 0, VK_PRIOR, 0, 0},    {LVS_REPORT, 20, VK_PRIOR, 11, 11}, {LVS_LIST, 0, VK_NEXT, 21, 0},
+        {LVS_LIST, 21, VK_NEXT, 39, 22},    {LVS_ICON, 0, VK_NEXT, 6, 0},       {LVS_ICON, 10, VK_PRIOR, 4, 0},
+        {LVS_SMALLICON, 0, VK_NEXT, 22, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << c.view << " key " << c.vk << " from " << c.from);
+        NotifyParent parent;
+        HWND list = Filled(parent, c.view, 40);
+        FocusOn(list, c.from);
+        ListView_EnsureVisible(list, c.from, FALSE);
+        parent.Clear();
+        SendMessageW(list, WM_KEYDOWN, c.vk, 0);
+        EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_FOCUSED), c.focus);
+        EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), c.focus);
+        EXPECT_EQ(ListView_GetTopIndex(list), c.top);
+        const bool told = std::any_of(parent.heard.begin(), parent.heard.end(), [&](const commctrl_test::Heard& h) {
+            return h.code == LVN_ITEMCHANGED && h.item == c.focus && (h.new_state & LVIS_FOCUSED);
+        });
+        EXPECT_EQ(told, c.focus != c.from) << "LVN_ITEMCHANGED as other key moves";
     }
 }
 
