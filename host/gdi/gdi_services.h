@@ -39,9 +39,13 @@ struct ScrollBarLayout {
     RECT second{};  // the down or right arrow
     RECT track{};   // between the arrows
     RECT thumb{};   // inside the track; empty: none
+    // Enabled with somewhere to scroll: a bar kept while its range fits in
+    // a page is drawn disabled and ignores the stylus.
+    bool active = false;
 };
 ScrollBarLayout LayOutScrollBar(const RECT& r, bool vertical, const SCROLLINFO& info, bool enabled);
-// The part under `p` (a point of the bar's own coordinates).
+// The part under `p` (a point of the bar's own coordinates); none on an
+// inactive bar.
 ScrollPart ScrollPartAt(const ScrollBarLayout& layout, POINT p);
 // The position the thumb shows when its leading edge is `offset` pixels
 // past the start of the track, kept within the range.

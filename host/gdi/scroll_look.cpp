@@ -74,8 +74,8 @@ ScrollBarLayout LayOutScrollBar(const RECT& r, bool vertical, const SCROLLINFO& 
     }
     const int room = TrackLength(l);
     const long long span = static_cast<long long>(info.nMax) - info.nMin + 1;
-    const bool usable = enabled && info.nMax > info.nMin;
-    if (!usable || room < 6 || (info.nPage > 0 && info.nPage >= span)) return l;
+    l.active = enabled && info.nMax > info.nMin && !(info.nPage > 0 && info.nPage >= span);
+    if (!l.active || room < 6) return l;
     // At least half an arrow long, so a stylus can hold it.
     const int least = std::max(4, arrow / 2);
     int size = info.nPage > 0 ? static_cast<int>(room * static_cast<long long>(info.nPage) / span) : arrow;
@@ -95,6 +95,7 @@ ScrollBarLayout LayOutScrollBar(const RECT& r, bool vertical, const SCROLLINFO& 
 }
 
 ScrollPart ScrollPartAt(const ScrollBarLayout& l, POINT p) {
+    if (!l.active) return ScrollPart::kNone;
     if (PtInRect(&l.first, p)) return ScrollPart::kLineUp;
     if (PtInRect(&l.second, p)) return ScrollPart::kLineDown;
     if (!PtInRect(&l.track, p) || IsRectEmpty(&l.thumb)) return ScrollPart::kNone;
@@ -132,9 +133,8 @@ void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const SCROLLINFO& info,
     DeleteObject(frame);
     Box(dc, l.first, enabled, pressed == ScrollPart::kLineUp);
     Box(dc, l.second, enabled, pressed == ScrollPart::kLineDown);
-    const bool usable = enabled && info.nMax > info.nMin;
-    DrawArrowGlyph(dc, l.first, vertical, false, usable);
-    DrawArrowGlyph(dc, l.second, vertical, true, usable);
+    DrawArrowGlyph(dc, l.first, vertical, false, l.active);
+    DrawArrowGlyph(dc, l.second, vertical, true, l.active);
     if (IsRectEmpty(&l.thumb)) return;
     // It overlaps the track's frame so that its own frame closes it.
     RECT thumb = l.thumb;

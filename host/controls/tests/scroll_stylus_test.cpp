@@ -385,4 +385,30 @@ TEST(HostScrollStylus, APressOffTheBarsIsStillAClientPress) {
     for (UINT m : log.Messages(list)) EXPECT_NE(m, static_cast<UINT>(WM_VSCROLL));
 }
 
+// A bar kept by SIF_DISABLENOSCROLL while the items fit is drawn disabled
+// (grey arrows, no thumb) and ignores the stylus until there is somewhere
+// to scroll.
+TEST(HostScrollStylus, AKeptBarWithNothingToScrollIsDisabled) {
+    DialogRig rig(OneControl(u"LISTBOX", WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL));
+    HWND list = rig.item(300);
+    for (int i = 0; i < 2; ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+    ASSERT_NE(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL, 0) << "the bar is kept";
+    const VerticalBar bar = BarOf(list);
+    auto look = [&] {
+        host_testing::Picture picture;
+        EXPECT_TRUE(host_testing::CaptureWindow(list, &picture));
+        return picture;
+    };
+    const host_testing::Picture kept = look();
+    for (int y = bar.TrackTop() + 1; y < bar.TrackBottom() - 1; ++y)
+        ASSERT_EQ(kept.At(bar.x, y), kept.At(bar.x, bar.TrackTop() + 1)) << "no thumb at " << y;
+    EXPECT_TRUE(Act(list, Action::kTapDownArrow, 0).empty());
+    EXPECT_TRUE(Act(list, Action::kTapBelowThumb, 0).empty());
+    EXPECT_EQ(GetCapture(), nullptr);
+    for (int i = 0; i < 30; ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+    const host_testing::Picture live = look();
+    EXPECT_NE(live.At(bar.x, bar.arrow / 2), kept.At(bar.x, bar.arrow / 2)) << "the arrows were grey";
+    EXPECT_EQ(Act(list, Action::kTapDownArrow, 0), (std::vector<int>{SB_LINEDOWN, SB_ENDSCROLL}));
+}
+
 }  // namespace
