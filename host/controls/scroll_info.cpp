@@ -127,6 +127,33 @@ BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow) {
     return TRUE;
 }
 
+BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows) {
+    const bool all = wSBflags == SB_BOTH;
+    if (wSBflags == SB_CTL) {
+        if (!IsWindow(hWnd)) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
+        const bool was_disabled = !IsWindowEnabled(hWnd);
+        const bool disable = (wArrows & ESB_DISABLE_BOTH) == ESB_DISABLE_BOTH;
+        EnableWindow(hWnd, !disable);
+        return was_disabled != disable;
+    }
+    if (!all && wSBflags != SB_VERT && wSBflags != SB_HORZ) return host::Fail(ERROR_INVALID_PARAMETER);
+    bool changed = false;
+    {
+        Manager& m = Windows();
+        Guard guard(m.lock);
+        Window* w = m.Find(hWnd);
+        if (w == nullptr) return host::Fail(ERROR_INVALID_WINDOW_HANDLE);
+        for (const int bar : {SB_VERT, SB_HORZ}) {
+            if (!all && static_cast<UINT>(bar) != wSBflags) continue;
+            ScrollRange* range = BarOf(*w, bar);
+            changed = changed || range->disabled != (wArrows & ESB_DISABLE_BOTH);
+            range->disabled = wArrows & ESB_DISABLE_BOTH;
+        }
+    }
+    if (changed) InvalidateRect(hWnd, nullptr, TRUE);  // the bars are painted with the window
+    return changed;
+}
+
 BOOL GetScrollInfo(HWND hwnd, int fnBar, LPSCROLLINFO lpsi) {
     if (lpsi == nullptr) return host::Fail(ERROR_INVALID_PARAMETER);
     if (fnBar == SB_CTL) return SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpsi)) ? TRUE : FALSE;

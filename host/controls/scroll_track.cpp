@@ -68,7 +68,9 @@ SCROLLINFO InfoOf(const Bar& b) {
 }
 
 ScrollBarLayout LayoutOf(const Bar& b) {
-    return LayOutScrollBar(b.rect, b.vertical, InfoOf(b), IsWindowEnabled(b.hwnd) != FALSE);
+    UINT disabled = 0;
+    WithRange(b, [&disabled](const ScrollRange& r) { disabled = r.disabled; });
+    return LayOutScrollBar(b.rect, b.vertical, InfoOf(b), IsWindowEnabled(b.hwnd) && disabled != ESB_DISABLE_BOTH);
 }
 
 void ShowPressed(const Bar& b, ScrollPart part) {

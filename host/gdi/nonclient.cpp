@@ -67,13 +67,17 @@ void ScrollTrack(HWND hwnd, HDC dc, RECT track, bool vertical) {
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
     GetScrollInfo(hwnd, vertical ? SB_VERT : SB_HORZ, &info);
     int pressed = 0;
+    bool enabled = IsWindowEnabled(hwnd) != FALSE;
     {
         window::Manager& m = window::Windows();
         window::Guard guard(m.lock);
-        if (const window::Window* w = m.Find(hwnd)) pressed = (vertical ? w->vscroll : w->hscroll).pressed;
+        if (const window::Window* w = m.Find(hwnd)) {
+            const window::ScrollRange& range = vertical ? w->vscroll : w->hscroll;
+            pressed = range.pressed;
+            enabled = enabled && range.disabled != ESB_DISABLE_BOTH;
+        }
     }
-    host::DrawScrollBar(dc, track, vertical, info, IsWindowEnabled(hwnd) != FALSE, nullptr,
-                        static_cast<ScrollPart>(pressed));
+    host::DrawScrollBar(dc, track, vertical, info, enabled, nullptr, static_cast<ScrollPart>(pressed));
 }
 
 }  // namespace

@@ -299,6 +299,18 @@ BOOL GetScrollInfo(HWND hwnd, int fnBar, LPSCROLLINFO lpsi);
 // WS_VSCROLL and WS_HSCROLL styles) or a scroll-bar control (SB_CTL). A
 // window whose client area changed with its bars hears WM_SIZE.
 BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
+#define ESB_ENABLE_BOTH 0x0000
+#define ESB_DISABLE_BOTH 0x0003
+#define ESB_DISABLE_LEFT 0x0001
+#define ESB_DISABLE_RIGHT 0x0002
+#define ESB_DISABLE_UP 0x0001
+#define ESB_DISABLE_DOWN 0x0002
+#define ESB_DISABLE_LTUP ESB_DISABLE_LEFT
+#define ESB_DISABLE_RTDN ESB_DISABLE_RIGHT
+// Disables a window's own bars (SB_VERT, SB_HORZ, SB_BOTH) or a scroll-bar
+// control (SB_CTL): a bar with both arrows disabled is drawn disabled and
+// ignores the stylus. False when nothing changed.
+BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows);
 int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
 int GetScrollPos(HWND hWnd, int nBar);
 BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);

@@ -44,7 +44,8 @@ struct ScrollRange {
     UINT page = 0;
     int pos = 0;
     int track = 0;
-    int pressed = 0;  // the part the stylus holds down (a host::ScrollPart), shown pressed
+    int pressed = 0;    // the part the stylus holds down (a host::ScrollPart), shown pressed
+    UINT disabled = 0;  // ESB_DISABLE_* bits from EnableScrollBar
 };
 
 struct Window {

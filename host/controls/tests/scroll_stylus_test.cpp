@@ -411,4 +411,19 @@ TEST(HostScrollStylus, AKeptBarWithNothingToScrollIsDisabled) {
     EXPECT_EQ(Act(list, Action::kTapDownArrow, 0), (std::vector<int>{SB_LINEDOWN, SB_ENDSCROLL}));
 }
 
+// EnableScrollBar: a bar with both arrows disabled ignores the stylus
+// until it is enabled again.
+TEST(HostScrollStylus, ADisabledBarIgnoresTheStylus) {
+    DialogRig rig(OneControl(u"LISTBOX", WS_VSCROLL | LBS_NOINTEGRALHEIGHT));
+    HWND list = rig.item(300);
+    for (int i = 0; i < 30; ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+    EXPECT_TRUE(EnableScrollBar(list, SB_VERT, ESB_DISABLE_BOTH));
+    EXPECT_FALSE(EnableScrollBar(list, SB_VERT, ESB_DISABLE_BOTH)) << "nothing changed";
+    EXPECT_TRUE(Act(list, Action::kTapDownArrow, 0).empty());
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
+    EXPECT_TRUE(EnableScrollBar(list, SB_BOTH, ESB_ENABLE_BOTH));
+    EXPECT_EQ(Act(list, Action::kTapDownArrow, 0), (std::vector<int>{SB_LINEDOWN, SB_ENDSCROLL}));
+    EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 1);
+}
+
 }  // namespace
