@@ -1,8 +1,10 @@
 // A contact as a vCard 2.1 card. The properties come in a fixed order that
 // peers' address books expect; texts that are not printable ASCII mark their
-// property quoted-printable.
+// property quoted-printable, and texts beyond ASCII travel as UTF-8 under
+// CHARSET=UTF-8.
 #include "contact_vcard.h"
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -17,13 +19,25 @@ constexpr WCHAR kQuotedPrintable[] = TEXT("ENCODING=QUOTED-PRINTABLE");
 // The date the store reads back for a contact without a birthday.
 constexpr int kNoBirthdayYear = 4501;
 
-enum class Quoting { kNever, kWhenNeeded, kAlways };
+// The longest property line that readers take back unchanged when written
+// plain. A longer plain line would be folded before a blank, and common
+// readers unfold it without that blank; quoted-printable soft line breaks
+// come back as nothing, as they should.
+constexpr size_t kMaxPlainLine = 76;
+
+// When a property is marked quoted-printable: only when its plain line would
+// be too long, also when a text is not printable ASCII, or always.
+enum class Quoting { kLongLine, kWhenNeeded, kAlways };
 
 // A text of the contact and the field it fills; no getter: an empty field.
 struct FieldSource {
     const WCHAR* field;
     TextGetter get;
 };
+
+// The separators a structured property's line holds before its last field:
+// that field's place in the property's vCard field order.
+constexpr size_t kAddressSeparators = 6;  // BOX;EXT ADD;STREET;L;R;PC;C
 
 enum class RowKind { kText, kOrganisation, kAddress };
 
@@ -48,20 +62,18 @@ constexpr FieldSource kBusinessAddress[] = {
     {VCCountryNameProp, &IContact::get_BusinessAddressCountry},
 };
 constexpr FieldSource kHomeAddress[] = {
-    {VCStreetAddressProp, &IContact::get_HomeAddressStreet},
-    {VCCityProp, &IContact::get_HomeAddressCity},
-    {VCRegionProp, &IContact::get_HomeAddressState},
+    {VCStreetAddressProp, &IContact::get_HomeAddressStreet}, {VCCityProp, &IContact::get_HomeAddressCity},
+    {VCRegionProp, &IContact::get_HomeAddressState},         {VCPostalCodeProp, &IContact::get_HomeAddressPostalCode},
     {VCCountryNameProp, &IContact::get_HomeAddressCountry},
 };
 constexpr FieldSource kOtherAddress[] = {
-    {VCStreetAddressProp, &IContact::get_OtherAddressStreet},
-    {VCCityProp, &IContact::get_OtherAddressCity},
-    {VCRegionProp, &IContact::get_OtherAddressState},
+    {VCStreetAddressProp, &IContact::get_OtherAddressStreet}, {VCCityProp, &IContact::get_OtherAddressCity},
+    {VCRegionProp, &IContact::get_OtherAddressState},         {VCPostalCodeProp, &IContact::get_OtherAddressPostalCode},
     {VCCountryNameProp, &IContact::get_OtherAddressCountry},
 };
 
 constexpr Row Text(const WCHAR* name, const WCHAR* p1, const WCHAR* p2, const WCHAR* p3, TextGetter get,
-                   Quoting quoting = Quoting::kNever, bool blank = true) {
+                   Quoting quoting = Quoting::kLongLine, bool blank = true) {
     return Row{RowKind::kText, name, {p1, p2, p3}, get, blank, quoting, nullptr, 0};
 }
 
@@ -76,6 +88,8 @@ constexpr Row kRows[] = {
     Text(VCTelephoneProp, VCWorkProp, TEXT("FAX"), nullptr, &IContact::get_BusinessFaxNumber),
     Row{RowKind::kOrganisation, VCOrgProp, {}, nullptr, true, Quoting::kWhenNeeded, nullptr, 0},
     Text(VCEmailAddressProp, VCPreferredProp, TEXT("INTERNET"), nullptr, &IContact::get_Email1Address),
+    Text(VCEmailAddressProp, TEXT("INTERNET"), nullptr, nullptr, &IContact::get_Email2Address),
+    Text(VCEmailAddressProp, TEXT("INTERNET"), nullptr, nullptr, &IContact::get_Email3Address),
     Text(VCTelephoneProp, TEXT("CELL"), TEXT("VOICE"), nullptr, &IContact::get_MobileTelephoneNumber),
     Address(VCWorkProp, kBusinessAddress),
     Text(VCTelephoneProp, TEXT("PAGER"), TEXT("VOICE"), nullptr, &IContact::get_PagerNumber),
@@ -123,25 +137,46 @@ class TextMarks {
 public:
     void Add(const WCHAR* text) {
         quoted_ = quoted_ || NeedsQuotedPrintable(text);
-        utf8_ = utf8_ || !FitsCodePage(text);
+        utf8_ = utf8_ || BeyondAscii(text);
+        value_length_ += wcslen(text);
     }
-    // The quoted-printable mark when `quoting` asks for it; CHARSET=UTF-8
-    // when a text has a character that code page 1252 lacks, which the card
-    // would otherwise lose.
+    // The ";" between the fields of a structured property.
+    void AddSeparators(size_t count) { value_length_ += count; }
+
+    // The quoted-printable mark when `quoting` asks for it or the plain line
+    // would be too long; CHARSET=UTF-8 when a text goes beyond ASCII, so
+    // that every receiver reads the bytes alike (code page 1252 would lose
+    // the characters it lacks, and 8-bit bytes without a character set
+    // mean nothing certain to a receiver). The property's parameters are
+    // added before.
     void Apply(VObject* property, Quoting quoting) const {
-        if (quoting == Quoting::kAlways || (quoting == Quoting::kWhenNeeded && quoted_))
+        const bool long_line = PlainLineLength(property) > kMaxPlainLine;
+        if (quoting == Quoting::kAlways || (quoting == Quoting::kWhenNeeded && quoted_) || long_line)
             addProp(property, kQuotedPrintable);
         if (utf8_) addPropValue(property, VCCharSetProp, TEXT("UTF-8"));
     }
 
 private:
-    static bool FitsCodePage(const WCHAR* text) {
-        BOOL lost = FALSE;
-        WideCharToMultiByte(1252, 0, text, -1, nullptr, 0, nullptr, &lost);
-        return !lost;
+    static bool BeyondAscii(const WCHAR* text) {
+        for (const WCHAR* unit = text; *unit != 0; ++unit) {
+            if (*unit > 0x7F) return true;
+        }
+        return false;
+    }
+    // Name, ";" and each parameter, ":" and the values.
+    size_t PlainLineLength(VObject* property) const {
+        size_t length = wcslen(vObjectName(property)) + 1 + value_length_;
+        VObjectIterator it;
+        initPropIterator(&it, property);
+        while (moreIteration(&it)) {
+            VObject* child = nextVObject(&it);
+            if (vObjectValueType(child) == VOBJ_NO_VALUE) length += 1 + wcslen(vObjectName(child));
+        }
+        return length;
     }
     bool quoted_ = false;
     bool utf8_ = false;
+    size_t value_length_ = 0;
 };
 
 void AddParameters(VObject* property, const Row& row) {
@@ -161,20 +196,25 @@ void CardBuilder::AddNames() {
     if (!title.empty()) BlankControlChars(title.writable());
 
     VObject* name = addProp(card_, VCNameProp);
+    // `place`: the field's place in N's vCard order F;G;ADDN;NPRE;NSUF.
     const struct {
         const WCHAR* field;
         const ContactText& text;
-    } parts[] = {{VCGivenNameProp, first},
-                 {VCAdditionalNamesProp, middle},
-                 {VCFamilyNameProp, last},
-                 {VCNameSuffixesProp, suffix},
-                 {VCNamePrefixesProp, title}};
+        size_t place;
+    } parts[] = {{VCGivenNameProp, first, 1},
+                 {VCAdditionalNamesProp, middle, 2},
+                 {VCFamilyNameProp, last, 0},
+                 {VCNameSuffixesProp, suffix, 4},
+                 {VCNamePrefixesProp, title, 3}};
     TextMarks marks;
+    size_t separators = 0;
     for (const auto& part : parts) {
         if (part.text.empty()) continue;
         addPropValue(name, part.field, part.text.text());
         marks.Add(part.text.text());
+        separators = std::max(separators, part.place);
     }
+    marks.AddSeparators(separators);
     marks.Apply(name, Quoting::kWhenNeeded);
 
     std::u16string full;
@@ -224,6 +264,7 @@ void CardBuilder::AddOrganisation() {
         BlankControlChars(department.writable());
         addPropValue(org, VCOrgUnitProp, department.text());
         marks.Add(department.text());
+        marks.AddSeparators(1);
     }
     marks.Apply(org, Quoting::kWhenNeeded);
 }
@@ -247,6 +288,7 @@ void CardBuilder::AddAddress(const Row& row) {
         addPropValue(address, row.fields[i].field, text);
         marks.Add(text);
     }
+    marks.AddSeparators(kAddressSeparators);
     marks.Apply(address, Quoting::kWhenNeeded);
 }
 

@@ -35,7 +35,8 @@ const ContactView kEveryProperty = {
     {"CompanyName", u"Acme\tCorp"},
     {"Department", u"R&D"},
     {"Email1Address", u"anna@acme.example"},
-    {"Email2Address", u"not@written.example"},
+    {"Email2Address", u"anna@home.example"},
+    {"Email3Address", u"a.smith@example.org"},
     {"MobileTelephoneNumber", u"555-0300"},
     {"OfficeLocation", u"Building 7"},
     {"BusinessAddressStreet", u"1 Acme Way\r\nFloor 3"},
@@ -124,7 +125,7 @@ TEST(CatchboxVcardText, BlankControlCharsAndNeedsQuotedPrintable) {
 }
 
 // What the card carries comes back through the import: names, numbers,
-// addresses without their postal code at home, FN as the listing.
+// e-mail addresses, addresses, FN as the listing.
 TEST_F(CatchboxVcard, ACardWrittenHereImportsAsTheSameContact) {
     IContact* contact = SaveContact(app_.get(), kEveryProperty);
     ASSERT_NE(contact, nullptr);
@@ -134,7 +135,6 @@ TEST_F(CatchboxVcard, ACardWrittenHereImportsAsTheSameContact) {
     std::vector<ContactView> contacts = ContactsByPocketOutlook(app_.get());
     ASSERT_EQ(contacts.size(), 2u);
     ContactView expected = kEveryProperty;
-    for (const char* dropped : {"Email2Address", "HomeAddressPostalCode"}) expected.erase(dropped);
     expected["FileAs"] = u"Anna Marie Smith";
     expected["Title"] = u"Dr. med.";
     expected["CompanyName"] = u"Acme Corp";
@@ -160,8 +160,7 @@ TEST_F(CatchboxVcard, TextsBeyondTheCodePageComeBackWhole) {
 }
 
 // What an independent reader makes of a written card: python3-vobject for
-// the structure (it reads quoted-printable text as UTF-8, so the card holds
-// a character beyond code page 1252), Python's quopri for code page 1252.
+// the structure, Python's quopri with the character set each line names.
 class CatchboxVcardPython : public CatchboxVcard {
 protected:
     void SetUp() override {
@@ -199,7 +198,8 @@ protected:
         "    for line in data.split(b'\\r\\n'):\n"
         "        name, _, value = line.partition(b':')\n"
         "        if b'QUOTED-PRINTABLE' in name:\n"
-        "            text = quopri.decodestring(value).decode('cp1252')\n"
+        "            charset = 'utf-8' if b'CHARSET=UTF-8' in name else 'ascii'\n"
+        "            text = quopri.decodestring(value).decode(charset)\n"
         "            out.write('%s=%r\\n' % (name.split(b';')[0].decode(), text))\n";
 };
 
@@ -215,7 +215,7 @@ TEST_F(CatchboxVcardPython, ReadsTheStructureAndTheUtf8Texts) {
               "STREET=1 Main St\nTEL=555-0500\n");
 }
 
-TEST_F(CatchboxVcardPython, DecodesTheCodePageTexts) {
+TEST_F(CatchboxVcardPython, DecodesTheTextsInTheirNamedCharacterSet) {
     CardOf({{"FirstName", u"Jos\u00E9"}, {"LastName", u"D\u00F6e"}, {"Body", u"caf\u00E9\r\n= 1 \u20AC"}});
     EXPECT_EQ(Read("quopri"), "N='D\u00F6e;Jos\u00E9'\nFN='Jos\u00E9 D\u00F6e'\nNOTE='caf\u00E9\\r\\n= 1 \u20AC'\n");
 }
