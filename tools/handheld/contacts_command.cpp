@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "arguments.h"
-#include "contact_vcard.h"
+#include "contact_cards.h"
 #include "pim/contact_store.h"
 
 namespace handheld {
@@ -58,24 +58,27 @@ int ImportContacts(ContactStore& store, const std::string& path) {
     if (in.tellg() > kMaxVcfBytes) return Fail(path + " is too large for a contact list");
     in.seekg(0);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t skipped = 0;
-    auto records = ContactsFromVCards(text, &skipped);
-    if (records.empty()) return Fail("no vCard in " + path);
-    for (ContactRecord& record : records) {
-        if (store.Save(record) != StoreResult::kOk) return Fail("the contact store refused a contact");
-        std::printf("%u\t%s\n", record.oid, Narrow(host::pim::ListText(record)).c_str());
+    CardImport import;
+    if (!ImportVCards(store, text, &import)) return Fail("cannot reach the device's contacts");
+    for (CEOID oid : import.added) {
+        if (auto record = store.Load(oid)) std::printf("%u\t%s\n", oid, Narrow(host::pim::ListText(*record)).c_str());
     }
-    if (skipped != 0) std::printf("skipped %zu objects that are not vCards\n", skipped);
+    if (import.skipped != 0) std::printf("skipped %zu objects that are not vCards\n", import.skipped);
+    if (!import.whole) return Fail(path + " does not read whole as vCards: nothing imported");
+    if (import.refused != 0) return Fail("the contact store refused " + std::to_string(import.refused) + " contacts");
+    if (import.added.empty()) return Fail("no vCard in " + path);
     return 0;
 }
 
 int ExportContacts(ContactStore& store, const std::string& path) {
-    std::vector<ContactRecord> records;
-    if (!LoadAll(store, &records)) return kFailed;
+    auto oids = store.Oids();
+    if (!oids) return Fail("cannot read the contact store");
+    std::string text;
+    if (!ExportVCards(*oids, &text)) return Fail("cannot write the device's contacts as vCards");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << VCardsFromContacts(records);
+    out << text;
     if (!out.flush()) return Fail("cannot write " + path);
-    std::printf("%zu contacts written to %s\n", records.size(), path.c_str());
+    std::printf("%zu contacts written to %s\n", oids->size(), path.c_str());
     return 0;
 }
 

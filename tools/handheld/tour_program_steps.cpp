@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "contact_vcard.h"
+#include "contact_cards.h"
 #include "host_commands.h"
 #include "arguments.h"
 #include "modules/programs.h"
@@ -49,16 +49,17 @@ bool SendContactWithPitchbox(TourState& t) {
     if (!t.FarServesObjectPush()) return false;
     auto store = host::pim::ContactStore::Open();
     if (store == nullptr) return t.Failed("cannot open the contact store");
-    size_t skipped = 0;
-    auto records = ContactsFromVCards(kSentContact, &skipped);
-    if (records.size() != 1 || store->Save(records[0]) != host::pim::StoreResult::kOk)
+    CardImport import;
+    if (!ImportVCards(*store, kSentContact, &import) || import.added.size() != 1)
         return t.Failed("the contact store refused the contact");
-    std::printf("  contact %u \"%s\" in this handheld's contacts\n", records[0].oid,
-                Narrow(host::pim::ListText(records[0])).c_str());
+    const CEOID oid = import.added[0];
+    auto record = store->Load(oid);
+    if (!record) return t.Failed("the contact store lost the contact");
+    std::printf("  contact %u \"%s\" in this handheld's contacts\n", oid, Narrow(host::pim::ListText(*record)).c_str());
     // The card the far handheld has received already goes, so this one is seen arriving.
     std::filesystem::remove(t.farRoot / "fs" / kInboxFolder / "Tess_Tour.vcf");
     t.user.Start("pitchbox", kFarPickText, {});
-    int code = t.Command(Pim, {"pim", "Pitchbox.dll", "contact", std::to_string(records[0].oid)});
+    int code = t.Command(Pim, {"pim", "Pitchbox.dll", "contact", std::to_string(oid)});
     t.user.Stop();
     if (code != 0) return t.Failed("Pitchbox.dll ended with " + std::to_string(code));
     // The card's file name is the contact's name with its blanks as "_".
