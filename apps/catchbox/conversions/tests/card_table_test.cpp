@@ -140,6 +140,17 @@ const CardCase kCards[] = {
      "TITLE;ENCODING=QUOTED-PRINTABLE:Head of the department of very long titles =\r\n"
      "that run past one line of text\r\n"
      "END:VCARD\r\n"},
+    {"PlainLineOf76BytesStaysPlain",
+     {{"LastName", u"Edge"}, {"JobTitle", u"Senior engineer of the long titles and of the lines that hold them all"}},
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Edge\r\nFN:Edge\r\n"
+     "TITLE:Senior engineer of the long titles and of the lines that hold them all\r\n"
+     "END:VCARD\r\n"},
+    {"PlainLineOf77BytesIsQuotedPrintable",
+     {{"LastName", u"Edge"}, {"JobTitle", u"Seniors engineer of the long titles and of the lines that hold them all"}},
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Edge\r\nFN:Edge\r\n"
+     "TITLE;ENCODING=QUOTED-PRINTABLE:Seniors engineer of the long titles and of =\r\n"
+     "the lines that hold them all\r\n"
+     "END:VCARD\r\n"},
     {"LongUrl",
      {{"LastName", u"Web"},
       {"WebPage", u"http://www.example.org/a/rather/long/path/to/a/page?with=query&and=more&more"}},
