@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <ostream>
 #include <functional>
 #include <string>
 
@@ -122,6 +123,19 @@ protected:
     }
     bool WaitServerReport(const std::u16string& text) { return hooks.WaitForReport(OBAPP_SERVER_REPORT, text); }
 
+    // The owner's names and business card, "\Windows\Ada Lovelace.vcf".
+    static void GiveTheOwnerACard() {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Norvane Labs\\Bluetooth\\OBEX", 0, nullptr, 0, 0,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        for (auto [value, text] : {std::pair{u"FirstName", u"Ada"}, std::pair{u"LastName", u"Lovelace"}})
+            RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                           static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t)));
+        RegCloseKey(key);
+        ASSERT_TRUE(WriteDeviceFile(u"\\Windows\\Ada Lovelace.vcf", Text("BEGIN:VCARD")));
+    }
+
     host_testing::TempDeviceRoot device;
     host_testing::TempFolder rendezvous;
     AppServerProgram server;
@@ -213,15 +227,7 @@ TEST_F(ObexAppServerTcpTest, BrowsesFetchesAndDeletesInTheInbox) {
 // A GET of the owner's card names no object: the entry is named by the
 // card's full path, which the report shows.
 TEST_F(ObexAppServerTcpTest, NamelessCardGetSendsTheOwnersCard) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Norvane Labs\\Bluetooth\\OBEX", 0, nullptr, 0, 0,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    for (auto [value, text] : {std::pair{u"FirstName", u"Ada"}, std::pair{u"LastName", u"Lovelace"}})
-        RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                       static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t)));
-    RegCloseKey(key);
-    ASSERT_TRUE(WriteDeviceFile(u"\\Windows\\Ada Lovelace.vcf", Text("BEGIN:VCARD")));
+    GiveTheOwnerACard();
     StartServer(OBAPP_MODE_OBJECT_PUSH);
     ASSERT_EQ(client->Connect(), kSuccess);
     Bytes card;
@@ -345,6 +351,171 @@ TEST_F(ObexAppServerTcpTest, NameSplitAtAnOddByteArrivesWhole) {
     // The description value is UTF-16 in form; its length only matters here.
     EXPECT_EQ(client->Request(packet), kSuccess);
     EXPECT_EQ(ReadDeviceFile(InInbox(name)), Text("split"));
+}
+
+// ---- What each service gives a peer ------------------------------------------------
+
+// Every file and folder below `folder`, relative to it ("docs\" for a
+// folder), sorted and joined by blanks.
+void ListTree(const std::u16string& folder, const std::u16string& prefix, std::vector<std::string>* out) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + u"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::u16string name = prefix + found.cFileName;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out->push_back(Narrow(name + u"\\"));
+            ListTree(folder + u"\\" + found.cFileName, name + u"\\", out);
+        } else {
+            out->push_back(Narrow(name));
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+std::string InboxTree() {
+    std::vector<std::string> entries;
+    ListTree(kInbox, u"", &entries);
+    std::sort(entries.begin(), entries.end());
+    std::string tree;
+    for (const std::string& entry : entries) tree += (tree.empty() ? "" : " ") + entry;
+    return tree;
+}
+
+// The inbox every case starts from.
+constexpr char kTree[] = "docs\\ docs\\inner.txt kept.txt";
+
+enum class Ask { kPut, kGet, kSetPath };
+
+struct ServiceCase {
+    const char* name;
+    BYTE mode;
+    Ask ask;
+    BYTE setPathFlags;
+    Bytes headers;
+    BYTE answer;
+    std::string tree;  // the inbox afterwards
+    const char* body;  // a GET's body, when it is answered
+};
+
+void PrintTo(const ServiceCase& c, std::ostream* out) { *out << c.name; }
+
+class ObexAppServerServiceTest : public ObexAppServerTcpTest, public ::testing::WithParamInterface<ServiceCase> {};
+
+// Each request against the inbox as a peer of one service meets it: the
+// answer, and what it changed in the inbox.
+TEST_P(ObexAppServerServiceTest, AnswersAndChangesOnlyWhatTheServiceOffers) {
+    const ServiceCase& c = GetParam();
+    GiveTheOwnerACard();
+    ASSERT_TRUE(CreateDirectoryW(u"\\My Documents", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW(kInbox.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(InInbox(u"docs").c_str(), nullptr));
+    ASSERT_TRUE(WriteDeviceFile(InInbox(u"docs\\inner.txt"), Text("inner")));
+    ASSERT_TRUE(WriteDeviceFile(InInbox(u"kept.txt"), Text("kept")));
+    StartServer(c.mode);
+    if (c.mode == OBAPP_MODE_FILE_TRANSFER) {
+        connection = ObexHeader4(OBHI_CONNECTION_ID, ConnectFolderBrowsing());
+    } else {
+        ASSERT_EQ(client->Connect(), kSuccess);
+    }
+    ASSERT_EQ(InboxTree(), kTree);
+
+    Bytes body;
+    const BYTE answer = Settled([&] {
+        switch (c.ask) {
+            case Ask::kPut:
+                return client->Request(ObexPacket(OBOP_PUT | kFinal, Join({connection, c.headers})));
+            case Ask::kGet:
+                return client->GetWith(Join({connection, c.headers}), &body);
+            case Ask::kSetPath:
+                break;
+        }
+        return client->Request(
+            ObexPacket(OBOP_SETPATH | kFinal, Join({Bytes{c.setPathFlags, 0}, connection, c.headers})));
+    });
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(InboxTree(), c.tree);
+    if (c.body != nullptr) {
+        EXPECT_EQ(body, Text(c.body));
+    }
+    EXPECT_EQ(client->Disconnect(), kSuccess);
+}
+
+const Bytes kCardType = TypeHeader("text/x-vCard");
+const Bytes kListingType = TypeHeader("x-obex/folder-listing");
+const Bytes kPushNew = Join({ObexNameHeader(u"new.txt"), ObexHeader(OBHI_END_OF_BODY, Text("new"))});
+constexpr BYTE kForbidden = OBRSP_FORBIDDEN | kFinal;
+constexpr BYTE kPush = OBAPP_MODE_OBJECT_PUSH;
+constexpr BYTE kFiles = OBAPP_MODE_FILE_TRANSFER;
+
+INSTANTIATE_TEST_SUITE_P(
+    ObexAppServerService, ObexAppServerServiceTest,
+    ::testing::Values(
+        // Object Push: objects in, the owner's card out; nothing else.
+        ServiceCase{"ObjectPush_Push", kPush, Ask::kPut, 0, kPushNew, kSuccess, std::string(kTree) + " new.txt"},
+        ServiceCase{"ObjectPush_OwnersCard", kPush, Ask::kGet, 0, kCardType, kSuccess, kTree, "BEGIN:VCARD"},
+        ServiceCase{"ObjectPush_OwnersCardWithEmptyName", kPush, Ask::kGet, 0,
+                    Join({ObexHeader(OBHI_NAME, {}), kCardType}), kSuccess, kTree, "BEGIN:VCARD"},
+        ServiceCase{"ObjectPush_NamedFile", kPush, Ask::kGet, 0, ObexNameHeader(u"kept.txt"), kForbidden, kTree},
+        ServiceCase{"ObjectPush_NamedFileAsCard", kPush, Ask::kGet, 0, Join({ObexNameHeader(u"kept.txt"), kCardType}),
+                    kForbidden, kTree},
+        ServiceCase{"ObjectPush_Listing", kPush, Ask::kGet, 0, kListingType, kForbidden, kTree},
+        ServiceCase{"ObjectPush_DefaultObject", kPush, Ask::kGet, 0, {}, kForbidden, kTree},
+        ServiceCase{"ObjectPush_Delete", kPush, Ask::kPut, 0, ObexNameHeader(u"kept.txt"), kForbidden, kTree},
+        ServiceCase{"ObjectPush_SetPathIntoFolder", kPush, Ask::kSetPath, 0, ObexNameHeader(u"docs"), kForbidden,
+                    kTree},
+        ServiceCase{"ObjectPush_SetPathMakingFolder", kPush, Ask::kSetPath, 0, ObexNameHeader(u"made"), kForbidden,
+                    kTree},
+        ServiceCase{"ObjectPush_SetPathToRoot", kPush, Ask::kSetPath, 0, ObexHeader(OBHI_NAME, {}), kForbidden, kTree},
+        ServiceCase{"ObjectPush_SetPathBackUp", kPush, Ask::kSetPath, OBSETPATH_BACKUP, {}, kForbidden, kTree},
+        // A final step that fails (a folder holds the name) leaves nothing.
+        ServiceCase{"ObjectPush_PushOverAFolder", kPush, Ask::kPut, 0,
+                    Join({ObexNameHeader(u"docs"), ObexHeader(OBHI_END_OF_BODY, Text("x"))}), kUnauthorized, kTree},
+        // File Transfer: the shared folder, browsed and changed.
+        ServiceCase{"FileTransfer_Push", kFiles, Ask::kPut, 0, kPushNew, kSuccess, std::string(kTree) + " new.txt"},
+        ServiceCase{"FileTransfer_OwnersCard", kFiles, Ask::kGet, 0, kCardType, kSuccess, kTree, "BEGIN:VCARD"},
+        ServiceCase{"FileTransfer_NamedFile", kFiles, Ask::kGet, 0, ObexNameHeader(u"kept.txt"), kSuccess, kTree,
+                    "kept"},
+        ServiceCase{"FileTransfer_DefaultObject", kFiles, Ask::kGet, 0, {}, kNotFound, kTree},
+        ServiceCase{"FileTransfer_Delete", kFiles, Ask::kPut, 0, ObexNameHeader(u"kept.txt"), kSuccess,
+                    "docs\\ docs\\inner.txt"},
+        ServiceCase{"FileTransfer_SetPathIntoFolder", kFiles, Ask::kSetPath, 0, ObexNameHeader(u"docs"), kSuccess,
+                    kTree},
+        ServiceCase{"FileTransfer_SetPathMakingFolder", kFiles, Ask::kSetPath, 0, ObexNameHeader(u"made"), kSuccess,
+                    std::string(kTree) + " made\\"},
+        ServiceCase{"FileTransfer_SetPathBackUp", kFiles, Ask::kSetPath, OBSETPATH_BACKUP, {}, kUnauthorized, kTree},
+        ServiceCase{"FileTransfer_PushOverAFolder", kFiles, Ask::kPut, 0,
+                    Join({ObexNameHeader(u"docs"), ObexHeader(OBHI_END_OF_BODY, Text("x"))}), kUnauthorized, kTree}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The listing is the folder's own: checked apart, as its body holds dates.
+TEST_F(ObexAppServerTcpTest, FileTransferListsTheInbox) {
+    ASSERT_TRUE(CreateDirectoryW(u"\\My Documents", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW(kInbox.c_str(), nullptr));
+    ASSERT_TRUE(WriteDeviceFile(InInbox(u"kept.txt"), Text("kept")));
+    StartServer(OBAPP_MODE_FILE_TRANSFER);
+    connection = ObexHeader4(OBHI_CONNECTION_ID, ConnectFolderBrowsing());
+    EXPECT_NE(Listing().find("<file name=\"kept.txt\""), std::string::npos);
+}
+
+// Temporary files that an earlier run left behind (a reset half-way
+// through a receive) go when the server starts, in every folder a peer can
+// push into; objects, folders of temporary names and other files stay.
+TEST_F(ObexAppServerTcpTest, StartingRemovesStaleTemporaryFiles) {
+    ASSERT_TRUE(CreateDirectoryW(u"\\My Documents", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW(kInbox.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(InInbox(u"docs").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(InInbox(u"obp15377.tmp").c_str(), nullptr));
+    for (const char16_t* name :
+         {u"obp15378.tmp", u"OBP15301.TMP", u"docs\\obp15379.tmp", u"obp15380.tmp", u"obp15378.tmp.txt", u"kept.txt"})
+        ASSERT_TRUE(WriteDeviceFile(InInbox(name), Text("left")));
+    ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
+    for (BYTE mode : {OBAPP_MODE_OBJECT_PUSH, OBAPP_MODE_FILE_TRANSFER}) {
+        AppServerProgram program;
+        ASSERT_TRUE(program.Start(mode, /*exposed=*/false));
+        EXPECT_EQ(InboxTree(), "docs\\ kept.txt obp15377.tmp\\ obp15378.tmp.txt obp15380.tmp");
+        ASSERT_TRUE(WriteDeviceFile(InInbox(u"docs\\obp15378.tmp"), Text("left again")));
+    }
 }
 
 }  // namespace
