@@ -18,6 +18,7 @@
 #include "app_server_program.h"
 #include "app_test_files.h"
 #include "recording_hooks.h"
+#include "service_cases.h"
 
 namespace obapp_test {
 namespace {
@@ -75,26 +76,10 @@ protected:
         return code;
     }
 
-    // CONNECT to the folder-browsing service: the Connection Id it gives.
-    DWORD ConnectFolderBrowsing() {
-        Bytes fields = {0x10, 0x00, 0x20, 0x00};
-        Bytes target(FolderBrowsingUuid, FolderBrowsingUuid + 16);
-        Bytes response;
-        EXPECT_EQ(Settled([&] {
-                      return client->Request(
-                          ObexPacket(OBOP_CONNECT | kFinal, Join({fields, ObexHeader(OBHI_TARGET, target)})),
-                          &response);
-                  }),
-                  kSuccess);
-        // Who (echoing the target) and Connection Id follow the fields.
-        for (size_t at = 7; at + 5 <= response.size();) {
-            if (response[at] == OBHI_CONNECTION_ID)
-                return static_cast<DWORD>(response[at + 1] << 24 | response[at + 2] << 16 | response[at + 3] << 8 |
-                                          response[at + 4]);
-            at += response[at] == OBHI_WHO ? static_cast<size_t>(response[at + 1] << 8 | response[at + 2]) : 5;
-        }
-        ADD_FAILURE() << "no Connection Id";
-        return 0;
+    // CONNECT to the folder-browsing service: later requests carry its Connection Id.
+    void ConnectFolderBrowsing() {
+        EXPECT_EQ(Settled([&] { return ConnectToService(*client, OBAPP_MODE_FILE_TRANSFER, &connection); }), kSuccess);
+        EXPECT_FALSE(connection.empty()) << "no Connection Id";
     }
 
     BYTE SetPath(BYTE flags, const Bytes& nameHeader) {
@@ -129,11 +114,11 @@ protected:
         ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Norvane Labs\\Bluetooth\\OBEX", 0, nullptr, 0, 0,
                                   nullptr, &key, nullptr),
                   ERROR_SUCCESS);
-        for (auto [value, text] : {std::pair{u"FirstName", u"Ada"}, std::pair{u"LastName", u"Lovelace"}})
+        for (auto [value, text] : {std::pair{u"FirstName", kOwnerFirstName}, std::pair{u"LastName", kOwnerLastName}})
             RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                            static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t)));
         RegCloseKey(key);
-        ASSERT_TRUE(WriteDeviceFile(u"\\Windows\\Ada Lovelace.vcf", Text("BEGIN:VCARD")));
+        ASSERT_TRUE(WriteDeviceFile(u"\\Windows\\Ada Lovelace.vcf", Text(kOwnerCard)));
     }
 
     host_testing::TempDeviceRoot device;
@@ -188,7 +173,7 @@ TEST_F(ObexAppServerTcpTest, PushedCardIsStoredReportedAndHandedOver) {
 
 TEST_F(ObexAppServerTcpTest, BrowsesFetchesAndDeletesInTheInbox) {
     StartServer(OBAPP_MODE_FILE_TRANSFER);
-    connection = ObexHeader4(OBHI_CONNECTION_ID, ConnectFolderBrowsing());
+    ConnectFolderBrowsing();
 
     // Into a new folder, an object there, listed and fetched back.
     ASSERT_EQ(SetPath(0, ObexNameHeader(u"docs")), kSuccess);
@@ -382,24 +367,6 @@ std::string InboxTree() {
     return tree;
 }
 
-// The inbox every case starts from.
-constexpr char kTree[] = "docs\\ docs\\inner.txt kept.txt";
-
-enum class Ask { kPut, kGet, kSetPath };
-
-struct ServiceCase {
-    const char* name;
-    BYTE mode;
-    Ask ask;
-    BYTE setPathFlags;
-    Bytes headers;
-    BYTE answer;
-    std::string tree;  // the inbox afterwards
-    const char* body;  // a GET's body, when it is answered
-};
-
-void PrintTo(const ServiceCase& c, std::ostream* out) { *out << c.name; }
-
 class ObexAppServerServiceTest : public ObexAppServerTcpTest, public ::testing::WithParamInterface<ServiceCase> {};
 
 // Each request against the inbox as a peer of one service meets it: the
@@ -409,31 +376,14 @@ TEST_P(ObexAppServerServiceTest, AnswersAndChangesOnlyWhatTheServiceOffers) {
     GiveTheOwnerACard();
     ASSERT_TRUE(CreateDirectoryW(u"\\My Documents", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     ASSERT_TRUE(CreateDirectoryW(kInbox.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryW(InInbox(u"docs").c_str(), nullptr));
-    ASSERT_TRUE(WriteDeviceFile(InInbox(u"docs\\inner.txt"), Text("inner")));
-    ASSERT_TRUE(WriteDeviceFile(InInbox(u"kept.txt"), Text("kept")));
+    ASSERT_TRUE(CreateDirectoryW(InInbox(kStartFolder).c_str(), nullptr));
+    for (const StartFile& file : kStartFiles) ASSERT_TRUE(WriteDeviceFile(InInbox(file.path), Text(file.text)));
     StartServer(c.mode);
-    if (c.mode == OBAPP_MODE_FILE_TRANSFER) {
-        connection = ObexHeader4(OBHI_CONNECTION_ID, ConnectFolderBrowsing());
-    } else {
-        ASSERT_EQ(client->Connect(), kSuccess);
-    }
-    ASSERT_EQ(InboxTree(), kTree);
+    ASSERT_EQ(Settled([&] { return ConnectToService(*client, c.mode, &connection); }), kSuccess);
+    ASSERT_EQ(InboxTree(), kStartTree);
 
     Bytes body;
-    const BYTE answer = Settled([&] {
-        switch (c.ask) {
-            case Ask::kPut:
-                return client->Request(ObexPacket(OBOP_PUT | kFinal, Join({connection, c.headers})));
-            case Ask::kGet:
-                return client->GetWith(Join({connection, c.headers}), &body);
-            case Ask::kSetPath:
-                break;
-        }
-        return client->Request(
-            ObexPacket(OBOP_SETPATH | kFinal, Join({Bytes{c.setPathFlags, 0}, connection, c.headers})));
-    });
-    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(Settled([&] { return AskService(*client, c, connection, &body); }), c.answer);
     EXPECT_EQ(InboxTree(), c.tree);
     if (c.body != nullptr) {
         EXPECT_EQ(body, Text(c.body));
@@ -441,52 +391,8 @@ TEST_P(ObexAppServerServiceTest, AnswersAndChangesOnlyWhatTheServiceOffers) {
     EXPECT_EQ(client->Disconnect(), kSuccess);
 }
 
-const Bytes kCardType = TypeHeader("text/x-vCard");
-const Bytes kListingType = TypeHeader("x-obex/folder-listing");
-const Bytes kPushNew = Join({ObexNameHeader(u"new.txt"), ObexHeader(OBHI_END_OF_BODY, Text("new"))});
-constexpr BYTE kForbidden = OBRSP_FORBIDDEN | kFinal;
-constexpr BYTE kPush = OBAPP_MODE_OBJECT_PUSH;
-constexpr BYTE kFiles = OBAPP_MODE_FILE_TRANSFER;
-
-INSTANTIATE_TEST_SUITE_P(
-    ObexAppServerService, ObexAppServerServiceTest,
-    ::testing::Values(
-        // Object Push: objects in, the owner's card out; nothing else.
-        ServiceCase{"ObjectPush_Push", kPush, Ask::kPut, 0, kPushNew, kSuccess, std::string(kTree) + " new.txt"},
-        ServiceCase{"ObjectPush_OwnersCard", kPush, Ask::kGet, 0, kCardType, kSuccess, kTree, "BEGIN:VCARD"},
-        ServiceCase{"ObjectPush_OwnersCardWithEmptyName", kPush, Ask::kGet, 0,
-                    Join({ObexHeader(OBHI_NAME, {}), kCardType}), kSuccess, kTree, "BEGIN:VCARD"},
-        ServiceCase{"ObjectPush_NamedFile", kPush, Ask::kGet, 0, ObexNameHeader(u"kept.txt"), kForbidden, kTree},
-        ServiceCase{"ObjectPush_NamedFileAsCard", kPush, Ask::kGet, 0, Join({ObexNameHeader(u"kept.txt"), kCardType}),
-                    kForbidden, kTree},
-        ServiceCase{"ObjectPush_Listing", kPush, Ask::kGet, 0, kListingType, kForbidden, kTree},
-        ServiceCase{"ObjectPush_DefaultObject", kPush, Ask::kGet, 0, {}, kForbidden, kTree},
-        ServiceCase{"ObjectPush_Delete", kPush, Ask::kPut, 0, ObexNameHeader(u"kept.txt"), kForbidden, kTree},
-        ServiceCase{"ObjectPush_SetPathIntoFolder", kPush, Ask::kSetPath, 0, ObexNameHeader(u"docs"), kForbidden,
-                    kTree},
-        ServiceCase{"ObjectPush_SetPathMakingFolder", kPush, Ask::kSetPath, 0, ObexNameHeader(u"made"), kForbidden,
-                    kTree},
-        ServiceCase{"ObjectPush_SetPathToRoot", kPush, Ask::kSetPath, 0, ObexHeader(OBHI_NAME, {}), kForbidden, kTree},
-        ServiceCase{"ObjectPush_SetPathBackUp", kPush, Ask::kSetPath, OBSETPATH_BACKUP, {}, kForbidden, kTree},
-        // A final step that fails (a folder holds the name) leaves nothing.
-        ServiceCase{"ObjectPush_PushOverAFolder", kPush, Ask::kPut, 0,
-                    Join({ObexNameHeader(u"docs"), ObexHeader(OBHI_END_OF_BODY, Text("x"))}), kUnauthorized, kTree},
-        // File Transfer: the shared folder, browsed and changed.
-        ServiceCase{"FileTransfer_Push", kFiles, Ask::kPut, 0, kPushNew, kSuccess, std::string(kTree) + " new.txt"},
-        ServiceCase{"FileTransfer_OwnersCard", kFiles, Ask::kGet, 0, kCardType, kSuccess, kTree, "BEGIN:VCARD"},
-        ServiceCase{"FileTransfer_NamedFile", kFiles, Ask::kGet, 0, ObexNameHeader(u"kept.txt"), kSuccess, kTree,
-                    "kept"},
-        ServiceCase{"FileTransfer_DefaultObject", kFiles, Ask::kGet, 0, {}, kNotFound, kTree},
-        ServiceCase{"FileTransfer_Delete", kFiles, Ask::kPut, 0, ObexNameHeader(u"kept.txt"), kSuccess,
-                    "docs\\ docs\\inner.txt"},
-        ServiceCase{"FileTransfer_SetPathIntoFolder", kFiles, Ask::kSetPath, 0, ObexNameHeader(u"docs"), kSuccess,
-                    kTree},
-        ServiceCase{"FileTransfer_SetPathMakingFolder", kFiles, Ask::kSetPath, 0, ObexNameHeader(u"made"), kSuccess,
-                    std::string(kTree) + " made\\"},
-        ServiceCase{"FileTransfer_SetPathBackUp", kFiles, Ask::kSetPath, OBSETPATH_BACKUP, {}, kUnauthorized, kTree},
-        ServiceCase{"FileTransfer_PushOverAFolder", kFiles, Ask::kPut, 0,
-                    Join({ObexNameHeader(u"docs"), ObexHeader(OBHI_END_OF_BODY, Text("x"))}), kUnauthorized, kTree}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ObexAppServerService, ObexAppServerServiceTest, ::testing::ValuesIn(ServiceCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The listing is the folder's own: checked apart, as its body holds dates.
 TEST_F(ObexAppServerTcpTest, FileTransferListsTheInbox) {
@@ -494,7 +400,7 @@ TEST_F(ObexAppServerTcpTest, FileTransferListsTheInbox) {
     ASSERT_TRUE(CreateDirectoryW(kInbox.c_str(), nullptr));
     ASSERT_TRUE(WriteDeviceFile(InInbox(u"kept.txt"), Text("kept")));
     StartServer(OBAPP_MODE_FILE_TRANSFER);
-    connection = ObexHeader4(OBHI_CONNECTION_ID, ConnectFolderBrowsing());
+    ConnectFolderBrowsing();
     EXPECT_NE(Listing().find("<file name=\"kept.txt\""), std::string::npos);
 }
 
