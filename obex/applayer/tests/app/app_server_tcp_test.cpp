@@ -3,7 +3,9 @@
 // every operation with the reports and hook calls the programs rely on.
 #include <gtest/gtest.h>
 #include <obapp.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <ostream>
@@ -42,6 +44,29 @@ Bytes Join(std::initializer_list<Bytes> parts) {
     for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
     return joined;
 }
+
+// A full disk for this process while it lives: writes past `bytes` in any
+// file fail (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+};
 
 Bytes TypeHeader(const std::string& type) {
     Bytes value(type.begin(), type.end());
@@ -220,6 +245,26 @@ TEST_F(ObexAppServerTcpTest, NamelessCardGetSendsTheOwnersCard) {
     EXPECT_EQ(card, Text("BEGIN:VCARD"));
     ASSERT_TRUE(WaitServerReport(u"Server: Get operation complete."));
     EXPECT_TRUE(WaitServerReport(u"Object \"\\Windows\\Ada Lovelace.vcf\"."));
+}
+
+// A disk that fills at the last step: the object's bytes were taken (held
+// in the stream's buffer) and fail only when the file is closed. The push
+// is refused and its temporary file goes; an older file of the name stays.
+TEST_F(ObexAppServerTcpTest, DiskFullAtTheLastStepLeavesNothing) {
+    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    ASSERT_TRUE(WriteDeviceFile(InInbox(u"note.txt"), Text("older")));
+    ASSERT_EQ(client->Connect(), kSuccess);
+    BYTE answer = 0;
+    {
+        FileSizeLimit full(1000);  // this process writes no file beyond 1000 bytes
+        answer = PutWhole(u"note.txt", host_testing::Pattern(4000, 6));
+    }
+    EXPECT_EQ(answer, kUnauthorized);
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"note.txt")), Text("older"));
+    EXPECT_FALSE(TemporaryFileIn(kInbox));
+    EXPECT_TRUE(hooks.Of(HookCall::kReceived).empty());
+    EXPECT_EQ(PutWhole(u"note.txt", Text("newer")), kSuccess);
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"note.txt")), Text("newer"));
 }
 
 TEST_F(ObexAppServerTcpTest, AbortHalfWayLeavesNothingAndKeepsTheOlderFile) {
