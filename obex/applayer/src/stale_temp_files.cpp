@@ -1,10 +1,13 @@
-// Temporary files that earlier receives left behind (a receive cut off by a
-// reset, a temporary file that could not be removed at the time) are
-// removed when the server starts: from the root and every folder below it
-// that a peer can make its current folder. Only files of the store's
-// temporary names go; folders of those names are someone's own, and a
-// temporary file this store is writing stays.
+// Temporary files left behind. One that cannot be removed when its receive
+// ends (the folder refuses, something holds the file) is remembered and
+// tried again whenever an entry returns to the pool. Those of an earlier
+// run (a receive cut off by a reset, one remembered no longer) are removed
+// when the server starts: from the root and every folder below it that a
+// peer can make its current folder. Only files of the store's temporary
+// names go; folders of those names are someone's own, and a temporary file
+// this store is writing stays.
 #include "find_handle.h"
+#include "peer_name.h"
 #include "store_state.h"
 
 using obstore::Store;
@@ -38,5 +41,30 @@ void RemoveIn(const WCHAR* folder) {
 }
 
 }  // namespace
+
+namespace obstore {
+
+bool RemoveTempFile(const WCHAR* path) {
+    if (DeleteFileW(path)) return true;
+    for (const WCHAR* slot : Store().leftovers)
+        if (_wcsicmp(slot, path) == 0) return false;  // remembered already
+    for (WCHAR* slot : Store().leftovers) {
+        if (slot[0] == 0) {
+            CopyFitting(slot, MAX_PATH, path);
+            break;
+        }
+    }
+    return false;  // with every slot taken, the next start removes it
+}
+
+void RemoveLeftovers() {
+    for (WCHAR* slot : Store().leftovers) {
+        // A name this store writes to again is another receive's file now.
+        if (slot[0] == 0 || BeingWritten(LastComponent(slot))) continue;
+        if (DeleteFileW(slot) || GetFileAttributesW(slot) == INVALID_FILE_ATTRIBUTES) slot[0] = 0;
+    }
+}
+
+}  // namespace obstore
 
 extern "C" void OBSTORE_RemoveStaleTempFiles(void) { RemoveIn(Store().root.c_str()); }

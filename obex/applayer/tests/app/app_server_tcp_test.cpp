@@ -267,6 +267,32 @@ TEST_F(ObexAppServerTcpTest, DiskFullAtTheLastStepLeavesNothing) {
     EXPECT_EQ(ReadDeviceFile(InInbox(u"note.txt")), Text("newer"));
 }
 
+// A temporary file that something else holds when the receive ends can be
+// neither moved nor removed then: the push is refused, the older file of
+// its name kept, and the temporary file goes once it is free, when the
+// next operation ends.
+TEST_F(ObexAppServerTcpTest, TemporaryFileHeldAtTheLastStepGoesOnceFree) {
+    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    ASSERT_TRUE(WriteDeviceFile(InInbox(u"note.txt"), Text("older")));
+    ASSERT_EQ(client->Connect(), kSuccess);
+    ASSERT_EQ(client->Request(ObexPacket(
+                  OBOP_PUT, Join({ObexNameHeader(u"note.txt"), ObexHeader(OBHI_BODY, host_testing::Pattern(900, 5))}))),
+              kContinue);
+    ASSERT_TRUE(TemporaryFileIn(kInbox));
+    HANDLE held = CreateFileW(InInbox(u"obp15378.tmp").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Settled([&] { return client->Request(ObexPacket(OBOP_PUT | kFinal, ObexHeader(OBHI_END_OF_BODY, {}))); }),
+              kUnauthorized);
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"note.txt")), Text("older"));
+    EXPECT_TRUE(hooks.Of(HookCall::kReceived).empty());
+    CloseHandle(held);
+    EXPECT_TRUE(TemporaryFileIn(kInbox)) << "nothing has ended since";
+    EXPECT_EQ(PutWhole(u"other.txt", Text("other")), kSuccess);
+    EXPECT_FALSE(TemporaryFileIn(kInbox));
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"note.txt")), Text("older"));
+}
+
 TEST_F(ObexAppServerTcpTest, AbortHalfWayLeavesNothingAndKeepsTheOlderFile) {
     StartServer(OBAPP_MODE_OBJECT_PUSH);
     ASSERT_TRUE(WriteDeviceFile(InInbox(u"note.txt"), Text("older")));
