@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "air/busy_answer.h"
 #include "air/pairing.h"
 #include "air/rendezvous.h"
 #include "air/settings.h"
@@ -112,6 +113,15 @@ struct Unclaimed {
     Clock::time_point deadline{};
 };
 
+// A plain TCP client whose link the handheld turned away: its first
+// request is answered busy (BusyAnswer), then it is closed once it goes or
+// its time runs out.
+struct TurnedAway {
+    Conn conn;
+    BusyAnswer reader;
+    Clock::time_point deadline{};
+};
+
 // An OpenChannel frame waiting for its connection.
 struct PendingOpen {
     uint32_t link = 0;
@@ -194,6 +204,11 @@ private:
     void AcceptGreetings();
     void AcceptOnChannel(BYTE channel);
     void AcceptExposed(uint16_t port);
+    // A plain TCP client turned away is answered busy before it is closed;
+    // TurnAwayWaiting does so for an exposed link's channel that never opened.
+    void TurnAway(Fd fd);
+    void TurnAwayWaiting(Link& link);
+    void OnTurnedAwayEvent(uint32_t id, short revents);
     void OnSessionEvent(uint32_t id, short revents);
     bool OnSessionFrame(uint32_t id, Session& session, const Frame& frame);  // false: the session is gone
     void BecomeLink(uint32_t id, Session& session);
@@ -228,6 +243,7 @@ private:
     std::thread prompt_;  // the PIN asker's; joined by the air thread before the next and by Stop
     std::atomic<bool> prompting_{false};
     std::map<uint32_t, Unclaimed> unclaimed_;
+    std::map<uint32_t, TurnedAway> turnedAway_;
     std::vector<PendingOpen> pendingOpens_;
     uint32_t nextSession_ = 1;
 };

@@ -76,7 +76,10 @@ void Engine::AcceptExposed(uint16_t port) {
         link->kind = LinkKind::kExposed;
         link->peer = TcpClientAddress(PeerPort(fd.Get()));
         link->listener = host_->AcceptRfcLink(link->peer, std::make_shared<LinkEnd>(weak_from_this(), link->id));
-        if (!link->listener) continue;  // the stack is down: the client is turned away
+        if (!link->listener) {  // the stack is down: the client is turned away
+            TurnAway(std::move(fd));
+            continue;
+        }
         Channel& channel = link->channels[number];
         channel.number = number;
         channel.state = ChannelState::kAwaitingLocal;
@@ -89,6 +92,52 @@ void Engine::AcceptExposed(uint16_t port) {
         Deliver(added, std::make_unique<CRfcParameterNegotiationRequest>(number, kTcpFrameSize, FALSE, 0));
         if (Link* still = FindLink(id)) Deliver(*still, std::make_unique<CRfcEstablishmentRequest>(number));
         Tidy(id);
+    }
+}
+
+void Engine::TurnAway(Fd fd) {
+    if (!fd.Valid() || turnedAway_.size() >= kMaxWaiting) return;  // closed at once
+    TurnedAway away;
+    away.conn.fd = std::move(fd);
+    away.deadline = Clock::now() + kHandshakeTime;
+    turnedAway_.emplace(nextSession_++, std::move(away));
+}
+
+void Engine::TurnAwayWaiting(Link& link) {
+    if (link.kind != LinkKind::kExposed) return;
+    for (auto& [number, channel] : link.channels)
+        if (channel.state == ChannelState::kAwaitingLocal) TurnAway(std::move(channel.data.fd));
+}
+
+// Reads the client's first request and answers it busy; the connection
+// closes once the answer is out, or at once when the client sent no OBEX
+// request or went.
+void Engine::OnTurnedAwayEvent(uint32_t id, short revents) {
+    auto it = turnedAway_.find(id);
+    if (it == turnedAway_.end()) return;
+    TurnedAway& away = it->second;
+    if ((revents & kPollOut) && !away.conn.Flush()) {
+        turnedAway_.erase(it);
+        return;
+    }
+    if (away.reader.answered()) {
+        if (!away.conn.Pending()) turnedAway_.erase(it);
+        return;
+    }
+    if ((revents & (kPollIn | kPollHangUp | kPollError)) == 0) return;
+    uint8_t buffer[4096];
+    for (size_t budget = kReadBudget; budget > 0;) {
+        long n = ReceiveNow(away.conn.fd.Get(), buffer, std::min(sizeof(buffer), budget));
+        if (n == kWouldBlock) return;
+        BusyAnswer::Step step = n > 0 ? away.reader.Take(buffer, static_cast<size_t>(n)) : BusyAnswer::Step::kGiveUp;
+        if (step == BusyAnswer::Step::kAnswer) away.conn.Queue(BusyAnswer::Answer());
+        if (step == BusyAnswer::Step::kGiveUp || !away.conn.Flush() ||
+            (step == BusyAnswer::Step::kAnswer && !away.conn.Pending())) {
+            turnedAway_.erase(it);
+            return;
+        }
+        if (step == BusyAnswer::Step::kAnswer) return;  // closed once the rest of the answer is out
+        budget -= static_cast<size_t>(n);
     }
 }
 

@@ -89,6 +89,7 @@ void Engine::OnSend(Link& link, std::unique_ptr<CRfcCommand> primitive) {
         if (primitive->GetAccept()) {
             channel->second.state = ChannelState::kOpen;
         } else {
+            if (link.kind == LinkKind::kExposed) TurnAway(std::move(channel->second.data.fd));
             link.channels.erase(channel);
         }
         if (link.kind == LinkKind::kHandheld) {
@@ -112,6 +113,7 @@ void Engine::OnSend(Link& link, std::unique_ptr<CRfcCommand> primitive) {
                channel->second.state == ChannelState::kAwaitingLocal) {
         // The stack refused what the plain peer "asked" before the channel opened.
         Deliver(link, std::make_unique<CRfcCloseRequest>());
+        if (Link* still = FindLink(link.id)) TurnAwayWaiting(*still);
         EndLink(link.id);
     }
 }

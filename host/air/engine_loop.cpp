@@ -37,6 +37,9 @@ void Engine::Run() {
         for (auto& [id, session] : sessions_)
             watch(session.conn.fd.Get(), static_cast<short>(kPollIn | (session.conn.Pending() ? kPollOut : 0)),
                   {T::kSession, id});
+        for (auto& [id, away] : turnedAway_)
+            watch(away.conn.fd.Get(), static_cast<short>(kPollIn | (away.conn.Pending() ? kPollOut : 0)),
+                  {T::kTurnedAway, id});
         for (auto& [id, link] : links_) {
             if (link->control.fd.Valid())
                 watch(link->control.fd.Get(), static_cast<short>(kPollIn | (link->control.Pending() ? kPollOut : 0)),
@@ -93,7 +96,10 @@ void Engine::RunCommands() {
                     link->listener.reset();  // nothing more reaches the stack
                     // A close already on its way finishes; anything else ends now,
                     // and the far side hears the link go.
-                    if (!link->closing) EndLink(command.link);
+                    if (!link->closing) {
+                        TurnAwayWaiting(*link);
+                        EndLink(command.link);
+                    }
                 }
                 break;
             case Command::Kind::kChannels:
@@ -128,6 +134,9 @@ void Engine::Handle(const Watch& watch, short revents) {
         case T::kSession:
             OnSessionEvent(watch.id, revents);
             break;
+        case T::kTurnedAway:
+            OnTurnedAwayEvent(watch.id, revents);
+            break;
         case T::kControl:
             if (Link* link = FindLink(watch.id)) {
                 if (revents & kPollOut) {
@@ -155,6 +164,8 @@ void Engine::ExpireDeadlines() {
         it = now > it->second.deadline ? sessions_.erase(it) : std::next(it);
     for (auto it = unclaimed_.begin(); it != unclaimed_.end();)
         it = now > it->second.deadline ? unclaimed_.erase(it) : std::next(it);
+    for (auto it = turnedAway_.begin(); it != turnedAway_.end();)
+        it = now > it->second.deadline ? turnedAway_.erase(it) : std::next(it);
     std::vector<PendingOpen> expired;
     for (auto it = pendingOpens_.begin(); it != pendingOpens_.end();) {
         if (now > it->deadline) {

@@ -9,7 +9,16 @@
 namespace host::air {
 
 struct Watch {
-    enum class Target { kWake, kAirListener, kChannelListener, kExposedListener, kSession, kControl, kData } target;
+    enum class Target {
+        kWake,
+        kAirListener,
+        kChannelListener,
+        kExposedListener,
+        kSession,
+        kControl,
+        kData,
+        kTurnedAway
+    } target;
     uint32_t id = 0;
     BYTE channel = 0;
     uint16_t port = 0;

@@ -1,10 +1,12 @@
 // What another handheld (or anything that connects to the air's ports) can
-// send: a byte stream cut into frames, each decoded as its type says; and
-// the text of a rendezvous entry. The first byte picks which, and how the
+// send: a byte stream cut into frames, each decoded as its type says (and
+// read as a turned-away TCP client's first request); and the text of a
+// rendezvous entry. The first byte picks which, and how the
 // stream is split into reads.
 #include <cstddef>
 #include <cstdint>
 
+#include "air/busy_answer.h"
 #include "air/pairing.h"
 #include "air/rendezvous.h"
 #include "air/wire.h"
@@ -64,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     size_t step = (mode >> 1) + 1;
+    // A plain TCP client turned away: its bytes read for its first request.
+    BusyAnswer busy;
+    for (size_t at = 0; at < size; at += step)
+        if (busy.Take(data + at, std::min(step, size - at)) == BusyAnswer::Step::kGiveUp) break;
     FrameReader reader;
     for (size_t at = 0; at < size && !reader.Failed(); at += step) {
         reader.Feed(data + at, std::min(step, size - at));

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "air/address_text.h"
+#include "air/busy_answer.h"
 #include "air/rendezvous.h"
 #include "air/wire.h"
 #include "air_test_support.h"
@@ -293,6 +294,58 @@ TEST(AirRendezvous, AnotherRunningProcessKeepsItsEntry) {
     ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->pid, parent);
 }
+
+// A turned-away TCP client's bytes: its first request, in any split, is
+// answered busy once it is whole; what is no OBEX request is not answered.
+struct BusyCase {
+    const char* name;
+    Bytes stream;
+    BusyAnswer::Step last;  // after the whole stream
+    size_t answerAt;        // bytes in when the answer is due (0: never)
+};
+
+void PrintTo(const BusyCase& c, std::ostream* out) { *out << c.name; }
+
+class AirBusyAnswer : public ::testing::TestWithParam<BusyCase> {};
+
+TEST_P(AirBusyAnswer, AnswersTheFirstWholeRequestInAnySplit) {
+    const BusyCase& c = GetParam();
+    EXPECT_EQ(BusyAnswer::Answer(), (Bytes{0xD3, 0x00, 0x03}));
+    for (size_t step = 1; step <= c.stream.size(); ++step) {
+        SCOPED_TRACE(step);
+        BusyAnswer busy;
+        size_t answeredAt = 0;
+        BusyAnswer::Step last = BusyAnswer::Step::kMore;
+        for (size_t at = 0; at < c.stream.size() && last != BusyAnswer::Step::kGiveUp; at += step) {
+            const size_t n = std::min(step, c.stream.size() - at);
+            last = busy.Take(c.stream.data() + at, n);
+            if (last == BusyAnswer::Step::kAnswer) {
+                EXPECT_EQ(answeredAt, 0u) << "answered twice";
+                answeredAt = at + n;
+            }
+        }
+        if (c.answerAt != 0) {
+            EXPECT_GE(answeredAt, c.answerAt);
+            EXPECT_LT(answeredAt, c.answerAt + step);
+        } else {
+            EXPECT_EQ(answeredAt, 0u);
+            EXPECT_EQ(last, c.last);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AirBusyAnswer, AirBusyAnswer,
+    ::testing::Values(BusyCase{"Connect", {0x80, 0x00, 0x07, 0x10, 0x00, 0x20, 0x00}, BusyAnswer::Step::kAnswer, 7},
+                      BusyCase{"ConnectThenMore",
+                               {0x80, 0x00, 0x07, 0x10, 0x00, 0x20, 0x00, 0x81, 0x00, 0x03},
+                               BusyAnswer::Step::kMore,
+                               7},
+                      BusyCase{"PacketWithoutHeaders", {0x81, 0x00, 0x03}, BusyAnswer::Step::kAnswer, 3},
+                      BusyCase{"RequestNotWholeYet", {0x82, 0x01, 0x00, 0x01, 0x02}, BusyAnswer::Step::kMore, 0},
+                      BusyCase{"LengthShorterThanAPacket", {0x80, 0x00, 0x02, 0x00}, BusyAnswer::Step::kGiveUp, 0},
+                      BusyCase{"HalfAHeader", {0x80, 0x00}, BusyAnswer::Step::kMore, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace air_test

@@ -1,7 +1,7 @@
 // An OBEX server program on Parcelink and the object store, its Object Push
 // channel exposed as OBEX over TCP, against several standard clients at
 // once: whatever links open and close (overlapping, nested, silent, cut off
-// half-way), a second link is refused at once, the link in use carries on,
+// half-way), a second link is answered busy at once, the link in use carries on,
 // and afterwards a fresh client is served a whole PUT and GET. And names of
 // the store's temporary files: they neither block a PUT nor can a peer make,
 // enter or delete folders of those names.
@@ -32,6 +32,7 @@ constexpr BYTE kSuccess = OBRSP_SUCCESS | kFinal;
 constexpr BYTE kContinue = OBRSP_CONTINUE | kFinal;
 constexpr BYTE kUnauthorized = OBRSP_UNAUTHORIZED | kFinal;
 constexpr BYTE kNotFound = OBRSP_NOT_FOUND | kFinal;
+constexpr BYTE kServiceUnavailable = OBRSP_SERVICE_UNAVAILABLE | kFinal;
 const std::u16string kInbox = u"\\My Documents\\Bluetooth Shared Folder";
 
 std::u16string InInbox(const std::u16string& name) { return kInbox + u"\\" + name; }
@@ -98,7 +99,7 @@ enum class Do {
     kOpen,        // a client connects (TCP); its link reaches the server
     kUp,          // the server has the client's link up (the client says nothing)
     kConnect,     // the client's OBEX CONNECT succeeds: it is the one served
-    kRefused,     // the server ends the client's connection at once
+    kRefused,     // the client's CONNECT is answered busy, then its connection ends
     kPutGet,      // the served client pushes an object and fetches it back
     kHalfPacket,  // the client sends part of a packet and falls silent
     kPutStart,    // the client sends the first packet of a long PUT and stops
@@ -191,7 +192,8 @@ TEST_P(AirObexServerSequence, EndsWithAServerThatServesTheNextClient) {
                 ASSERT_EQ(client->Connect(), kSuccess);
                 break;
             case Do::kRefused:
-                EXPECT_TRUE(client->ClosedByPeer()) << "a second client hears nothing";
+                EXPECT_EQ(client->Connect(), kServiceUnavailable) << "a second client is not told it is busy";
+                EXPECT_TRUE(client->ClosedByPeer());
                 break;
             case Do::kPutGet: {
                 const Bytes object = Pattern(20000, 3);

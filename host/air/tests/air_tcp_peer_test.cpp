@@ -82,16 +82,30 @@ TEST_F(AirExposedTest, PlainClientReachesTheServerChannel) {
     EXPECT_TRUE(recorder->WaitFor(RFC_SERVICE_CLOSE));
 }
 
-TEST_F(AirExposedTest, RefusedClientIsDisconnected) {
-    Fd client = ConnectWithin(Endpoint{0x7F000001, port}, 2000);
-    ASSERT_TRUE(client.Valid());
-    std::shared_ptr<Recorder> recorder;
-    std::shared_ptr<corvex::RfcLinkEnd> end;
-    ASSERT_TRUE(server.host.Accepted(0, &recorder, &end));
-    ASSERT_TRUE(recorder->WaitFor(RFC_SERVICE_ESTABLISHMENT));
-    end->Send(std::make_unique<CRfcEstablishmentResponse>(9, FALSE));
-    uint8_t byte;
-    EXPECT_EQ(ReceiveSome(client.Get(), &byte, 1, 5000), 0);
+// OBEX over TCP has no refusal below OBEX: a client the handheld refuses
+// has its first request answered Service Unavailable, then the connection
+// ends; one that says nothing is closed when its time is up.
+TEST_F(AirExposedTest, RefusedClientIsAnsweredBusyAndDisconnected) {
+    for (bool speaks : {true, false}) {
+        SCOPED_TRACE(speaks ? "a client that asks" : "a silent client");
+        Fd client = ConnectWithin(Endpoint{0x7F000001, port}, 2000);
+        ASSERT_TRUE(client.Valid());
+        std::shared_ptr<Recorder> recorder;
+        std::shared_ptr<corvex::RfcLinkEnd> end;
+        ASSERT_TRUE(server.host.Accepted(speaks ? 0 : 1, &recorder, &end));
+        ASSERT_TRUE(recorder->WaitFor(RFC_SERVICE_ESTABLISHMENT));
+        const uint8_t connect[] = {0x80, 0x00, 0x07, 0x10, 0x00, 0x20, 0x00};
+        if (speaks) {
+            ASSERT_TRUE(SendAll(client.Get(), connect, sizeof(connect), 2000));
+        }
+        end->Send(std::make_unique<CRfcEstablishmentResponse>(9, FALSE));
+        uint8_t answer[3] = {};
+        if (speaks) {
+            ASSERT_EQ(ReceiveSome(client.Get(), answer, sizeof(answer), 5000), 3);
+            EXPECT_EQ(Bytes(answer, answer + 3), (Bytes{0xD3, 0x00, 0x03}));
+        }
+        EXPECT_EQ(ReceiveSome(client.Get(), answer, 1, 10000), 0);
+    }
 }
 
 TEST_F(AirExposedTest, FloodArrivesAsDataOfThatChannelOnly) {

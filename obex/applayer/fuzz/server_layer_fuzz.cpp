@@ -2,7 +2,7 @@
 // through the OBEX engine with the object store behind it. Checks beyond
 // the sanitizers: whatever the peer sends, once its link goes no entry is
 // left taken, no temporary file is left in the shared folder, and the
-// current folder never leaves the root.
+// current folder never leaves the root (and under Object Push never moves).
 //
 // Input: byte 0 selects the service (bit 0: file transfer) and the frame
 // size, byte 1 the piece size; the rest is the peer's byte stream.
@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record->headerBuffer = OBAPP_Server.headerBuffer;
     record->headerBufferSize = sizeof(OBAPP_Server.headerBuffer);
     OBAPP_Server.op = OBSOP_NONE;
+    OBAPP_Server.mode = fileTransfer ? OBAPP_MODE_FILE_TRANSFER : OBAPP_MODE_OBJECT_PUSH;
     Require(OBEX_ServerInit(record, OBAPP_ServerCallback, OBTRANSPORT_BLUETOOTH) == OBRES_SUCCESS);
     if (fileTransfer) OBEX_ServerRegisterTarget(record, &OBAPP_FolderBrowsingTarget);
     obex::BindTransport(record->parser, &record->transport);
@@ -93,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReturnBuffer(record);
         const std::u16string rootFolder = OBSTORE_RootFolder(), current = OBSTORE_CurrentFolder();
         Require(current.compare(0, rootFolder.size(), rootFolder) == 0);
+        Require(fileTransfer || current == rootFolder);  // Object Push moves no folder
     }
 
     if (g_held) obex::TxRelease(g_held);

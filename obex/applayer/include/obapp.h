@@ -98,7 +98,9 @@ typedef struct ObexServerContext {
     DWORD setPathNoName;             // 1 from a SETPATH's start until its Name
     BYTE setPathFlags;               // OBSETPATH_* received; BACKUP cleared once applied
     ObexAppRecord record;
-    BYTE headerBuffer[5];  // room for one 4-byte header
+    BYTE headerBuffer[5];   // room for one 4-byte header
+    BYTE mode;              // OBAPP_MODE_*: the service served
+    BYTE targetRegistered;  // the folder-browsing target is registered
 } ObexServerContext;
 
 extern "C" ObexServerContext OBAPP_Server;
@@ -106,7 +108,12 @@ extern "C" ObexServerContext OBAPP_Server;
 extern "C" const BYTE FolderBrowsingUuid[16];
 extern "C" ObexTargetEntry OBAPP_FolderBrowsingTarget;
 
-// Inbox-server set-up for one service (OBAPP_MODE_*). Always 1.
+// Inbox-server set-up for one service (OBAPP_MODE_*), with the store's
+// temporary files that an earlier run left behind removed. Always 1.
+// Object Push serves what that service is: objects pushed, and the owner's
+// business card fetched (a GET of type "text/x-vCard" without a name); any
+// other request (SETPATH, a delete, another GET) is answered Forbidden and
+// changes nothing. File Transfer serves the shared folder.
 extern "C" BOOL OBAPP_InitServer(BYTE mode);
 extern "C" void OBAPP_DeinitServer(BYTE mode);
 // Refuses the running server operation with Conflict.

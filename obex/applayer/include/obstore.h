@@ -157,6 +157,11 @@ extern "C" BYTE OBSTORE_FinishEntry(ObjectStoreEntry** holder);
 extern "C" const WCHAR* OBSTORE_TakeTempName(void);
 // Gives a name from OBSTORE_TakeTempName back; other pointers are ignored.
 extern "C" void OBSTORE_ReleaseTempName(const WCHAR* name);
+// Removes the files of temporary names ("obp15300.tmp" to "obp15379.tmp")
+// that earlier receives left in the root and the folders below it (as deep
+// as a current folder reaches). Folders of those names, and the files this
+// store is writing, stay. The server calls it when it starts.
+extern "C" void OBSTORE_RemoveStaleTempFiles(void);
 
 // ---- Folder listing ------------------------------------------------------------------
 // Writes the "x-obex/folder-listing" document of the current folder to

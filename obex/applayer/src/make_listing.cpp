@@ -1,5 +1,6 @@
 // The listing of the current folder, written to "\$temp.lst" for a peer's
 // GET of the type "x-obex/folder-listing".
+#include "find_handle.h"
 #include "listing_document.h"
 #include "store_state.h"
 
@@ -14,21 +15,6 @@ private:
     FILE* file_;
 };
 
-class FindHandle {
-public:
-    FindHandle(const WCHAR* pattern, WIN32_FIND_DATAW* found) : handle_(FindFirstFileW(pattern, found)) {}
-    ~FindHandle() {
-        if (valid()) FindClose(handle_);
-    }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    bool Next(WIN32_FIND_DATAW* found) { return FindNextFileW(handle_, found) != FALSE; }
-
-private:
-    HANDLE handle_;
-};
-
 // Writes the document; false when a write failed.
 bool WriteListing(FILE* file) {
     FileSink sink(file);
@@ -37,7 +23,7 @@ bool WriteListing(FILE* file) {
     obstore::JoinedPath pattern(obstore::Store().current.c_str(), u"*");
     WIN32_FIND_DATAW found;
     if (pattern.ok()) {
-        FindHandle search(pattern.c_str(), &found);
+        obstore::FindHandle search(pattern.c_str(), &found);
         for (bool more = search.valid(); more; more = search.Next(&found)) document.AddEntry(found);
     }
     document.End();

@@ -29,6 +29,16 @@ obapp::GatheredHeader<kTypeBytes> g_type;
 
 bool TakesObject() { return OBAPP_Server.op == OBSOP_PUT || OBAPP_Server.op == OBSOP_GET; }
 
+// Object Push hands a peer no more than the service offers: it takes pushed
+// objects and gives the owner's business card.
+bool ObjectPushOnly() { return OBAPP_Server.mode != OBAPP_MODE_FILE_TRANSFER; }
+
+// A GET of the owner's card, as card exchange asks for it: no name (or an
+// empty one), the vCard type.
+bool AsksForOwnerCard(const ObjectStoreEntry* entry) {
+    return entry->name[0] == 0 && _wcsicmp(entry->type, u"text/x-vCard") == 0;
+}
+
 // Lets go of the operation's entry: a receive that did not end in its final
 // response leaves nothing behind (its temporary file deleted, an older file
 // of its name kept); anything else is closed.
@@ -129,9 +139,12 @@ extern "C" BOOL OBAPP_InitServer(BYTE mode) {
     OBAPP_Server.record.headerBuffer = OBAPP_Server.headerBuffer;
     OBAPP_Server.record.headerBufferSize = sizeof(OBAPP_Server.headerBuffer);
     OBAPP_Server.op = OBSOP_NONE;
+    OBAPP_Server.mode = mode == OBAPP_MODE_FILE_TRANSFER ? OBAPP_MODE_FILE_TRANSFER : OBAPP_MODE_OBJECT_PUSH;
     OBEX_ServerInit(Record(), OBAPP_ServerCallback, OBEX_EnumTransports());
-    if (mode == OBAPP_MODE_FILE_TRANSFER) OBEX_ServerRegisterTarget(Record(), &OBAPP_FolderBrowsingTarget);
+    OBAPP_Server.targetRegistered = mode == OBAPP_MODE_FILE_TRANSFER &&
+                                    OBEX_ServerRegisterTarget(Record(), &OBAPP_FolderBrowsingTarget) == OBRES_SUCCESS;
     OBSTORE_SetupInbox();
+    OBSTORE_RemoveStaleTempFiles();
     return TRUE;
 }
 
@@ -139,8 +152,11 @@ extern "C" void OBAPP_DeinitServer(BYTE mode) {
     // No event ends an operation after this: a receive under way leaves nothing.
     DropEntry();
     OBAPP_Server.op = OBSOP_NONE;
-    if (OBEX_ServerDeregisterTarget(Record(), &OBAPP_FolderBrowsingTarget) != OBRES_SUCCESS)
+    // Only a target that was registered is taken away (and its failure told).
+    if (OBAPP_Server.targetRegistered &&
+        OBEX_ServerDeregisterTarget(Record(), &OBAPP_FolderBrowsingTarget) != OBRES_SUCCESS)
         Report(Text(IDS_OBAPP_DEREGISTER_FAILED));
+    OBAPP_Server.targetRegistered = FALSE;
     if (OBEX_ServerDeinit(Record()) != OBRES_SUCCESS) Report(Text(IDS_OBAPP_DEINIT_FAILED));
     if (mode == OBAPP_MODE_FILE_TRANSFER) {
         OBEX_UnRegisterFileTransferServiceWithSDP();
@@ -181,12 +197,14 @@ extern "C" void OBAPP_ServerProvideObject(BOOL remove) {
     ObjectStoreEntry* entry = OBAPP_Server.currentEntry;
     if (entry == nullptr) return Refuse(OBRSP_INTERNAL_ERROR);  // no free entry: nothing to serve with
     if (remove) {
+        if (ObjectPushOnly()) return Refuse(OBRSP_FORBIDDEN);
         App_Report(OBAPP_SERVER_REPORT, Text(IDS_OBAPP_OBJECT_DELETE), entry->name);
         const BYTE result = OBSTORE_EraseEntry(&OBAPP_Server.currentEntry, TRUE);
         if (result != OBRSP_SUCCESS) Refuse(result);
         return;
     }
     if (OBAPP_Server.op == OBSOP_GET) {
+        if (ObjectPushOnly() && !AsksForOwnerCard(entry)) return Refuse(OBRSP_FORBIDDEN);
         if (OBSTORE_Open(entry, TRUE) == OBRSP_SUCCESS) {
             OBEXH_Build4Byte(Record(), OBHI_LENGTH, entry->objectLength);
             OBEX_ServerAccept(Record(), entry);
@@ -233,6 +251,8 @@ extern "C" void OBAPP_ServerCallback(ObexAppRecord*, BYTE event) {
             StartOperation(OBSOP_SETPATH);
             OBAPP_Server.setPathNoName = 1;
             OBAPP_Server.setPathFlags = OBEX_ServerGetPathFlags(Record()) & (OBSETPATH_BACKUP | OBSETPATH_NO_CREATE);
+            // Refused before any Name is read: the current folder stays.
+            if (ObjectPushOnly()) Refuse(OBRSP_FORBIDDEN);
             break;
         case OBSE_CONNECT_REQUEST:
             Report(u"Server: Received a Connect operation.");

@@ -39,6 +39,7 @@ void ReturnToPool(ObjectStoreEntry** holder) {
     entry->tempName = nullptr;
     Store().pool.Give(entry);
     *holder = nullptr;
+    obstore::RemoveLeftovers();
 }
 
 // Opens the receiving file under a temporary name in `folder`, after
@@ -51,7 +52,7 @@ BYTE OpenReceivingFile(ObjectStoreEntry* entry, const WCHAR* folder) {
     } else {
         // Created again: the file of the first time goes, so it is not left behind.
         obstore::JoinedPath earlier(folder, entry->tempName);
-        if (earlier.ok()) DeleteFileW(earlier.c_str());
+        if (earlier.ok()) obstore::RemoveTempFile(earlier.c_str());
     }
     // Never over, or into, anything that is there already.
     if (entry->tempName == nullptr || !obstore::ChooseFreeTempName(entry->tempName, folder)) return OBRSP_NOT_FOUND;
@@ -84,14 +85,17 @@ BYTE PlaceReceivedObject(ObjectStoreEntry* entry, bool complete) {
     if (!temp.ok()) return OBRSP_UNAUTHORIZED;
     bool named = complete && (entry->name[0] != 0 || NameNewObject(entry, folder));
     if (!named || obstore::ClassifyName(entry->name) != NameFit::kFit || obstore::IsTempName(entry->name)) {
-        DeleteFileW(temp.c_str());
+        obstore::RemoveTempFile(temp.c_str());
         return OBRSP_UNAUTHORIZED;
     }
     obstore::JoinedPath target(folder, entry->name);
     if (target.ok() && MoveFileW(temp.c_str(), target.c_str())) return OBRSP_SUCCESS;
-    // The older file goes only now, just before its replacement moves in.
-    if (target.ok() && DeleteFileW(target.c_str()) && MoveFileW(temp.c_str(), target.c_str())) return OBRSP_SUCCESS;
-    DeleteFileW(temp.c_str());
+    // The older file goes only now, just before its replacement moves in, and
+    // only when it is what stood in the way (not when the move itself failed).
+    if (target.ok() && GetLastError() == ERROR_ALREADY_EXISTS && DeleteFileW(target.c_str()) &&
+        MoveFileW(temp.c_str(), target.c_str()))
+        return OBRSP_SUCCESS;
+    obstore::RemoveTempFile(temp.c_str());
     return OBRSP_UNAUTHORIZED;
 }
 
@@ -221,7 +225,7 @@ extern "C" BYTE OBSTORE_EraseEntry(ObjectStoreEntry** holder, BOOL inCurrentFold
     const WCHAR* folder = obstore::EntryFolder(entry, inCurrentFolder);
     if (entry->tempName != nullptr) {
         obstore::JoinedPath path(folder, entry->tempName);
-        deleted = (path.ok() && DeleteFileW(path.c_str())) || deleted;
+        deleted = (path.ok() && obstore::RemoveTempFile(path.c_str())) || deleted;
     } else if (entry->name[0] != 0 && (entry->flags & OBSTORE_RECEIVING) == 0) {
         // A delete request. A peer's name names one file or empty folder of
         // the current folder.

@@ -12,6 +12,7 @@ namespace obstore {
 inline constexpr WCHAR kObexKey[] = u"\\Software\\Norvane Labs\\Bluetooth\\OBEX";
 inline constexpr WCHAR kListingPath[] = u"\\$temp.lst";
 inline constexpr size_t kTempNameUnits = 13;  // "obpNNNNN.tmp" and its terminator
+inline constexpr size_t kLeftovers = 4;
 
 // The two entries and the free list they sit in.
 class EntryPool {
@@ -37,6 +38,9 @@ struct StoreState {
     BYTE tempNameBits = 0;  // bit 0: the first temporary name is taken, bit 1: the second
     // The two temporary names as last chosen (see temp_names.cpp).
     WCHAR tempNames[2][kTempNameUnits] = {u"obp15378.tmp", u"obp15379.tmp"};
+    // Temporary files that could not be removed when their receive ended
+    // (see stale_temp_files.cpp).
+    WCHAR leftovers[kLeftovers][MAX_PATH] = {};
 };
 
 StoreState& Store();
@@ -50,6 +54,13 @@ bool IsTempName(const WCHAR* name);
 // Makes the temporary name `name` (from OBSTORE_TakeTempName) one that
 // nothing in `folder` has yet; false when there is none left.
 bool ChooseFreeTempName(const WCHAR* name, const WCHAR* folder);
+
+// Removes a temporary file whose receive ended; when it cannot go now (the
+// folder refuses, something holds the file), it is tried again whenever an
+// entry returns to the pool. True when it went now.
+bool RemoveTempFile(const WCHAR* path);
+// Tries again to remove the temporary files that could not go before.
+void RemoveLeftovers();
 
 // Closes the entry's file, if open.
 void CloseEntryFile(ObjectStoreEntry* entry);

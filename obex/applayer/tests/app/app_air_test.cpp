@@ -75,8 +75,9 @@ protected:
     ObexTpTarget target{};
 };
 
+// File Transfer: Object Push gives a peer nothing back by name.
 TEST_F(ObexAppAirTest, PushesAndFetchesBackAnObject) {
-    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    StartServer(OBAPP_MODE_FILE_TRANSFER);
     const Bytes card = host_testing::Pattern(20000, 8);
     ASSERT_TRUE(WriteDeviceFile(u"\\My Documents\\card.vcf", card));
     ASSERT_TRUE(program.ConnectTo(target));
@@ -164,9 +165,9 @@ TEST_F(ObexAppAirTest, AbortedPushLeavesNothingThere) {
     ASSERT_NE(WaitClientEnd(from), -1);
     EXPECT_TRUE(FarSays("REPORT 0 Server: Put operation aborted."));
     EXPECT_EQ(far->Output().find("RECEIVED"), std::string::npos);
-    // Nothing of that name there to fetch.
+    // Object Push gives nothing back by name, whether it is there or not.
     EXPECT_FALSE(program.RunOperation([] { return OBAPP_StartGet(u"big.bin"); }));
-    EXPECT_TRUE(hooks.WaitForReport(OBAPP_CLIENT_REPORT, u"Client:Op aborted, \"Object Not Found\"."));
+    EXPECT_TRUE(hooks.WaitForReport(OBAPP_CLIENT_REPORT, u"Client:Op aborted, \"Operation Forbidden\"."));
     // The far handheld's inbox holds no part of it, under any name.
     const auto inbox = farRoot.path() / "fs" / "My Documents" / "Bluetooth Shared Folder";
     ASSERT_TRUE(std::filesystem::is_directory(inbox));

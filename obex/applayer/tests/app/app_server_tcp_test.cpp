@@ -3,9 +3,12 @@
 // every operation with the reports and hook calls the programs rely on.
 #include <gtest/gtest.h>
 #include <obapp.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <ostream>
 #include <functional>
 #include <string>
 
@@ -17,6 +20,7 @@
 #include "app_server_program.h"
 #include "app_test_files.h"
 #include "recording_hooks.h"
+#include "service_cases.h"
 
 namespace obapp_test {
 namespace {
@@ -40,6 +44,29 @@ Bytes Join(std::initializer_list<Bytes> parts) {
     for (const Bytes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
     return joined;
 }
+
+// A full disk for this process while it lives: writes past `bytes` in any
+// file fail (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+};
 
 Bytes TypeHeader(const std::string& type) {
     Bytes value(type.begin(), type.end());
@@ -74,26 +101,10 @@ protected:
         return code;
     }
 
-    // CONNECT to the folder-browsing service: the Connection Id it gives.
-    DWORD ConnectFolderBrowsing() {
-        Bytes fields = {0x10, 0x00, 0x20, 0x00};
-        Bytes target(FolderBrowsingUuid, FolderBrowsingUuid + 16);
-        Bytes response;
-        EXPECT_EQ(Settled([&] {
-                      return client->Request(
-                          ObexPacket(OBOP_CONNECT | kFinal, Join({fields, ObexHeader(OBHI_TARGET, target)})),
-                          &response);
-                  }),
-                  kSuccess);
-        // Who (echoing the target) and Connection Id follow the fields.
-        for (size_t at = 7; at + 5 <= response.size();) {
-            if (response[at] == OBHI_CONNECTION_ID)
-                return static_cast<DWORD>(response[at + 1] << 24 | response[at + 2] << 16 | response[at + 3] << 8 |
-                                          response[at + 4]);
-            at += response[at] == OBHI_WHO ? static_cast<size_t>(response[at + 1] << 8 | response[at + 2]) : 5;
-        }
-        ADD_FAILURE() << "no Connection Id";
-        return 0;
+    // CONNECT to the folder-browsing service: later requests carry its Connection Id.
+    void ConnectFolderBrowsing() {
+        EXPECT_EQ(Settled([&] { return ConnectToService(*client, OBAPP_MODE_FILE_TRANSFER, &connection); }), kSuccess);
+        EXPECT_FALSE(connection.empty()) << "no Connection Id";
     }
 
     BYTE SetPath(BYTE flags, const Bytes& nameHeader) {
@@ -121,6 +132,19 @@ protected:
         return std::string(body.begin(), body.end());
     }
     bool WaitServerReport(const std::u16string& text) { return hooks.WaitForReport(OBAPP_SERVER_REPORT, text); }
+
+    // The owner's names and business card, "\Windows\Ada Lovelace.vcf".
+    static void GiveTheOwnerACard() {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Norvane Labs\\Bluetooth\\OBEX", 0, nullptr, 0, 0,
+                                  nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        for (auto [value, text] : {std::pair{u"FirstName", kOwnerFirstName}, std::pair{u"LastName", kOwnerLastName}})
+            RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                           static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t)));
+        RegCloseKey(key);
+        ASSERT_TRUE(WriteDeviceFile(u"\\Windows\\Ada Lovelace.vcf", Text(kOwnerCard)));
+    }
 
     host_testing::TempDeviceRoot device;
     host_testing::TempFolder rendezvous;
@@ -174,7 +198,7 @@ TEST_F(ObexAppServerTcpTest, PushedCardIsStoredReportedAndHandedOver) {
 
 TEST_F(ObexAppServerTcpTest, BrowsesFetchesAndDeletesInTheInbox) {
     StartServer(OBAPP_MODE_FILE_TRANSFER);
-    connection = ObexHeader4(OBHI_CONNECTION_ID, ConnectFolderBrowsing());
+    ConnectFolderBrowsing();
 
     // Into a new folder, an object there, listed and fetched back.
     ASSERT_EQ(SetPath(0, ObexNameHeader(u"docs")), kSuccess);
@@ -213,15 +237,7 @@ TEST_F(ObexAppServerTcpTest, BrowsesFetchesAndDeletesInTheInbox) {
 // A GET of the owner's card names no object: the entry is named by the
 // card's full path, which the report shows.
 TEST_F(ObexAppServerTcpTest, NamelessCardGetSendsTheOwnersCard) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Software\\Norvane Labs\\Bluetooth\\OBEX", 0, nullptr, 0, 0,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    for (auto [value, text] : {std::pair{u"FirstName", u"Ada"}, std::pair{u"LastName", u"Lovelace"}})
-        RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                       static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t)));
-    RegCloseKey(key);
-    ASSERT_TRUE(WriteDeviceFile(u"\\Windows\\Ada Lovelace.vcf", Text("BEGIN:VCARD")));
+    GiveTheOwnerACard();
     StartServer(OBAPP_MODE_OBJECT_PUSH);
     ASSERT_EQ(client->Connect(), kSuccess);
     Bytes card;
@@ -229,6 +245,52 @@ TEST_F(ObexAppServerTcpTest, NamelessCardGetSendsTheOwnersCard) {
     EXPECT_EQ(card, Text("BEGIN:VCARD"));
     ASSERT_TRUE(WaitServerReport(u"Server: Get operation complete."));
     EXPECT_TRUE(WaitServerReport(u"Object \"\\Windows\\Ada Lovelace.vcf\"."));
+}
+
+// A disk that fills at the last step: the object's bytes were taken (held
+// in the stream's buffer) and fail only when the file is closed. The push
+// is refused and its temporary file goes; an older file of the name stays.
+TEST_F(ObexAppServerTcpTest, DiskFullAtTheLastStepLeavesNothing) {
+    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    ASSERT_TRUE(WriteDeviceFile(InInbox(u"note.txt"), Text("older")));
+    ASSERT_EQ(client->Connect(), kSuccess);
+    BYTE answer = 0;
+    {
+        FileSizeLimit full(1000);  // this process writes no file beyond 1000 bytes
+        answer = PutWhole(u"note.txt", host_testing::Pattern(4000, 6));
+    }
+    EXPECT_EQ(answer, kUnauthorized);
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"note.txt")), Text("older"));
+    EXPECT_FALSE(TemporaryFileIn(kInbox));
+    EXPECT_TRUE(hooks.Of(HookCall::kReceived).empty());
+    EXPECT_EQ(PutWhole(u"note.txt", Text("newer")), kSuccess);
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"note.txt")), Text("newer"));
+}
+
+// A temporary file that something else holds when the receive ends can be
+// neither moved nor removed then: the push is refused, the older file of
+// its name kept, and the temporary file goes once it is free, when the
+// next operation ends.
+TEST_F(ObexAppServerTcpTest, TemporaryFileHeldAtTheLastStepGoesOnceFree) {
+    StartServer(OBAPP_MODE_OBJECT_PUSH);
+    ASSERT_TRUE(WriteDeviceFile(InInbox(u"note.txt"), Text("older")));
+    ASSERT_EQ(client->Connect(), kSuccess);
+    ASSERT_EQ(client->Request(ObexPacket(
+                  OBOP_PUT, Join({ObexNameHeader(u"note.txt"), ObexHeader(OBHI_BODY, host_testing::Pattern(900, 5))}))),
+              kContinue);
+    ASSERT_TRUE(TemporaryFileIn(kInbox));
+    HANDLE held = CreateFileW(InInbox(u"obp15378.tmp").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Settled([&] { return client->Request(ObexPacket(OBOP_PUT | kFinal, ObexHeader(OBHI_END_OF_BODY, {}))); }),
+              kUnauthorized);
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"note.txt")), Text("older"));
+    EXPECT_TRUE(hooks.Of(HookCall::kReceived).empty());
+    CloseHandle(held);
+    EXPECT_TRUE(TemporaryFileIn(kInbox)) << "nothing has ended since";
+    EXPECT_EQ(PutWhole(u"other.txt", Text("other")), kSuccess);
+    EXPECT_FALSE(TemporaryFileIn(kInbox));
+    EXPECT_EQ(ReadDeviceFile(InInbox(u"note.txt")), Text("older"));
 }
 
 TEST_F(ObexAppServerTcpTest, AbortHalfWayLeavesNothingAndKeepsTheOlderFile) {
@@ -345,6 +407,92 @@ TEST_F(ObexAppServerTcpTest, NameSplitAtAnOddByteArrivesWhole) {
     // The description value is UTF-16 in form; its length only matters here.
     EXPECT_EQ(client->Request(packet), kSuccess);
     EXPECT_EQ(ReadDeviceFile(InInbox(name)), Text("split"));
+}
+
+// ---- What each service gives a peer ------------------------------------------------
+
+// Every file and folder below `folder`, relative to it ("docs\" for a
+// folder), sorted and joined by blanks.
+void ListTree(const std::u16string& folder, const std::u16string& prefix, std::vector<std::string>* out) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + u"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::u16string name = prefix + found.cFileName;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out->push_back(Narrow(name + u"\\"));
+            ListTree(folder + u"\\" + found.cFileName, name + u"\\", out);
+        } else {
+            out->push_back(Narrow(name));
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+std::string InboxTree() {
+    std::vector<std::string> entries;
+    ListTree(kInbox, u"", &entries);
+    std::sort(entries.begin(), entries.end());
+    std::string tree;
+    for (const std::string& entry : entries) tree += (tree.empty() ? "" : " ") + entry;
+    return tree;
+}
+
+class ObexAppServerServiceTest : public ObexAppServerTcpTest, public ::testing::WithParamInterface<ServiceCase> {};
+
+// Each request against the inbox as a peer of one service meets it: the
+// answer, and what it changed in the inbox.
+TEST_P(ObexAppServerServiceTest, AnswersAndChangesOnlyWhatTheServiceOffers) {
+    const ServiceCase& c = GetParam();
+    GiveTheOwnerACard();
+    ASSERT_TRUE(CreateDirectoryW(u"\\My Documents", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW(kInbox.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(InInbox(kStartFolder).c_str(), nullptr));
+    for (const StartFile& file : kStartFiles) ASSERT_TRUE(WriteDeviceFile(InInbox(file.path), Text(file.text)));
+    StartServer(c.mode);
+    ASSERT_EQ(Settled([&] { return ConnectToService(*client, c.mode, &connection); }), kSuccess);
+    ASSERT_EQ(InboxTree(), kStartTree);
+
+    Bytes body;
+    EXPECT_EQ(Settled([&] { return AskService(*client, c, connection, &body); }), c.answer);
+    EXPECT_EQ(InboxTree(), c.tree);
+    if (c.body != nullptr) {
+        EXPECT_EQ(body, Text(c.body));
+    }
+    EXPECT_EQ(client->Disconnect(), kSuccess);
+}
+
+INSTANTIATE_TEST_SUITE_P(ObexAppServerService, ObexAppServerServiceTest, ::testing::ValuesIn(ServiceCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The listing is the folder's own: checked apart, as its body holds dates.
+TEST_F(ObexAppServerTcpTest, FileTransferListsTheInbox) {
+    ASSERT_TRUE(CreateDirectoryW(u"\\My Documents", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW(kInbox.c_str(), nullptr));
+    ASSERT_TRUE(WriteDeviceFile(InInbox(u"kept.txt"), Text("kept")));
+    StartServer(OBAPP_MODE_FILE_TRANSFER);
+    ConnectFolderBrowsing();
+    EXPECT_NE(Listing().find("<file name=\"kept.txt\""), std::string::npos);
+}
+
+// Temporary files that an earlier run left behind (a reset half-way
+// through a receive) go when the server starts, in every folder a peer can
+// push into; objects, folders of temporary names and other files stay.
+TEST_F(ObexAppServerTcpTest, StartingRemovesStaleTemporaryFiles) {
+    ASSERT_TRUE(CreateDirectoryW(u"\\My Documents", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryW(kInbox.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(InInbox(u"docs").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(InInbox(u"obp15377.tmp").c_str(), nullptr));
+    for (const char16_t* name :
+         {u"obp15378.tmp", u"OBP15301.TMP", u"docs\\obp15379.tmp", u"obp15380.tmp", u"obp15378.tmp.txt", u"kept.txt"})
+        ASSERT_TRUE(WriteDeviceFile(InInbox(name), Text("left")));
+    ::setenv("HANDHELD_AIR_DIR", rendezvous.path().c_str(), 1);
+    for (BYTE mode : {OBAPP_MODE_OBJECT_PUSH, OBAPP_MODE_FILE_TRANSFER}) {
+        AppServerProgram program;
+        ASSERT_TRUE(program.Start(mode, /*exposed=*/false));
+        EXPECT_EQ(InboxTree(), "docs\\ kept.txt obp15377.tmp\\ obp15378.tmp.txt obp15380.tmp");
+        ASSERT_TRUE(WriteDeviceFile(InInbox(u"docs\\obp15378.tmp"), Text("left again")));
+    }
 }
 
 }  // namespace

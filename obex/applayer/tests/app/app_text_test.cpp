@@ -103,11 +103,9 @@ TEST_P(ObexAppServerSetUpTest, RegistersTheTargetOfItsServiceOnly) {
 
 INSTANTIATE_TEST_SUITE_P(ObexAppServerSetUp, ObexAppServerSetUpTest,
                          ::testing::Values(
-                             // Object Push registers no target: taking it away again is reported.
-                             SetUpCase{"ObjectPush",
-                                       OBAPP_MODE_OBJECT_PUSH,
-                                       false,
-                                       {u"Deregister Target failed: This is likely due to an existing connection"}},
+                             // Object Push registers no target, so none is taken away
+                             // when it stops, and no failure is told.
+                             SetUpCase{"ObjectPush", OBAPP_MODE_OBJECT_PUSH, false, {}},
                              SetUpCase{"FileTransfer", OBAPP_MODE_FILE_TRANSFER, true, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
