@@ -1,13 +1,11 @@
 #include "contacts_command.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "arguments.h"
 #include "contact_vcard.h"
 #include "pim/contact_store.h"
+#include "registry/atomic_file.h"
 
 namespace handheld {
 namespace {
@@ -20,7 +18,7 @@ using host::pim::StoreResult;
 const char kContactsUsage[] = "usage: handheld contacts list | import FILE.vcf | export FILE.vcf | delete OID\n";
 
 // A vCard file larger than this is not a contact list.
-constexpr std::streamoff kMaxVcfBytes = 64 << 20;
+constexpr size_t kMaxVcfBytes = 64 << 20;
 
 std::shared_ptr<ContactStore> OpenStore() {
     auto store = ContactStore::Open();
@@ -53,11 +51,10 @@ int ListContacts(ContactStore& store) {
 }
 
 int ImportContacts(ContactStore& store, const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return Fail("cannot read " + path);
-    if (in.tellg() > kMaxVcfBytes) return Fail(path + " is too large for a contact list");
-    in.seekg(0);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Only a regular file: a FIFO or device is refused rather than waited on.
+    std::string text, error;
+    if (!host::registry::ReadRegularFile(path, &text, &error)) return Fail(error);
+    if (text.size() > kMaxVcfBytes) return Fail(path + " is too large for a contact list");
     size_t skipped = 0;
     auto records = ContactsFromVCards(text, &skipped);
     if (records.empty()) return Fail("no vCard in " + path);
@@ -72,9 +69,9 @@ int ImportContacts(ContactStore& store, const std::string& path) {
 int ExportContacts(ContactStore& store, const std::string& path) {
     std::vector<ContactRecord> records;
     if (!LoadAll(store, &records)) return kFailed;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << VCardsFromContacts(records);
-    if (!out.flush()) return Fail("cannot write " + path);
+    // Never through a symbolic link, nor into a FIFO or device.
+    std::string error;
+    if (!host::registry::ReplaceRegularFile(path, VCardsFromContacts(records), &error)) return Fail(error);
     std::printf("%zu contacts written to %s\n", records.size(), path.c_str());
     return 0;
 }
