@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +18,7 @@
 #include "arguments.h"
 #include "corvex.h"
 #include "inbox_command.h"
+#include "pin_input.h"
 #include "registry/registry_store.h"
 #include "root_access.h"
 
@@ -34,15 +34,17 @@ const char kAirUsage[] =
     "  air peer ADDRESS HOST:PORT   a device whose channels are a TCP endpoint (e.g. obexftpd -n PORT)\n"
     "  air unpeer ADDRESS\n"
     "  air scan             list the handhelds on the air (and TCP peers)\n"
-    "  air listen CH [--echo] [--once] [--pin PIN|-] [--seconds N] [--service UUID16]\n"
+    "  air listen CH [--echo] [--once] [--pin -] [--seconds N] [--service UUID16]\n"
     "                       serve RFCOMM channel CH and print what arrives; --service offers it\n"
     "                       to searches as that service class (e.g. 0x1103, dial-up networking),\n"
-    "                       given again for each further class\n"
+    "                       given again for each further class; --pin - answers pairing requests\n"
+    "                       with the PIN read from standard input\n"
     "  air send ADDRESS CH TEXT [--wait MS] [--hold SECONDS]\n"
     "                       open channel CH on ADDRESS, send TEXT, print what comes back\n"
-    "  air pair ADDRESS PIN|-   bond with a handheld that listens with the same --pin\n"
+    "  air pair ADDRESS -   bond with a handheld that listens with the same PIN (read from\n"
+    "                       standard input, asked for at a terminal)\n"
     "  air unpair ADDRESS\n"
-    "  air inbox [--folders] [--pin PIN|-] [--seconds N]\n"
+    "  air inbox [--folders] [--pin -] [--seconds N]\n"
     "                       serve Object Push (pushed objects go to the inbox folder),\n"
     "                       or with --folders the inbox folder for browsing (File Transfer)\n";
 
@@ -124,15 +126,6 @@ bool ParseDevice(const std::string& text, CBdAddress* address, const char* usage
     if (ParseAddress(text, address)) return true;
     BadArgument("address", text, kAddressForm, usage);
     return false;
-}
-
-// A PIN from the command line, or from the first line of stdin for "-"
-// (so it stays out of the process list).
-std::string ReadPin(const std::string& given) {
-    if (given != "-") return given;
-    std::string pin;
-    std::getline(std::cin, pin);
-    return pin;
 }
 
 std::string Printable(const BYTE* data, size_t size) {
@@ -416,7 +409,7 @@ void AcceptRequest(StackSession& stack, const CRfcCommand& request) {
 }
 
 int Listen(const Options& options) {
-    constexpr char kUsage[] = "air listen CHANNEL [--echo] [--once] [--pin PIN|-] [--seconds N] [--service UUID16]";
+    constexpr char kUsage[] = "air listen CHANNEL [--echo] [--once] [--pin -] [--seconds N] [--service UUID16]";
     uint64_t channel = 0, seconds = 0, serviceClass = 0;
     Flags flags;
     if (options.args.size() < 3) return Misuse("missing argument", kUsage);
@@ -435,11 +428,14 @@ int Listen(const Options& options) {
         serviceClasses.push_back(static_cast<WORD>(serviceClass));
     }
     bool echo = flags.Has("--echo"), once = flags.Has("--once");
+    std::string pin;
+    if (const std::string* given = flags.Value("--pin"); given && !ReadPin(*given, kUsage, &pin)) return kMisuse;
     StackSession stack;
     if (!stack.Open() || !stack.Register(static_cast<BYTE>(channel))) return 1;
     ServiceOffer offer;
     if (!serviceClasses.empty() && !offer.Offer(serviceClasses, static_cast<BYTE>(channel))) return 1;
-    if (const std::string* pin = flags.Value("--pin")) stack.TheAir().SetPairingPin(ReadPin(*pin));
+    if (!pin.empty()) stack.TheAir().SetPairingPin(pin);
+    pin.assign(pin.size(), '\0');
     std::printf("%s \"%s\" listening on channel %lu\n", FormatAddress(stack.TheAir().Local().address).c_str(),
                 Narrow(stack.TheAir().Local().name).c_str(), static_cast<unsigned long>(channel));
     std::fflush(stdout);
@@ -553,11 +549,12 @@ int Send(const Options& options) {
 }
 
 int Pair(const Options& options) {
-    constexpr char kUsage[] = "air pair ADDRESS PIN|-";
+    constexpr char kUsage[] = "air pair ADDRESS - (the PIN on standard input)";
     CBdAddress address;
-    if (!Words(options, 4, kUsage) || !ParseDevice(options.args[2], &address, kUsage)) return kMisuse;
-    std::string pin = ReadPin(options.args[3]);
-    if (pin.empty()) return Misuse("the PIN may not be empty", kUsage);
+    std::string pin;
+    if (!Words(options, 4, kUsage) || !ParseDevice(options.args[2], &address, kUsage) ||
+        !ReadPin(options.args[3], kUsage, &pin))
+        return kMisuse;
     StackSession stack;
     if (!stack.Open()) return 1;
     host::air::PairStatus status = stack.TheAir().Pair(address, pin);

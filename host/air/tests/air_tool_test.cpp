@@ -168,7 +168,7 @@ TEST_F(AirToolTest, BondingNeedsTheSamePinOnBothSides) {
     auto b = Start("b", {"air", "listen", "3", "--pin", "-", "--seconds", "30"}, "2468\n");
     ASSERT_TRUE(b->WaitForLine("listening on channel 3")) << b->Output();
     std::string out;
-    EXPECT_EQ(Run("a", {"air", "pair", kB, "1357"}, &out), 1);
+    EXPECT_EQ(Run("a", {"air", "pair", kB, "-"}, &out, "1357\n"), 1);
     EXPECT_NE(out.find("the PINs differ"), std::string::npos) << out;
     EXPECT_EQ(Run("a", {"air", "pair", kB, "-"}, &out, "2468\n"), 0) << out;
     EXPECT_NE(out.find("bonded"), std::string::npos) << out;
@@ -179,6 +179,25 @@ TEST_F(AirToolTest, BondingNeedsTheSamePinOnBothSides) {
     // The key is in the listener's device root too.
     ASSERT_EQ(Run("b", {"air", "show"}, &out), 0);
     EXPECT_NE(out.find(std::string("bonded:    ") + kA), std::string::npos) << out;
+}
+
+// A PIN never goes on the command line, where every user of the machine
+// can read it: only "-" is taken there, and the PIN comes on standard input.
+TEST_F(AirToolTest, APinOnTheCommandLineIsRefused) {
+    const std::vector<std::string> commands[] = {
+        {"air", "pair", kB, "2468"},
+        {"air", "listen", "3", "--pin", "2468", "--seconds", "1"},
+        {"air", "inbox", "--pin", "2468", "--seconds", "1"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[1]);
+        std::string out;
+        EXPECT_EQ(Run("a", args, &out), 2) << out;
+        EXPECT_NE(out.find("a PIN on the command line is seen by every user"), std::string::npos) << out;
+    }
+    std::string out;
+    EXPECT_EQ(Run("a", {"air", "pair", kB, "-"}, &out, ""), 2) << out;  // nothing on standard input
+    EXPECT_NE(out.find("no PIN on standard input"), std::string::npos) << out;
 }
 
 }  // namespace
