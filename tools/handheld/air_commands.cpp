@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -143,6 +144,35 @@ std::string Printable(const BYTE* data, size_t size) {
     return text;
 }
 
+// A name another handheld chose, safe to print: control characters (C0,
+// DEL, C1), the bidirectional overrides and line separators that could
+// move the cursor or reorder what the terminal shows are written as \u
+// escapes, and so is the backslash that begins one.
+std::string ShownName(const std::u16string& name) {
+    auto harmful = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'\\' || (c >= 0x200E && c <= 0x200F) ||
+               (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    };
+    std::u16string safe;
+    std::string shown;
+    auto flush = [&] {
+        shown += host::air::ToUtf8(safe);
+        safe.clear();
+    };
+    for (char16_t c : name) {
+        if (!harmful(c)) {
+            safe += c;
+            continue;
+        }
+        flush();
+        char escaped[8];
+        std::snprintf(escaped, sizeof(escaped), "\\u%04X", static_cast<unsigned>(c));
+        shown += escaped;
+    }
+    flush();
+    return shown;
+}
+
 // ---- Settings ----------------------------------------------------------------------
 
 int Show(const Options& options) {
@@ -157,8 +187,8 @@ int Show(const Options& options) {
         std::printf("address:   none yet\n");
     std::printf("name:      %s\n", Narrow(s.local.name).c_str());
     std::printf("class:     0x%06X\n", s.local.classOfDevice);
-    std::printf("rendezvous: %s\n",
-                (s.rendezvous.empty() ? host::air::Rendezvous::DefaultFolder() : s.rendezvous).c_str());
+    std::filesystem::path folder = s.rendezvous.empty() ? host::air::Rendezvous::DefaultFolder() : s.rendezvous;
+    std::printf("rendezvous: %s\n", folder.empty() ? "none (set XDG_RUNTIME_DIR or HOME)" : folder.c_str());
     for (auto [channel, port] : s.exposed) {
         if (port == 0)
             std::printf("expose:    channel %u on 127.0.0.1, any free port\n", channel);
@@ -288,13 +318,15 @@ int Scan(const Options& options) {
     if (!Words(options, 2, "air scan")) return kMisuse;
     AirSettings s = host::air::ReadAirSettings();
     host::air::Rendezvous rendezvous(s.rendezvous.empty() ? host::air::Rendezvous::DefaultFolder() : s.rendezvous);
+    // As going on the air does: another user's folder could feed in anything.
+    if (std::string error; !rendezvous.CheckPrivate(&error)) return Fail("cannot scan the rendezvous " + error);
     size_t count = 0;
     for (const host::air::PeerEntry& entry : rendezvous.List()) {
         bool self = s.enabled && entry.address == s.local.address;
         std::string channels;
         for (auto [channel, port] : entry.channels) channels += " " + std::to_string(channel);
         std::printf("%s  class 0x%06X  \"%s\"%s%s%s\n", FormatAddress(entry.address).c_str(), entry.classOfDevice,
-                    host::air::ToUtf8(entry.name).c_str(), channels.empty() ? "" : "  channels", channels.c_str(),
+                    ShownName(entry.name).c_str(), channels.empty() ? "" : "  channels", channels.c_str(),
                     self ? "  (this handheld)" : "");
         ++count;
     }
