@@ -46,7 +46,7 @@ const char* PairStatusText(PairStatus status);
 
 // Asks this handheld's user for the PIN of a pairing another device started
 // (nullopt: refused), within the time the device waits for it.
-constexpr auto kPinPromptTime = std::chrono::seconds(30);
+constexpr auto kPinPromptTime = std::chrono::milliseconds(corvex::kPinPromptMs);
 using PinAsker = std::function<std::optional<std::string>(const CBdAddress& from)>;
 
 struct PairExchange {
