@@ -347,23 +347,40 @@ TEST(AirPairingGuard, CountsWrongPinsPerDeviceAndInAllWithinTheWindow) {
     EXPECT_TRUE(guard.Allows(y, t0 + 603s));
 }
 
-// Another user's process reaches neither the air port nor a channel's port:
-// its connection is closed unanswered. Running a process as another user
-// needs root; elsewhere this is skipped.
+// Another user's process is closed unanswered on the air port, whatever it
+// asks; the owner's own processes are answered there. Running a process as
+// another user needs root; elsewhere this is skipped.
 TEST_F(AirPairTest, AnotherUsersProcessIsClosedUnanswered) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
     b->air->SetPairingPin("4711");
-    b->air->SetServerChannels({3});
-    Bytes greeting = EncodeFrame(FrameType::kHello, EncodeHello({Purpose::kPair, A()}));
-    Bytes start = EncodeFrame(FrameType::kPairStart, EncodeNonce(RandomNonce()));
-    greeting.insert(greeting.end(), start.begin(), start.end());
-    const uint16_t ports[] = {b->air->AirPort(), b->air->ChannelPorts().at(3)};
-    for (uint16_t port : ports) {
-        SCOPED_TRACE(port);
+    CSdpService search;
+    search.SetSearchType(SDP_SEARCH_SERVICE);
+    const struct {
+        const char* name;
+        Purpose purpose;
+        FrameType type;
+        Bytes body;
+    } cases[] = {
+        {"pairing", Purpose::kPair, FrameType::kPairStart, EncodeNonce(RandomNonce())},
+        {"service search", Purpose::kSdp, FrameType::kSdpRequest, EncodeSdpRequest(search)},
+    };
+    const uint16_t port = b->air->AirPort();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = EncodeFrame(FrameType::kHello, EncodeHello({c.purpose, A()}));
+        Bytes request = EncodeFrame(c.type, c.body);
+        bytes.insert(bytes.end(), request.begin(), request.end());
+        // Asked by this user, it is answered.
+        {
+            Exchange own;
+            Frame answer;
+            ASSERT_TRUE(own.Open({0x7F000001, port}, c.purpose, A(), 5000));
+            ASSERT_TRUE(own.Send(c.type, c.body) && own.Receive(&answer));
+        }
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // nobody: 0 closed with no answer, 1 answered, 2 could not try.
+            // As nobody: 0 closed with no answer, 1 answered, 2 could not try.
             if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
             int fd = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in to{};
@@ -371,7 +388,7 @@ TEST_F(AirPairTest, AnotherUsersProcessIsClosedUnanswered) {
             to.sin_port = htons(port);
             to.sin_addr.s_addr = htonl(0x7F000001);
             if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) ::_exit(2);
-            (void)::send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL);
+            (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
             char answer[64];
             ::_exit(::recv(fd, answer, sizeof(answer), 0) > 0 ? 1 : 0);
         }
@@ -380,8 +397,7 @@ TEST_F(AirPairTest, AnotherUsersProcessIsClosedUnanswered) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    // The owner's own process is answered on the same port.
-    EXPECT_EQ(Guess(*b, A(), "4711"), PairStatus::kOk);
+    EXPECT_FALSE(b->keys->Load(A()));
 }
 
 TEST(AirPairingProof, DependsOnPinRoleAndBothNonces) {
