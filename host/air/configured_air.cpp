@@ -4,6 +4,7 @@
 #include <map>
 
 #include "air/address_text.h"
+#include "air/bonding.h"
 #include "air/tcp_air.h"
 
 namespace host::air {
@@ -38,6 +39,9 @@ corvex::Air* StartConfiguredAir(corvex::AirHost* host, corvex::AirDevice* local)
 
 }  // namespace
 
-void InstallConfiguredAir() { CorvexSetStartAir(StartConfiguredAir); }
+void InstallConfiguredAir() {
+    CorvexSetStartAir(StartConfiguredAir);
+    CorvexSetAirBonding(&TheAirBonding());
+}
 
 }  // namespace host::air

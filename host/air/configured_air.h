@@ -16,7 +16,8 @@ namespace host::air {
 std::unique_ptr<corvex::Air> CreateConfiguredAir(corvex::AirHost* host, corvex::AirDevice* local);
 
 // Makes this process's stack start on the configured air (at once when the
-// stack runs already). Cheap: nothing starts until the stack is used.
+// stack runs already) and bond through it. Cheap: nothing starts until the
+// stack is used.
 void InstallConfiguredAir();
 
 }  // namespace host::air

@@ -17,6 +17,7 @@
 
 #include "air/busy_answer.h"
 #include "air/pairing.h"
+#include "air/pairing_guard.h"
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air/socket.h"
@@ -100,8 +101,8 @@ struct Session {
     bool done = false;  // answered: close once flushed
     PairExchange exchange;
     std::string pin;
-    bool askingPin = false;  // the user is being asked for the PIN
-    bool proofSent = false;
+    bool askingPin = false;   // the user is being asked for the PIN
+    bool challenged = false;  // the responder's nonce is sent: the requester's proof comes next
 };
 
 // A connection accepted on a server channel's port, waiting for the
@@ -212,6 +213,8 @@ private:
     void OnSessionEvent(uint32_t id, short revents);
     bool OnSessionFrame(uint32_t id, Session& session, const Frame& frame);  // false: the session is gone
     void BecomeLink(uint32_t id, Session& session);
+    bool OnPairStart(uint32_t id, Session& session);
+    bool OnPairConfirm(Session& session, const Digest& proof);
     bool AskPin(uint32_t id, Session& session, PinAsker asker);
     void OnPinAnswer(uint32_t id, std::optional<std::string> pin);
 
@@ -240,6 +243,7 @@ private:
     std::map<uint16_t, std::pair<BYTE, Fd>> exposedListeners_;  // port -> channel, listener
     std::map<uint32_t, std::unique_ptr<Link>> links_;
     std::map<uint32_t, Session> sessions_;
+    PairingGuard pairingGuard_;
     std::thread prompt_;  // the PIN asker's; joined by the air thread before the next and by Stop
     std::atomic<bool> prompting_{false};
     std::map<uint32_t, Unclaimed> unclaimed_;

@@ -11,13 +11,17 @@ using namespace engine_parts;
 
 namespace {
 
-// The responder's proof of the PIN it was given.
-void SendPairProof(Session& session) {
+// The responder's nonce: the requester proves the PIN over it first.
+void SendChallenge(Session& session) {
     session.exchange.nonceR = RandomNonce();
-    session.conn.Queue(
-        EncodeFrame(FrameType::kPairProof,
-                    EncodePairProof(session.exchange.nonceR, PairProof('R', session.pin, session.exchange))));
-    session.proofSent = true;
+    session.conn.Queue(EncodeFrame(FrameType::kPairChallenge, EncodeNonce(session.exchange.nonceR)));
+    session.challenged = true;
+}
+
+void Finish(Session& session, FrameType type, const Bytes& body) {
+    session.conn.Queue(EncodeFrame(type, body));
+    session.done = true;
+    session.pin.assign(session.pin.size(), '\0');
 }
 
 }  // namespace
@@ -29,6 +33,7 @@ void Engine::AcceptGreetings() {
         Fd fd = AcceptConnection(airListener_.Get());
         if (!fd.Valid()) return;
         if (sessions_.size() >= kMaxWaiting) continue;  // closed: too many half-made connections
+        if (!PeerIsThisUser(fd.Get())) continue;        // closed: only this user's handhelds meet here
         Session session;
         session.conn.fd = std::move(fd);
         session.deadline = Clock::now() + kHandshakeTime;
@@ -42,6 +47,7 @@ void Engine::AcceptOnChannel(BYTE number) {
     for (;;) {
         Fd fd = AcceptConnection(listener->second.Get());
         if (!fd.Valid()) return;
+        if (!PeerIsThisUser(fd.Get())) continue;  // closed: another user's process
         uint16_t port = PeerPort(fd.Get());
         auto open = std::find_if(pendingOpens_.begin(), pendingOpens_.end(),
                                  [&](const PendingOpen& p) { return p.channel == number && p.port == port; });
@@ -178,12 +184,6 @@ void Engine::OnSessionEvent(uint32_t id, short revents) {
 }
 
 bool Engine::OnSessionFrame(uint32_t id, Session& session, const Frame& frame) {
-    auto finish = [&](FrameType type, const Bytes& body) {
-        session.conn.Queue(EncodeFrame(type, body));
-        session.done = true;
-        session.pin.assign(session.pin.size(), '\0');
-        return true;
-    };
     switch (session.kind) {
         case SessionKind::kGreeting: {
             Hello hello;
@@ -209,36 +209,65 @@ bool Engine::OnSessionFrame(uint32_t id, Session& session, const Frame& frame) {
             }
             corvex::SdpAnswer answer;
             host_->AnswerSdp(*request, &answer);
-            return finish(FrameType::kSdpAnswer, EncodeSdpAnswer(answer));
+            Finish(session, FrameType::kSdpAnswer, EncodeSdpAnswer(answer));
+            return true;
         }
-        case SessionKind::kPair:
-            if (frame.type == FrameType::kPairStart && !session.proofSent && !session.askingPin &&
-                DecodePairStart(frame.body, &session.exchange.nonceI)) {
-                PinAsker asker;
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    if (pin_) session.pin = *pin_;
-                    asker = asker_;
-                }
-                if (session.pin.empty()) {
-                    // The user gives the PIN; the proof follows the answer.
-                    if (asker && AskPin(id, session, std::move(asker))) return true;
-                    return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kRefused));
-                }
-                SendPairProof(session);
-                return true;
-            }
+        case SessionKind::kPair: {
             Digest proof;
-            if (frame.type == FrameType::kPairConfirm && session.proofSent && DecodePairConfirm(frame.body, &proof)) {
-                if (!SameDigest(proof, PairProof('I', session.pin, session.exchange)))
-                    return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kMismatch));
-                keys_->Save(session.from, DeriveLinkKey(session.pin, session.exchange));
-                return finish(FrameType::kPairResult, EncodePairResult(PairStatus::kOk));
-            }
-            sessions_.erase(id);  // a mismatch reported by the initiator, or garbage
+            if (frame.type == FrameType::kPairStart && !session.challenged && !session.askingPin &&
+                DecodeNonce(frame.body, &session.exchange.nonceI))
+                return OnPairStart(id, session);
+            if (frame.type == FrameType::kPairConfirm && session.challenged && DecodeProof(frame.body, &proof))
+                return OnPairConfirm(session, proof);
+            sessions_.erase(id);  // out of turn, or garbage
             return false;
+        }
     }
     return true;
+}
+
+bool Engine::OnPairStart(uint32_t id, Session& session) {
+    auto refuse = [&](PairStatus status) {
+        Finish(session, FrameType::kPairResult, EncodePairResult(status));
+        return true;
+    };
+    if (!pairingGuard_.Allows(session.from, Clock::now())) return refuse(PairStatus::kTooMany);
+    PinAsker asker;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pin_) session.pin = *pin_;
+        asker = asker_;
+    }
+    if (session.pin.empty()) {
+        // The user gives the PIN, seeing who asks (which is also consent to
+        // replace a bond with that device); the challenge follows the answer.
+        if (asker && AskPin(id, session, std::move(asker))) return true;
+        return refuse(PairStatus::kRefused);
+    }
+    // A PIN given beforehand bonds new devices only: a kept bond is
+    // replaced only with its owner's consent.
+    if (keys_->Load(session.from)) return refuse(PairStatus::kAlreadyBonded);
+    SendChallenge(session);
+    return true;
+}
+
+bool Engine::OnPairConfirm(Session& session, const Digest& proof) {
+    auto answer = [&](FrameType type, const Bytes& body) {
+        Finish(session, type, body);
+        return true;
+    };
+    // Checked again: many requests may have started before one failed.
+    if (!pairingGuard_.Allows(session.from, Clock::now()))
+        return answer(FrameType::kPairResult, EncodePairResult(PairStatus::kTooMany));
+    if (!SameDigest(proof, PairProof('I', session.pin, session.exchange))) {
+        pairingGuard_.Failed(session.from, Clock::now());
+        return answer(FrameType::kPairResult, EncodePairResult(PairStatus::kMismatch));
+    }
+    pairingGuard_.Succeeded(session.from);
+    std::optional<LinkKey> key = DeriveLinkKey(session.pin, session.exchange);
+    if (!key) return answer(FrameType::kPairResult, EncodePairResult(PairStatus::kRefused));
+    keys_->Save(session.from, *key);
+    return answer(FrameType::kPairProof, EncodeProof(PairProof('R', session.pin, session.exchange)));
 }
 
 bool Engine::AskPin(uint32_t id, Session& session, PinAsker asker) {
@@ -264,12 +293,11 @@ void Engine::OnPinAnswer(uint32_t id, std::optional<std::string> pin) {
     Session& session = it->second;
     session.askingPin = false;
     if (!pin || pin->empty()) {
-        session.conn.Queue(EncodeFrame(FrameType::kPairResult, EncodePairResult(PairStatus::kRefused)));
-        session.done = true;
+        Finish(session, FrameType::kPairResult, EncodePairResult(PairStatus::kRefused));
     } else {
         session.pin = *pin;
         session.deadline = Clock::now() + kHandshakeTime;
-        SendPairProof(session);
+        SendChallenge(session);
     }
     if (pin) pin->assign(pin->size(), '\0');
 }

@@ -280,7 +280,9 @@ void Engine::OnDataEvent(Link& link, BYTE number, short revents) {
     if (it == link.channels.end()) return;
     Channel& channel = it->second;
     if (channel.connecting && (revents & (kPollOut | kPollError | kPollHangUp))) {
-        if (ConnectResult(channel.data.fd.Get()) != 0) {
+        // A handheld's channel port is this user's alone (a plain peer's is whatever the settings name).
+        if (ConnectResult(channel.data.fd.Get()) != 0 ||
+            (link.kind == LinkKind::kHandheld && !PeerIsThisUser(channel.data.fd.Get()))) {
             link.channels.erase(it);
             return Deliver(link, EstablishmentAnswer(number, FALSE));
         }

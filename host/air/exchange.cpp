@@ -10,7 +10,8 @@ int Exchange::RemainingMs() const {
 bool Exchange::Open(const Endpoint& to, Purpose purpose, const CBdAddress& from, int timeoutMs) {
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     fd_ = ConnectWithin(to, timeoutMs);
-    return fd_.Valid() && Send(FrameType::kHello, EncodeHello(Hello{purpose, from}));
+    // A handheld that stopped may have left its port to another user's process.
+    return fd_.Valid() && PeerIsThisUser(fd_.Get()) && Send(FrameType::kHello, EncodeHello(Hello{purpose, from}));
 }
 
 bool Exchange::Send(FrameType type, const Bytes& body) {

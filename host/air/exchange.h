@@ -12,7 +12,8 @@ namespace host::air {
 
 class Exchange {
 public:
-    // Connects and says hello; false when the port cannot be reached.
+    // Connects and says hello; false when the port cannot be reached or
+    // another user's process listens there.
     bool Open(const Endpoint& to, Purpose purpose, const CBdAddress& from, int timeoutMs);
     bool Send(FrameType type, const Bytes& body);
     // The next frame; false on the end of the stream, garbage or the deadline.

@@ -1,13 +1,19 @@
 // Simulated pairing: both handhelds must be given the same PIN. Neither
-// side sends the PIN; each proves it knows it, and both derive the same
-// link key from it and the exchange.
+// side sends the PIN, and neither sends anything that depends on it before
+// the other has committed: the requester proves the PIN first, over a fresh
+// nonce of the responder's, and the responder answers with its own proof
+// only once that proof held. A requester without the PIN so learns nothing
+// to test guesses against offline, and each guess costs it one of the
+// attempts the responder answers (pairing_guard.h).
 //
-//   initiator -> responder  Hello(pair), PairStart(nonce I, 16 bytes)
-//   responder -> initiator  PairProof(nonce R, proof R)   or PairResult(refused)
-//   initiator -> responder  PairConfirm(proof I)          or PairResult(mismatch)
-//   responder -> initiator  PairResult(ok | mismatch)
-// proof X = HMAC-SHA-256(PIN, X | initiator | responder | nonce I | nonce R),
-// link key = the first 16 bytes of HMAC-SHA-256(PIN, "K" | the same).
+//   requester -> responder  Hello(pair), PairStart(nonce I, 16 bytes)
+//   responder -> requester  PairChallenge(nonce R, 16 bytes)  or PairResult(refused | too many | bonded)
+//   requester -> responder  PairConfirm(proof I)
+//   responder -> requester  PairProof(proof R)                or PairResult(mismatch | too many)
+// proof X  = HMAC-SHA-256(PIN, X | requester | responder | nonce I | nonce R)
+// link key = HKDF-SHA-256(PIN, salt nonce I | nonce R, info "K" | requester | responder), 16 bytes.
+// The responder keeps the key once the requester's proof held, the
+// requester once the responder's did.
 #pragma once
 
 #include <array>
@@ -25,12 +31,22 @@ namespace host::air {
 
 using Nonce = std::array<uint8_t, 16>;
 
-enum class PairStatus : uint8_t { kRefused = 0, kOk = 1, kMismatch = 2, kUnreachable = 3, kProtocol = 4 };
+// kUnreachable and kProtocol are the requester's own findings; the others
+// are what a responder answers.
+enum class PairStatus : uint8_t {
+    kRefused = 0,
+    kOk = 1,
+    kMismatch = 2,
+    kUnreachable = 3,
+    kProtocol = 4,
+    kTooMany = 5,
+    kAlreadyBonded = 6,
+};
 const char* PairStatusText(PairStatus status);
 
 // Asks this handheld's user for the PIN of a pairing another device started
 // (nullopt: refused), within the time the device waits for it.
-constexpr auto kPinPromptTime = std::chrono::seconds(30);
+constexpr auto kPinPromptTime = std::chrono::milliseconds(corvex::kPinPromptMs);
 using PinAsker = std::function<std::optional<std::string>(const CBdAddress& from)>;
 
 struct PairExchange {
@@ -41,19 +57,20 @@ struct PairExchange {
 };
 
 Nonce RandomNonce();
+// Role 'I' for the requester's proof, 'R' for the responder's.
 Digest PairProof(char role, const std::string& pin, const PairExchange& exchange);
-LinkKey DeriveLinkKey(const std::string& pin, const PairExchange& exchange);
+// Nullopt when libcrypto cannot derive it.
+std::optional<LinkKey> DeriveLinkKey(const std::string& pin, const PairExchange& exchange);
 // Compares without leaking where the first difference is.
 bool SameDigest(const Digest& a, const Digest& b);
 
 // Frame bodies.
-Bytes EncodePairStart(const Nonce& nonceI);
-bool DecodePairStart(const Bytes& body, Nonce* nonceI);
-Bytes EncodePairProof(const Nonce& nonceR, const Digest& proof);
-bool DecodePairProof(const Bytes& body, Nonce* nonceR, Digest* proof);
-Bytes EncodePairConfirm(const Digest& proof);
-bool DecodePairConfirm(const Bytes& body, Digest* proof);
+Bytes EncodeNonce(const Nonce& nonce);  // PairStart, PairChallenge
+bool DecodeNonce(const Bytes& body, Nonce* nonce);
+Bytes EncodeProof(const Digest& proof);  // PairConfirm, PairProof
+bool DecodeProof(const Bytes& body, Digest* proof);
 Bytes EncodePairResult(PairStatus status);
+// Only the statuses a responder answers.
 bool DecodePairResult(const Bytes& body, PairStatus* status);
 
 }  // namespace host::air

@@ -110,28 +110,55 @@ std::filesystem::path Rendezvous::DefaultFolder() {
     if (const char* dir = std::getenv("HANDHELD_AIR_DIR"); dir && *dir) return dir;
     if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
         return std::filesystem::path(run) / "handheld-air";
-    return std::filesystem::path("/tmp") / ("handheld-air-" + std::to_string(posix::UserId()));
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
+        return std::filesystem::path(cache) / "handheld" / "air";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".cache" / "handheld" / "air";
+    return {};
 }
 
+namespace {
+
+// Why a folder cannot hold the rendezvous; null when it can.
+const char* Unfit(posix::PrivateFolder state) {
+    switch (state) {
+        case posix::PrivateFolder::kReady:
+            return nullptr;
+        case posix::PrivateFolder::kNotAFolder:
+        case posix::PrivateFolder::kMissing:
+            return ": not a folder";
+        case posix::PrivateFolder::kNotOurs:
+            return ": not this user's private folder";
+        case posix::PrivateFolder::kCannotRestrict:
+            return ": cannot make it private (mode 0700)";
+        case posix::PrivateFolder::kOpenToOthers:
+            return ": other users may reach it (it must have mode 0700)";
+    }
+    return ": not a folder";
+}
+
+}  // namespace
+
 bool Rendezvous::Prepare(std::string* error) const {
+    if (folder_.empty()) {
+        if (error) *error = "no folder for the rendezvous (set XDG_RUNTIME_DIR or HOME, or the air's Rendezvous)";
+        return false;
+    }
     std::error_code ec;
     if (folder_.has_parent_path()) std::filesystem::create_directories(folder_.parent_path(), ec);
     // Another user's folder could feed us entries; one that others can read
     // or enter shows who is on the air.
-    const char* why = nullptr;
-    switch (posix::PreparePrivateFolder(folder_)) {
-        case posix::PrivateFolder::kReady:
-            return true;
-        case posix::PrivateFolder::kNotAFolder:
-            why = ": not a folder";
-            break;
-        case posix::PrivateFolder::kNotOurs:
-            why = ": not this user's private folder";
-            break;
-        case posix::PrivateFolder::kCannotRestrict:
-            why = ": cannot make it private (mode 0700)";
-            break;
-    }
+    const char* why = Unfit(posix::PreparePrivateFolder(folder_));
+    if (why == nullptr) return true;
+    if (error) *error = folder_.string() + why;
+    return false;
+}
+
+bool Rendezvous::CheckPrivate(std::string* error) const {
+    posix::PrivateFolder state = posix::CheckPrivateFolder(folder_);
+    if (folder_.empty() || state == posix::PrivateFolder::kMissing) return true;  // nobody is there
+    const char* why = Unfit(state);
+    if (why == nullptr) return true;
     if (error) *error = folder_.string() + why;
     return false;
 }

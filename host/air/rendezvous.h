@@ -54,12 +54,17 @@ public:
     explicit Rendezvous(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
     // $HANDHELD_AIR_DIR when set (tests give each test its own), else
-    // $XDG_RUNTIME_DIR/handheld-air, else /tmp/handheld-air-<uid>.
+    // $XDG_RUNTIME_DIR/handheld-air, else $XDG_CACHE_HOME/handheld/air,
+    // else ~/.cache/handheld/air: never a shared folder such as /tmp, where
+    // another user could make it first. Empty when there is no such folder.
     static std::filesystem::path DefaultFolder();
 
     const std::filesystem::path& Folder() const { return folder_; }
     // Creates the folder (mode 0700) and checks that it is this user's own.
     bool Prepare(std::string* error) const;
+    // Without changing anything: whether the folder is this user's and
+    // private (or absent: nobody is on the air), before it is listed.
+    bool CheckPrivate(std::string* error) const;
     // Writes (atomically replaces) the entry of its address; false when it
     // cannot, or when another running process has that address.
     bool Publish(const PeerEntry& entry) const;

@@ -189,25 +189,16 @@ LONG DeleteAirSubValue(const std::u16string& subkey, const std::u16string& name)
     return result == ERROR_SUCCESS ? RegFlushKey(key.Get()) : result;
 }
 
+// The stack keeps them (corvex_air.h); the air only pairs.
 std::optional<LinkKey> RegistryKeyStore::Load(const CBdAddress& peer) {
-    Key keys(Sub(u"LinkKeys"), false);
     LinkKey key{};
-    DWORD size = sizeof(key), type = 0;
-    std::u16string name = FromUtf8(AddressKey(peer));
-    if (keys.Get() == nullptr ||
-        RegQueryValueExW(keys.Get(), name.c_str(), nullptr, &type, key.data(), &size) != ERROR_SUCCESS ||
-        type != REG_BINARY || size != sizeof(key))
-        return std::nullopt;
+    if (!CorvexLoadLinkKey(&peer, key.data())) return std::nullopt;
     return key;
 }
 
-void RegistryKeyStore::Save(const CBdAddress& peer, const LinkKey& key) {
-    WriteAirSubValue(u"LinkKeys", FromUtf8(AddressKey(peer)), REG_BINARY, key.data(), sizeof(key));
-}
+void RegistryKeyStore::Save(const CBdAddress& peer, const LinkKey& key) { CorvexSaveLinkKey(&peer, key.data()); }
 
-void RegistryKeyStore::Forget(const CBdAddress& peer) {
-    (void)DeleteAirSubValue(u"LinkKeys", FromUtf8(AddressKey(peer)));
-}
+void RegistryKeyStore::Forget(const CBdAddress& peer) { CorvexForgetLinkKey(&peer); }
 
 std::optional<LinkKey> MemoryKeyStore::Load(const CBdAddress& peer) {
     std::lock_guard<std::mutex> lock(mutex_);

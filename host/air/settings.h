@@ -12,7 +12,8 @@
 //                          0: any free port, which the air reports once it listens
 //   TcpPeers\<address>  REG_SZ  "127.0.0.1:650": a device whose channels are
 //                          that TCP endpoint (a standard tool acting as a peer)
-//   LinkKeys\<address>  REG_BINARY  16-byte link key of a bonded device
+//   LinkKeys\<address>  REG_BINARY  16-byte link key of a bonded device (the
+//                          stack keeps them: CorvexLoadLinkKey and its kin)
 #pragma once
 
 #include <windows.h>
@@ -55,7 +56,7 @@ bool WriteAirSubValue(const std::u16string& subkey, const std::u16string& name, 
 // the change was not saved.
 LONG DeleteAirSubValue(const std::u16string& subkey, const std::u16string& name);
 
-using LinkKey = std::array<uint8_t, 16>;
+using LinkKey = std::array<uint8_t, corvex::kLinkKeyBytes>;
 
 // Link keys of bonded devices.
 class KeyStore {
@@ -66,7 +67,8 @@ public:
     virtual void Forget(const CBdAddress& peer) = 0;
 };
 
-// Keys under LinkKeys in the registry, flushed to the device root at once.
+// Keys under LinkKeys in the registry, where the stack keeps them, flushed
+// to the device root at once.
 class RegistryKeyStore final : public KeyStore {
 public:
     std::optional<LinkKey> Load(const CBdAddress& peer) override;

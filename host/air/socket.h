@@ -21,6 +21,7 @@ using posix::kWouldBlock;
 using posix::ListenLoopback;
 using posix::LocalPort;
 using posix::ParseLoopbackEndpoint;
+using posix::PeerIsThisUser;
 using posix::PeerPort;
 using posix::Poll;
 using posix::PollFd;

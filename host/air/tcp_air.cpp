@@ -138,7 +138,8 @@ std::shared_ptr<corvex::RfcLinkEnd> TcpAir::OpenRfcLink(const CBdAddress& addres
         std::optional<PeerEntry> entry = Connectable(address);
         if (!entry) return nullptr;
         Fd fd = ConnectWithin({0x7F000001, entry->airPort}, kConnectTimeoutMs);
-        if (!fd.Valid()) return nullptr;  // it stopped without withdrawing
+        // It stopped without withdrawing (and another user's process may have its port).
+        if (!fd.Valid() || !PeerIsThisUser(fd.Get())) return nullptr;
         link->kind = LinkKind::kHandheld;
         link->control.fd = std::move(fd);
         link->control.Queue(EncodeFrame(FrameType::kHello, EncodeHello({Purpose::kLink, Local().address})));
@@ -162,23 +163,26 @@ PairStatus TcpAir::Pair(const CBdAddress& peer, const std::string& pin) {
     transcript.responder = peer;
     transcript.nonceI = RandomNonce();
     Frame frame;
-    if (!exchange.Send(FrameType::kPairStart, EncodePairStart(transcript.nonceI)) || !exchange.Receive(&frame))
-        return PairStatus::kProtocol;
     PairStatus status = PairStatus::kProtocol;
-    if (frame.type == FrameType::kPairResult)
-        return DecodePairResult(frame.body, &status) ? status : PairStatus::kProtocol;
+    auto answered = [&] { return DecodePairResult(frame.body, &status) ? status : PairStatus::kProtocol; };
+    if (!exchange.Send(FrameType::kPairStart, EncodeNonce(transcript.nonceI)) || !exchange.Receive(&frame))
+        return PairStatus::kProtocol;
+    if (frame.type == FrameType::kPairResult) return answered();
+    if (frame.type != FrameType::kPairChallenge || !DecodeNonce(frame.body, &transcript.nonceR))
+        return PairStatus::kProtocol;
+    // This side proves the PIN first; the other answers with its proof only if this one held.
+    if (!exchange.Send(FrameType::kPairConfirm, EncodeProof(PairProof('I', pin, transcript))) ||
+        !exchange.Receive(&frame))
+        return PairStatus::kProtocol;
+    if (frame.type == FrameType::kPairResult) return answered();
     Digest proof;
-    if (frame.type != FrameType::kPairProof || !DecodePairProof(frame.body, &transcript.nonceR, &proof))
-        return PairStatus::kProtocol;
-    if (!SameDigest(proof, PairProof('R', pin, transcript))) {
-        (void)exchange.Send(FrameType::kPairResult, EncodePairResult(PairStatus::kMismatch));
-        return PairStatus::kMismatch;
-    }
-    if (!exchange.Send(FrameType::kPairConfirm, EncodePairConfirm(PairProof('I', pin, transcript))) ||
-        !exchange.Receive(&frame) || frame.type != FrameType::kPairResult || !DecodePairResult(frame.body, &status))
-        return PairStatus::kProtocol;
-    if (status == PairStatus::kOk) engine_->Keys().Save(peer, DeriveLinkKey(pin, transcript));
-    return status;
+    if (frame.type != FrameType::kPairProof || !DecodeProof(frame.body, &proof)) return PairStatus::kProtocol;
+    if (!SameDigest(proof, PairProof('R', pin, transcript))) return PairStatus::kMismatch;
+    std::optional<LinkKey> key = DeriveLinkKey(pin, transcript);
+    if (!key) return PairStatus::kProtocol;
+    // Asked for by this handheld's owner: a bond kept with the device is replaced.
+    engine_->Keys().Save(peer, *key);
+    return PairStatus::kOk;
 }
 
 bool TcpAir::Bonded(const CBdAddress& peer) { return engine_->Keys().Load(peer).has_value(); }

@@ -35,8 +35,9 @@ enum class FrameType : uint8_t {
     kPairProof = 7,
     kPairConfirm = 8,
     kPairResult = 9,
+    kPairChallenge = 10,
 };
-constexpr uint8_t kLastFrameType = 9;
+constexpr uint8_t kLastFrameType = 10;
 constexpr size_t kFrameHeaderSize = 5;
 // Large enough for a Test primitive's 64 KiB pattern and a few big SDP records.
 constexpr uint32_t kMaxFrameBody = 128 * 1024;
@@ -66,7 +67,7 @@ private:
 
 enum class Purpose : uint8_t { kLink = 1, kSdp = 2, kPair = 3 };
 constexpr uint32_t kHelloMagic = 0x52494148;  // "HAIR"
-constexpr uint8_t kWireVersion = 1;
+constexpr uint8_t kWireVersion = 2;           // 2: the requester proves the PIN first
 
 struct Hello {
     Purpose purpose = Purpose::kLink;

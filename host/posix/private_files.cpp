@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace host::posix {
 
 PrivateFolder PreparePrivateFolder(const std::filesystem::path& folder) {
@@ -12,6 +14,16 @@ PrivateFolder PreparePrivateFolder(const std::filesystem::path& folder) {
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return PrivateFolder::kNotAFolder;
     if (st.st_uid != ::getuid()) return PrivateFolder::kNotOurs;
     if ((st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return PrivateFolder::kCannotRestrict;
+    return PrivateFolder::kReady;
+}
+
+PrivateFolder CheckPrivateFolder(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        return errno == ENOENT ? PrivateFolder::kMissing : PrivateFolder::kNotAFolder;
+    if (!S_ISDIR(st.st_mode)) return PrivateFolder::kNotAFolder;
+    if (st.st_uid != ::getuid()) return PrivateFolder::kNotOurs;
+    if ((st.st_mode & 077) != 0) return PrivateFolder::kOpenToOthers;
     return PrivateFolder::kReady;
 }
 

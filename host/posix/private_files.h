@@ -9,14 +9,18 @@ namespace host::posix {
 
 enum class PrivateFolder {
     kReady,
-    kNotAFolder,      // missing, a file, or a symbolic link
+    kNotAFolder,      // missing (when it could not be made), a file, or a symbolic link
     kNotOurs,         // another user's
     kCannotRestrict,  // its mode could not be made 0700
+    kMissing,         // (checking only) there is none
+    kOpenToOthers,    // (checking only) others may read, enter or write it
 };
 
 // Creates `folder` (mode 0700) if missing and checks it is this user's
 // and private, restricting its mode when it is not.
 PrivateFolder PreparePrivateFolder(const std::filesystem::path& folder);
+// Checks without changing anything that `folder` is this user's and private.
+PrivateFolder CheckPrivateFolder(const std::filesystem::path& folder);
 
 // Writes `text` to a new or truncated file of mode 0600, never through a
 // symbolic link; false when any step fails.

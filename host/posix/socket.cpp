@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 
@@ -194,6 +195,48 @@ long ReceiveSome(int fd, void* data, size_t size, int timeoutMs) {
 bool ProcessAlive(int pid) {
     if (pid <= 0) return false;
     return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+namespace {
+
+// The kernel's table of IPv4 TCP sockets lists each socket's owner. An
+// address there is the 32-bit value as it lies in memory, in hexadecimal.
+constexpr char kTcpTable[] = "/proc/net/tcp";
+constexpr unsigned kTimeWait = 0x06;  // owned by nobody any more
+constexpr unsigned kListen = 0x0A;
+
+bool Ends(int fd, sockaddr_in* local, sockaddr_in* peer) {
+    socklen_t len = sizeof(*local);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(local), &len) != 0 || local->sin_family != AF_INET) return false;
+    len = sizeof(*peer);
+    return ::getpeername(fd, reinterpret_cast<sockaddr*>(peer), &len) == 0 && peer->sin_family == AF_INET;
+}
+
+}  // namespace
+
+bool PeerIsThisUser(int fd) {
+    sockaddr_in local{}, peer{};
+    if (!Ends(fd, &local, &peer)) return false;
+    FILE* table = std::fopen(kTcpTable, "re");
+    if (table == nullptr) return false;
+    char line[512];
+    bool same = false, found = false;
+    (void)std::fgets(line, sizeof(line), table);  // the heading
+    while (!found && std::fgets(line, sizeof(line), table) != nullptr) {
+        unsigned fromIp = 0, fromPort = 0, toIp = 0, toPort = 0, state = 0;
+        unsigned long uid = 0;
+        if (std::sscanf(line, " %*u: %8X:%4X %8X:%4X %2X %*X:%*X %*X:%*X %*X %lu", &fromIp, &fromPort, &toIp, &toPort,
+                        &state, &uid) != 6)
+            continue;
+        // The other end's socket: its local end is our peer, its remote end us.
+        if (state == kTimeWait || state == kListen || fromIp != peer.sin_addr.s_addr ||
+            fromPort != ntohs(peer.sin_port) || toIp != local.sin_addr.s_addr || toPort != ntohs(local.sin_port))
+            continue;
+        found = true;
+        same = uid == ::getuid();
+    }
+    std::fclose(table);
+    return found && same;
 }
 
 }  // namespace host::posix

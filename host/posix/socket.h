@@ -58,6 +58,11 @@ long ReceiveNow(int fd, void* data, size_t size);
 // the stream or a reset). Takes a byte that waits instead.
 bool PeerEnded(int fd);
 
+// Whether the other end of a connected loopback socket belongs to this
+// process's user (the kernel's socket table says who owns it). False when
+// that cannot be told, e.g. the other end has already gone.
+bool PeerIsThisUser(int fd);
+
 // Whether the process still runs (a rendezvous entry's owner).
 bool ProcessAlive(int pid);
 

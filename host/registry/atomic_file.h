@@ -29,14 +29,16 @@ std::filesystem::path TempPathFor(const std::filesystem::path& target);
 bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content, const ReplaceFaultHook& hook,
                            std::string* error);
 
-// Replaces a file a user named (an export): the same steps through a
+// Replaces a file a user named (a registry or contacts export, a picture of
+// the screen): the same steps through a
 // temporary file of a fresh name beside it, keeping the old file's mode.
 // A target that exists and is not a regular file (a symbolic link, FIFO,
 // device or folder) is refused and left untouched.
 bool ReplaceRegularFile(const std::filesystem::path& target, std::string_view content, std::string* error);
 
-// Reads a whole regular file (following links); anything else, or a failed
-// read, gives false and a message naming the file and the reason.
+// Reads a whole regular file a user named (following links; a registry or
+// contacts import); anything else, or a failed read, gives false and a
+// message naming the file and the reason. A FIFO is never waited on.
 bool ReadRegularFile(const std::filesystem::path& file, std::string* content, std::string* error);
 
 }  // namespace host::registry

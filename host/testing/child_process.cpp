@@ -7,10 +7,10 @@ namespace host_testing {
 std::filesystem::path ExecutableFolder() { return host::posix::ThisProgram().parent_path(); }
 
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                           const std::filesystem::path& output)
+                           const std::filesystem::path& output, const std::string& input)
     : program_(std::make_unique<host::posix::ChildProgram>()) {
     std::string error;
-    program_->Start(program, args, output, "", &error);
+    program_->Start(program, args, output, input, &error);
 }
 
 ChildProcess::~ChildProcess() { Stop(); }

@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <iostream>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +19,7 @@
 #include "arguments.h"
 #include "corvex.h"
 #include "inbox_command.h"
+#include "pin_input.h"
 #include "registry/registry_store.h"
 #include "root_access.h"
 
@@ -34,15 +35,17 @@ const char kAirUsage[] =
     "  air peer ADDRESS HOST:PORT   a device whose channels are a TCP endpoint (e.g. obexftpd -n PORT)\n"
     "  air unpeer ADDRESS\n"
     "  air scan             list the handhelds on the air (and TCP peers)\n"
-    "  air listen CH [--echo] [--once] [--pin PIN|-] [--seconds N] [--service UUID16]\n"
+    "  air listen CH [--echo] [--once] [--pin -] [--seconds N] [--service UUID16]\n"
     "                       serve RFCOMM channel CH and print what arrives; --service offers it\n"
     "                       to searches as that service class (e.g. 0x1103, dial-up networking),\n"
-    "                       given again for each further class\n"
+    "                       given again for each further class; --pin - answers pairing requests\n"
+    "                       with the PIN read from standard input\n"
     "  air send ADDRESS CH TEXT [--wait MS] [--hold SECONDS]\n"
     "                       open channel CH on ADDRESS, send TEXT, print what comes back\n"
-    "  air pair ADDRESS PIN|-   bond with a handheld that listens with the same --pin\n"
+    "  air pair ADDRESS -   bond with a handheld that listens with the same PIN (read from\n"
+    "                       standard input, asked for at a terminal)\n"
     "  air unpair ADDRESS\n"
-    "  air inbox [--folders] [--pin PIN|-] [--seconds N]\n"
+    "  air inbox [--folders] [--pin -] [--seconds N]\n"
     "                       serve Object Push (pushed objects go to the inbox folder),\n"
     "                       or with --folders the inbox folder for browsing (File Transfer)\n";
 
@@ -126,15 +129,6 @@ bool ParseDevice(const std::string& text, CBdAddress* address, const char* usage
     return false;
 }
 
-// A PIN from the command line, or from the first line of stdin for "-"
-// (so it stays out of the process list).
-std::string ReadPin(const std::string& given) {
-    if (given != "-") return given;
-    std::string pin;
-    std::getline(std::cin, pin);
-    return pin;
-}
-
 std::string Printable(const BYTE* data, size_t size) {
     std::string text;
     for (size_t i = 0; i < size; ++i) {
@@ -148,6 +142,35 @@ std::string Printable(const BYTE* data, size_t size) {
         }
     }
     return text;
+}
+
+// A name another handheld chose, safe to print: control characters (C0,
+// DEL, C1), the bidirectional overrides and line separators that could
+// move the cursor or reorder what the terminal shows are written as \u
+// escapes, and so is the backslash that begins one.
+std::string ShownName(const std::u16string& name) {
+    auto harmful = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'\\' || (c >= 0x200E && c <= 0x200F) ||
+               (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    };
+    std::u16string safe;
+    std::string shown;
+    auto flush = [&] {
+        shown += host::air::ToUtf8(safe);
+        safe.clear();
+    };
+    for (char16_t c : name) {
+        if (!harmful(c)) {
+            safe += c;
+            continue;
+        }
+        flush();
+        char escaped[8];
+        std::snprintf(escaped, sizeof(escaped), "\\u%04X", static_cast<unsigned>(c));
+        shown += escaped;
+    }
+    flush();
+    return shown;
 }
 
 // ---- Settings ----------------------------------------------------------------------
@@ -164,8 +187,8 @@ int Show(const Options& options) {
         std::printf("address:   none yet\n");
     std::printf("name:      %s\n", Narrow(s.local.name).c_str());
     std::printf("class:     0x%06X\n", s.local.classOfDevice);
-    std::printf("rendezvous: %s\n",
-                (s.rendezvous.empty() ? host::air::Rendezvous::DefaultFolder() : s.rendezvous).c_str());
+    std::filesystem::path folder = s.rendezvous.empty() ? host::air::Rendezvous::DefaultFolder() : s.rendezvous;
+    std::printf("rendezvous: %s\n", folder.empty() ? "none (set XDG_RUNTIME_DIR or HOME)" : folder.c_str());
     for (auto [channel, port] : s.exposed) {
         if (port == 0)
             std::printf("expose:    channel %u on 127.0.0.1, any free port\n", channel);
@@ -295,13 +318,15 @@ int Scan(const Options& options) {
     if (!Words(options, 2, "air scan")) return kMisuse;
     AirSettings s = host::air::ReadAirSettings();
     host::air::Rendezvous rendezvous(s.rendezvous.empty() ? host::air::Rendezvous::DefaultFolder() : s.rendezvous);
+    // As going on the air does: another user's folder could feed in anything.
+    if (std::string error; !rendezvous.CheckPrivate(&error)) return Fail("cannot scan the rendezvous " + error);
     size_t count = 0;
     for (const host::air::PeerEntry& entry : rendezvous.List()) {
         bool self = s.enabled && entry.address == s.local.address;
         std::string channels;
         for (auto [channel, port] : entry.channels) channels += " " + std::to_string(channel);
         std::printf("%s  class 0x%06X  \"%s\"%s%s%s\n", FormatAddress(entry.address).c_str(), entry.classOfDevice,
-                    host::air::ToUtf8(entry.name).c_str(), channels.empty() ? "" : "  channels", channels.c_str(),
+                    ShownName(entry.name).c_str(), channels.empty() ? "" : "  channels", channels.c_str(),
                     self ? "  (this handheld)" : "");
         ++count;
     }
@@ -416,7 +441,7 @@ void AcceptRequest(StackSession& stack, const CRfcCommand& request) {
 }
 
 int Listen(const Options& options) {
-    constexpr char kUsage[] = "air listen CHANNEL [--echo] [--once] [--pin PIN|-] [--seconds N] [--service UUID16]";
+    constexpr char kUsage[] = "air listen CHANNEL [--echo] [--once] [--pin -] [--seconds N] [--service UUID16]";
     uint64_t channel = 0, seconds = 0, serviceClass = 0;
     Flags flags;
     if (options.args.size() < 3) return Misuse("missing argument", kUsage);
@@ -435,11 +460,14 @@ int Listen(const Options& options) {
         serviceClasses.push_back(static_cast<WORD>(serviceClass));
     }
     bool echo = flags.Has("--echo"), once = flags.Has("--once");
+    std::string pin;
+    if (const std::string* given = flags.Value("--pin"); given && !ReadPin(*given, kUsage, &pin)) return kMisuse;
     StackSession stack;
     if (!stack.Open() || !stack.Register(static_cast<BYTE>(channel))) return 1;
     ServiceOffer offer;
     if (!serviceClasses.empty() && !offer.Offer(serviceClasses, static_cast<BYTE>(channel))) return 1;
-    if (const std::string* pin = flags.Value("--pin")) stack.TheAir().SetPairingPin(ReadPin(*pin));
+    if (!pin.empty()) stack.TheAir().SetPairingPin(pin);
+    pin.assign(pin.size(), '\0');
     std::printf("%s \"%s\" listening on channel %lu\n", FormatAddress(stack.TheAir().Local().address).c_str(),
                 Narrow(stack.TheAir().Local().name).c_str(), static_cast<unsigned long>(channel));
     std::fflush(stdout);
@@ -553,11 +581,12 @@ int Send(const Options& options) {
 }
 
 int Pair(const Options& options) {
-    constexpr char kUsage[] = "air pair ADDRESS PIN|-";
+    constexpr char kUsage[] = "air pair ADDRESS - (the PIN on standard input)";
     CBdAddress address;
-    if (!Words(options, 4, kUsage) || !ParseDevice(options.args[2], &address, kUsage)) return kMisuse;
-    std::string pin = ReadPin(options.args[3]);
-    if (pin.empty()) return Misuse("the PIN may not be empty", kUsage);
+    std::string pin;
+    if (!Words(options, 4, kUsage) || !ParseDevice(options.args[2], &address, kUsage) ||
+        !ReadPin(options.args[3], kUsage, &pin))
+        return kMisuse;
     StackSession stack;
     if (!stack.Open()) return 1;
     host::air::PairStatus status = stack.TheAir().Pair(address, pin);

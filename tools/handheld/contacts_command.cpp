@@ -1,13 +1,11 @@
 #include "contacts_command.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "arguments.h"
 #include "contact_cards.h"
 #include "pim/contact_store.h"
+#include "registry/atomic_file.h"
 
 namespace handheld {
 namespace {
@@ -20,7 +18,7 @@ using host::pim::StoreResult;
 const char kContactsUsage[] = "usage: handheld contacts list | import FILE.vcf | export FILE.vcf | delete OID\n";
 
 // A vCard file larger than this is not a contact list.
-constexpr std::streamoff kMaxVcfBytes = 64 << 20;
+constexpr size_t kMaxVcfBytes = 64 << 20;
 
 std::shared_ptr<ContactStore> OpenStore() {
     auto store = ContactStore::Open();
@@ -53,11 +51,10 @@ int ListContacts(ContactStore& store) {
 }
 
 int ImportContacts(ContactStore& store, const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return Fail("cannot read " + path);
-    if (in.tellg() > kMaxVcfBytes) return Fail(path + " is too large for a contact list");
-    in.seekg(0);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Only a regular file: a FIFO or device is refused rather than waited on.
+    std::string text, error;
+    if (!host::registry::ReadRegularFile(path, &text, &error)) return Fail(error);
+    if (text.size() > kMaxVcfBytes) return Fail(path + " is too large for a contact list");
     CardImport import;
     if (!ImportVCards(store, text, &import)) return Fail("cannot reach the device's contacts");
     for (CEOID oid : import.added) {
@@ -75,9 +72,9 @@ int ExportContacts(ContactStore& store, const std::string& path) {
     if (!oids) return Fail("cannot read the contact store");
     std::string text;
     if (!ExportVCards(*oids, &text)) return Fail("cannot write the device's contacts as vCards");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return Fail("cannot write " + path);
+    // Never through a symbolic link, nor into a FIFO or device.
+    std::string error;
+    if (!host::registry::ReplaceRegularFile(path, text, &error)) return Fail(error);
     std::printf("%zu contacts written to %s\n", oids->size(), path.c_str());
     return 0;
 }

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -24,11 +23,12 @@
 #include "arguments.h"
 #include "boot/boot.h"
 #include "modules/program_hosts.h"
+#include "pin_input.h"
 
 namespace handheld {
 namespace {
 
-constexpr char kInboxUsage[] = "air inbox [--folders] [--pin PIN|-] [--seconds N]";
+constexpr char kInboxUsage[] = "air inbox [--folders] [--pin -] [--seconds N]";
 constexpr char16_t kStrings[] = u"HandheldInbox.dll";
 
 std::atomic<bool> g_stop{false};
@@ -90,8 +90,7 @@ int Inbox(const Options& options) {
         if (a == "--folders") {
             g_mode = OBAPP_MODE_FILE_TRANSFER;
         } else if (a == "--pin") {
-            pin = options.args[++i];
-            if (pin == "-") std::getline(std::cin, pin);
+            if (!ReadPin(options.args[++i], kInboxUsage, &pin)) return kMisuse;
         } else if (a == "--seconds") {
             if (!ParseNumber(options.args[++i], 1, 86400, &seconds))
                 return BadArgument("--seconds", options.args[i], "a number from 1 to 86400", kInboxUsage);

@@ -7,12 +7,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "arguments.h"
 #include "boot/boot.h"
 #include "gdi/gdi_services.h"
 #include "modules/programs.h"
+#include "registry/atomic_file.h"
 #include "window/window_services.h"
 
 namespace handheld {
@@ -79,7 +82,14 @@ int Shot(const Options& options) {
     }
     if (code == 0) {
         host::RepaintScreen();
-        if (!host::WritePng(file, host::CaptureScreen())) code = Fail("cannot write " + file);
+        // As an export: never through a symbolic link, nor into a FIFO or device.
+        std::vector<uint8_t> png;
+        std::string error;
+        if (!host::EncodePng(host::CaptureScreen(), &png))
+            code = Fail("cannot encode the screen as PNG");
+        else if (!host::registry::ReplaceRegularFile(
+                     file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), &error))
+            code = Fail(error);
     }
     if (started) {
         int closed = CloseProgram(program);

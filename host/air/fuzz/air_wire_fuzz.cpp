@@ -39,13 +39,12 @@ void DecodeAsPeer(const Frame& frame) {
             if (DecodeSdpAnswer(frame.body, &answer)) EncodeSdpAnswer(answer);
             break;
         case FrameType::kPairStart:
-            DecodePairStart(frame.body, &nonce);
+        case FrameType::kPairChallenge:
+            DecodeNonce(frame.body, &nonce);
             break;
         case FrameType::kPairProof:
-            DecodePairProof(frame.body, &nonce, &proof);
-            break;
         case FrameType::kPairConfirm:
-            DecodePairConfirm(frame.body, &proof);
+            DecodeProof(frame.body, &proof);
             break;
         case FrameType::kPairResult:
             DecodePairResult(frame.body, &status);

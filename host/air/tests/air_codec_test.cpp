@@ -49,7 +49,7 @@ TEST(AirFrame, BadHeadersFailTheStreamAtOnce) {
     };
     const Case cases[] = {
         {"type 0", {0x00, 0, 0, 0, 0}},
-        {"unknown type", {0x0A, 0, 0, 0, 0}},
+        {"unknown type", {0x0B, 0, 0, 0, 0}},
         {"oversized body", {0x02, 0x01, 0x00, 0x02, 0x00}},  // 128 KiB + 1
     };
     for (const Case& c : cases) {
@@ -71,7 +71,11 @@ TEST(AirHello, RejectsWrongMagicVersionPurposeAndSize) {
         size_t at;
         uint8_t value;
     };
-    const Case cases[] = {{"magic", 0, 'X'}, {"version", 4, 2}, {"purpose 0", 5, 0}, {"purpose 4", 5, 4}};
+    const Case cases[] = {{"magic", 0, 'X'},
+                          {"an older version", 4, 1},
+                          {"a newer version", 4, 3},
+                          {"purpose 0", 5, 0},
+                          {"purpose 4", 5, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes bad = good;

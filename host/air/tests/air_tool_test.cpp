@@ -1,9 +1,12 @@
 // Two handhelds as two processes: `handheld` tools started side by side,
 // each with its own device root, meeting in one private rendezvous.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "air/socket.h"
 #include <host_testing/air_process.h>
@@ -168,7 +171,7 @@ TEST_F(AirToolTest, BondingNeedsTheSamePinOnBothSides) {
     auto b = Start("b", {"air", "listen", "3", "--pin", "-", "--seconds", "30"}, "2468\n");
     ASSERT_TRUE(b->WaitForLine("listening on channel 3")) << b->Output();
     std::string out;
-    EXPECT_EQ(Run("a", {"air", "pair", kB, "1357"}, &out), 1);
+    EXPECT_EQ(Run("a", {"air", "pair", kB, "-"}, &out, "1357\n"), 1);
     EXPECT_NE(out.find("the PINs differ"), std::string::npos) << out;
     EXPECT_EQ(Run("a", {"air", "pair", kB, "-"}, &out, "2468\n"), 0) << out;
     EXPECT_NE(out.find("bonded"), std::string::npos) << out;
@@ -179,6 +182,93 @@ TEST_F(AirToolTest, BondingNeedsTheSamePinOnBothSides) {
     // The key is in the listener's device root too.
     ASSERT_EQ(Run("b", {"air", "show"}, &out), 0);
     EXPECT_NE(out.find(std::string("bonded:    ") + kA), std::string::npos) << out;
+}
+
+// A PIN never goes on the command line, where every user of the machine
+// can read it: only "-" is taken there, and the PIN comes on standard input.
+TEST_F(AirToolTest, APinOnTheCommandLineIsRefused) {
+    const std::vector<std::string> commands[] = {
+        {"air", "pair", kB, "2468"},
+        {"air", "listen", "3", "--pin", "2468", "--seconds", "1"},
+        {"air", "inbox", "--pin", "2468", "--seconds", "1"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[1]);
+        std::string out;
+        EXPECT_EQ(Run("a", args, &out), 2) << out;
+        EXPECT_NE(out.find("a PIN on the command line is seen by every user"), std::string::npos) << out;
+    }
+    std::string out;
+    EXPECT_EQ(Run("a", {"air", "pair", kB, "-"}, &out, ""), 2) << out;  // nothing on standard input
+    EXPECT_NE(out.find("no PIN on standard input"), std::string::npos) << out;
+}
+
+// ---- Scanning ------------------------------------------------------------------------
+
+// A name on the air comes from a file any process of this user's may write:
+// its control characters reach the terminal only as escapes.
+TEST_F(AirToolTest, ScanShowsControlCharactersInNamesHarmlessly) {
+    const std::string planted = "handheld-air 1\npid " + std::to_string(::getpid()) +
+                                "\nport 9\nclass 0\nname Evil\x1b[2J\x1b]0;owned\x07\xc2\x9b"
+                                "31m\\\xe2\x80\xae!\n";
+    std::ofstream(rendezvous.path() / "00AE48000E0E.peer", std::ios::binary) << planted;
+    std::string scan;
+    ASSERT_EQ(Run("a", {"air", "scan"}, &scan), 0) << scan;
+    EXPECT_NE(scan.find(R"("Evil\u001B[2J\u001B]0;owned\u0007\u009B31m\u005C\u202E!")"), std::string::npos) << scan;
+    EXPECT_EQ(scan.find_first_of("\x1b\x07"), std::string::npos);
+    EXPECT_EQ(scan.find("\xc2\x9b"), std::string::npos);
+}
+
+// Scanning, as going on the air, reads only a folder of this user's that no
+// one else may reach.
+TEST_F(AirToolTest, ScanReadsOnlyThisUsersPrivateFolder) {
+    auto scan = [&](const std::filesystem::path& folder, std::string* out) {
+        host_testing::AirProcess p(Args("a", {"air", "scan"}), {{"HANDHELD_AIR_DIR", folder.string()}});
+        int code = p.Wait(std::chrono::seconds(30));
+        *out = p.Output();
+        return code;
+    };
+    std::string out;
+    ASSERT_EQ(::chmod(rendezvous.path().c_str(), 0755), 0);
+    EXPECT_EQ(scan(rendezvous.path(), &out), 1) << out;
+    EXPECT_NE(out.find("other users may reach it"), std::string::npos) << out;
+    ASSERT_EQ(::chmod(rendezvous.path().c_str(), 0700), 0);
+    EXPECT_EQ(scan(rendezvous.path(), &out), 0) << out;
+    EXPECT_EQ(scan(rendezvous.path() / "absent", &out), 0) << out;  // nobody on the air
+    EXPECT_NE(out.find("nobody on the air"), std::string::npos) << out;
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+    const std::filesystem::path theirs = roots.path() / "theirs";
+    std::filesystem::create_directory(theirs);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(scan(theirs, &out), 1) << out;
+    EXPECT_NE(out.find("not this user's private folder"), std::string::npos) << out;
+}
+
+// The default rendezvous lies among the user's own folders, never in a
+// shared one where another user could make it first.
+TEST_F(AirToolTest, TheDefaultRendezvousIsAFolderOfTheUsersOwn) {
+    const std::string run = (roots.path() / "run").string(), cache = (roots.path() / "cache").string(),
+                      home = (roots.path() / "home").string();
+    const struct {
+        const char* name;
+        std::string runtime, cacheHome, homeFolder;
+        std::string expected;
+    } cases[] = {
+        {"the runtime folder", run, cache, home, run + "/handheld-air"},
+        {"the cache folder", "", cache, home, cache + "/handheld/air"},
+        {"the home folder's cache", "", "", home, home + "/.cache/handheld/air"},
+        {"none", "", "", "", "none (set XDG_RUNTIME_DIR or HOME)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_testing::AirProcess p(Args("a", {"air", "show"}), {{"HANDHELD_AIR_DIR", ""},
+                                                                {"XDG_RUNTIME_DIR", c.runtime},
+                                                                {"XDG_CACHE_HOME", c.cacheHome},
+                                                                {"HOME", c.homeFolder}});
+        EXPECT_EQ(p.Wait(std::chrono::seconds(30)), 0);
+        EXPECT_NE(p.Output().find("rendezvous: " + c.expected + "\n"), std::string::npos) << p.Output();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Corvex's exports: the seven interfaces' get and release calls, and the
 // entries that Tandrel and Parlex reach the stack through.
+#include <atomic>
 #include <string>
 
 #include "interfaces.h"
@@ -8,6 +9,8 @@
 
 namespace corvex {
 namespace {
+
+std::atomic<const AirBonding*> g_airBonding{nullptr};  // the air above installs it
 
 std::string Name(const char* client, const char* call) {
     return client != nullptr && *client != 0 ? std::string(client) + ":" + call : std::string(call);
@@ -159,6 +162,11 @@ __declspec(dllexport) DWORD CorvexSetStartAir(PFN_START_AIR pfnStart) {
     Stack::SetStartAir(pfnStart);
     return 0;
 }
+__declspec(dllexport) DWORD CorvexSetAirBonding(const AirBonding* pBonding) {
+    g_airBonding.store(pBonding);
+    return 0;
+}
+__declspec(dllexport) const AirBonding* CorvexGetAirBonding() { return g_airBonding.load(); }
 __declspec(dllexport) DWORD CorvexCreateHcmLink(IHcmLink** ppLink, HcmEventSink* pSink) {
     Call call("GetHcmInterface", {reinterpret_cast<ULONG_PTR>(pSink)});
     if (ppLink != nullptr) *ppLink = nullptr;

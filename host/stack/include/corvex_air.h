@@ -85,6 +85,26 @@ public:
     virtual void SetScanEnable(BYTE scan) { (void)scan; }
 };
 
+// Bonding by PIN with other devices, where an air offers it (the stack's
+// loopback air has nobody to bond with). The air that offers it installs it
+// from above (CorvexSetAirBonding); the stack's application library bonds
+// through it, and the air keeps the link keys.
+enum class BondResult { kBonded, kRefused, kUnreachable };
+constexpr DWORD kLinkKeyBytes = 16;
+// How long a device asking to pair waits for this handheld's user to give the PIN.
+constexpr DWORD kPinPromptMs = 30000;
+// Asks this handheld's user for the PIN of a pairing that `from` (named
+// `name`) started, within kPinPromptMs; FALSE when the user refused.
+typedef BOOL (*PFN_ASK_PIN)(const CBdAddress& from, const std::u16string& name, std::u16string* pin);
+struct AirBonding {
+    BondResult (*bond)(const CBdAddress& peer, const std::u16string& pin);
+    // Whether a link key for the device is kept.
+    bool (*bonded)(const CBdAddress& peer);
+    // From now on, a device that asks to pair while no PIN is set is
+    // answered with the PIN `ask` gets from the user.
+    void (*answerPairing)(PFN_ASK_PIN ask);
+};
+
 // Makes the air a stack runs on, given the stack as its host (null: the
 // stack keeps its air). Passed to CorvexInstallAir.
 typedef Air* (*PFN_CREATE_AIR)(AirHost* host, void* context);
@@ -103,6 +123,16 @@ DWORD CorvexInstallAir(corvex::PFN_CREATE_AIR pfnCreate, void* pvContext);
 // The air the stack starts on: used when the stack is first built, or at
 // once when it runs already. Null forgets it.
 DWORD CorvexSetStartAir(corvex::PFN_START_AIR pfnStart);
+// Link keys of bonded devices, which the stack keeps in its registry key
+// HKLM\Software\Corvex\Air\LinkKeys (REG_BINARY, kLinkKeyBytes, named by
+// the device's address as twelve hexadecimal digits), flushed at once.
+BOOL CorvexLoadLinkKey(const CBdAddress* pPeer, BYTE* pKey);
+BOOL CorvexSaveLinkKey(const CBdAddress* pPeer, const BYTE* pKey);
+BOOL CorvexForgetLinkKey(const CBdAddress* pPeer);
+// The bonding an air offers (it stays the caller's); null forgets it.
+DWORD CorvexSetAirBonding(const corvex::AirBonding* pBonding);
+// The bonding installed, or null: this handheld bonds with nobody.
+const corvex::AirBonding* CorvexGetAirBonding();
 }
 
 namespace corvex {}  // namespace corvex

@@ -1,56 +1,47 @@
 #include "bonding.h"
 
-#include <chrono>
-#include <optional>
-
-#include "air/rendezvous.h"
-#include "air/settings.h"
-#include "air/tcp_air.h"
 #include "chooser.h"
+#include "corvex_air.h"
 #include "library.h"
 #include "quorl.h"
 
 namespace quorl {
 
 DWORD Bond(const CBdAddress& peer, const std::u16string& pin) {
-    host::air::TcpAir* air = host::air::CurrentAir();
-    if (air == nullptr) return QR_ERR_UNREACHABLE;  // alone: nobody to bond with
-    switch (air->Pair(peer, host::air::ToUtf8(pin))) {
-        case host::air::PairStatus::kOk:
+    const corvex::AirBonding* bonding = CorvexGetAirBonding();
+    if (bonding == nullptr) return QR_ERR_UNREACHABLE;  // alone: nobody to bond with
+    switch (bonding->bond(peer, pin)) {
+        case corvex::BondResult::kBonded:
             return 0;
-        case host::air::PairStatus::kUnreachable:
+        case corvex::BondResult::kUnreachable:
             return QR_ERR_UNREACHABLE;
-        default:
-            return QR_ERR_BONDING_FAILED;
+        case corvex::BondResult::kRefused:
+            break;
     }
+    return QR_ERR_BONDING_FAILED;
 }
 
 namespace {
 
-// The far device's name as the air lists it; the PIN prompt says who asks.
-std::optional<std::string> AskUserForPin(host::air::TcpAir* air, const CBdAddress& from) {
+// The PIN prompt says who asks.
+BOOL AskUserForPin(const CBdAddress& from, const std::u16string& name, std::u16string* pin) {
     Candidate device;
     device.address = from;
-    air->RemoteName(from, &device.name);
+    device.name = name;
     Library::Get().RecordPinPrompt(nullptr, device);
-    std::u16string pin;
-    const DWORD timeoutMs =
-        static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(host::air::kPinPromptTime).count());
-    if (CurrentChooser().AskPin(nullptr, device, timeoutMs, &pin) != Choice::kPicked) return std::nullopt;
-    return host::air::ToUtf8(pin);
+    return CurrentChooser().AskPin(nullptr, device, corvex::kPinPromptMs, pin) == Choice::kPicked;
 }
 
 }  // namespace
 
 void AnswerPairingRequests() {
-    host::air::TcpAir* air = host::air::CurrentAir();
-    if (air == nullptr) return;  // alone: nobody asks
-    air->SetPinAsker([air](const CBdAddress& from) { return AskUserForPin(air, from); });
+    if (const corvex::AirBonding* bonding = CorvexGetAirBonding()) bonding->answerPairing(AskUserForPin);
 }
 
 bool IsBonded(const CBdAddress& peer) {
-    if (host::air::TcpAir* air = host::air::CurrentAir()) return air->Bonded(peer);
-    return host::air::RegistryKeyStore().Load(peer).has_value();  // where the air keeps them
+    if (const corvex::AirBonding* bonding = CorvexGetAirBonding()) return bonding->bonded(peer);
+    BYTE key[corvex::kLinkKeyBytes];
+    return CorvexLoadLinkKey(&peer, key) != FALSE;  // off the air: the keys the stack keeps
 }
 
 }  // namespace quorl

@@ -1,5 +1,7 @@
-// Bonding over the air between handhelds: the air's PIN pairing, whose
-// link keys the air keeps in the device's registry.
+// Bonding by PIN through the stack core's bonding seam (corvex_air.h),
+// which the air between handhelds fills with its PIN pairing; without it
+// this handheld bonds with nobody, and its bonds are the link keys the
+// stack keeps.
 #pragma once
 
 #include <windows.h>

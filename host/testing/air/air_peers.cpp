@@ -45,7 +45,7 @@ AirPeers::~AirPeers() {
 }
 
 bool AirPeers::Start(const std::string& address, const std::string& name, const std::string& classOfDevice,
-                     const std::vector<std::string>& listenArgs) {
+                     const std::vector<std::string>& listenArgs, const std::string& pin) {
     if (rendezvous_.empty() || roots_.empty()) return false;
     const fs::path tool = ExecutableFolder() / "handheld";
     const fs::path root = roots_ / ("peer" + std::to_string(listeners_.size() + 1));
@@ -59,8 +59,9 @@ bool AirPeers::Start(const std::string& address, const std::string& name, const 
         return false;
     std::vector<std::string> listen = {"--root", root.string(), "air", "listen"};
     listen.insert(listen.end(), listenArgs.begin(), listenArgs.end());
+    if (!pin.empty()) listen.insert(listen.end(), {"--pin", "-"});
     const fs::path output = root.string() + ".out";
-    listeners_.push_back(std::make_unique<ChildProcess>(tool, listen, output));
+    listeners_.push_back(std::make_unique<ChildProcess>(tool, listen, output, pin.empty() ? "" : pin + "\n"));
     return WaitUntil([&] { return ReadText(output).find("listening on channel") != std::string::npos; },
                      std::chrono::seconds(20));
 }

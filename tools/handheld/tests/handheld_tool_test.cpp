@@ -375,6 +375,78 @@ TEST_F(HandheldTool, ExportNeverReplacesALinkFifoOrFolder) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
 }
 
+// Every file the tool writes for a user is handled as the registry export is:
+// a symbolic link, FIFO or folder at the destination is refused and left as
+// it is; and every file it reads is read only when regular, never waiting on
+// a FIFO.
+using HandheldFiles = HandheldTool;
+
+TEST_F(HandheldFiles, NoCommandWritesThroughALinkOrIntoAFifoOrFolder) {
+    const std::filesystem::path kept = folder_.path() / "kept.txt";
+    WriteFile(kept, "precious");
+    const struct {
+        const char* command;
+        std::vector<std::string> words;  // the destination follows
+    } commands[] = {
+        {"contacts export", {"contacts", "export"}},
+        {"shot", {"shot"}},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.command);
+        const std::filesystem::path folder = folder_.path() / command.words.back();
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path link = folder / "link", dangling = folder / "dangling", fifo = folder / "fifo",
+                                    dir = folder / "dir";
+        std::filesystem::create_symlink(kept, link);
+        std::filesystem::create_symlink(folder / "nowhere", dangling);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::filesystem::create_directory(dir);
+        const struct {
+            std::filesystem::path target;
+            const char* words;
+        } cases[] = {
+            {link, "is a symbolic link"}, {dangling, "is a symbolic link"}, {fifo, "is a FIFO"}, {dir, "is a folder"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.target.string());
+            std::vector<std::string> args = command.words;
+            args.push_back(c.target.string());
+            Result r = RunOn(Root(), args);
+            EXPECT_EQ(r.code, 1) << r.output;
+            EXPECT_NE(r.output.find(c.target.string() + " " + c.words), std::string::npos) << r.output;
+        }
+        EXPECT_EQ(ReadFile(kept), "precious");
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_FALSE(std::filesystem::exists(folder / "nowhere"));  // never created through the link
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+        EXPECT_TRUE(std::filesystem::is_empty(dir));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 4);  // no temporary file left
+
+        // A regular file is replaced.
+        std::vector<std::string> args = command.words;
+        args.push_back((folder / "out").string());
+        Result r = RunOn(Root(), args);
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / "out"));
+    }
+}
+
+TEST_F(HandheldFiles, ImportsReadOnlyRegularFilesAndNeverWaitOnAFifo) {
+    const std::filesystem::path fifo = folder_.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> imports[] = {{"reg", "import"}, {"contacts", "import"}};
+    for (const auto& words : imports) {
+        SCOPED_TRACE(words.front());
+        for (const auto& [target, reason] :
+             {std::pair{fifo, "it is a FIFO"}, std::pair{folder_.path(), "it is a folder"}}) {
+            std::vector<std::string> args = words;
+            args.push_back(target.string());
+            Result r = RunOn(Root(), args);
+            EXPECT_EQ(r.code, 1) << r.output;
+            EXPECT_NE(r.output.find(reason), std::string::npos) << r.output;
+        }
+    }
+}
+
 // ---- Programs and the platform's hosts ---------------------------------------
 
 // A program run without a screen that waits on a window says so, instead of

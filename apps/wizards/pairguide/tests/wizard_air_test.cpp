@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         WriteDeviceFile(u"\\windows\\PWG.txt", kTwoPageConfig);
         // The other handheld: on the air as an imaging device, waiting for a bond with PIN 1234.
-        ASSERT_TRUE(air.Start("00:AE:48:00:C0:03", "Office Printer", "0x040680", {"1", "--pin", "1234"}));
+        ASSERT_TRUE(air.Start("00:AE:48:00:C0:03", "Office Printer", "0x040680", {"1"}, "1234"));
     }
 
     host_testing::TempDeviceRoot root;

@@ -17,8 +17,7 @@ class PhoneguideAir : public ::testing::Test {
 protected:
     void SetUp() override {
         // The phone: a cellular phone offering dial-up networking on channel 1.
-        ASSERT_TRUE(
-            air.Start("00:AE:48:00:D0:01", "Dweln's Phone", "0x500204", {"1", "--pin", "1234", "--service", "0x1103"}));
+        ASSERT_TRUE(air.Start("00:AE:48:00:D0:01", "Dweln's Phone", "0x500204", {"1", "--service", "0x1103"}, "1234"));
     }
 
     host_testing::TempDeviceRoot root;

@@ -4,7 +4,7 @@
 //
 //   host_testing::TempDeviceRoot root;                        // first: the settings go there
 //   host_testing::AirPeers air{u"00:AE:48:00:51:51", u"PDA"};  // this process on the air
-//   ASSERT_TRUE(air.Start("00:AE:48:00:C0:03", "Office Printer", "0x040680", {"1", "--pin", "1234"}));
+//   ASSERT_TRUE(air.Start("00:AE:48:00:C0:03", "Office Printer", "0x040680", {"1"}, "1234"));
 #pragma once
 
 #include <filesystem>
@@ -27,10 +27,12 @@ public:
     AirPeers& operator=(const AirPeers&) = delete;
 
     // Starts another handheld with this address, name (empty: none) and
-    // class of device, running `air listen` with `listenArgs` ({"1", "--pin",
-    // "1234"}). False when it did not come to listen.
+    // class of device, running `air listen` with `listenArgs` ({"1",
+    // "--service", "0x1103"}) and, when `pin` is given, answering pairing
+    // requests with it (`--pin -`, the PIN on its standard input). False
+    // when it did not come to listen.
     bool Start(const std::string& address, const std::string& name, const std::string& classOfDevice,
-               const std::vector<std::string>& listenArgs);
+               const std::vector<std::string>& listenArgs, const std::string& pin = "");
 
 private:
     std::filesystem::path rendezvous_;

@@ -18,9 +18,10 @@ std::filesystem::path ExecutableFolder();
 
 class ChildProcess {
 public:
-    // Starts `program` with `args`; its output goes to `output` (a file).
+    // Starts `program` with `args`; its output goes to `output` (a file)
+    // and `input` is its whole standard input.
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                 const std::filesystem::path& output);
+                 const std::filesystem::path& output, const std::string& input = "");
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
