@@ -27,6 +27,27 @@ TEST_F(PeerviewPictures, TheMainWindowInEachViewAtEachScreenProfile) {
     }
 }
 
+// One device of each kind, named for it, in both views: each icon shows
+// what its index stands for.
+TEST_F(PeerviewPictures, EveryKindOfDeviceWithItsIcon) {
+    constexpr const char16_t* kKinds[] = {
+        u"Miscellaneous", u"Phone",   u"Laptop", u"Computer", u"Access point", u"Audio",   u"Peripheral", u"Modem",
+        u"Car",           u"Printer", u"Other",  u"Handheld", u"Palm-sized",   u"Display", u"Camera",     u"Scanner"};
+    for (DWORD i = 0; i < std::size(kKinds); ++i) {
+        const char16_t digit[] = {static_cast<char16_t>(u'a' + i), 0};
+        StoreDevice(std::u16string(u"00.11.22.33.44.0") + digit, kKinds[i], {.icon = i});
+    }
+    const host_testing::ScreenProfile profile{480, 640, 192};
+    host_testing::ScopedScreen screen(profile);
+    Start();
+    ASSERT_EQ(Labels().size(), std::size(kKinds));
+    EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "icons-kinds", profile).empty());
+    Command(IDM_VIEW_DETAILS);
+    EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "details-kinds", profile).empty());
+    Command(IDM_VIEW_ICONS);
+    EXPECT_EQ(Close(), 0u);
+}
+
 // More devices than a portrait screen holds: the icon view shows its bar,
 // and the last device chosen by the keyboard scrolls into view.
 TEST_F(PeerviewPictures, ManyDevicesInIconViewScrollByTheListsBar) {
