@@ -6,6 +6,7 @@
 
 #include "host_testing/dialog_driver.h"
 #include "host_testing/text.h"
+#include "window_class.h"
 
 namespace host_testing {
 namespace {
@@ -31,14 +32,7 @@ bool MenuBarTop(HWND window, LONG* top) {
     return false;
 }
 
-// The window's class name in lower case.
-std::string ClassOf(HWND hwnd) {
-    WCHAR name[32] = {};
-    GetClassNameW(hwnd, name, 32);
-    std::string text = Narrow(name);
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+std::string ClassOf(HWND hwnd) { return LowerClassName(hwnd); }
 
 // The text's extent in the control's own font: wrapped at `width` when
 // `wrap`, else on one line.
@@ -196,6 +190,7 @@ std::vector<std::string> TextsCutOff(HWND window) {
 std::vector<std::string> LayoutFaults(HWND window) {
     std::vector<std::string> out = ControlsOutOfSight(window);
     for (std::string& line : TextsCutOff(window)) out.push_back(std::move(line));
+    for (std::string& line : ListFaults(window)) out.push_back(std::move(line));
     return out;
 }
 

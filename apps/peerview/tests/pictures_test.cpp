@@ -1,5 +1,6 @@
 // Pictures of the main window in each view at each screen profile
 // (<build>/pictures/peerview/<view>-<W>x<H>@<dpi>.png).
+#include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
 #include "peerview_test_support.h"
@@ -20,8 +21,10 @@ TEST_F(PeerviewPictures, TheMainWindowInEachViewAtEachScreenProfile) {
         Start();
         EXPECT_EQ(Labels().size(), 3u);
         EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "icons", profile).empty());
+        EXPECT_EQ(host_testing::LayoutFaults(window()), std::vector<std::string>{}) << "icons";
         Command(IDM_VIEW_DETAILS);
         EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "details", profile).empty());
+        EXPECT_EQ(host_testing::LayoutFaults(window()), std::vector<std::string>{}) << "details";
         Command(IDM_VIEW_ICONS);
         EXPECT_EQ(Close(), 0u);
     }
