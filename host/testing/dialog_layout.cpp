@@ -173,6 +173,24 @@ std::vector<std::string> ControlsOutOfSight(HWND window) {
     return out;
 }
 
+std::vector<std::string> ControlsCutAtTheFoot(HWND window) {
+    std::vector<std::string> out;
+    if (!HasOwnScrollBar(window)) return out;
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+    const int was = GetScrollInfo(window, SB_VERT, &info) ? info.nPos : 0;
+    SendMessageW(window, WM_VSCROLL, SB_TOP, 0);
+    const RECT shown = ShownClientRect(window);
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        if (rect.top < shown.bottom && rect.bottom > shown.bottom)
+            out.push_back(Describe(child) + " at " + RectText(rect) + " cut by the foot of " + RectText(shown));
+    }
+    SendMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, was), 0);
+    return out;
+}
+
 std::vector<std::string> TextsCutOff(HWND window) {
     std::vector<std::string> out;
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {

@@ -80,6 +80,7 @@ TEST_P(PhoneguidePictures, EveryPage) {
         EXPECT_EQ(host_testing::ControlsOutOfSight(run.sheet()), std::vector<std::string>{}) << page;
         EXPECT_EQ(host_testing::ControlsOutOfSight(run.page()), std::vector<std::string>{}) << page;
         EXPECT_EQ(host_testing::TextsCutOff(run.page()), std::vector<std::string>{}) << page;
+        EXPECT_EQ(host_testing::ControlsCutAtTheFoot(run.page()), std::vector<std::string>{}) << page;
         EXPECT_FALSE(host_testing::WriteWindowPicture(run.sheet(), "phoneguide", page, profile).empty()) << page;
         ExpectBodyWhole(run.page(), page);
         ExpectTitleScaled(run.page(), profile.dpi, page);

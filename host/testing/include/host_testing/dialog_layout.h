@@ -22,6 +22,11 @@ RECT ShownClientRect(HWND window);
 // sight counts as in sight.
 std::vector<std::string> ControlsOutOfSight(HWND window);
 
+// For a window or page that scrolls with a bar of its own: scrolled to its
+// top, one line for each visible control that its foot cuts through (a
+// picture or text half shown); empty for a window that does not scroll.
+std::vector<std::string> ControlsCutAtTheFoot(HWND window);
+
 // One line for each visible text static (left, centred or right-aligned,
 // wrapped) whose text in its own font needs more lines than the control is
 // tall, and each check box or radio button whose text runs past its right
