@@ -74,14 +74,24 @@ int AutoWidth(HWND hwnd, ListViewState& state, int column, bool header) {
     int widest =
         header ? controls::TextWidthIn(state.font, state.columns[static_cast<size_t>(column)].text) + margin : 0;
     for (int i = 0; i < ItemCount(hwnd, state); ++i) {
-        int lead = 0;
-        RECT bounds{}, label{};
-        if (column == 0 && ItemRect(hwnd, state, i, LVIR_BOUNDS, &bounds) &&
-            ItemRect(hwnd, state, i, LVIR_LABEL, &label))
-            lead = label.left - bounds.left;
+        // Measured as the report lays its rows out, whatever the view now.
+        const int lead = column == 0 ? LabelLead(hwnd, state, i) : 0;
         widest = std::max(widest, lead + controls::TextWidthIn(state.font, ItemText(hwnd, state, i, column)) + margin);
     }
     return widest;
+}
+
+// LVSCW_AUTOSIZE_USEHEADER on the last column: it fills what the others
+// leave of the list's width, and is never narrower than its texts.
+int FillingWidth(HWND hwnd, ListViewState& state, int column) {
+    // The bars as the rows want them, without this column's present width.
+    state.columns[static_cast<size_t>(column)].width = 0;
+    FitScrollBar(hwnd, state);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    int others = 0;
+    for (int i = 0; i < column; ++i) others += state.columns[static_cast<size_t>(i)].width;
+    return std::max(AutoWidth(hwnd, state, column, true), static_cast<int>(client.right) - others);
 }
 
 BOOL SetColumnWidth(HWND hwnd, ListViewState& state, int column, int width) {
@@ -90,7 +100,9 @@ BOOL SetColumnWidth(HWND hwnd, ListViewState& state, int column, int width) {
         state.list_column_width = width;
     } else {
         if (column < 0 || static_cast<size_t>(column) >= state.columns.size()) return FALSE;
-        if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
+        if (width == LVSCW_AUTOSIZE_USEHEADER && static_cast<size_t>(column) + 1 == state.columns.size()) {
+            width = FillingWidth(hwnd, state, column);
+        } else if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
             width = AutoWidth(hwnd, state, column, width == LVSCW_AUTOSIZE_USEHEADER);
         }
         state.columns[static_cast<size_t>(column)].width = std::max(width, 0);

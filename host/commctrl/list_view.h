@@ -59,6 +59,9 @@ struct ListViewMetrics {
 };
 ListViewMetrics MetricsOf(HWND hwnd, const ListViewState& state);
 int ViewOf(HWND hwnd);
+// What lies before an item's label in a row of the report, list and
+// small-icon views: indent, state image, image and a gap.
+int LabelLead(HWND hwnd, const ListViewState& state, int index);
 // The rectangle of an item part (LVIR_*) in client coordinates; false for
 // no such item.
 bool ItemRect(HWND hwnd, const ListViewState& state, int index, int part, RECT* rect);

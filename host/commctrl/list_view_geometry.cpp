@@ -128,6 +128,13 @@ ListViewMetrics MetricsOf(HWND hwnd, const ListViewState& state) {
     return m;
 }
 
+int LabelLead(HWND hwnd, const ListViewState& state, int index) {
+    const ListViewMetrics m = MetricsOf(hwnd, state);
+    const int state_width = HasStateImage(state) ? m.small_icon : 0;
+    const int indent = ValidItem(hwnd, state, index) ? state.items[static_cast<size_t>(index)].indent : 0;
+    return indent * m.small_icon + state_width + m.small_icon + ScaleToScreen(2);
+}
+
 bool ItemRect(HWND hwnd, const ListViewState& state, int index, int part, RECT* rect) {
     if (!ValidItem(hwnd, state, index) || rect == nullptr) return false;
     const Layout l = LayoutOf(hwnd, state);
@@ -139,9 +146,7 @@ bool ItemRect(HWND hwnd, const ListViewState& state, int index, int part, RECT* 
         icon = RECT{x, cell.top + ScaleToScreen(2), x + l.m.icon, cell.top + ScaleToScreen(2) + l.m.icon};
         label = RECT{cell.left, icon.bottom + ScaleToScreen(2), cell.right, cell.bottom};
     } else {
-        const int state_width = HasStateImage(state) ? l.m.small_icon : 0;
-        const int indent = state.items[static_cast<size_t>(index)].indent * l.m.small_icon;
-        icon.left = cell.left + indent + state_width;
+        icon.left = cell.left + LabelLead(hwnd, state, index) - l.m.small_icon - ScaleToScreen(2);
         icon.right = icon.left + l.m.small_icon;
         label.left = icon.right + ScaleToScreen(2);
         if (l.view == LVS_REPORT && !state.columns.empty()) label.right = cell.left + state.columns[0].width;

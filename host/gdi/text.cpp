@@ -7,6 +7,7 @@
 #include "core/win_result.h"
 #include "gdi/canvas.h"
 #include "gdi/font_engine.h"
+#include "gdi/text_watch.h"
 
 using namespace host::gdi;
 
@@ -26,6 +27,7 @@ int Width(SizedFont& f, std::u16string_view s) {
 // Draws a run with its baseline at y; `underline_at` (index or -1) underlines one character.
 void DrawRun(Canvas& c, SizedFont& f, int x, int baseline, std::u16string_view s, Pixel color, const INT* dx,
              int underline_at, bool underline_all) {
+    CheckRunGround(c, f, x, baseline, s, dx);
     int pen = x;
     for (size_t i = 0; i < s.size(); ++i) {
         const Glyph& g = f.Get(s[i]);

@@ -6,6 +6,7 @@
 
 #include "host_testing/dialog_driver.h"
 #include "host_testing/text.h"
+#include "window_class.h"
 
 namespace host_testing {
 namespace {
@@ -31,14 +32,7 @@ bool MenuBarTop(HWND window, LONG* top) {
     return false;
 }
 
-// The window's class name in lower case.
-std::string ClassOf(HWND hwnd) {
-    WCHAR name[32] = {};
-    GetClassNameW(hwnd, name, 32);
-    std::string text = Narrow(name);
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+std::string ClassOf(HWND hwnd) { return LowerClassName(hwnd); }
 
 // The text's extent in the control's own font: wrapped at `width` when
 // `wrap`, else on one line.
@@ -179,6 +173,24 @@ std::vector<std::string> ControlsOutOfSight(HWND window) {
     return out;
 }
 
+std::vector<std::string> ControlsCutAtTheFoot(HWND window) {
+    std::vector<std::string> out;
+    if (!HasOwnScrollBar(window)) return out;
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+    const int was = GetScrollInfo(window, SB_VERT, &info) ? info.nPos : 0;
+    SendMessageW(window, WM_VSCROLL, SB_TOP, 0);
+    const RECT shown = ShownClientRect(window);
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        if (rect.top < shown.bottom && rect.bottom > shown.bottom)
+            out.push_back(Describe(child) + " at " + RectText(rect) + " cut by the foot of " + RectText(shown));
+    }
+    SendMessageW(window, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, was), 0);
+    return out;
+}
+
 std::vector<std::string> TextsCutOff(HWND window) {
     std::vector<std::string> out;
     for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -196,6 +208,7 @@ std::vector<std::string> TextsCutOff(HWND window) {
 std::vector<std::string> LayoutFaults(HWND window) {
     std::vector<std::string> out = ControlsOutOfSight(window);
     for (std::string& line : TextsCutOff(window)) out.push_back(std::move(line));
+    for (std::string& line : ListFaults(window)) out.push_back(std::move(line));
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "gdi/gdi_services.h"
+#include "gdi/text_watch.h"
 
 namespace host_testing {
 
@@ -133,5 +134,13 @@ bool MatchesReference(const Picture& actual, const std::string& reference_png, c
     if (report) *report = why + "; actual picture: " + path;
     return false;
 }
+
+TextOverPictureWatch::TextOverPictureWatch() { host::gdi::WatchTextOverPictures(true); }
+
+TextOverPictureWatch::~TextOverPictureWatch() { host::gdi::WatchTextOverPictures(false); }
+
+std::vector<std::string> TextOverPictureWatch::Noted() const { return host::gdi::TextsOverPictures(); }
+
+void TextOverPictureWatch::Clear() { host::gdi::WatchTextOverPictures(true); }
 
 }  // namespace host_testing

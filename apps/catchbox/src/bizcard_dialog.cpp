@@ -67,9 +67,14 @@ void SetUpList(HWND dialog, HWND list) {
     g_listFont = FontLike(list, CbScaled(14), 0);
     if (HWND caption = GetDlgItem(dialog, IDC_CB_CARD_CAPTION)) g_captionFont = FontLike(caption, 0, FW_BOLD);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_TRACKSELECT);
-    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR | ILC_MASK, 1, 1);
+    // The contact's image at the screen's scale, as tall as the rows.
+    const int size = CbScaled(16);
+    HIMAGELIST images = ImageList_Create(size, size, ILC_COLOR | ILC_MASK, 1, 1);
     if (images != nullptr) {
-        ImageList_AddIcon(images, LoadIconW(g_cb.resources, MAKEINTRESOURCEW(IDI_CB_CONTACT)));
+        HICON icon =
+            static_cast<HICON>(LoadImageW(g_cb.resources, MAKEINTRESOURCEW(IDI_CB_CONTACT), IMAGE_ICON, size, size, 0));
+        ImageList_AddIcon(images, icon);
+        if (icon != nullptr) DestroyIcon(icon);
         ListView_SetImageList(list, images, LVSIL_SMALL);
     }
     LVCOLUMNW column{};
@@ -145,6 +150,9 @@ void OnInit(HWND dialog) {
     }
     const int owner = FillList(list, db);
     CloseHandle(db);
+    // The one column fills the list (beside its bar, when the names need
+    // one): the list scrolls sideways only for a name wider than that.
+    ListView_SetColumnWidth(list, 0, LVSCW_AUTOSIZE_USEHEADER);
     if (g_entries.empty()) {
         CbBox(g_cb.receiveWindow, CbString(IDS_CB_NO_CONTACTS), kWarning);
     } else {

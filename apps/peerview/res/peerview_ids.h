@@ -50,6 +50,24 @@
 #define IDB_OVERLAY_LARGE 143
 #define IDI_DEVICE_FIRST 400  // device icons 400 to 415, by IconIndex 0 to 15
 #define IDI_DEVICE_COUNT 16
+// What each IconIndex stands for; laptop, modem and car are for the user to
+// choose in the properties page.
+#define IDI_DEVICE_MISCELLANEOUS 400
+#define IDI_DEVICE_PHONE 401
+#define IDI_DEVICE_LAPTOP 402
+#define IDI_DEVICE_COMPUTER 403
+#define IDI_DEVICE_ACCESS_POINT 404
+#define IDI_DEVICE_AUDIO 405
+#define IDI_DEVICE_PERIPHERAL 406
+#define IDI_DEVICE_MODEM 407
+#define IDI_DEVICE_CAR 408
+#define IDI_DEVICE_PRINTER 409
+#define IDI_DEVICE_OTHER 410
+#define IDI_DEVICE_HANDHELD 411
+#define IDI_DEVICE_PALM_SIZED 412
+#define IDI_DEVICE_DISPLAY 413
+#define IDI_DEVICE_CAMERA 414
+#define IDI_DEVICE_SCANNER 415
 #define IDB_WIZARD_PORTRAIT 109  // the new-device wizard's header pictures per screen shape
 #define IDB_WIZARD_LANDSCAPE 136
 #define IDB_WIZARD_SQUARE 329

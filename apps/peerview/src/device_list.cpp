@@ -143,12 +143,32 @@ HWND CreateDeviceListView(HWND window) {
 
 void LayoutDeviceList(HWND window, HWND list) {
     if (list == nullptr) return;
-    int k = ScreenScale();
+    const int k = ScreenScale();
     RECT client{};
     GetClientRect(window, &client);
     MoveWindow(list, 0, kTopOffset * k, client.right, client.bottom - kTopOffset * k, TRUE);
+    SetDeviceListColumns(list);
+}
+
+void SetDeviceListColumns(HWND list) {
+    const int k = ScreenScale();
     const int* widths = GetScreenOrientation() == 1 ? kPortraitWidths : kOtherWidths;
-    for (int i = 0; i < kColumns; ++i) ListView_SetColumnWidth(list, i, widths[i] * k);
+    int scaled[kColumns];
+    for (int i = 0; i < kColumns; ++i) scaled[i] = widths[i] * k;
+    FitColumns(list, scaled, kColumns);
+}
+
+void FitColumns(HWND list, const int* widths, int count) {
+    int total = 0;
+    for (int i = 0; i < count; ++i) {
+        ListView_SetColumnWidth(list, i, widths[i]);
+        total += widths[i];
+    }
+    RECT client{};
+    GetClientRect(list, &client);
+    if (total <= client.right) return;
+    // Each column as wide as its texts, the last filling the rest.
+    for (int i = 0; i < count; ++i) ListView_SetColumnWidth(list, i, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 void InsertDeviceItem(DeviceRecord* record) {
@@ -187,6 +207,7 @@ void RefillDeviceList(bool focus) {
         if (known.slots[i] != nullptr && Listed(known.slots[i])) InsertDeviceItem(known.slots[i]);
     }
     SortDeviceList();
+    SetDeviceListColumns(list);  // the texts may fit the list now, or no longer
     ShowSelectionCommands(true);
     int count = ListView_GetItemCount(list);
     if (count == 0) {

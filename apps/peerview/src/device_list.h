@@ -17,6 +17,12 @@ HWND CreateDeviceListView(HWND window);
 // Places the list below the command bar and sets the column widths for
 // the screen's orientation.
 void LayoutDeviceList(HWND window, HWND list);
+// The column widths for the screen's orientation, fitted to the list.
+void SetDeviceListColumns(HWND list);
+// Sets the columns to `widths` while those fit the list. When they do not,
+// each column is as wide as its texts and the last fills the rest: the list
+// scrolls sideways only as far as its texts need.
+void FitColumns(HWND list, const int* widths, int count);
 // Appends one item for the record (with its overlay).
 void InsertDeviceItem(DeviceRecord* record);
 // Rebuilds the list from KnownDevices, keeping the selected position.

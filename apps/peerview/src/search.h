@@ -58,6 +58,9 @@ DWORD InquiryWaitMs(DWORD seconds);
 
 // Check boxes, full-row select, the three columns and the small images.
 void SetupResultsList(HWND list);
+// Once the results are in: the list reaches down to the wizard's buttons
+// (never shorter than its template makes it), its columns fitted to it.
+void FitResultsList(HWND page, HWND list);
 // Sets the record's DeviceClass and IconIndex and inserts its row (the list
 // then holds the record): 1, or 0 when the row could not be inserted.
 int AddResultRow(HWND list, WORD service_class, BYTE major, BYTE minor, LPCWSTR name, LPCWSTR address,

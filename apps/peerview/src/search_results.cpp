@@ -1,9 +1,12 @@
 // The search results list: its set-up, the rows the inquiry adds, and the
 // events of the link that end an inquiry or report a completion.
+#include <iterator>
+
 #include "device_address.h"
 #include "device_kind.h"
 #include "device_list.h"
 #include "known_devices.h"
+#include "nrvnapp.h"
 #include "peerview_ids.h"
 #include "program_state.h"
 #include "search.h"
@@ -14,6 +17,7 @@ constexpr int kFirstColumnWidth = 235;
 constexpr int kTypeColumnWidth = 135;     // times the screen scale
 constexpr int kAddressColumnWidth = 125;  // times the screen scale
 constexpr int kUncheckedImage = 1;
+constexpr int kListGapAboveButtons = 6;  // times the screen scale
 constexpr DWORD kStatusPageTimeout = 4;  // with results: some devices answered
 constexpr int kEventInquiryComplete = 1;
 constexpr int kEventCountdownStop = 2;
@@ -94,6 +98,25 @@ void SetupResultsList(HWND list) {
     AddColumn(list, 2, Text(IDS_COLUMN_ADDRESS), kAddressColumnWidth * k);
     ListView_SetImageList(list, App().small_images, LVSIL_SMALL);
     ListView_DeleteAllItems(list);
+}
+
+void FitResultsList(HWND page, HWND list) {
+    RECT place{};
+    GetWindowRect(list, &place);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&place), 2);
+    HWND buttons = GetDlgItem(page, IDC_WIZ_CANCEL);
+    if (buttons != nullptr && IsWindowVisible(buttons)) {
+        RECT row{};
+        GetWindowRect(buttons, &row);
+        MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&row), 2);
+        const int bottom = row.top - kListGapAboveButtons * ScreenScale();
+        if (bottom > place.bottom) {
+            MoveWindow(list, place.left, place.top, place.right - place.left, bottom - place.top, TRUE);
+        }
+    }
+    const int k = ScreenScale();
+    const int widths[] = {kFirstColumnWidth, kTypeColumnWidth * k, kAddressColumnWidth * k};
+    FitColumns(list, widths, static_cast<int>(std::size(widths)));
 }
 
 int AddResultRow(HWND list, WORD service_class, BYTE major, BYTE minor, LPCWSTR name, LPCWSTR address,

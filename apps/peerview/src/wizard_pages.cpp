@@ -213,6 +213,7 @@ BOOL CALLBACK SearchingPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) 
             return InitSearching(page);
         case WM_SEARCH_FOUND:
             Nrvn_WizardShowButtons(TRUE);
+            FitResultsList(page, Search().results);
             return 1;
         case WM_SEARCH_NONE_FOUND:
             return NothingAdded(page);

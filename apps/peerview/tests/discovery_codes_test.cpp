@@ -5,6 +5,7 @@
 
 #include "device_address.h"
 #include "device_kind.h"
+#include "peerview_ids.h"
 
 namespace {
 
@@ -82,6 +83,37 @@ TEST(PeerviewDiscoveryCodes, TheClassOfDeviceSplitsIntoServiceMajorAndMinor) {
     EXPECT_EQ(fields.major, 2);
     EXPECT_EQ(fields.minor, 4);
     EXPECT_EQ(fields.service_class, 0x2D);
+}
+
+// A device of each kind, by the Class of Device it announces, is shown with
+// the icon drawn for that kind (the icons are named for what they show).
+TEST(PeerviewDiscoveryCodes, EachKindOfDeviceGetsTheIconOfItsKind) {
+    struct Case {
+        const char* kind;
+        DWORD class_of_device;
+        int icon;
+    };
+    const Case cases[] = {
+        {"unclassified gadget", 0x000000, IDI_DEVICE_MISCELLANEOUS},
+        {"mobile phone", 0x5A020C, IDI_DEVICE_PHONE},
+        {"desktop computer", 0x120104, IDI_DEVICE_COMPUTER},
+        {"laptop computer", 0x12010C, IDI_DEVICE_COMPUTER},
+        {"network access point", 0x020300, IDI_DEVICE_ACCESS_POINT},
+        {"headset", 0x200404, IDI_DEVICE_AUDIO},
+        {"keyboard", 0x002540, IDI_DEVICE_PERIPHERAL},
+        {"printer", 0x040680, IDI_DEVICE_PRINTER},
+        {"wearable", 0x000704, IDI_DEVICE_OTHER},
+        {"handheld PC", 0x100110, IDI_DEVICE_HANDHELD},
+        {"PDA", 0x100114, IDI_DEVICE_PALM_SIZED},
+        {"display", 0x080610, IDI_DEVICE_DISPLAY},
+        {"camera", 0x080620, IDI_DEVICE_CAMERA},
+        {"scanner", 0x080640, IDI_DEVICE_SCANNER},
+    };
+    for (const Case& c : cases) {
+        ClassOfDeviceFields fields = SplitClassOfDevice(c.class_of_device);
+        DeviceKind kind = KindOfDevice(fields.service_class, fields.major, fields.minor);
+        EXPECT_EQ(IDI_DEVICE_FIRST + static_cast<int>(kind.icon_index), c.icon) << c.kind;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Pictures of the main window in each view at each screen profile
 // (<build>/pictures/peerview/<view>-<W>x<H>@<dpi>.png).
+#include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
 #include "host_testing/screen_driver.h"
 #include "peerview_test_support.h"
@@ -20,11 +21,34 @@ TEST_F(PeerviewPictures, TheMainWindowInEachViewAtEachScreenProfile) {
         Start();
         EXPECT_EQ(Labels().size(), 3u);
         EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "icons", profile).empty());
+        EXPECT_EQ(host_testing::LayoutFaults(window()), std::vector<std::string>{}) << "icons";
         Command(IDM_VIEW_DETAILS);
         EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "details", profile).empty());
+        EXPECT_EQ(host_testing::LayoutFaults(window()), std::vector<std::string>{}) << "details";
         Command(IDM_VIEW_ICONS);
         EXPECT_EQ(Close(), 0u);
     }
+}
+
+// One device of each kind, named for it, in both views: each icon shows
+// what its index stands for.
+TEST_F(PeerviewPictures, EveryKindOfDeviceWithItsIcon) {
+    constexpr const char16_t* kKinds[] = {
+        u"Miscellaneous", u"Phone",   u"Laptop", u"Computer", u"Access point", u"Audio",   u"Peripheral", u"Modem",
+        u"Car",           u"Printer", u"Other",  u"Handheld", u"Palm-sized",   u"Display", u"Camera",     u"Scanner"};
+    for (DWORD i = 0; i < std::size(kKinds); ++i) {
+        const char16_t digit[] = {static_cast<char16_t>(u'a' + i), 0};
+        StoreDevice(std::u16string(u"00.11.22.33.44.0") + digit, kKinds[i], {.icon = i});
+    }
+    const host_testing::ScreenProfile profile{480, 640, 192};
+    host_testing::ScopedScreen screen(profile);
+    Start();
+    ASSERT_EQ(Labels().size(), std::size(kKinds));
+    EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "icons-kinds", profile).empty());
+    Command(IDM_VIEW_DETAILS);
+    EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "details-kinds", profile).empty());
+    Command(IDM_VIEW_ICONS);
+    EXPECT_EQ(Close(), 0u);
 }
 
 // More devices than a portrait screen holds: the icon view shows its bar,

@@ -198,6 +198,7 @@ TEST_F(PeerviewWizard, PicturesOfEveryPageAtEachScreenProfile) {
             EXPECT_FALSE(
                 host_testing::WriteWindowPicture(page, "peerview", std::string("wizard-") + which, profile).empty());
             EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << which;
+            EXPECT_EQ(host_testing::WorkAreaUncovered(page), std::vector<std::string>{}) << which;
         };
         HWND intro = OpenWizard();
         picture(intro, "intro");

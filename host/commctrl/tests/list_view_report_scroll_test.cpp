@@ -99,6 +99,37 @@ TEST(HostListView, TheHorizontalBarGoesWhenAColumnNarrows) {
     EXPECT_EQ(RowLeft(list), 0) << "the columns come back into view";
 }
 
+// LVSCW_AUTOSIZE_USEHEADER on the last column fills what the others leave
+// of the list (beside a vertical bar when there is one); on another column
+// it holds the header and the texts.
+TEST(HostListView, TheLastColumnSizedByItsHeaderFillsTheListsWidth) {
+    struct Case {
+        const char* name;
+        int count;
+        int column;
+        int want;
+    } cases[] = {
+        {"last column beside a narrow first", 5, 1, 240 - 80},
+        {"beside the vertical bar", 40, 1, 240 - kBar - 80},
+        {"a column that is not the last", 5, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotifyParent parent;
+        HWND list = Report(parent, 0, {80, 300}, c.count);
+        ASSERT_TRUE(ListView_SetColumnWidth(list, c.column, LVSCW_AUTOSIZE_USEHEADER));
+        UpdateWindow(list);
+        const int width = ListView_GetColumnWidth(list, c.column);
+        if (c.want >= 0) {
+            EXPECT_EQ(width, c.want);
+            EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL, 0) << "the columns fit";
+        } else {
+            EXPECT_GT(width, 0);
+            EXPECT_LT(width, 80) << "as wide as \"Column\" and \"device\"";
+        }
+    }
+}
+
 void TapAt(HWND list, int x, int y) {
     const POINT p = host_testing::ScreenPointOf(list, x, y);
     host_testing::Stylus().Tap(p.x, p.y);

@@ -114,6 +114,20 @@ void SetButtonFlags(int flags) {
     if (state.buttons[1] != nullptr) EnableWindow(state.buttons[1], (flags & kBackEnabled) ? TRUE : FALSE);
 }
 
+// A page as wide as the work area reaches down to its bottom: nothing of
+// the window beneath shows under the buttons. A page framed on a large
+// screen keeps its size.
+void ReachWorkAreaBottom(HWND page) {
+    RECT work{};
+    RECT frame{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) || !GetWindowRect(page, &frame)) return;
+    if (frame.left > work.left || frame.right < work.right) return;
+    const LONG bottom = work.bottom + GetSystemMetrics(SM_CYEDGE);  // the edge below the screen, as at the sides
+    if (frame.bottom >= bottom) return;
+    SetWindowPos(page, nullptr, 0, 0, frame.right - frame.left, bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Title, no caption OK button, the buttons; the page centred and the
 // parent window exactly under it.
 void SetUpPage(HWND page, int flags, int extra_shift) {
@@ -121,6 +135,7 @@ void SetUpPage(HWND page, int flags, int extra_shift) {
     SetWindowTextW(page, state.title != nullptr ? state.title : u"");
     SetWindowLongW(page, GWL_EXSTYLE, GetWindowLongW(page, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_CAPTIONOKBTN));
     if (extra_shift != 0) OffsetChildWindows(page, -ScaledPixels(extra_shift));
+    ReachWorkAreaBottom(page);
     CreateButtons(page);
     SetButtonFlags(flags);
     Nrvn_CenterWindow(page);

@@ -67,9 +67,13 @@ def phone(c):
 
 
 def desktop(c):
-    c.box(3, 3, 29, 21, LIGHT)
-    c.rect(13, 21, 19, 25, INK)
-    c.rect(8, 25, 24, 28, GREY)
+    """A desktop computer: a screen beside its tower, a keyboard in front."""
+    c.box(1, 4, 21, 19, LIGHT)
+    c.rect(9, 19, 13, 22, INK)
+    c.box(23, 3, 31, 29, GREY)
+    c.rect(25, 8, 29, 9.5, INK)
+    c.disc(27, 24, 1.3, GREEN)
+    c.box(1, 24, 21, 29, PALE)
 
 
 def laptop(c):
@@ -83,15 +87,6 @@ def printer(c):
     c.box(3, 11, 29, 23, GREY)
     c.box(8, 20, 24, 29, WHITE)
     c.disc(25, 15, 1.5, GREEN)
-
-
-def fax(c):
-    c.box(3, 12, 29, 28, GREY)
-    c.box(7, 4, 17, 14, WHITE)
-    c.rect(20, 15, 27, 18, INK)
-    for row in range(2):
-        c.rect(20, 20 + row * 4, 22, 22 + row * 4, INK)
-        c.rect(24, 20 + row * 4, 26, 22 + row * 4, INK)
 
 
 def modem(c):
@@ -110,12 +105,6 @@ def headset(c):
     c.rect(9, 28, 16, 30, INK)
 
 
-def handheld(c):
-    c.box(7, 2, 25, 30, GREY)
-    c.rect(10, 5, 22, 21, LIGHT)
-    c.disc(16, 25.5, 2.5, INK)
-
-
 def access_point(c):
     c.box(4, 18, 28, 27, GREY)
     c.rect(8, 4, 10, 18, INK)
@@ -132,31 +121,11 @@ def keyboard(c):
             c.rect(5 + col * 4, 12 + row * 3.5, 7 + col * 4, 14 + row * 3.5, INK)
 
 
-def mouse(c):
-    c.disc(16, 18, 10, INK)
-    c.disc(16, 18, 8.3, PALE)
-    c.rect(15, 8, 17, 16, INK)
-    c.rect(15, 2, 17, 8, GREY)
-
-
 def camera(c):
     c.box(3, 9, 29, 27, GREY)
     c.rect(10, 5, 19, 9, INK)
     c.ring(16, 18, 6.5, INK, LIGHT)
     c.disc(25, 12.5, 1.5, YELLOW)
-
-
-def speaker(c):
-    c.box(8, 2, 24, 30, GREY)
-    c.ring(16, 20, 6, INK, PALE)
-    c.disc(16, 8, 2.5, INK)
-
-
-def watch(c):
-    c.rect(12, 1, 20, 31, INK)
-    c.ring(16, 16, 9, INK, WHITE)
-    c.rect(15.5, 10, 16.5, 17, INK)
-    c.rect(16, 16, 21, 17, INK)
 
 
 def car(c):
@@ -167,8 +136,57 @@ def car(c):
     c.disc(22, 24, 3.5, INK)
 
 
-DEVICE_FIGURES = [generic, phone, desktop, laptop, printer, fax, modem, headset,
-                  handheld, access_point, keyboard, mouse, camera, speaker, watch, car]
+def palm_sized(c):
+    """A palm-sized PC: a tall screen over a row of buttons, its stylus beside."""
+    c.box(6, 2, 23, 30, GREY)
+    c.rect(9, 5, 20, 21, LIGHT)
+    for i in range(3):
+        c.disc(10.5 + i * 4, 25.5, 1.5, INK)
+    c.rect(26, 4, 28, 28, INK)
+    c.rect(26.5, 27, 27.5, 30, GREY)
+
+
+def clamshell(c):
+    """A handheld PC: a clamshell with its screen over a small keyboard."""
+    c.box(5, 4, 27, 16, LIGHT)
+    c.box(3, 17, 29, 28, PALE)
+    for row in range(2):
+        for col in range(5):
+            c.rect(6 + col * 4.5, 20 + row * 3.5, 8.5 + col * 4.5, 22 + row * 3.5, INK)
+
+
+def display(c):
+    """A display: a wide flat screen on a foot."""
+    c.box(2, 5, 30, 23, LIGHT)
+    c.rect(5, 8, 14, 10, WHITE)
+    c.rect(14.5, 23, 17.5, 27, INK)
+    c.rect(9, 27, 23, 29, GREY)
+
+
+def scanner(c):
+    """A flatbed scanner: a flat box under its lid, the light bar across."""
+    c.box(2, 10, 30, 16, PALE)
+    c.box(2, 15, 30, 26, GREY)
+    c.rect(5, 18, 27, 20, LIGHT)
+    c.rect(14, 18, 16, 20, YELLOW)
+    c.disc(26, 23, 1.3, GREEN)
+
+
+def other(c):
+    """Some other device: a box with an ellipsis."""
+    c.box(4, 8, 28, 24, PALE)
+    for i in range(3):
+        c.disc(10 + i * 6, 16, 2, BLUE)
+
+
+# By IconIndex: what each index stands for (2, 7 and 8 are for the user to
+# choose in the properties page).
+DEVICE_FIGURES = [
+    ('miscellaneous', generic), ('phone', phone), ('laptop', laptop), ('computer', desktop),
+    ('access-point', access_point), ('audio', headset), ('peripheral', keyboard), ('modem', modem),
+    ('car', car), ('printer', printer), ('other', other), ('handheld', clamshell),
+    ('palm-sized', palm_sized), ('display', display), ('camera', camera), ('scanner', scanner),
+]
 
 
 def program_icon(c):
@@ -303,8 +321,8 @@ def main():
         write_ico('search%02d.ico' % (i + 1), search_frame(i))
     for name, width in (('wizard_portrait', 240), ('wizard_landscape', 320), ('wizard_square', 240)):
         write_bmp24(name + '.bmp', width, 60, lambda x, y, w=width: wizard_header(x, y, w))
-    for i, figure in enumerate(DEVICE_FIGURES):
-        write_ico('device%02d.ico' % i, figure)
+    for kind, figure in DEVICE_FIGURES:
+        write_ico('device-%s.ico' % kind, figure)
     buttons = []
     for i in range(4):
         c = Canvas(16)

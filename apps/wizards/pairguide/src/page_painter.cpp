@@ -11,6 +11,7 @@ namespace {
 constexpr COLORREF kTitleColour = 0x9C0000;  // dark blue
 constexpr COLORREF kBodyColour = RGB(0, 0, 0);
 constexpr COLORREF kRuleColour = RGB(0x80, 0x80, 0x80);
+// At 96 dots per inch, `s_` times as far above.
 constexpr LONG kSideColumnLeft = 227;     // wide screens: text beside the heading image
 constexpr LONG kSideColumnMinimum = 160;  // narrower than this, the text goes under the header
 
@@ -48,13 +49,13 @@ void PagePainter::TileHeader(bool fromZero) {
     HIMAGELIST header = wizard_.look_.header;
     if (header == nullptr) return;
     if (fromZero) ImageList_Draw(header, 0, dc_, 0, 0, ILD_NORMAL);
-    for (int x = 100; x <= 500; x += 100) ImageList_Draw(header, 0, dc_, x, 0, ILD_NORMAL);
-    ImageList_Draw(header, 0, dc_, client_.right - 240, 0, ILD_NORMAL);
+    for (int x = 100; x <= 500; x += 100) ImageList_Draw(header, 0, dc_, x * s_, 0, ILD_NORMAL);
+    ImageList_Draw(header, 0, dc_, client_.right - kBandWidth * s_, 0, ILD_NORMAL);
 }
 
 void PagePainter::Interior(const std::u16string& title, HICON icon) {
     if (icon != nullptr) DrawIconEx(dc_, 5 * s_, 5 * s_, icon, 16 * s_, 16 * s_, 0, nullptr, DI_NORMAL);
-    Text(title, {23 * s_, 5 * s_, client_.right - 5 * s_, 21 * s_}, wizard_.look_.titleFont, kTitleColour,
+    Text(title, {23 * s_, 4 * s_, client_.right - 5 * s_, 20 * s_}, wizard_.look_.titleFont, kTitleColour,
          DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     HPEN pen = CreatePen(PS_SOLID, s_ == 2 ? 2 : 1, kRuleColour);
     HGDIOBJ old = SelectObject(dc_, pen);
@@ -90,7 +91,7 @@ void PagePainter::Draw() {
     }
 }
 
-bool PagePainter::HasSideColumn() const { return client_.right - kSideColumnLeft >= kSideColumnMinimum; }
+bool PagePainter::HasSideColumn() const { return client_.right - kSideColumnLeft * s_ >= kSideColumnMinimum * s_; }
 
 void PagePainter::Flow(std::vector<Piece> pieces, int x) {
     const LONG right = client_.right - 5 * s_;
@@ -104,7 +105,7 @@ void PagePainter::Flow(std::vector<Piece> pieces, int x) {
         bottom = measure.bottom;
     }
     // A short screen moves the block up, never above the header band.
-    const int limit = client_.bottom - 36 * s_, highest = 27 * s_ + 5;
+    const int limit = client_.bottom - 36 * s_, highest = 27 * s_ + 5 * s_;
     int shift = bottom > limit ? bottom - limit : 0;
     if (!pieces.empty() && pieces.front().y - shift < highest) shift = pieces.front().y - highest;
     if (shift < 0) shift = 0;
@@ -121,15 +122,18 @@ void PagePainter::Welcome() {
     if (client_.right > 240 * s_) {
         TileHeader(true);
         if (HasSideColumn()) {
-            if (wizard_.look_.heading != nullptr) ImageList_Draw(wizard_.look_.heading, 0, dc_, 5, 5, ILD_NORMAL);
-            Text(title, {kSideColumnLeft, 5 * s_, client_.right - 5, 37 * s_}, wizard_.look_.titleFont, kTitleColour);
-            Text(body, {kSideColumnLeft, 40 * s_, client_.right - 5, client_.bottom - 5}, wizard_.look_.bodyFont,
-                 kBodyColour);
+            if (wizard_.look_.heading != nullptr)
+                ImageList_Draw(wizard_.look_.heading, 0, dc_, 5 * s_, 5 * s_, ILD_NORMAL);
+            const LONG left = kSideColumnLeft * s_, right = client_.right - 5 * s_;
+            Text(title, {left, 5 * s_, right, 37 * s_}, wizard_.look_.titleFont, kTitleColour);
+            Text(body, {left, 40 * s_, right, client_.bottom - 5 * s_}, wizard_.look_.bodyFont, kBodyColour);
             return;
         }
         // A small landscape screen has no room for the text beside the
         // heading image: the text runs under the header band instead.
-        Flow({{title, 32, wizard_.look_.titleFont, kTitleColour}, {body, 64, wizard_.look_.bodyFont, kBodyColour}}, 5);
+        Flow({{title, 32 * s_, wizard_.look_.titleFont, kTitleColour},
+              {body, 64 * s_, wizard_.look_.bodyFont, kBodyColour}},
+             5 * s_);
         return;
     }
     Flow({{title, 80 * s_, wizard_.look_.titleFont, kTitleColour},
@@ -174,8 +178,9 @@ void PagePainter::Success() {
     int x = 5 * s_, y[3] = {80 * s_, (square ? 100 : 112) * s_, (square ? 118 : 128) * s_};
     if (wizard_.look_.orientation == Orientation::kLandscape) {
         TileHeader(true);
-        x = kSideColumnLeft, y[0] = 5 * s_, y[1] = 32 * s_, y[2] = 64 * s_;
-        if (!HasSideColumn()) x = 5, y[0] = 32, y[1] = 56, y[2] = 80;  // under the band, as on the welcome page
+        x = kSideColumnLeft * s_, y[0] = 5 * s_, y[1] = 32 * s_, y[2] = 64 * s_;
+        if (!HasSideColumn())  // under the band, as on the welcome page
+            x = 5 * s_, y[0] = 32 * s_, y[1] = 56 * s_, y[2] = 80 * s_;
     }
     Flow({{wizard_.String(IDS_CONGRATULATIONS), y[0], wizard_.look_.titleFont, kTitleColour},
           {wizard_.String(IDS_COMPLETED), y[1], wizard_.look_.bodyFont, kBodyColour},

@@ -154,6 +154,22 @@ std::vector<std::u16string> Wizard::ConfigLines() const {
     return lines;
 }
 
+// A picture drawn for 96 dots per inch, `width` x `height` there, as an
+// image list at the screen's scale: it keeps its place beside the scaled
+// texts.
+HIMAGELIST Wizard::LoadScaledPicture(LPCWSTR name, int width, int height) const {
+    const int s = look_.scale;
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(instance_, name, IMAGE_BITMAP, width * s, height * s, 0));
+    if (bitmap == nullptr) return nullptr;
+    HIMAGELIST list = ImageList_Create(width * s, height * s, ILC_COLOR, 1, 0);
+    if (list != nullptr && ImageList_Add(list, bitmap, nullptr) < 0) {
+        ImageList_Destroy(list);
+        list = nullptr;
+    }
+    DeleteObject(bitmap);
+    return list;
+}
+
 void Wizard::CreateButtons() {
     RECT client;
     GetClientRect(hwnd_, &client);
@@ -164,13 +180,13 @@ void Wizard::CreateButtons() {
     if (look_.orientation == Orientation::kLandscape) {
         width = 80 * k;
         x[0] = client.right - 270 * k, x[1] = client.right - 185 * k, x[2] = client.right - 105 * k;
-        look_.header = ImageList_LoadBitmap(instance_, u"IDB_BRAMBLE4", 240, 0, CLR_NONE);
-        look_.heading = ImageList_LoadBitmap(instance_, u"IDB_HEADING2HPC", 217, 0, CLR_NONE);
+        look_.header = LoadScaledPicture(u"IDB_BRAMBLE4", kBandWidth, kBandHeight);
+        look_.heading = LoadScaledPicture(u"IDB_HEADING2HPC", 217, kHeadingHeight);
     } else {
         width = 78 * k;
         x[0] = client.left + 2 * k, x[1] = client.right - 158 * k, x[2] = client.right - 80 * k;
-        look_.header = ImageList_LoadBitmap(instance_, u"IDB_BRAMBLE3", 240, 0, CLR_NONE);
-        look_.heading = ImageList_LoadBitmap(instance_, u"IDB_HEADING2", 230, 0, CLR_NONE);
+        look_.header = LoadScaledPicture(u"IDB_BRAMBLE3", kBandWidth, kBandHeight);
+        look_.heading = LoadScaledPicture(u"IDB_HEADING2", 230, kHeadingHeight);
     }
     const std::u16string labels[3] = {String(IDS_CANCEL), u"< &" + String(IDS_BACK), u"&" + String(IDS_NEXT) + u" >"};
     const int ids[3] = {IDC_WIZ_CANCEL, IDC_WIZ_BACK, IDC_WIZ_NEXT};

@@ -19,6 +19,12 @@ namespace pairguide {
 
 enum class Orientation { kPortrait, kLandscape, kSquare };
 
+// The header band and the heading pictures at 96 dots per inch; `scale`
+// times as large above.
+constexpr int kBandWidth = 240;
+constexpr int kBandHeight = 26;
+constexpr int kHeadingHeight = 150;
+
 // The drawing objects of the window, made once.
 struct WizardLook {
     int scale = 1;  // 2 above 96 dots per inch
@@ -28,8 +34,8 @@ struct WizardLook {
     HFONT buttonFont = nullptr;
     HICON typeIcon = nullptr;
     HICON failureIcon = nullptr;
-    HIMAGELIST header = nullptr;
-    HIMAGELIST heading = nullptr;
+    HIMAGELIST header = nullptr;   // the band at the page's top, at the screen's scale
+    HIMAGELIST heading = nullptr;  // the welcome picture, likewise
     HDC memory = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ oldBitmap = nullptr;
@@ -73,6 +79,7 @@ private:
     void ReadConfiguration();
     std::vector<std::u16string> ConfigLines() const;
     void CreateButtons();
+    HIMAGELIST LoadScaledPicture(LPCWSTR name, int width, int height) const;
     void SetButtons();
     void GoTo(const std::u16string& page);
     bool NextFromAction();

@@ -28,8 +28,11 @@ TEST_P(PairguidePictures, EveryPage) {
         WizardRig rig;
         rig.stack().AddDevice(0x000001, 0x48, 0x00AE, u"Acme Serial", 0x000500, {1});
         rig.stack().AddDevice(0x000002, 0x48, 0x00AE, u"Bonded Serial", 0x000500, {1});
+        host_testing::TextOverPictureWatch overlaps;  // every page's texts on plain ground
         rig.Start(u"3 \\windows\\PWG.txt");
         auto shoot = [&](const char* page) {
+            EXPECT_EQ(overlaps.Noted(), std::vector<std::string>{}) << page;
+            overlaps.Clear();
             EXPECT_EQ(host_testing::ControlsOutOfSight(rig.hwnd()), std::vector<std::string>{}) << page;
             // The buttons grow with the screen's resolution, as the pages' text does.
             RECT next{};

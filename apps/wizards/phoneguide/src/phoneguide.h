@@ -50,6 +50,7 @@ public:
         Wizard* wizard;
         Page page;
         HFONT fittedTitle = nullptr;
+        bool pictureDropped = false;  // the page too short for its picture
     };
 
 private:

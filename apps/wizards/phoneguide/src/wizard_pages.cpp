@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "page_fit.h"
 #include "phoneguide.h"
 #include "phoneguide_ids.h"
 #include "title_font.h"
@@ -138,10 +139,14 @@ void PageProcedure::Activate() {
     }
     if (id_ == kResult) {
         ShowResult();
-        return;
+    } else {
+        SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
+        if (HasBody(id_)) ShowBody(TextOf(id_, wizard_.model_));
     }
-    SetButtons(PSWIZB_BACK | PSWIZB_NEXT);
-    if (HasBody(id_)) ShowBody(TextOf(id_, wizard_.model_));
+    WidenPageTexts(page_);
+    FitTitle();
+    FitPageColumn(page_, &context_.pictureDropped);
+    FitBody();
 }
 
 void PageProcedure::ShowBody(UINT text) {
@@ -161,8 +166,8 @@ void PageProcedure::ShowBodyTop() const {
 void PageProcedure::ShowResult() {
     const wizards::DeviceSearch& search = wizard_.search_;
     const bool success = search.picked() && search.bonded();
-    for (int id : {IDC_RESULT_HEADING, IDC_RESULT_TEXT, IDC_PAGE_PICTURE})
-        ShowWindow(Item(id), success ? SW_SHOW : SW_HIDE);
+    for (int id : {IDC_RESULT_HEADING, IDC_RESULT_TEXT}) ShowWindow(Item(id), success ? SW_SHOW : SW_HIDE);
+    ShowWindow(Item(IDC_PAGE_PICTURE), success && !context_.pictureDropped ? SW_SHOW : SW_HIDE);
     ShowWindow(Item(IDC_BODY), success ? SW_HIDE : SW_SHOW);
     if (success) {
         const QrDeviceInfo& device = search.device();
@@ -256,10 +261,13 @@ BOOL CALLBACK PhonePageProc(HWND page, UINT message, WPARAM, LPARAM lParam) {
             return TRUE;
         }
         case WM_SIZE:
-            // Each new width, the scroll bar's coming and going too, may
-            // wrap the title onto more lines than its box holds.
-            procedure.FitBody();
+            // Each new size, the scroll bar's coming and going too, may wrap
+            // the title onto more lines than its box holds, and lays the
+            // page's column out anew.
+            WidenPageTexts(page);
             procedure.FitTitle();
+            FitPageColumn(page, &context->pictureDropped);
+            procedure.FitBody();
             return FALSE;
         case WM_DESTROY:
             context->wizard->program().ReleaseMutexOnce();

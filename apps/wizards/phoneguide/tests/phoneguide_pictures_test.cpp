@@ -25,6 +25,10 @@ void ExpectBodyWhole(HWND page, const char* name) {
     MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&rect), 2);
     EXPECT_LE(rect.bottom, client.bottom) << name;
     EXPECT_GE(rect.top, 0) << name;
+    // Its right edge a margin (4 dialog units) from the page's, at every width.
+    RECT margin{4, 0, 0, 0};
+    MapDialogRect(page, &margin);
+    EXPECT_EQ(rect.right, client.right - margin.left) << name << ": the body reaches the right edge";
 }
 
 // The title's font grows with the screen's resolution, as the page's own
@@ -80,6 +84,7 @@ TEST_P(PhoneguidePictures, EveryPage) {
         EXPECT_EQ(host_testing::ControlsOutOfSight(run.sheet()), std::vector<std::string>{}) << page;
         EXPECT_EQ(host_testing::ControlsOutOfSight(run.page()), std::vector<std::string>{}) << page;
         EXPECT_EQ(host_testing::TextsCutOff(run.page()), std::vector<std::string>{}) << page;
+        EXPECT_EQ(host_testing::ControlsCutAtTheFoot(run.page()), std::vector<std::string>{}) << page;
         EXPECT_FALSE(host_testing::WriteWindowPicture(run.sheet(), "phoneguide", page, profile).empty()) << page;
         ExpectBodyWhole(run.page(), page);
         ExpectTitleScaled(run.page(), profile.dpi, page);

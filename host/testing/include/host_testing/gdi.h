@@ -66,4 +66,20 @@ std::string WriteWindowPicture(HWND hwnd, const std::string& program, const std:
 bool MatchesReference(const Picture& actual, const std::string& reference_png, const std::string& name, int tolerance,
                       size_t max_differing, std::string* report);
 
+// Texts drawn over a picture's lines while the watch lives: each run of text
+// (on any surface, off-screen ones included) whose strokes fall where the
+// ground shows sharp contrast, such as a picture's stroke or another text,
+// is noted with the place it was drawn. One watch at a time.
+class TextOverPictureWatch {
+public:
+    TextOverPictureWatch();
+    ~TextOverPictureWatch();
+    TextOverPictureWatch(const TextOverPictureWatch&) = delete;
+    TextOverPictureWatch& operator=(const TextOverPictureWatch&) = delete;
+    // One line per run noted so far; empty when every text lies on plain ground.
+    std::vector<std::string> Noted() const;
+    // Forgets what was noted so far.
+    void Clear();
+};
+
 }  // namespace host_testing
