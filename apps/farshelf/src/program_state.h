@@ -50,6 +50,9 @@ struct ProgramState {
     int operationKind = kOperationConnect;
     WCHAR operationName[kPathUnits] = {};
     FILETIME fetchTime = {};
+    BOOL linkDropped = FALSE;    // the disconnect's wait ran out once and the link was dropped
+    BOOL sessionEnding = FALSE;  // the goodbye's dialog runs
+    BOOL exitDeferred = FALSE;   // a close came while another dialog ran
 };
 
 ProgramState& App();

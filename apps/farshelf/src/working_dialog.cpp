@@ -24,12 +24,9 @@ constexpr int kLogHeight = 104;
 // ends whether or not the link's end was heard.
 constexpr UINT_PTR kDisconnectTimer = 1;
 constexpr UINT kDisconnectWaitMs = 5000;
-BOOL g_linkDropped = FALSE;
-BOOL g_sessionEnding = FALSE;  // the goodbye's dialog runs
-BOOL g_exitDeferred = FALSE;   // a close came while another dialog ran
 
 void StartDisconnect() {
-    g_linkDropped = FALSE;
+    App().linkDropped = FALSE;
     BrowserDisconnect(App().useConnectionId, App().connectionId);
     if (App().working != nullptr) SetTimer(App().working, kDisconnectTimer, kDisconnectWaitMs, nullptr);
 }
@@ -147,11 +144,11 @@ void EndWorking(HWND dialog) {
 // The disconnect's time is up: first the link goes without the peer's
 // answer (its end closes the dialog), then the dialog goes.
 void OnDisconnectOverdue(HWND dialog) {
-    if (g_linkDropped) {
+    if (App().linkDropped) {
         EndWorking(dialog);
         return;
     }
-    g_linkDropped = TRUE;
+    App().linkDropped = TRUE;
     OBAPP_Client.state = OBCS_TP_DISCONNECTING;
     if (OBEX_ClientTpDisconnect(&OBAPP_Client.record) != OBRES_PENDING) EndWorking(dialog);
 }
@@ -168,8 +165,8 @@ INT_PTR RunWorkingOwnedBy(HWND owner, WORD code, const ObexTpTarget* target) {
     LocalFree(request);
     // The close that came meanwhile goes round again, now that this
     // operation is over (another dialog of a loop defers it once more).
-    if (g_exitDeferred && App().main != nullptr) {
-        g_exitDeferred = FALSE;
+    if (App().exitDeferred && App().main != nullptr) {
+        App().exitDeferred = FALSE;
         PostMessageW(App().main, WM_CLOSE, 0, 0);
     }
     return result;
@@ -232,16 +229,16 @@ BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 INT_PTR RunWorking(WORD code, const ObexTpTarget* target) { return RunWorkingOwnedBy(App().main, code, target); }
 
 void EndSession(HWND owner) {
-    if (!App().connected || g_sessionEnding) return;
-    g_sessionEnding = TRUE;
+    if (!App().connected || App().sessionEnding) return;
+    App().sessionEnding = TRUE;
     RunWorkingOwnedBy(owner, kRequestDisconnect, nullptr);
-    g_sessionEnding = FALSE;
+    App().sessionEnding = FALSE;
     App().connected = FALSE;
 }
 
-BOOL SessionEnding() { return g_sessionEnding; }
+BOOL SessionEnding() { return App().sessionEnding; }
 
-void DeferExit() { g_exitDeferred = TRUE; }
+void DeferExit() { App().exitDeferred = TRUE; }
 
 INT_PTR RunWorkingFor(WORD code, const WCHAR* name) {
     wcsncpy(App().requestName, name, kPathUnits - 1);
