@@ -19,8 +19,8 @@ bool Terminated(const WCHAR* text, size_t units) {
 }
 
 void Check(const ListingEntry* entry, void* count) {
-    Require(Terminated(entry->name, LISTING_NAME_UNITS));
-    Require(Terminated(entry->modified, LISTING_MODIFIED_UNITS));
+    Require(Terminated(entry->name, kListingNameUnits));
+    Require(Terminated(entry->modified, kListingModifiedUnits));
     Require(entry->name[0] != 0);
     Require(entry->size >= -1);
     SYSTEMTIME fields;

@@ -1,11 +1,14 @@
 // The About box: the product and version, the list of the package's modules
 // with the file version of each, the web address and the build date.
+#include "about_box.h"
+
 #include <commctrl.h>
 #include <stdio.h>
 #include <winver.h>
 
-#include "farshelf.h"
 #include "nrvnapp.h"
+#include "program_state.h"
+#include "resource.h"
 
 namespace {
 

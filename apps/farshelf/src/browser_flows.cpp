@@ -3,8 +3,12 @@
 // a new listing; get into the current local folder; disconnect. A request
 // that does not start ends its Working dialog at once, with the cancel flag
 // set so that multi-item loops stop.
-#include "farshelf.h"
+#include "browser_flows.h"
+
+#include "hooks.h"
 #include "obapp.h"
+#include "program_state.h"
+#include "resource.h"
 
 namespace {
 
@@ -18,8 +22,8 @@ void Report(UINT id, ObexStatus status) {
 
 // Nothing runs that would end the open dialog: end it here.
 void StartFailed() {
-    g_fs.cancelFlag = TRUE;
-    if (g_fs.working != nullptr) PostMessageW(g_fs.working, WM_CLOSE, 0, 0);
+    App().cancelFlag = TRUE;
+    if (App().working != nullptr) PostMessageW(App().working, WM_CLOSE, 0, 0);
 }
 
 void CheckStarted(ObexStatus status, UINT reportId) {
@@ -88,7 +92,7 @@ void BrowserSetPathHandler(ObexAppRecord* record, BYTE event) {
     if (event == OBCE_COMPLETE && OBAPP_Client.state == OBCS_SETPATH) {
         App_ClearClientProgress();
         App_Report(OBAPP_CLIENT_REPORT, OBAPP_LoadString(IDS_OBAPP_SETPATH_COMPLETE));
-        g_fs.setPathFailed = FALSE;
+        App().setPathFailed = FALSE;
         ListingStep();
         return;
     }
@@ -165,7 +169,7 @@ void BrowserSetPath(DWORD connectionId, const WCHAR* name, BOOL create) {
     OBAPP_Client.setPathText = name;
     OBAPP_Client.state = OBCS_SETPATH;
     UseConnectionId(connectionId);
-    g_fs.setPathFailed = TRUE;  // until the peer completes it
+    App().setPathFailed = TRUE;  // until the peer completes it
     const BOOL up = wcscmp(name, u"..") == 0;
     CheckStarted(OBAPP_SetPathRequest(FALSE, up || !create), IDS_OBAPP_SETPATH_RETURNED);
 }

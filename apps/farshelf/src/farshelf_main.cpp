@@ -4,11 +4,12 @@
 #include <commctrl.h>
 #include <quorl.h>
 
-#include "farshelf.h"
+#include "main_window.h"
 #include "nrvnapp.h"
 #include "obapp.h"
-
-FarshelfState g_fs;
+#include "program_state.h"
+#include "resource.h"
+#include "view_notify.h"
 
 namespace {
 
@@ -17,12 +18,12 @@ constexpr WCHAR kObexKey[] = u"\\Software\\Norvane Labs\\Bluetooth\\OBEX";
 // Makes the configured inbox the object store's root; a value without a
 // leading "\" gets one.
 void UseObexInbox(const WCHAR* value) {
-    WCHAR folder[FS_PATH_UNITS];
+    WCHAR folder[kPathUnits];
     if (value[0] == u'\\')
-        wcsncpy(folder, value, FS_PATH_UNITS - 1);
+        wcsncpy(folder, value, kPathUnits - 1);
     else
-        _snwprintf(folder, FS_PATH_UNITS - 1, u"\\%s", value);
-    folder[FS_PATH_UNITS - 1] = 0;
+        _snwprintf(folder, kPathUnits - 1, u"\\%s", value);
+    folder[kPathUnits - 1] = 0;
     const DWORD attributes = GetFileAttributesW(folder);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         CreateDirectoryW(folder, nullptr);
@@ -46,10 +47,10 @@ void LoadObexSettings() {
     RegCloseKey(key);
 }
 
-void RestoreCursor() { SetCursor(g_fs.startCursor); }
+void RestoreCursor() { SetCursor(App().startCursor); }
 
 void EndStart() {
-    UnregisterClassW(u"BT FileXfer", g_fs.instance);
+    UnregisterClassW(u"BT FileXfer", App().instance);
     Nrvn_ExitApp();
     QuorlDeinit();
 }
@@ -64,15 +65,13 @@ extern "C" __declspec(dllexport) int WINAPI
         SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<ULONG_PTR>(running) | 1));
         return 0;
     }
-    g_fs = FarshelfState{};
-    g_fs.instance = instance;
-    g_fs.ascending = TRUE;
-    g_fs.lastInserted = -1;
+    App() = ProgramState{};
+    App().instance = instance;
     OBAPP_SetStringModule(instance);
-    g_fs.startCursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    App().startCursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     if (QuorlInit() != 0) return 0;
     Nrvn_InitApp(instance, nullptr, u"", 0);
-    Nrvn_GetFrameRect(nullptr, &g_fs.largeScreen);
+    Nrvn_GetFrameRect(nullptr, &App().largeScreen);
     if (previous == nullptr && !RegisterFileXferClass(instance)) {
         RestoreCursor();
         MessageBoxW(nullptr, u"RegisterClass() failed", nullptr, 0);
@@ -89,8 +88,8 @@ extern "C" __declspec(dllexport) int WINAPI
         EndStart();
         return 0;
     }
-    LayoutLocalPane(g_fs.localView, window);
-    LayoutRemotePane(g_fs.remoteView, window);
+    LayoutLocalPane(App().localView, window);
+    LayoutRemotePane(App().remoteView, window);
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};

@@ -2,11 +2,19 @@
 // Working dialog, chosen ones become message boxes and the dialog's end; a
 // received listing goes to the reader, a fetched file gets its time; the
 // progress bar; the connected and disconnected looks.
+#include "hooks.h"
+
 #include <commctrl.h>
 #include <stdio.h>
 
-#include "farshelf.h"
+#include "list_views.h"
+#include "local_paths.h"
+#include "main_window.h"
 #include "obapp.h"
+#include "private_messages.h"
+#include "program_state.h"
+#include "resource.h"
+#include "view_notify.h"
 
 namespace {
 
@@ -45,29 +53,29 @@ constexpr ReportEnd kEnds[] = {
 constexpr WCHAR kAbortedPrefix[] = u"Client:Op aborted, ";
 
 void EndWorkingFor(const WCHAR* text) {
-    HWND working = g_fs.working;
+    HWND working = App().working;
     for (const ReportEnd& row : kEnds) {
         if (wcscmp(row.text, text) != 0) continue;
-        if (row.setsCancel) g_fs.cancelFlag = TRUE;
+        if (row.setsCancel) App().cancelFlag = TRUE;
         SendMessageW(working, WM_CLOSE, 0, 0);
         return;
     }
     // Every other abort ends the dialog and stops the loops, also those
     // without a box of their own (the user's cancel, a lost link).
     if (wcsncmp(text, kAbortedPrefix, wcslen(kAbortedPrefix)) == 0) {
-        g_fs.cancelFlag = TRUE;
+        App().cancelFlag = TRUE;
         SendMessageW(working, WM_CLOSE, 0, 0);
         return;
     }
     if (wcscmp(text, u"Unable to connect to OBEX server.") == 0) {
         SendMessageW(working, WM_WORKING_TP_DISCONNECT, 0, 0);
-        MessageBoxW(g_fs.main, FsString(IDS_FS_CANNOT_CONNECT), u"Norvane OBEX",
+        MessageBoxW(App().main, FsString(IDS_FS_CANNOT_CONNECT), u"Norvane OBEX",
                     MB_SETFOREGROUND | MB_TOPMOST | MB_ICONEXCLAMATION);
     }
 }
 
 void UpdateRemotePath(const WCHAR* name) {
-    WCHAR* path = g_fs.remotePath;
+    WCHAR* path = App().remotePath;
     if (wcscmp(name, u"..") == 0) {
         if (WCHAR* last = wcsrchr(path, u'\\'))
             *last = 0;
@@ -76,20 +84,20 @@ void UpdateRemotePath(const WCHAR* name) {
     } else if (name[0] != 0 && wcscmp(name, u"\\") != 0) {
         const size_t length = wcslen(path);
         const BOOL between = !(length > 0 && path[length - 1] == u'\\') && name[0] != u'\\';
-        if (length + (between ? 1 : 0) + wcslen(name) < FS_PATH_UNITS) {
+        if (length + (between ? 1 : 0) + wcslen(name) < kPathUnits) {
             if (between) wcscat(path, u"\\");
             wcscat(path, name);
         }
     }
-    SetWindowTextW(g_fs.remotePathText, path[0] == 0 || wcscmp(path, u"\\") == 0 ? u"\\" : path);
+    SetWindowTextW(App().remotePathText, path[0] == 0 || wcscmp(path, u"\\") == 0 ? u"\\" : path);
 }
 
 void SetFetchedTime(const WCHAR* name) {
-    FILETIME time = g_fs.fetchTime;
-    g_fs.fetchTime = FILETIME{};
-    WCHAR path[FS_PATH_UNITS];
+    FILETIME time = App().fetchTime;
+    App().fetchTime = FILETIME{};
+    WCHAR path[kPathUnits];
     if (time.dwLowDateTime == 0 && time.dwHighDateTime == 0) return;
-    if (!FsSafeRemoteName(name) || !FsJoinPath(path, g_fs.localFolder, name)) return;
+    if (!FsSafeRemoteName(name) || !FsJoinPath(path, App().localFolder, name)) return;
     HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     SetFileTime(file, &time, &time, &time);
@@ -109,42 +117,42 @@ extern "C" void App_Report(BYTE kind, const WCHAR* format, ...) {
     _vsnwprintf(text, kReportUnits, format, args);
     va_end(args);
     text[kReportUnits - 1] = 0;
-    if (g_fs.workingLog == nullptr) return;
-    const LRESULT index = SendMessageW(g_fs.workingLog, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    if (index >= 0) SendMessageW(g_fs.workingLog, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
+    if (App().workingLog == nullptr) return;
+    const LRESULT index = SendMessageW(App().workingLog, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    if (index >= 0) SendMessageW(App().workingLog, LB_SETCARETINDEX, static_cast<WPARAM>(index), FALSE);
     for (const ReportBox& row : kBoxes) {
         if (wcscmp(row.text, text) == 0) {
-            MessageBoxW(g_fs.main, FsString(row.body), FsString(row.caption), MB_ICONEXCLAMATION);
+            MessageBoxW(App().main, FsString(row.body), FsString(row.caption), MB_ICONEXCLAMATION);
             break;
         }
     }
-    if (g_fs.working != nullptr) EndWorkingFor(text);
+    if (App().working != nullptr) EndWorkingFor(text);
 }
 
 extern "C" void App_HandleObjectReceived(ObjectStoreEntry* entry) {
-    if (g_fs.operationKind == FS_OP_CONNECT || g_fs.operationKind == FS_OP_SETPATH) {
+    if (App().operationKind == kOperationConnect || App().operationKind == kOperationSetPath) {
         App_Report(OBAPP_CLIENT_REPORT, u"Made it into App_HandleObjectReceived()...");
-        UpdateRemotePath(g_fs.requestName);
-        g_fs.requestName[0] = 0;
+        UpdateRemotePath(App().requestName);
+        App().requestName[0] = 0;
     }
-    if (g_fs.operationKind == FS_OP_GET) {
-        SetFetchedTime(g_fs.operationName);
-        ChangeLocalFolder(g_fs.localFolder);
+    if (App().operationKind == kOperationGet) {
+        SetFetchedTime(App().operationName);
+        ChangeLocalFolder(App().localFolder);
         return;
     }
     const WCHAR* folder = (entry->flags & OBSTORE_IN_CURRENT_FOLDER) != 0 ? OBSTORE_CurrentFolder() : entry->folder;
-    WCHAR path[FS_PATH_UNITS];
+    WCHAR path[kPathUnits];
     if (!FsJoinPath(path, folder, entry->name)) return;
     const size_t bytes = (wcslen(path) + 1) * sizeof(WCHAR);
     auto* copy = static_cast<WCHAR*>(LocalAlloc(LMEM_FIXED, bytes));
     if (copy == nullptr) return;
     memcpy(copy, path, bytes);
     App_Report(OBAPP_CLIENT_REPORT, u"Sending WM_PARSE_FOLDER_BROSWE_FILE...");
-    SendMessageW(g_fs.main, WM_PARSE_FOLDER_BROSWE_FILE, 0, reinterpret_cast<LPARAM>(copy));
+    SendMessageW(App().main, WM_PARSE_FOLDER_BROSWE_FILE, 0, reinterpret_cast<LPARAM>(copy));
 }
 
 extern "C" void App_UpdateProgressBar(DWORD progressId, DWORD bytesDone, DWORD objectLength) {
-    HWND bar = g_fs.workingProgress;
+    HWND bar = App().workingProgress;
     if (bar == nullptr || objectLength == 0) return;
     if (bytesDone == 0) {
         PostMessageW(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
@@ -167,37 +175,37 @@ extern "C" void App_TagServerObject(ObjectStoreEntry* entry) {}
 extern "C" void App_TransportLost(BOOL wasUp) { ShowDisconnectedUi(); }
 
 void StoreConnectionId(DWORD value) {
-    g_fs.connectionId = value;
-    g_fs.useConnectionId = TRUE;
+    App().connectionId = value;
+    App().useConnectionId = TRUE;
 }
 
 void SetConnectButtonImage(BOOL disconnected) {
-    SendMessageW(g_fs.commandBar, TB_CHANGEBITMAP, IDM_FS_CONNECT_BUTTON, disconnected ? 0 : 1);
+    SendMessageW(App().commandBar, TB_CHANGEBITMAP, IDM_FS_CONNECT_BUTTON, disconnected ? 0 : 1);
 }
 
 void ShowConnectedState() {
-    if (g_fs.connected) return;
-    g_fs.connected = TRUE;
-    g_fs.remotePath[0] = 0;
-    SetWindowTextW(g_fs.remotePathText, u"\\");
+    if (App().connected) return;
+    App().connected = TRUE;
+    App().remotePath[0] = 0;
+    SetWindowTextW(App().remotePathText, u"\\");
     HMENU menu = FsMenu();
     if (menu != nullptr) {
         EnableMenuItem(menu, IDM_FS_CONNECT, MF_BYCOMMAND | MF_GRAYED);
         EnableMenuItem(menu, IDM_FS_DISCONNECT, MF_BYCOMMAND | MF_ENABLED);
         EnableMenuItem(menu, IDM_FS_REFRESH, MF_BYCOMMAND | MF_ENABLED);
     }
-    if (NextSelectedItem(-1, g_fs.localView, nullptr) >= 0) FsEnableCommand(IDM_FS_SEND, TRUE);
+    if (NextSelectedItem(-1, App().localView, nullptr) >= 0) FsEnableCommand(IDM_FS_SEND, TRUE);
     SetConnectButtonImage(FALSE);
     if (menu != nullptr) EnableMenuItem(GetSubMenu(menu, 0), 3, MF_BYPOSITION | MF_ENABLED);
-    FsSetStatus(g_fs.statusText);
+    FsSetStatus(App().statusText);
 }
 
 HMENU ShowNotConnectedCommands() {
-    SetWindowTextW(g_fs.remotePathText, FsString(IDS_FS_NOT_CONNECTED_PATH));
-    ClearViewItems(g_fs.remoteView);
+    SetWindowTextW(App().remotePathText, FsString(IDS_FS_NOT_CONNECTED_PATH));
+    ClearViewItems(App().remoteView);
     HMENU menu = FsMenu();
     if (menu == nullptr) {
-        MessageBoxW(g_fs.main, u"Unable to get hMenu.", u"Status", 0);
+        MessageBoxW(App().main, u"Unable to get hMenu.", u"Status", 0);
     } else {
         EnableMenuItem(menu, IDM_FS_CONNECT, MF_BYCOMMAND | MF_ENABLED);
         EnableMenuItem(menu, IDM_FS_DISCONNECT, MF_BYCOMMAND | MF_GRAYED);
@@ -209,16 +217,16 @@ HMENU ShowNotConnectedCommands() {
 }
 
 void ShowDisconnectedUi() {
-    if (!g_fs.connected) return;
-    g_fs.connected = FALSE;
-    g_fs.useConnectionId = FALSE;
-    g_fs.connectionId = 0;
-    g_fs.remotePath[0] = 0;
+    if (!App().connected) return;
+    App().connected = FALSE;
+    App().useConnectionId = FALSE;
+    App().connectionId = 0;
+    App().remotePath[0] = 0;
     HMENU menu = ShowNotConnectedCommands();
     SetConnectButtonImage(TRUE);
     ApplySelectionMenuRule();
-    ActivateSelection(g_fs.localView);
+    ActivateSelection(App().localView);
     if (menu != nullptr) EnableMenuItem(GetSubMenu(menu, 0), 3, MF_BYPOSITION | MF_GRAYED);
-    g_fs.getState = FS_SEL_NONE;
+    App().getState = kSelectionNone;
     FsSetStatus(FsString(IDS_FS_NOT_CONNECTED));
 }

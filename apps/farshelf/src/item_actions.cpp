@@ -1,23 +1,29 @@
 // The item actions of the main window's private messages: local delete,
 // rename and create folder, remote delete and create folder.
+#include "item_actions.h"
+
 #include <commctrl.h>
 #include <stdio.h>
 
-#include "farshelf.h"
+#include "list_views.h"
+#include "local_paths.h"
+#include "program_state.h"
+#include "resource.h"
+#include "working_dialog.h"
 
 namespace {
 
 constexpr int kNewFolderTries = 20;
 
 BOOL Confirm(UINT questionId) {
-    return MessageBoxW(g_fs.main, FsString(questionId), FsString(IDS_FS_CONFIRM), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return MessageBoxW(App().main, FsString(questionId), FsString(IDS_FS_CONFIRM), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void NoSelectionBox() { FsBox(nullptr, IDS_FS_NO_SELECTION, MB_TOPMOST); }
 
 // The local path text, the folder the local view shows.
 void ShownLocalFolder(WCHAR* folder) {
-    GetWindowTextW(g_fs.localPathText, folder, 256);
+    GetWindowTextW(App().localPathText, folder, 256);
     folder[255] = 0;
 }
 
@@ -49,8 +55,8 @@ BOOL CALLBACK CreateRemoteFolderDlgProc(HWND dialog, UINT message, WPARAM wParam
             return TRUE;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK) {
-                WCHAR text[FS_PATH_UNITS] = {};
-                GetDlgItemTextW(dialog, IDC_FS_FOLDER_NAME, text, FS_PATH_UNITS);
+                WCHAR text[kPathUnits] = {};
+                GetDlgItemTextW(dialog, IDC_FS_FOLDER_NAME, text, kPathUnits);
                 if (_wcsicmp(text, buffer) == 0) {
                     EndDialog(dialog, 2);
                 } else {
@@ -74,7 +80,7 @@ BOOL CALLBACK CreateRemoteFolderDlgProc(HWND dialog, UINT message, WPARAM wParam
 void DeleteLocalItems() {
     if (!Confirm(IDS_FS_DELETE_LOCAL_Q)) return;
     ViewItemData* data = nullptr;
-    int index = NextSelectedItem(-1, g_fs.localView, &data);
+    int index = NextSelectedItem(-1, App().localView, &data);
     if (index < 0) {
         NoSelectionBox();
         return;
@@ -82,79 +88,79 @@ void DeleteLocalItems() {
     WCHAR folder[256];
     ShownLocalFolder(folder);
     BOOL removed = FALSE;
-    for (; index >= 0; index = NextSelectedItem(index, g_fs.localView, &data)) {
+    for (; index >= 0; index = NextSelectedItem(index, App().localView, &data)) {
         if (data == nullptr) continue;
-        WCHAR path[FS_PATH_UNITS];
+        WCHAR path[kPathUnits];
         const BOOL built = FsJoinPath(path, folder, data->name);
         const BOOL done = built && (data->folder ? RemoveDirectoryW(path) : DeleteFileW(path));
         if (done) {
             removed = TRUE;
             continue;
         }
-        WCHAR text[FS_PATH_UNITS + 64];
-        _snwprintf(text, FS_PATH_UNITS + 64, u"%s%s.",
+        WCHAR text[kPathUnits + 64];
+        _snwprintf(text, kPathUnits + 64, u"%s%s.",
                    FsString(data->folder ? IDS_FS_CANNOT_DELETE_FOLDER : IDS_FS_CANNOT_DELETE_FILE),
                    built ? path : data->name);
-        text[FS_PATH_UNITS + 63] = 0;
-        MessageBoxW(g_fs.main, text, u"Norvane OBEX", MB_ICONEXCLAMATION);
+        text[kPathUnits + 63] = 0;
+        MessageBoxW(App().main, text, u"Norvane OBEX", MB_ICONEXCLAMATION);
     }
     if (!removed) return;
-    g_fs.sendState = FS_SEL_NONE;
-    FillLocalView(g_fs.localView, g_fs.localFolder);
+    App().sendState = kSelectionNone;
+    FillLocalView(App().localView, App().localFolder);
 }
 
 void DeleteRemoteItems() {
     if (!Confirm(IDS_FS_DELETE_REMOTE_Q)) return;
-    WCHAR* names = SelectedNames(g_fs.remoteView);
+    WCHAR* names = SelectedNames(App().remoteView);
     if (names == nullptr) return;
     for (const WCHAR* name = names; *name != 0; name += wcslen(name) + 1) {
-        RunWorkingFor(FS_REQ_DELETE, name);
-        if (g_fs.cancelFlag) break;
+        RunWorkingFor(kRequestDelete, name);
+        if (App().cancelFlag) break;
     }
     LocalFree(names);
-    g_fs.getState = FS_SEL_NONE;
+    App().getState = kSelectionNone;
 }
 
 void RenameLocalItem() {
-    const int index = NextSelectedItem(-1, g_fs.localView, nullptr);
+    const int index = NextSelectedItem(-1, App().localView, nullptr);
     if (index < 0) {
         NoSelectionBox();
         return;
     }
-    SetFocus(g_fs.localView);
-    ListView_EditLabel(g_fs.localView, index);
+    SetFocus(App().localView);
+    ListView_EditLabel(App().localView, index);
 }
 
 void CreateLocalFolder() {
     WCHAR folder[256];
     ShownLocalFolder(folder);
-    WCHAR name[64], path[FS_PATH_UNITS];
+    WCHAR name[64], path[kPathUnits];
     BOOL made = FALSE;
     for (int n = 1; n <= kNewFolderTries && !made; ++n) {
         _snwprintf(name, 64, FsString(IDS_FS_NEW_FOLDER), n);
         made = FsJoinPath(path, folder, name) && CreateDirectoryW(path, nullptr);
     }
     if (!made) {
-        FsBox(g_fs.main, IDS_FS_NO_LOCAL_FOLDER, MB_ICONEXCLAMATION);
+        FsBox(App().main, IDS_FS_NO_LOCAL_FOLDER, MB_ICONEXCLAMATION);
         return;
     }
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(path, &found);
     if (search == INVALID_HANDLE_VALUE) return;
     FindClose(search);
-    AddLocalItem(g_fs.localView, found.cFileName, path, TRUE, FALSE, 0, &found.ftLastWriteTime);
-    ListView_SetItemState(g_fs.localView, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ListView_SetItemState(g_fs.localView, g_fs.lastInserted, LVIS_SELECTED | LVIS_FOCUSED,
+    AddLocalItem(App().localView, found.cFileName, path, TRUE, FALSE, 0, &found.ftLastWriteTime);
+    ListView_SetItemState(App().localView, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(App().localView, App().lastInserted, LVIS_SELECTED | LVIS_FOCUSED,
                           LVIS_SELECTED | LVIS_FOCUSED);
-    SetFocus(g_fs.localView);
-    g_fs.renameFlag = TRUE;
-    ListView_EditLabel(g_fs.localView, g_fs.lastInserted);
+    SetFocus(App().localView);
+    App().renameFlag = TRUE;
+    ListView_EditLabel(App().localView, App().lastInserted);
 }
 
 void CreateRemoteFolder() {
-    WCHAR name[FS_PATH_UNITS] = {};
-    if (DialogBoxParamW(g_fs.instance, MAKEINTRESOURCEW(IDD_FS_CREATE_REMOTE_FOLDER), g_fs.main,
+    WCHAR name[kPathUnits] = {};
+    if (DialogBoxParamW(App().instance, MAKEINTRESOURCEW(IDD_FS_CREATE_REMOTE_FOLDER), App().main,
                         CreateRemoteFolderDlgProc, reinterpret_cast<LPARAM>(name)) != 1)
         return;
-    RunWorkingFor(FS_REQ_SETPATH_CREATE, name);
+    RunWorkingFor(kRequestSetPathCreate, name);
 }

@@ -1,11 +1,16 @@
 // The two report list views: creation and columns, the data kept per item,
 // adding items, listing a local folder, sorting, and the selection queries
 // behind the menu and buttons.
+#include "list_views.h"
+
 #include <commctrl.h>
 #include <shellapi.h>
 #include <stdio.h>
 
-#include "farshelf.h"
+#include "local_paths.h"
+#include "main_window.h"
+#include "program_state.h"
+#include "resource.h"
 
 namespace {
 
@@ -52,7 +57,7 @@ int InsertItem(HWND view, const WCHAR* name, int image, BOOL folder, BOOL inRom,
     if (time != nullptr) data->modified = *time;
     LVITEMW item{};
     item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-    item.iItem = g_fs.itemNumber++;
+    item.iItem = App().itemNumber++;
     item.pszText = const_cast<WCHAR*>(name);
     item.iImage = image;
     item.lParam = reinterpret_cast<LPARAM>(data);
@@ -62,7 +67,7 @@ int InsertItem(HWND view, const WCHAR* name, int image, BOOL folder, BOOL inRom,
         LocalFree(data);
         return -1;
     }
-    g_fs.lastInserted = index;
+    App().lastInserted = index;
     if (!folder && size >= 0) {
         WCHAR text[32];
         SizeText(text, 32, size);
@@ -107,13 +112,6 @@ BOOL AllSelected(HWND view, Test test, int* count) {
 BOOL IsParent(const ViewItemData& data) { return data.name != nullptr && wcscmp(data.name, u"..") == 0; }
 
 }  // namespace
-
-int FsScale() {
-    HDC dc = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(nullptr, dc);
-    return dpi > 96 ? 2 : 1;
-}
 
 void SizeText(WCHAR* out, size_t units, INT32 size) {
     INT32 kilobytes = size / 1024;
@@ -205,14 +203,14 @@ void ClearViewItems(HWND view) {
 }
 
 BOOL FillLocalView(HWND view, const WCHAR* folder) {
-    g_fs.sendState = FS_SEL_NONE;
-    SetWindowTextW(g_fs.localPathText, folder[0] != 0 ? folder : u"\\");
-    g_fs.itemNumber = 0;
+    App().sendState = kSelectionNone;
+    SetWindowTextW(App().localPathText, folder[0] != 0 ? folder : u"\\");
+    App().itemNumber = 0;
     ClearViewItems(view);
     SendMessageW(view, WM_SETREDRAW, FALSE, 0);
-    WCHAR pattern[FS_PATH_UNITS];
+    WCHAR pattern[kPathUnits];
     BOOL ran = FALSE;
-    if (_snwprintf(pattern, FS_PATH_UNITS, u"%s\\*.*", folder) < FS_PATH_UNITS) {
+    if (_snwprintf(pattern, kPathUnits, u"%s\\*.*", folder) < kPathUnits) {
         if (wcscmp(pattern, u"\\*.*") != 0) AddRemoteFolderItem(view, u"..");
         WIN32_FIND_DATAW found{};
         HANDLE search = FindFirstFileW(pattern, &found);
@@ -220,7 +218,7 @@ BOOL FillLocalView(HWND view, const WCHAR* folder) {
             if (GetLastError() != ERROR_NO_MORE_FILES) OutputDebugStringW(u"FindFirstFile returned invalid handle");
         } else {
             do {
-                WCHAR path[FS_PATH_UNITS];
+                WCHAR path[kPathUnits];
                 if (!FsJoinPath(path, folder, found.cFileName)) continue;
                 AddLocalItem(view, found.cFileName, path, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                              (found.dwFileAttributes & FILE_ATTRIBUTE_INROM) != 0,
@@ -234,7 +232,7 @@ BOOL FillLocalView(HWND view, const WCHAR* folder) {
     SendMessageW(view, WM_SETREDRAW, TRUE, 0);
     FsEnableCommand(IDM_FS_SEND, FALSE);
     ApplySelectionMenuRule();
-    ActivateSelection(g_fs.remoteView);
+    ActivateSelection(App().remoteView);
     return ran;
 }
 
@@ -245,15 +243,15 @@ int CALLBACK CompareViewItems(LPARAM a, LPARAM b, LPARAM) {
     if (IsParent(*y)) return 1;
     if ((x->folder != 0) != (y->folder != 0)) return x->folder ? -1 : 1;
     int order = 0;
-    if (g_fs.sortColumn == 0) {
+    if (App().sortColumn == 0) {
         order = _wcsicmp(x->name, y->name);
-    } else if (g_fs.sortColumn == 1) {
+    } else if (App().sortColumn == 1) {
         order = CompareUnsigned(static_cast<DWORD>(x->size), static_cast<DWORD>(y->size));
     } else {
         order = CompareUnsigned(x->modified.dwHighDateTime, y->modified.dwHighDateTime);
         if (order == 0) order = CompareUnsigned(x->modified.dwLowDateTime, y->modified.dwLowDateTime);
     }
-    return g_fs.ascending ? order : -order;
+    return App().ascending ? order : -order;
 }
 
 void SortView(HWND view) { SendMessageW(view, LVM_SORTITEMS, 0, reinterpret_cast<LPARAM>(CompareViewItems)); }
@@ -268,17 +266,17 @@ BOOL LocalCommandAllowed(UINT command) {
     if (command == IDM_FS_CREATE_LOCAL) return TRUE;
     int count = 0;
     const BOOL allowed = AllSelected(
-        g_fs.localView, [](const ViewItemData& d) { return !IsParent(d) && !d.inRom; }, &count);
+        App().localView, [](const ViewItemData& d) { return !IsParent(d) && !d.inRom; }, &count);
     return command == IDM_FS_RENAME_LOCAL ? allowed && count == 1 : allowed;
 }
 
 BOOL RemoteCommandAllowed(UINT command) {
-    if (!g_fs.connected) return FALSE;
+    if (!App().connected) return FALSE;
     if (command == IDM_FS_CREATE_REMOTE) return TRUE;
     if (command == IDM_FS_RENAME_REMOTE) return FALSE;  // no remote rename
     int count = 0;
     return AllSelected(
-        g_fs.remoteView, [](const ViewItemData& d) { return !IsParent(d); }, &count);
+        App().remoteView, [](const ViewItemData& d) { return !IsParent(d); }, &count);
 }
 
 void ApplySelectionMenuRule() {

@@ -77,19 +77,19 @@ void ReadElement(const WCHAR* tag, ListingEntryCallback onEntry, void* context) 
     const WCHAR* name = tag + 1;
     ListingEntry entry{};
     entry.size = -1;
-    ListingAttribute attributes[LISTING_MAX_ATTRIBUTES];
+    ListingAttribute attributes[kListingMaxAttributes];
     if (StartsWithNoCase(name, u"file ")) {
         entry.kind = kListingFile;
         const int count = ParseListingAttributes(name + 5, attributes);
         for (int i = 0; i < count; ++i) {
             Unescape(attributes[i].value);
             if (_wcsicmp(attributes[i].name, u"name") == 0)
-                CopyBounded(entry.name, LISTING_NAME_UNITS, attributes[i].value,
+                CopyBounded(entry.name, kListingNameUnits, attributes[i].value,
                             attributes[i].value + wcslen(attributes[i].value));
             else if (_wcsicmp(attributes[i].name, u"size") == 0)
                 entry.size = ParseListingSize(attributes[i].value);
             else if (_wcsicmp(attributes[i].name, u"modified") == 0)
-                CopyBounded(entry.modified, LISTING_MODIFIED_UNITS, attributes[i].value,
+                CopyBounded(entry.modified, kListingModifiedUnits, attributes[i].value,
                             attributes[i].value + wcslen(attributes[i].value));
         }
         if (entry.name[0] != 0) onEntry(&entry, context);
@@ -153,7 +153,7 @@ WCHAR* NextListingTag(ListingReader* reader) {
     WCHAR* line = reader->line;
     WCHAR* at = nullptr;
     if (reader->position < 0) {
-        if (LoadListingLine(line, LISTING_LINE_UNITS, reader) == nullptr) return nullptr;
+        if (LoadListingLine(line, kListingLineUnits, reader) == nullptr) return nullptr;
         at = line;
     } else {
         at = line + reader->position;
@@ -164,7 +164,7 @@ WCHAR* NextListingTag(ListingReader* reader) {
             at = open;
             break;
         }
-        if (LoadListingLine(line, LISTING_LINE_UNITS, reader) == nullptr) return nullptr;
+        if (LoadListingLine(line, kListingLineUnits, reader) == nullptr) return nullptr;
         at = line;
     }
     for (;;) {
@@ -177,8 +177,8 @@ WCHAR* NextListingTag(ListingReader* reader) {
         const size_t partial = wcslen(at);
         memmove(line, at, (partial + 1) * sizeof(WCHAR));
         at = line;
-        const int room = LISTING_LINE_UNITS - static_cast<int>(partial);
-        if (partial >= LISTING_LINE_UNITS - 1 || room < 2) {
+        const int room = kListingLineUnits - static_cast<int>(partial);
+        if (partial >= kListingLineUnits - 1 || room < 2) {
             reader->end = kListingTooLarge;
             reader->position = -1;
             return nullptr;
@@ -196,10 +196,10 @@ int ParseListingAttributes(const WCHAR* text, ListingAttribute* attributes) {
         while (IsBlank(*text)) ++text;
         if (*text == 0 || *text == u'>' || (text[0] == u'/' && text[1] == u'>')) return count;
         ListingAttribute scratch;
-        ListingAttribute& out = count < LISTING_MAX_ATTRIBUTES ? attributes[count] : scratch;
+        ListingAttribute& out = count < kListingMaxAttributes ? attributes[count] : scratch;
         const WCHAR* start = text;
         while (*text != 0 && !IsBlank(*text) && *text != u'=') ++text;
-        CopyBounded(out.name, LISTING_ATTRIBUTE_NAME_UNITS, start, text);
+        CopyBounded(out.name, kListingAttributeNameUnits, start, text);
         out.value[0] = 0;
         while (IsBlank(*text)) ++text;
         if (*text == u'=') {
@@ -208,15 +208,15 @@ int ParseListingAttributes(const WCHAR* text, ListingAttribute* attributes) {
             if (*text == u'"') {
                 start = ++text;
                 while (*text != 0 && *text != u'"') ++text;
-                CopyBounded(out.value, LISTING_ATTRIBUTE_VALUE_UNITS, start, text);
+                CopyBounded(out.value, kListingAttributeValueUnits, start, text);
                 if (*text == u'"') ++text;
             } else {
                 start = text;
                 while (*text != 0 && !IsBlank(*text) && *text != u'/' && *text != u'>') ++text;
-                CopyBounded(out.value, LISTING_ATTRIBUTE_VALUE_UNITS, start, text);
+                CopyBounded(out.value, kListingAttributeValueUnits, start, text);
             }
         }
-        if (count < LISTING_MAX_ATTRIBUTES) ++count;
+        if (count < kListingMaxAttributes) ++count;
     }
 }
 

@@ -6,25 +6,27 @@
 
 #include <windows.h>
 
-#define LISTING_LINE_UNITS 2048
-#define LISTING_NAME_UNITS 260
-#define LISTING_MODIFIED_UNITS 100
-#define LISTING_ATTRIBUTE_NAME_UNITS 20
-#define LISTING_ATTRIBUTE_VALUE_UNITS 260
-#define LISTING_MAX_ATTRIBUTES 20
+#include <stddef.h>
+
+constexpr int kListingLineUnits = 2048;
+constexpr int kListingNameUnits = 260;
+constexpr int kListingModifiedUnits = 100;
+constexpr int kListingAttributeNameUnits = 20;
+constexpr int kListingAttributeValueUnits = 260;
+constexpr int kListingMaxAttributes = 20;
 
 struct ListingAttribute {
-    WCHAR name[LISTING_ATTRIBUTE_NAME_UNITS];
-    WCHAR value[LISTING_ATTRIBUTE_VALUE_UNITS];
+    WCHAR name[kListingAttributeNameUnits] = {};
+    WCHAR value[kListingAttributeValueUnits] = {};
 };
 
 enum ListingEntryKind { kListingFile, kListingFolder, kListingParent };
 
 struct ListingEntry {
-    ListingEntryKind kind;
-    WCHAR name[LISTING_NAME_UNITS];
-    INT32 size;  // -1: none, or not representable
-    WCHAR modified[LISTING_MODIFIED_UNITS];
+    ListingEntryKind kind = kListingFile;
+    WCHAR name[kListingNameUnits] = {};
+    INT32 size = -1;  // -1: none, or not representable
+    WCHAR modified[kListingModifiedUnits] = {};
 };
 
 enum ListingEnd { kListingDone, kListingDecodeError, kListingTooLarge };
@@ -33,18 +35,18 @@ typedef void (*ListingEntryCallback)(const ListingEntry* entry, void* context);
 
 // The document bytes, read one at a time.
 struct ListingSource {
-    const BYTE* data;
-    size_t size;
-    size_t next;
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    size_t next = 0;
 };
 
 // The reader's place: the line buffer and where the next tag search starts
 // (-1: a new line must be read).
 struct ListingReader {
-    ListingSource* source;
-    WCHAR line[LISTING_LINE_UNITS];
-    int position;
-    ListingEnd end;
+    ListingSource* source = nullptr;
+    WCHAR line[kListingLineUnits] = {};
+    int position = -1;
+    ListingEnd end = kListingDone;
 };
 
 // The next line as UTF-16, NUL-terminated, into `buffer`; null at the end of
@@ -53,7 +55,7 @@ WCHAR* LoadListingLine(WCHAR* buffer, int capacity, ListingReader* reader);
 // The '<' of the next tag, which runs to its '>'; null at the end or on error.
 WCHAR* NextListingTag(ListingReader* reader);
 // The attributes from `text` (after the element name) into `attributes`
-// (at most LISTING_MAX_ATTRIBUTES; the rest are skipped); their count.
+// (at most kListingMaxAttributes; the rest are skipped); their count.
 int ParseListingAttributes(const WCHAR* text, ListingAttribute* attributes);
 // Digits of a fixed-width field (other characters count as 0).
 int ParseDecimalField(const WCHAR* text, int width);

@@ -1,12 +1,17 @@
 // A received folder listing into the remote view: the entries the reader
 // finds, their sizes and modified times, then the listing file set aside.
+#include "listing_view.h"
+
 #include <commctrl.h>
 #include <stdio.h>
 #include <wstdio.h>
 
-#include "farshelf.h"
+#include "list_views.h"
 #include "listing_reader.h"
+#include "main_window.h"
 #include "obapp.h"
+#include "program_state.h"
+#include "resource.h"
 
 namespace {
 
@@ -49,16 +54,16 @@ void ModifiedOf(const WCHAR* text, FILETIME* time, WCHAR* shown, size_t units) {
 void AddEntry(const ListingEntry* entry, void*) {
     switch (entry->kind) {
         case kListingParent:
-            AddRemoteFolderItem(g_fs.remoteView, u"..");
+            AddRemoteFolderItem(App().remoteView, u"..");
             break;
         case kListingFolder:
-            AddRemoteFolderItem(g_fs.remoteView, entry->name);
+            AddRemoteFolderItem(App().remoteView, entry->name);
             break;
         case kListingFile: {
             FILETIME time;
             WCHAR shown[130];
             ModifiedOf(entry->modified, &time, shown, 130);
-            AddRemoteFileItem(g_fs.remoteView, entry->name, entry->size, &time, shown);
+            AddRemoteFileItem(App().remoteView, entry->name, entry->size, &time, shown);
             break;
         }
     }
@@ -88,19 +93,19 @@ int ParseFolderBrowseFile(const WCHAR* path) {
     size_t size = 0;
     BYTE* data = ReadListingFile(path, &size);
     if (data == nullptr) return 0;
-    g_fs.itemNumber = 0;
-    ClearViewItems(g_fs.remoteView);
-    SendMessageW(g_fs.remoteView, WM_SETREDRAW, FALSE, 0);
+    App().itemNumber = 0;
+    ClearViewItems(App().remoteView);
+    SendMessageW(App().remoteView, WM_SETREDRAW, FALSE, 0);
     const ListingEnd end = ReadFolderListing(data, size, AddEntry, nullptr);
     LocalFree(data);
     if (end == kListingDecodeError) FsBox(nullptr, IDS_FS_DECODE_ERROR, kPeerDataBox);
     if (end == kListingTooLarge) FsBox(nullptr, IDS_FS_TOO_LARGE, kPeerDataBox);
     // The last listing is kept for a look; a kept one stays and this one goes.
     if (_wrename(path, u"rxlobcast.txt") != 0) _wremove(path);
-    SortView(g_fs.remoteView);
-    SendMessageW(g_fs.remoteView, WM_SETREDRAW, TRUE, 0);
+    SortView(App().remoteView);
+    SendMessageW(App().remoteView, WM_SETREDRAW, TRUE, 0);
     FsEnableCommand(IDM_FS_GET, FALSE);
     ApplySelectionMenuRule();
-    ActivateSelection(g_fs.localView);
+    ActivateSelection(App().localView);
     return 1;
 }

@@ -1,14 +1,27 @@
 // The main window "BT FileXfer": its creation with the command bar, views,
 // labels and fonts, the menu and command-bar commands, the private messages
-// and the stack's events, and the shared helpers the other pieces use.
+// and the stack's events, and the menu and command-bar helpers the other
+// pieces use.
+#include "main_window.h"
+
 #include <commctrl.h>
 #include <quorl.h>
 #include <stdio.h>
 
-#include "farshelf.h"
+#include "about_box.h"
+#include "hooks.h"
+#include "item_actions.h"
+#include "list_views.h"
+#include "listing_view.h"
 #include "nrvnapp.h"
 #include "obapp.h"
 #include "obapp_pick.h"
+#include "private_messages.h"
+#include "program_state.h"
+#include "resource.h"
+#include "transfers.h"
+#include "view_notify.h"
+#include "working_dialog.h"
 
 namespace {
 
@@ -17,9 +30,9 @@ WCHAR g_toolTips[4][kToolTipUnits];
 LPWSTR g_toolTipList[4];
 
 void CreateCommandBar(HWND window) {
-    g_fs.commandBar = CommandBar_Create(g_fs.instance, window, 1);
+    App().commandBar = CommandBar_Create(App().instance, window, 1);
     const BOOL wide = GetSystemMetrics(SM_CXSCREEN) > GetSystemMetrics(SM_CYSCREEN);
-    CommandBar_AddBitmap(g_fs.commandBar, g_fs.instance, wide ? IDB_FS_BUTTONS_WIDE : IDB_FS_BUTTONS_TALL, 4, 16, 16);
+    CommandBar_AddBitmap(App().commandBar, App().instance, wide ? IDB_FS_BUTTONS_WIDE : IDB_FS_BUTTONS_TALL, 4, 16, 16);
     const TBBUTTON buttons[] = {
         {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {0, 0}, 0, 0},
         {0, IDM_FS_CONNECT_BUTTON, TBSTATE_ENABLED, TBSTYLE_BUTTON, {0, 0}, 0, 0},
@@ -27,17 +40,17 @@ void CreateCommandBar(HWND window) {
         {2, IDM_FS_SEND, 0, TBSTYLE_BUTTON, {0, 0}, 0, 0},
         {3, IDM_FS_GET, 0, TBSTYLE_BUTTON, {0, 0}, 0, 0},
     };
-    CommandBar_AddButtons(g_fs.commandBar, 5, buttons);
+    CommandBar_AddButtons(App().commandBar, 5, buttons);
     for (int i = 0; i < 4; ++i) {
-        LoadStringW(g_fs.instance, IDS_FS_TIP_CONNECT + i, g_toolTips[i], kToolTipUnits);
+        LoadStringW(App().instance, IDS_FS_TIP_CONNECT + i, g_toolTips[i], kToolTipUnits);
         g_toolTipList[i] = g_toolTips[i];
     }
-    if (!CommandBar_AddToolTips(g_fs.commandBar, 4, g_toolTipList))
+    if (!CommandBar_AddToolTips(App().commandBar, 4, g_toolTipList))
         MessageBoxW(window, u"Unable to add Tool Tips!", u"Status", MB_TOPMOST);
-    CommandBar_InsertMenubar(g_fs.commandBar, g_fs.instance, IDM_FS_MENU, 0);
-    CommandBar_AddAdornments(g_fs.commandBar, 0, 0);
-    SendMessageW(g_fs.commandBar, TB_ENABLEBUTTON, IDM_FS_SEND, FALSE);
-    SendMessageW(g_fs.commandBar, TB_ENABLEBUTTON, IDM_FS_GET, FALSE);
+    CommandBar_InsertMenubar(App().commandBar, App().instance, IDM_FS_MENU, 0);
+    CommandBar_AddAdornments(App().commandBar, 0, 0);
+    SendMessageW(App().commandBar, TB_ENABLEBUTTON, IDM_FS_SEND, FALSE);
+    SendMessageW(App().commandBar, TB_ENABLEBUTTON, IDM_FS_GET, FALSE);
 }
 
 HFONT CreateLabelFont(HWND window, LONG weight) {
@@ -53,27 +66,27 @@ HFONT CreateLabelFont(HWND window, LONG weight) {
 
 HWND CreateLabel(HWND window, UINT textId, int x, int y, int width, DWORD extra, HFONT font) {
     HWND label = CreateWindowExW(0, u"STATIC", FsString(textId), WS_CHILD | WS_VISIBLE | SS_NOPREFIX | extra, x, y,
-                                 width, 14, window, nullptr, g_fs.instance, nullptr);
+                                 width, 14, window, nullptr, App().instance, nullptr);
     if (font != nullptr) SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return label;
 }
 
 void OnCreate(HWND window) {
-    g_fs.main = window;
+    App().main = window;
     CreateCommandBar(window);
-    g_fs.boldFont = CreateLabelFont(window, 700);
-    g_fs.normalFont = CreateLabelFont(window, 400);
-    g_fs.localView = CreateFileListView(g_fs.instance, window, IDC_FS_LOCAL_VIEW);
-    g_fs.remoteView = CreateFileListView(g_fs.instance, window, IDC_FS_REMOTE_VIEW);
-    SetViewColumns(g_fs.localView);
-    SetViewColumns(g_fs.remoteView);
-    FillLocalView(g_fs.localView, u"");
-    g_fs.remoteLabel = CreateLabel(window, IDS_FS_REMOTE_LABEL, 1, 0, 58, 0, g_fs.boldFont);
-    g_fs.localLabel = CreateLabel(window, IDS_FS_LOCAL_LABEL, 1, 126, 58, 0, g_fs.boldFont);
-    g_fs.remotePathText =
-        CreateLabel(window, IDS_FS_NOT_CONNECTED_PATH, 59, 0, 400, SS_LEFTNOWORDWRAP, g_fs.normalFont);
-    g_fs.localPathText = CreateLabel(window, IDS_FS_ROOT, 59, 126, 400, SS_LEFTNOWORDWRAP, g_fs.normalFont);
-    g_fs.statusLine = CreateLabel(window, IDS_FS_NOT_CONNECTED, 0, 0, 10, 0, nullptr);
+    App().boldFont = CreateLabelFont(window, 700);
+    App().normalFont = CreateLabelFont(window, 400);
+    App().localView = CreateFileListView(App().instance, window, IDC_FS_LOCAL_VIEW);
+    App().remoteView = CreateFileListView(App().instance, window, IDC_FS_REMOTE_VIEW);
+    SetViewColumns(App().localView);
+    SetViewColumns(App().remoteView);
+    FillLocalView(App().localView, u"");
+    App().remoteLabel = CreateLabel(window, IDS_FS_REMOTE_LABEL, 1, 0, 58, 0, App().boldFont);
+    App().localLabel = CreateLabel(window, IDS_FS_LOCAL_LABEL, 1, 126, 58, 0, App().boldFont);
+    App().remotePathText =
+        CreateLabel(window, IDS_FS_NOT_CONNECTED_PATH, 59, 0, 400, SS_LEFTNOWORDWRAP, App().normalFont);
+    App().localPathText = CreateLabel(window, IDS_FS_ROOT, 59, 126, 400, SS_LEFTNOWORDWRAP, App().normalFont);
+    App().statusLine = CreateLabel(window, IDS_FS_NOT_CONNECTED, 0, 0, 10, 0, nullptr);
     OBAPP_InitClient();
     const DWORD result = QrRequestStackEvents(window, WM_STACK_EVENT);
     if (result != 0) {
@@ -88,24 +101,24 @@ void OnCreate(HWND window) {
 BOOL PickAndConnect(BOOL atStart) {
     auto* request = static_cast<WorkingRequest*>(LocalAlloc(LPTR, sizeof(WorkingRequest)));
     if (request == nullptr) return FALSE;
-    request->code = FS_REQ_CONNECT;
-    wcscpy(g_fs.requestName, u"\\");
-    if (atStart && g_fs.startCursor != nullptr) SetCursor(g_fs.startCursor);
-    WCHAR device[FS_PATH_UNITS - 16] = {};
-    const BYTE picked = OBAPP_PickDevice(g_fs.main, TRUE, device, FS_PATH_UNITS - 16, &request->target);
+    request->code = kRequestConnect;
+    wcscpy(App().requestName, u"\\");
+    if (atStart && App().startCursor != nullptr) SetCursor(App().startCursor);
+    WCHAR device[kPathUnits - 16] = {};
+    const BYTE picked = OBAPP_PickDevice(App().main, TRUE, device, kPathUnits - 16, &request->target);
     if (picked != OBAPP_PICK_DONE) {
         LocalFree(request);
         return FALSE;
     }
-    _snwprintf(g_fs.statusText, FS_PATH_UNITS, u"%s%s", FsString(IDS_FS_CONNECTED_TO), device);
-    g_fs.statusText[FS_PATH_UNITS - 1] = 0;
-    DialogBoxParamW(g_fs.instance, MAKEINTRESOURCEW(IDD_FS_WORKING), g_fs.main, WorkingDlgProc,
+    _snwprintf(App().statusText, kPathUnits, u"%s%s", FsString(IDS_FS_CONNECTED_TO), device);
+    App().statusText[kPathUnits - 1] = 0;
+    DialogBoxParamW(App().instance, MAKEINTRESOURCEW(IDD_FS_WORKING), App().main, WorkingDlgProc,
                     reinterpret_cast<LPARAM>(request));
     LocalFree(request);  // the request lives until the dialog has ended
     return TRUE;
 }
 
-void Disconnect() { RunWorking(FS_REQ_DISCONNECT); }
+void Disconnect() { RunWorking(kRequestDisconnect); }
 
 // Exit and a closed window alike: the session ends while the window still
 // stands to own its Working dialog, then the window goes.
@@ -116,7 +129,7 @@ void Disconnect() { RunWorking(FS_REQ_DISCONNECT); }
 // operation's end, for the same reason.
 void EndProgram(HWND window) {
     if (SessionEnding()) return;
-    if (g_fs.working != nullptr) {
+    if (App().working != nullptr) {
         DeferExit();
         return;
     }
@@ -144,7 +157,7 @@ void OnCommand(HWND window, UINT id) {
             PostMessageW(window, WM_DELETE_LOCAL_ITEMS, 0, 0);
             break;
         case IDM_FS_RENAME_LOCAL:
-            g_fs.renameFlag = TRUE;
+            App().renameFlag = TRUE;
             PostMessageW(window, WM_RENAME_LOCAL_ITEM, 0, 0);
             break;
         case IDM_FS_CREATE_LOCAL:
@@ -160,13 +173,13 @@ void OnCommand(HWND window, UINT id) {
             Disconnect();
             break;
         case IDM_FS_REFRESH:
-            RunWorking(FS_REQ_REFRESH);
+            RunWorking(kRequestRefresh);
             break;
         case IDM_FS_ABOUT:
-            NrvnDialogBox(g_fs.instance, u"IDD_ABOUTBOX", window, BrowserAboutDlgProc);
+            NrvnDialogBox(App().instance, u"IDD_ABOUTBOX", window, BrowserAboutDlgProc);
             break;
         case IDM_FS_CONNECT_BUTTON:
-            SendMessageW(window, WM_COMMAND, g_fs.connected ? IDM_FS_DISCONNECT : IDM_FS_CONNECT, 0);
+            SendMessageW(window, WM_COMMAND, App().connected ? IDM_FS_DISCONNECT : IDM_FS_CONNECT, 0);
             break;
         default:
             break;
@@ -176,78 +189,53 @@ void OnCommand(HWND window, UINT id) {
 // The stack became usable: the not-connected look. The event may come after
 // a connection at start is already up; that connection's look is kept.
 void OnStackReady() {
-    if (g_fs.connected) return;
+    if (App().connected) return;
     HMENU menu = ShowNotConnectedCommands();
-    SendMessageW(g_fs.commandBar, TB_ENABLEBUTTON, IDM_FS_CONNECT_BUTTON, TRUE);
+    SendMessageW(App().commandBar, TB_ENABLEBUTTON, IDM_FS_CONNECT_BUTTON, TRUE);
     ApplySelectionMenuRule();
-    ActivateSelection(g_fs.localView);
+    ActivateSelection(App().localView);
     if (menu != nullptr) EnableMenuItem(GetSubMenu(menu, 0), 3, MF_BYPOSITION | MF_GRAYED);
 }
 
 void OnStackEvent(LPARAM event) {
     if (event == 3) {
-        PostMessageW(g_fs.main, WM_STACK_READY, 0, 0);
+        PostMessageW(App().main, WM_STACK_READY, 0, 0);
         return;
     }
     // The link goes with the stack: no operation may run on, its file still
     // open, once the window says it is not connected.
-    g_fs.cancelFlag = TRUE;
-    if (g_fs.working != nullptr)
-        PostMessageW(g_fs.working, WM_WORKING_TP_DISCONNECT, 0, 0);
-    else if (g_fs.connected)
+    App().cancelFlag = TRUE;
+    if (App().working != nullptr)
+        PostMessageW(App().working, WM_WORKING_TP_DISCONNECT, 0, 0);
+    else if (App().connected)
         OBAPP_TpDisconnect();
     ShowDisconnectedUi();
-    PostMessageW(g_fs.main, WM_STACK_GONE, 0, 0);
+    PostMessageW(App().main, WM_STACK_GONE, 0, 0);
 }
 
 void OnDestroy() {
     // Destroyed some other way while connected: the window can own no
     // dialog any more, so the session ends in one of its own.
     EndSession(nullptr);
-    ClearViewItems(g_fs.localView);
-    ClearViewItems(g_fs.remoteView);
-    DeleteObject(g_fs.boldFont);
-    DeleteObject(g_fs.normalFont);
+    ClearViewItems(App().localView);
+    ClearViewItems(App().remoteView);
+    DeleteObject(App().boldFont);
+    DeleteObject(App().normalFont);
     OBAPP_DeinitClient();
-    g_fs.main = nullptr;
+    App().main = nullptr;
     PostQuitMessage(0);
 }
 
 }  // namespace
 
-const WCHAR* FsString(UINT id) {
-    const WCHAR* text = reinterpret_cast<const WCHAR*>(LoadStringW(g_fs.instance, id, nullptr, 0));
-    return text != nullptr ? text : u"";
-}
-
-int FsBox(HWND owner, UINT textId, UINT flags) { return MessageBoxW(owner, FsString(textId), u"Norvane OBEX", flags); }
-
-BOOL FsJoinPath(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
-    const BOOL root = folder[0] == 0 || wcscmp(folder, u"\\") == 0;
-    const size_t length = (root ? 1 : wcslen(folder) + 1) + wcslen(name);
-    if (length > FS_MAX_PATH) return FALSE;
-    if (root)
-        _snwprintf(out, FS_PATH_UNITS, u"\\%s", name);
-    else
-        _snwprintf(out, FS_PATH_UNITS, u"%s\\%s", folder, name);
-    out[FS_PATH_UNITS - 1] = 0;
-    return TRUE;
-}
-
-BOOL FsSafeRemoteName(const WCHAR* name) {
-    if (name == nullptr || name[0] == 0) return FALSE;
-    if (wcscmp(name, u".") == 0 || wcscmp(name, u"..") == 0) return FALSE;
-    return wcspbrk(name, u"\\/:") == nullptr;
-}
-
-HMENU FsMenu() { return g_fs.commandBar != nullptr ? CommandBar_GetMenu(g_fs.commandBar, 0) : nullptr; }
+HMENU FsMenu() { return App().commandBar != nullptr ? CommandBar_GetMenu(App().commandBar, 0) : nullptr; }
 
 void FsEnableCommand(UINT id, BOOL enable) {
     if (HMENU menu = FsMenu()) EnableMenuItem(menu, id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
-    if (id == IDM_FS_SEND || id == IDM_FS_GET) SendMessageW(g_fs.commandBar, TB_ENABLEBUTTON, id, enable);
+    if (id == IDM_FS_SEND || id == IDM_FS_GET) SendMessageW(App().commandBar, TB_ENABLEBUTTON, id, enable);
 }
 
-void FsSetStatus(const WCHAR* text) { SetWindowTextW(g_fs.statusLine, text); }
+void FsSetStatus(const WCHAR* text) { SetWindowTextW(App().statusLine, text); }
 
 BOOL RegisterFileXferClass(HINSTANCE instance) {
     WNDCLASSW wc{};
@@ -274,8 +262,8 @@ LRESULT CALLBACK FileXferWndProc(HWND window, UINT message, WPARAM wParam, LPARA
             OnDestroy();
             break;
         case WM_SIZE:
-            LayoutLocalPane(g_fs.localView, window);
-            LayoutRemotePane(g_fs.remoteView, window);
+            LayoutLocalPane(App().localView, window);
+            LayoutRemotePane(App().remoteView, window);
             break;
         case WM_NOTIFY:
             return FileXferOnNotify(window, reinterpret_cast<NMHDR*>(lParam));
@@ -289,7 +277,7 @@ LRESULT CALLBACK FileXferWndProc(HWND window, UINT message, WPARAM wParam, LPARA
             RenameLocalItem();
             break;
         case WM_RENAME_REMOTE_ITEM:
-            if (NextSelectedItem(-1, g_fs.remoteView, nullptr) < 0) FsBox(nullptr, IDS_FS_NO_SELECTION, MB_TOPMOST);
+            if (NextSelectedItem(-1, App().remoteView, nullptr) < 0) FsBox(nullptr, IDS_FS_NO_SELECTION, MB_TOPMOST);
             break;
         case WM_CREATE_LOCAL_FOLDER:
             CreateLocalFolder();

@@ -2,11 +2,17 @@
 // recursively. Names from the peer's listing are only used as local path
 // components when they are plain names; a folder whose set path fails is
 // not entered, and its transfer stops there.
+#include "transfers.h"
+
 #include <commctrl.h>
 #include <stdio.h>
 
-#include "farshelf.h"
+#include "list_views.h"
+#include "local_paths.h"
 #include "obapp.h"
+#include "program_state.h"
+#include "view_notify.h"
+#include "working_dialog.h"
 
 namespace {
 
@@ -15,7 +21,7 @@ constexpr int kMaxDepth = 32;
 // The names of the remote view's items of one kind (folders without ".."),
 // as one block of NUL-terminated names ending with an empty one.
 WCHAR* RemoteNames(BOOL folders, BOOL selectedOnly) {
-    const int count = ListView_GetItemCount(g_fs.remoteView);
+    const int count = ListView_GetItemCount(App().remoteView);
     size_t units = 1;
     for (int pass = 0; pass < 2; ++pass) {
         WCHAR* names = nullptr;
@@ -25,9 +31,9 @@ WCHAR* RemoteNames(BOOL folders, BOOL selectedOnly) {
         }
         WCHAR* next = names;
         for (int i = 0; i < count; ++i) {
-            if (selectedOnly && (ListView_GetItemState(g_fs.remoteView, i, LVIS_SELECTED) & LVIS_SELECTED) == 0)
+            if (selectedOnly && (ListView_GetItemState(App().remoteView, i, LVIS_SELECTED) & LVIS_SELECTED) == 0)
                 continue;
-            ViewItemData* data = ItemData(g_fs.remoteView, i);
+            ViewItemData* data = ItemData(App().remoteView, i);
             if (data == nullptr || (data->folder != 0) != (folders != 0) || wcscmp(data->name, u"..") == 0) continue;
             if (pass == 0) {
                 units += wcslen(data->name) + 1;
@@ -47,37 +53,37 @@ void GetFile(const WCHAR* name, const FILETIME& modified) {
         App_Report(OBAPP_CLIENT_REPORT, u"Skipped \"%s\": not a plain file name.", name);
         return;
     }
-    WCHAR path[FS_PATH_UNITS];
-    if (!FsJoinPath(path, g_fs.localFolder, name)) return;
-    g_fs.fetchTime = modified;
-    RunWorkingFor(FS_REQ_GET, name);
+    WCHAR path[kPathUnits];
+    if (!FsJoinPath(path, App().localFolder, name)) return;
+    App().fetchTime = modified;
+    RunWorkingFor(kRequestGet, name);
 }
 
 // Enters the remote folder; FALSE (nothing entered) when the peer refused.
 BOOL EnterRemote(const WCHAR* name, WORD code) {
     RunWorkingFor(code, name);
-    return !g_fs.setPathFailed;
+    return !App().setPathFailed;
 }
 
 // Back up one remote level; the cancel flag of the caller is kept.
 void LeaveRemote() {
-    const BOOL cancelled = g_fs.cancelFlag;
-    RunWorkingFor(FS_REQ_SETPATH, u"..");
-    if (!g_fs.cancelFlag) g_fs.cancelFlag = cancelled;
+    const BOOL cancelled = App().cancelFlag;
+    RunWorkingFor(kRequestSetPath, u"..");
+    if (!App().cancelFlag) App().cancelFlag = cancelled;
 }
 
 void SendLocalFolder(const WCHAR* name, int depth) {
-    WCHAR folder[FS_PATH_UNITS], old[FS_PATH_UNITS];
-    if (depth > kMaxDepth || !FsJoinPath(folder, g_fs.localFolder, name)) return;
-    if (!EnterRemote(name, FS_REQ_SETPATH_CREATE)) {
-        g_fs.cancelFlag = TRUE;
+    WCHAR folder[kPathUnits], old[kPathUnits];
+    if (depth > kMaxDepth || !FsJoinPath(folder, App().localFolder, name)) return;
+    if (!EnterRemote(name, kRequestSetPathCreate)) {
+        App().cancelFlag = TRUE;
         return;
     }
-    if (g_fs.cancelFlag) return;
-    wcscpy(old, g_fs.localFolder);
-    wcscpy(g_fs.localFolder, folder);
-    WCHAR pattern[FS_PATH_UNITS + 4];
-    _snwprintf(pattern, FS_PATH_UNITS + 4, u"%s\\*.*", folder);
+    if (App().cancelFlag) return;
+    wcscpy(old, App().localFolder);
+    wcscpy(App().localFolder, folder);
+    WCHAR pattern[kPathUnits + 4];
+    _snwprintf(pattern, kPathUnits + 4, u"%s\\*.*", folder);
     WIN32_FIND_DATAW found{};
     HANDLE search = FindFirstFileW(pattern, &found);
     if (search != INVALID_HANDLE_VALUE) {
@@ -86,28 +92,28 @@ void SendLocalFolder(const WCHAR* name, int depth) {
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 SendLocalFolder(found.cFileName, depth + 1);
             else if ((found.dwFileAttributes & FILE_ATTRIBUTE_INROM) == 0)
-                RunWorkingFor(FS_REQ_PUT, found.cFileName);
-        } while (!g_fs.cancelFlag && FindNextFileW(search, &found));
+                RunWorkingFor(kRequestPut, found.cFileName);
+        } while (!App().cancelFlag && FindNextFileW(search, &found));
         FindClose(search);
     }
     LeaveRemote();
-    wcscpy(g_fs.localFolder, old);
+    wcscpy(App().localFolder, old);
 }
 
 void GetRemoteFolder(const WCHAR* name, int depth) {
-    WCHAR folder[FS_PATH_UNITS], old[FS_PATH_UNITS];
-    if (depth > kMaxDepth || !FsSafeRemoteName(name) || !FsJoinPath(folder, g_fs.localFolder, name)) {
+    WCHAR folder[kPathUnits], old[kPathUnits];
+    if (depth > kMaxDepth || !FsSafeRemoteName(name) || !FsJoinPath(folder, App().localFolder, name)) {
         App_Report(OBAPP_CLIENT_REPORT, u"Skipped folder \"%s\".", name);
         return;
     }
-    if (!EnterRemote(name, FS_REQ_SETPATH)) {
-        g_fs.cancelFlag = TRUE;
+    if (!EnterRemote(name, kRequestSetPath)) {
+        App().cancelFlag = TRUE;
         return;
     }
-    wcscpy(old, g_fs.localFolder);
-    wcscpy(g_fs.localFolder, folder);
+    wcscpy(old, App().localFolder);
+    wcscpy(App().localFolder, folder);
     CreateDirectoryW(folder, nullptr);  // an existing folder is fine
-    const int count = ListView_GetItemCount(g_fs.remoteView);
+    const int count = ListView_GetItemCount(App().remoteView);
     // The files first: the view changes with every listing, so names are taken first.
     WCHAR* files = RemoteNames(FALSE, FALSE);
     FILETIME* times =
@@ -115,52 +121,52 @@ void GetRemoteFolder(const WCHAR* name, int depth) {
     if (times != nullptr) {
         int n = 0;
         for (int i = 0; i < count; ++i)
-            if (ViewItemData* data = ItemData(g_fs.remoteView, i); data != nullptr && !data->folder)
+            if (ViewItemData* data = ItemData(App().remoteView, i); data != nullptr && !data->folder)
                 times[n++] = data->modified;
         n = 0;
-        for (const WCHAR* file = files; *file != 0 && !g_fs.cancelFlag; file += wcslen(file) + 1)
+        for (const WCHAR* file = files; *file != 0 && !App().cancelFlag; file += wcslen(file) + 1)
             GetFile(file, times[n++]);
     }
     LocalFree(times);
     LocalFree(files);
     if (WCHAR* folders = RemoteNames(TRUE, FALSE)) {
-        for (const WCHAR* sub = folders; *sub != 0 && !g_fs.cancelFlag; sub += wcslen(sub) + 1)
+        for (const WCHAR* sub = folders; *sub != 0 && !App().cancelFlag; sub += wcslen(sub) + 1)
             GetRemoteFolder(sub, depth + 1);
         LocalFree(folders);
     }
     LeaveRemote();
-    wcscpy(g_fs.localFolder, old);
+    wcscpy(App().localFolder, old);
 }
 
 }  // namespace
 
 void SendCommand() {
-    g_fs.cancelFlag = FALSE;
+    App().cancelFlag = FALSE;
     ViewItemData* data = nullptr;
     // Names first: every transfer refills neither view, but a folder send lists the remote side.
-    for (int i = NextSelectedItem(-1, g_fs.localView, &data); i >= 0 && !g_fs.cancelFlag;
-         i = NextSelectedItem(i, g_fs.localView, &data)) {
+    for (int i = NextSelectedItem(-1, App().localView, &data); i >= 0 && !App().cancelFlag;
+         i = NextSelectedItem(i, App().localView, &data)) {
         if (data == nullptr || wcscmp(data->name, u"..") == 0) continue;
         if (data->folder)
             SendLocalFolder(data->name, 0);
         else if (!data->inRom)
-            RunWorkingFor(FS_REQ_PUT, data->name);
+            RunWorkingFor(kRequestPut, data->name);
     }
 }
 
 void GetCommand() {
-    g_fs.cancelFlag = FALSE;
+    App().cancelFlag = FALSE;
     WCHAR* folders = RemoteNames(TRUE, TRUE);
     // Files: names and times first, since every get refills the local view only.
     ViewItemData* data = nullptr;
-    for (int i = NextSelectedItem(-1, g_fs.remoteView, &data); i >= 0 && !g_fs.cancelFlag;
-         i = NextSelectedItem(i, g_fs.remoteView, &data)) {
+    for (int i = NextSelectedItem(-1, App().remoteView, &data); i >= 0 && !App().cancelFlag;
+         i = NextSelectedItem(i, App().remoteView, &data)) {
         if (data == nullptr || data->folder) continue;
         GetFile(data->name, data->modified);
     }
     if (folders == nullptr) return;
-    for (const WCHAR* name = folders; *name != 0 && !g_fs.cancelFlag; name += wcslen(name) + 1)
+    for (const WCHAR* name = folders; *name != 0 && !App().cancelFlag; name += wcslen(name) + 1)
         GetRemoteFolder(name, 0);
     LocalFree(folders);
-    ChangeLocalFolder(g_fs.localFolder);
+    ChangeLocalFolder(App().localFolder);
 }

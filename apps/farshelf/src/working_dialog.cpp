@@ -1,11 +1,16 @@
 // The modal "Working..." dialog: one request per dialog, started when it
 // opens, with its animation, progress bar and collapsible log; closed by
 // the hooks when the operation has ended.
+#include "working_dialog.h"
+
 #include <commctrl.h>
 
 #include "animation.h"
-#include "farshelf.h"
+#include "browser_flows.h"
 #include "obapp.h"
+#include "private_messages.h"
+#include "program_state.h"
+#include "resource.h"
 
 namespace {
 
@@ -19,14 +24,11 @@ constexpr int kLogHeight = 104;
 // ends whether or not the link's end was heard.
 constexpr UINT_PTR kDisconnectTimer = 1;
 constexpr UINT kDisconnectWaitMs = 5000;
-BOOL g_linkDropped = FALSE;
-BOOL g_sessionEnding = FALSE;  // the goodbye's dialog runs
-BOOL g_exitDeferred = FALSE;   // a close came while another dialog ran
 
 void StartDisconnect() {
-    g_linkDropped = FALSE;
-    BrowserDisconnect(g_fs.useConnectionId, g_fs.connectionId);
-    if (g_fs.working != nullptr) SetTimer(g_fs.working, kDisconnectTimer, kDisconnectWaitMs, nullptr);
+    App().linkDropped = FALSE;
+    BrowserDisconnect(App().useConnectionId, App().connectionId);
+    if (App().working != nullptr) SetTimer(App().working, kDisconnectTimer, kDisconnectWaitMs, nullptr);
 }
 
 struct RequestText {
@@ -37,14 +39,14 @@ struct RequestText {
 };
 
 constexpr RequestText kRequests[] = {
-    {FS_REQ_PUT, IDS_FS_WRITING_FILE, 0, FS_OP_LISTED},
-    {FS_REQ_GET, IDS_FS_READING_FILE, 0, FS_OP_GET},
-    {FS_REQ_CONNECT, IDS_FS_CONNECTING, IDS_FS_PLEASE_WAIT, FS_OP_CONNECT},
-    {FS_REQ_DISCONNECT, IDS_FS_DISCONNECTING, IDS_FS_PLEASE_WAIT, -1},
-    {FS_REQ_REFRESH, IDS_FS_READING_DIRECTORY, IDS_FS_PLEASE_WAIT, FS_OP_LISTED},
-    {FS_REQ_DELETE, IDS_FS_DELETING, 0, FS_OP_LISTED},
-    {FS_REQ_SETPATH_CREATE, IDS_FS_READING_DIRECTORY, IDS_FS_PLEASE_WAIT, FS_OP_SETPATH},
-    {FS_REQ_SETPATH, IDS_FS_READING_DIRECTORY, IDS_FS_PLEASE_WAIT, FS_OP_SETPATH},
+    {kRequestPut, IDS_FS_WRITING_FILE, 0, kOperationListed},
+    {kRequestGet, IDS_FS_READING_FILE, 0, kOperationGet},
+    {kRequestConnect, IDS_FS_CONNECTING, IDS_FS_PLEASE_WAIT, kOperationConnect},
+    {kRequestDisconnect, IDS_FS_DISCONNECTING, IDS_FS_PLEASE_WAIT, -1},
+    {kRequestRefresh, IDS_FS_READING_DIRECTORY, IDS_FS_PLEASE_WAIT, kOperationListed},
+    {kRequestDelete, IDS_FS_DELETING, 0, kOperationListed},
+    {kRequestSetPathCreate, IDS_FS_READING_DIRECTORY, IDS_FS_PLEASE_WAIT, kOperationSetPath},
+    {kRequestSetPath, IDS_FS_READING_DIRECTORY, IDS_FS_PLEASE_WAIT, kOperationSetPath},
 };
 
 void MarkDmPacketsOnly() {
@@ -96,36 +98,36 @@ void Layout(HWND dialog) {
 BOOL StartRequest(HWND dialog, const WorkingRequest& request) {
     for (const RequestText& row : kRequests) {
         if (row.code != request.code) continue;
-        wcscpy(g_fs.operationName, g_fs.requestName);
-        if (request.code != FS_REQ_SETPATH && request.code != FS_REQ_SETPATH_CREATE && request.code != FS_REQ_CONNECT)
-            g_fs.requestName[0] = 0;  // set paths keep it for the remote path's update
+        wcscpy(App().operationName, App().requestName);
+        if (request.code != kRequestSetPath && request.code != kRequestSetPathCreate && request.code != kRequestConnect)
+            App().requestName[0] = 0;  // set paths keep it for the remote path's update
         SetDlgItemTextW(dialog, IDC_FS_ACTION, FsString(row.action));
-        SetDlgItemTextW(dialog, IDC_FS_DETAIL, row.detail != 0 ? FsString(row.detail) : g_fs.operationName);
-        if (row.kind >= 0) g_fs.operationKind = row.kind;
-        if (request.code == FS_REQ_CONNECT || request.code == FS_REQ_DISCONNECT)
+        SetDlgItemTextW(dialog, IDC_FS_DETAIL, row.detail != 0 ? FsString(row.detail) : App().operationName);
+        if (row.kind >= 0) App().operationKind = row.kind;
+        if (request.code == kRequestConnect || request.code == kRequestDisconnect)
             ShowWindow(GetDlgItem(dialog, IDC_FS_CANCEL), SW_HIDE);
         switch (request.code) {
-            case FS_REQ_PUT:
-                BrowserPut(g_fs.connectionId, g_fs.operationName, g_fs.localFolder);
+            case kRequestPut:
+                BrowserPut(App().connectionId, App().operationName, App().localFolder);
                 break;
-            case FS_REQ_GET:
-                BrowserGetFile(g_fs.operationName, g_fs.localFolder);
+            case kRequestGet:
+                BrowserGetFile(App().operationName, App().localFolder);
                 break;
-            case FS_REQ_CONNECT:
+            case kRequestConnect:
                 MarkDmPacketsOnly();
                 BrowserConnect(&request.target);
                 break;
-            case FS_REQ_DISCONNECT:
+            case kRequestDisconnect:
                 StartDisconnect();
                 break;
-            case FS_REQ_REFRESH:
-                BrowserList(g_fs.connectionId);
+            case kRequestRefresh:
+                BrowserList(App().connectionId);
                 break;
-            case FS_REQ_DELETE:
-                BrowserPutDelete(g_fs.connectionId, g_fs.operationName, g_fs.localFolder);
+            case kRequestDelete:
+                BrowserPutDelete(App().connectionId, App().operationName, App().localFolder);
                 break;
             default:
-                BrowserSetPath(g_fs.connectionId, g_fs.operationName, request.code == FS_REQ_SETPATH_CREATE);
+                BrowserSetPath(App().connectionId, App().operationName, request.code == kRequestSetPathCreate);
                 break;
         }
         return TRUE;
@@ -142,11 +144,11 @@ void EndWorking(HWND dialog) {
 // The disconnect's time is up: first the link goes without the peer's
 // answer (its end closes the dialog), then the dialog goes.
 void OnDisconnectOverdue(HWND dialog) {
-    if (g_linkDropped) {
+    if (App().linkDropped) {
         EndWorking(dialog);
         return;
     }
-    g_linkDropped = TRUE;
+    App().linkDropped = TRUE;
     OBAPP_Client.state = OBCS_TP_DISCONNECTING;
     if (OBEX_ClientTpDisconnect(&OBAPP_Client.record) != OBRES_PENDING) EndWorking(dialog);
 }
@@ -156,16 +158,16 @@ INT_PTR RunWorkingOwnedBy(HWND owner, WORD code, const ObexTpTarget* target) {
     if (request == nullptr) return -1;
     request->code = code;
     if (target != nullptr) request->target = *target;
-    if (code == FS_REQ_SETPATH || code == FS_REQ_SETPATH_CREATE) g_fs.getState = FS_SEL_NONE;
+    if (code == kRequestSetPath || code == kRequestSetPathCreate) App().getState = kSelectionNone;
     // The request lives until the dialog has ended (or never started).
-    const INT_PTR result = DialogBoxParamW(g_fs.instance, MAKEINTRESOURCEW(IDD_FS_WORKING), owner, WorkingDlgProc,
+    const INT_PTR result = DialogBoxParamW(App().instance, MAKEINTRESOURCEW(IDD_FS_WORKING), owner, WorkingDlgProc,
                                            reinterpret_cast<LPARAM>(request));
     LocalFree(request);
     // The close that came meanwhile goes round again, now that this
     // operation is over (another dialog of a loop defers it once more).
-    if (g_exitDeferred && g_fs.main != nullptr) {
-        g_exitDeferred = FALSE;
-        PostMessageW(g_fs.main, WM_CLOSE, 0, 0);
+    if (App().exitDeferred && App().main != nullptr) {
+        App().exitDeferred = FALSE;
+        PostMessageW(App().main, WM_CLOSE, 0, 0);
     }
     return result;
 }
@@ -175,12 +177,12 @@ INT_PTR RunWorkingOwnedBy(HWND owner, WORD code, const ObexTpTarget* target) {
 BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG: {
-            g_fs.cancelFlag = FALSE;
-            g_fs.working = dialog;
-            g_fs.workingLog = GetDlgItem(dialog, IDC_FS_LOG);
-            g_fs.workingProgress = GetDlgItem(dialog, IDC_FS_PROGRESS);
+            App().cancelFlag = FALSE;
+            App().working = dialog;
+            App().workingLog = GetDlgItem(dialog, IDC_FS_LOG);
+            App().workingProgress = GetDlgItem(dialog, IDC_FS_PROGRESS);
             Layout(dialog);
-            if (!g_animation.Start(g_fs.instance, u"IDI_FX", GetDlgItem(dialog, IDC_FS_ANIMATION)))
+            if (!g_animation.Start(App().instance, u"IDI_FX", GetDlgItem(dialog, IDC_FS_ANIMATION)))
                 MessageBeep(MB_ICONHAND);
             auto* request = reinterpret_cast<WorkingRequest*>(lParam);
             const BOOL started = request != nullptr && StartRequest(dialog, *request);
@@ -193,7 +195,7 @@ BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                 SetDlgItemTextW(dialog, IDC_FS_ACTION, FsString(IDS_FS_CANCELING));
                 SetDlgItemTextW(dialog, IDC_FS_DETAIL, FsString(IDS_FS_PLEASE_WAIT));
                 UpdateWindow(dialog);
-                g_fs.cancelFlag = TRUE;
+                App().cancelFlag = TRUE;
                 OBAPP_ClientAbort();
             } else if (LOWORD(wParam) == IDC_FS_DETAILS) {
                 g_expanded = !g_expanded;
@@ -213,10 +215,10 @@ BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         case WM_DESTROY:
             KillTimer(dialog, kDisconnectTimer);
             g_animation.Stop();
-            if (g_fs.working == dialog) {
-                g_fs.working = nullptr;
-                g_fs.workingLog = nullptr;
-                g_fs.workingProgress = nullptr;
+            if (App().working == dialog) {
+                App().working = nullptr;
+                App().workingLog = nullptr;
+                App().workingProgress = nullptr;
             }
             return TRUE;
         default:
@@ -224,22 +226,22 @@ BOOL CALLBACK WorkingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
-INT_PTR RunWorking(WORD code, const ObexTpTarget* target) { return RunWorkingOwnedBy(g_fs.main, code, target); }
+INT_PTR RunWorking(WORD code, const ObexTpTarget* target) { return RunWorkingOwnedBy(App().main, code, target); }
 
 void EndSession(HWND owner) {
-    if (!g_fs.connected || g_sessionEnding) return;
-    g_sessionEnding = TRUE;
-    RunWorkingOwnedBy(owner, FS_REQ_DISCONNECT, nullptr);
-    g_sessionEnding = FALSE;
-    g_fs.connected = FALSE;
+    if (!App().connected || App().sessionEnding) return;
+    App().sessionEnding = TRUE;
+    RunWorkingOwnedBy(owner, kRequestDisconnect, nullptr);
+    App().sessionEnding = FALSE;
+    App().connected = FALSE;
 }
 
-BOOL SessionEnding() { return g_sessionEnding; }
+BOOL SessionEnding() { return App().sessionEnding; }
 
-void DeferExit() { g_exitDeferred = TRUE; }
+void DeferExit() { App().exitDeferred = TRUE; }
 
 INT_PTR RunWorkingFor(WORD code, const WCHAR* name) {
-    wcsncpy(g_fs.requestName, name, FS_PATH_UNITS - 1);
-    g_fs.requestName[FS_PATH_UNITS - 1] = 0;
+    wcsncpy(App().requestName, name, kPathUnits - 1);
+    App().requestName[kPathUnits - 1] = 0;
     return RunWorking(code);
 }

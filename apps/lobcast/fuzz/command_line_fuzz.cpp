@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "command_line.h"
-#include "lobcast.h"
 
 namespace {
 
@@ -34,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(terminated);
     Require(!passes || error[0] == 0);
 
-    std::vector<WCHAR> path(LC_PATH_UNITS + 1, kSentinel), address(LC_ADDRESS_UNITS + 1, kSentinel);
-    const BOOL fits = LcParsePushArgs(line.c_str(), path.data(), LC_PATH_UNITS, address.data(), LC_ADDRESS_UNITS);
-    Require(path[LC_PATH_UNITS] == kSentinel && address[LC_ADDRESS_UNITS] == kSentinel);
+    std::vector<WCHAR> path(kPathUnits + 1, kSentinel), address(kAddressUnits + 1, kSentinel);
+    const BOOL fits = LcParsePushArgs(line.c_str(), path.data(), kPathUnits, address.data(), kAddressUnits);
+    Require(path[kPathUnits] == kSentinel && address[kAddressUnits] == kSentinel);
     const std::u16string pathText(path.data()), addressText(address.data());
-    Require(pathText.size() < LC_PATH_UNITS && addressText.size() < LC_ADDRESS_UNITS);
+    Require(pathText.size() < kPathUnits && addressText.size() < kAddressUnits);
     Require(pathText.empty() || line.find(pathText) != std::u16string::npos);
     Require(addressText.empty() || line.find(addressText) != std::u16string::npos);
     // A line the check passed never has parts that do not fit.

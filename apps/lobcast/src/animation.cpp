@@ -3,19 +3,19 @@
 namespace {
 
 // 0 1 2 ... 9 9 9: ten frames, the last held for two more ticks.
-constexpr unsigned kCycleTicks = LC_ANIMATION_FRAMES + 2;
+constexpr unsigned kCycleTicks = kAnimationFrames + 2;
 
 }  // namespace
 
 int LcAnimationFrame(unsigned tick) {
     const unsigned at = tick % kCycleTicks;
-    return at < LC_ANIMATION_FRAMES ? static_cast<int>(at) : LC_ANIMATION_FRAMES - 1;
+    return at < kAnimationFrames ? static_cast<int>(at) : kAnimationFrames - 1;
 }
 
 BOOL LcAnimation::Start(HINSTANCE instance, const WCHAR* prefix, HWND control) {
     Stop();
     control_ = control;
-    for (int n = 0; n < LC_ANIMATION_FRAMES; ++n) {
+    for (int n = 0; n < kAnimationFrames; ++n) {
         WCHAR name[32];
         wsprintfW(name, u"%s%d", prefix, n);
         frames_[n] = LoadIconW(instance, name);
@@ -58,6 +58,6 @@ DWORD WINAPI LcAnimation::Thread(LPVOID self) {
 void LcAnimation::Run() {
     for (unsigned tick = 0;; ++tick) {
         SendMessageW(control_, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(frames_[LcAnimationFrame(tick)]));
-        if (WaitForSingleObject(stop_, LC_ANIMATION_TICK_MS) != WAIT_TIMEOUT) return;
+        if (WaitForSingleObject(stop_, kAnimationTickMs) != WAIT_TIMEOUT) return;
     }
 }

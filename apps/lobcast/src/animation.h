@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#define LC_ANIMATION_FRAMES 10
-#define LC_ANIMATION_TICK_MS 200
+constexpr int kAnimationFrames = 10;
+constexpr DWORD kAnimationTickMs = 200;
 
 class LcAnimation {
 public:
@@ -27,7 +27,7 @@ private:
     HWND control_ = nullptr;
     HANDLE stop_ = nullptr;
     HANDLE thread_ = nullptr;
-    HICON frames_[LC_ANIMATION_FRAMES] = {};
+    HICON frames_[kAnimationFrames] = {};
 };
 
 // The order of the frames: 0, then 1 to 9, the last held for two ticks more.

@@ -1,7 +1,5 @@
 #include "command_line.h"
 
-#include "lobcast.h"
-
 namespace {
 
 // Copies [from, to) into `out`; FALSE (and `out` empty) when it does not fit.
@@ -62,7 +60,7 @@ BOOL LcParseCommandLine(const WCHAR* line, WCHAR* error, size_t errorUnits) {
     if (line == nullptr) return TRUE;
     // The program copies its line, path and address into fixed buffers:
     // what does not fit is refused rather than cut.
-    if (wcsnlen(line, LC_COMMAND_LINE_UNITS) >= LC_COMMAND_LINE_UNITS) {
+    if (wcsnlen(line, kCommandLineUnits) >= kCommandLineUnits) {
         SetError(error, errorUnits, u"Command line longer than %s characters.", u"255");
         return FALSE;
     }
@@ -75,9 +73,9 @@ BOOL LcParseCommandLine(const WCHAR* line, WCHAR* error, size_t errorUnits) {
         if (!LcParseSwitch(&at, error, errorUnits)) return FALSE;
     }
     if (wcsstr(line, u"-f:") != nullptr) {
-        WCHAR path[LC_PATH_UNITS];
-        WCHAR address[LC_ADDRESS_UNITS];
-        if (!LcParsePushArgs(line, path, LC_PATH_UNITS, address, LC_ADDRESS_UNITS)) {
+        WCHAR path[kPathUnits];
+        WCHAR address[kAddressUnits];
+        if (!LcParsePushArgs(line, path, kPathUnits, address, kAddressUnits)) {
             SetError(error, errorUnits, u"Device address longer than %s characters.", u"23");
             return FALSE;
         }

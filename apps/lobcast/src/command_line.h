@@ -6,6 +6,11 @@
 
 #include <stddef.h>
 
+// The line and its push arguments' buffers, in UTF-16 units with the terminator.
+constexpr size_t kCommandLineUnits = 256;
+constexpr size_t kPathUnits = 256;
+constexpr size_t kAddressUnits = 24;
+
 // Checks the whole line: blanks between switches; each switch '-' or '/'
 // and a letter; 'f' takes the rest of the line, 'p' and 'x' nothing more.
 // A line of 256 units or more is refused. FALSE with the reason in `error`

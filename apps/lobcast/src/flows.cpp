@@ -1,8 +1,10 @@
 // The push (CONNECT, PUT, DISCONNECT) and the business-card exchange
 // (CONNECT, PUT of the owner's card, GET of the peer's, DISCONNECT) on the
 // client layer, each ending with the transport's disconnection.
-#include "lobcast.h"
+#include "flows.h"
+
 #include "obapp.h"
+#include "program_state.h"
 
 namespace {
 
@@ -84,7 +86,8 @@ void PushAborted() {
     if (reason == OBREASON_LINK_DISCONNECTED) {
         // The transport's end follows and closes the program: a transfer
         // cut off is a failure, never a normal end.
-        if (g_lc.exitCode == LC_EXIT_DONE) g_lc.exitCode = LC_EXIT_DISCONNECTED;
+        DWORD& exitCode = App().exitCode;
+        if (exitCode == kExitDone) exitCode = kExitDisconnected;
         return;
     }
     DisconnectTransport();
@@ -96,7 +99,7 @@ void TransportGone() {
     ReleaseEntry(false);
     App_ClearClientProgress();
     OBAPP_Client.state = OBCS_IDLE;
-    g_lc.connected = FALSE;
+    App().connected = FALSE;
 }
 
 void ExchangeComplete() {

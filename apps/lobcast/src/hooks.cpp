@@ -3,8 +3,11 @@
 // business card goes to the inbox server's window.
 #include <commctrl.h>
 
-#include "lobcast.h"
+#include "lobcast_main.h"
 #include "obapp.h"
+#include "private_messages.h"
+#include "program_state.h"
+#include "resource.h"
 
 namespace {
 
@@ -49,23 +52,23 @@ void LcPostLogLine(HWND list, const WCHAR* text) {
 void Act(const ReportAction& row) {
     switch (row.action) {
         case Action::kConnected:
-            g_lc.connected = TRUE;
+            App().connected = TRUE;
             break;
         case Action::kTransportEnded:
             LcCloseMain();
             sndPlaySoundW(u"\\windows\\infbeg.wav", SND_ASYNC);
             break;
         case Action::kCannotConnect: {
-            HWND transfer = g_lc.transferDialog;
+            HWND transfer = App().transferDialog;
             MessageBoxW(nullptr, LcString(IDS_LC_CANNOT_CONNECT), u"Norvane OBEX", kWarning);
             // A peer out of reach is a failed transfer, not a normal end.
-            g_lc.exitCode = LC_EXIT_DISCONNECTED;
+            App().exitCode = kExitDisconnected;
             LcCloseMain();
             if (transfer != nullptr) PostMessageW(transfer, WM_TRANSFER_TP_DISCONNECT, 0, 0);
             break;
         }
         case Action::kRefused: {
-            HWND transfer = g_lc.transferDialog;
+            HWND transfer = App().transferDialog;
             MessageBoxW(nullptr, LcString(row.body), LcString(row.caption), kWarning);
             if (transfer != nullptr) SendMessageW(transfer, WM_TRANSFER_TP_DISCONNECT, 0, 0);
             break;
@@ -80,7 +83,8 @@ BOOL EndsWithVcf(const WCHAR* name) {
 
 // Posts a progress-bar message to the control of the open dialog.
 void PostProgress(DWORD controlId, UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND owner = g_lc.transferDialog != nullptr ? g_lc.transferDialog : g_lc.mainDialog;
+    ProgramState& app = App();
+    HWND owner = app.transferDialog != nullptr ? app.transferDialog : app.mainDialog;
     if (owner == nullptr) return;
     if (HWND bar = GetDlgItem(owner, static_cast<int>(controlId))) PostMessageW(bar, message, wParam, lParam);
 }
@@ -95,10 +99,10 @@ extern "C" void App_Report(BYTE kind, const WCHAR* format, ...) {
     va_end(args);
     text[kReportUnits - 1] = 0;
 
-    HWND transfer = g_lc.transferDialog;
+    HWND transfer = App().transferDialog;
     if (transfer == nullptr) {
-        if (g_lc.mainDialog != nullptr)
-            LcPostLogLine(GetDlgItem(g_lc.mainDialog, kind == OBAPP_CLIENT_REPORT ? IDC_LC_LOG : IDC_LC_SERVER_LOG),
+        if (App().mainDialog != nullptr)
+            LcPostLogLine(GetDlgItem(App().mainDialog, kind == OBAPP_CLIENT_REPORT ? IDC_LC_LOG : IDC_LC_SERVER_LOG),
                           text);
         return;
     }
@@ -122,7 +126,7 @@ extern "C" void App_HandleObjectReceived(ObjectStoreEntry* entry) {
     copy.dwData = 0;  // import a business card
     copy.cbData = static_cast<DWORD>((wcslen(entry->name) + 1) * sizeof(WCHAR));
     copy.lpData = entry->name;
-    SendMessageW(inbox, WM_COPYDATA, reinterpret_cast<WPARAM>(g_lc.mainDialog), reinterpret_cast<LPARAM>(&copy));
+    SendMessageW(inbox, WM_COPYDATA, reinterpret_cast<WPARAM>(App().mainDialog), reinterpret_cast<LPARAM>(&copy));
 }
 
 extern "C" void App_UpdateProgressBar(DWORD progressId, DWORD bytesDone, DWORD objectLength) {
@@ -144,4 +148,4 @@ extern "C" void App_TagClientObject(ObjectStoreEntry* entry) { entry->progressId
 
 extern "C" void App_TagServerObject(ObjectStoreEntry* entry) { entry->progressId = IDC_LC_SERVER_PROGRESS; }
 
-extern "C" void App_TransportLost(BOOL wasUp) { g_lc.connected = FALSE; }
+extern "C" void App_TransportLost(BOOL wasUp) { App().connected = FALSE; }

@@ -2,7 +2,7 @@
 
 namespace {
 
-LcIdleRoutine g_slots[LC_IDLE_SLOTS];
+LcIdleRoutine g_slots[kIdleSlots];
 
 void Clear() {
     for (LcIdleRoutine& slot : g_slots) slot = nullptr;

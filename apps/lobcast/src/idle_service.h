@@ -5,7 +5,7 @@
 
 typedef void (*LcIdleRoutine)(void);
 
-#define LC_IDLE_SLOTS 10
+constexpr int kIdleSlots = 10;
 
 BOOL LcIdleStart();
 void LcIdleStop();

@@ -1,23 +1,30 @@
 // The program entry, the start checks and modes, the message loop, the
 // hidden main dialog and the end of the program.
+#include "lobcast_main.h"
+
 #include <commctrl.h>
 
 #include "command_line.h"
 #include "idle_service.h"
-#include "lobcast.h"
+#include "modes.h"
 #include "obapp.h"
-
-LobcastState g_lc;
+#include "private_messages.h"
+#include "program_state.h"
+#include "resource.h"
 
 namespace {
 
-BOOL g_clientUp = FALSE;
+// The 100 ms timer that keeps the message loop turning, and the quit timer.
+constexpr UINT_PTR kMainTimerId = 555;
+constexpr UINT kMainTimerMs = 100;
+constexpr UINT_PTR kQuitTimerId = 0;
+constexpr UINT kQuitTimerMs = 3000;
 
 void IdleNothing() {}
 
 void CALLBACK LcQuitTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time) {
     if (message != WM_TIMER) return;
-    KillTimer(window, LC_QUIT_TIMER_ID);
+    KillTimer(window, kQuitTimerId);
     LcShutdown();
 }
 
@@ -32,19 +39,20 @@ void AddLogLine(const MSG& msg) {
 
 // Posts the mode's message; FALSE when the line names no mode.
 BOOL PostMode(HWND main) {
-    const WCHAR* line = g_lc.commandLine;
+    ProgramState& app = App();
+    const WCHAR* line = app.commandLine;
     if (wcscmp(line, u"-x") == 0) {
-        g_lc.pushMode = FALSE;
+        app.pushMode = FALSE;
         return PostMessageW(main, WM_EXCHANGE_CARDS, 0, 0);
     }
     if (wcscmp(line, u"-p") == 0) {
-        g_lc.pushMode = TRUE;
+        app.pushMode = TRUE;
         return PostMessageW(main, WM_PUSH_PICKED_FILE, 0, 0);
     }
     if (wcsstr(line, u"-f:") != nullptr) {
         // The command-line check has made sure both parts fit.
-        LcParsePushArgs(line, g_lc.pushPath, LC_PATH_UNITS, g_lc.pushAddress, LC_ADDRESS_UNITS);
-        g_lc.pushMode = TRUE;
+        LcParsePushArgs(line, app.pushPath, kPathUnits, app.pushAddress, kAddressUnits);
+        app.pushMode = TRUE;
         return PostMessageW(main, WM_PUSH_FILE_TO_ADDRESS, 0, 0);
     }
     return FALSE;
@@ -67,9 +75,10 @@ BOOL EndsAtOnce(HINSTANCE instance, LPCWSTR commandLine) {
 }
 
 HWND LcInitInstance(HINSTANCE instance, LPWSTR commandLine) {
-    g_lc.instance = instance;
-    wcsncpy(g_lc.commandLine, commandLine, LC_COMMAND_LINE_UNITS - 1);
-    g_lc.commandLine[LC_COMMAND_LINE_UNITS - 1] = 0;
+    ProgramState& app = App();
+    app.instance = instance;
+    wcsncpy(app.commandLine, commandLine, kCommandLineUnits - 1);
+    app.commandLine[kCommandLineUnits - 1] = 0;
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), 0};
     if (!InitCommonControlsEx(&controls)) return nullptr;
     HWND main = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_LOBCAST_MAIN), nullptr, LcMainDlgProc, 0);
@@ -77,16 +86,16 @@ HWND LcInitInstance(HINSTANCE instance, LPWSTR commandLine) {
         App_Report(OBAPP_CLIENT_REPORT, u"Error: AppWnd is NULL!.");
         return nullptr;
     }
-    g_lc.mainDialog = main;
+    app.mainDialog = main;
     ShowWindow(main, SW_HIDE);
     if (!PostMode(main)) {
         ShowWindow(main, SW_SHOW);
         LcBox(main, IDS_LC_UNKNOWN_OPTION, MB_SETFOREGROUND | MB_TOPMOST | MB_ICONHAND);
         DestroyWindow(main);
-        g_lc.mainDialog = nullptr;
+        app.mainDialog = nullptr;
         return nullptr;
     }
-    g_clientUp = OBAPP_InitClient();
+    app.clientUp = OBAPP_InitClient();
     // No quit timer here: it would cut a pick or transfer short and report
     // success. The paths that end without closing the main dialog start it.
     return main;
@@ -101,7 +110,7 @@ WPARAM RunMessageLoop() {
             AddLogLine(msg);
             continue;
         }
-        if (g_lc.mainDialog != nullptr && IsDialogMessageW(g_lc.mainDialog, &msg)) continue;
+        if (App().mainDialog != nullptr && IsDialogMessageW(App().mainDialog, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -110,8 +119,8 @@ WPARAM RunMessageLoop() {
 // The end of the program: a transfer still showing ends first; its end
 // closes the main dialog again.
 void CloseMainDialog(HWND dialog) {
-    if (g_lc.transferDialog != nullptr) {
-        EndDialog(g_lc.transferDialog, static_cast<INT_PTR>(g_lc.exitCode));
+    if (App().transferDialog != nullptr) {
+        EndDialog(App().transferDialog, static_cast<INT_PTR>(App().exitCode));
         return;
     }
     DestroyWindow(dialog);
@@ -119,33 +128,25 @@ void CloseMainDialog(HWND dialog) {
 
 }  // namespace
 
-const WCHAR* LcString(UINT id) {
-    const INT_PTR address = LoadStringW(g_lc.instance, id, nullptr, 0);
-    const WCHAR* text = reinterpret_cast<const WCHAR*>(address);
-    return text != nullptr ? text : u"";
-}
-
-int LcBox(HWND owner, UINT textId, UINT flags) { return MessageBoxW(owner, LcString(textId), u"Norvane OBEX", flags); }
-
 void LcCloseMain() {
-    if (g_lc.mainDialog != nullptr) PostMessageW(g_lc.mainDialog, WM_CLOSE, 0, 0);
+    if (App().mainDialog != nullptr) PostMessageW(App().mainDialog, WM_CLOSE, 0, 0);
 }
 
 void LcStartQuitTimer() {
-    if (g_lc.mainDialog != nullptr) SetTimer(g_lc.mainDialog, LC_QUIT_TIMER_ID, LC_QUIT_TIMER_MS, LcQuitTimerProc);
+    if (App().mainDialog != nullptr) SetTimer(App().mainDialog, kQuitTimerId, kQuitTimerMs, LcQuitTimerProc);
 }
 
 void LcShutdown() {
-    if (g_clientUp) OBAPP_DeinitClient();
-    g_clientUp = FALSE;
+    if (App().clientUp) OBAPP_DeinitClient();
+    App().clientUp = FALSE;
     PostQuitMessage(0);
 }
 
 BOOL CALLBACK LcMainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
-            g_lc.exitCode = LC_EXIT_DONE;
-            g_lc.objectName[0] = 0;
+            App().exitCode = kExitDone;
+            App().objectName[0] = 0;
             return TRUE;
         case WM_CLOSE:
             CloseMainDialog(dialog);
@@ -154,9 +155,9 @@ BOOL CALLBACK LcMainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) CloseMainDialog(dialog);
             return TRUE;
         case WM_DESTROY:
-            if (dialog == g_lc.mainDialog) {
-                g_lc.mainDialog = nullptr;
-                PostQuitMessage(static_cast<int>(g_lc.exitCode));
+            if (dialog == App().mainDialog) {
+                App().mainDialog = nullptr;
+                PostQuitMessage(static_cast<int>(App().exitCode));
             }
             return TRUE;
         case WM_EXCHANGE_CARDS:
@@ -175,30 +176,30 @@ BOOL CALLBACK LcMainDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 extern "C" __declspec(dllexport) int WINAPI
     WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int showCommand) {
-    WCHAR error[LC_COMMAND_LINE_UNITS + 64];
+    WCHAR error[kCommandLineUnits + 64];
     if (!LcParseCommandLine(commandLine, error, sizeof(error) / sizeof(error[0]))) {
         MessageBoxW(nullptr, error, u"Command line parse failed.", 0);
-        return LC_EXIT_START_FAILED;
+        return kExitStartFailed;
     }
-    if (EndsAtOnce(instance, commandLine)) return LC_EXIT_DONE;
-    g_lc = LobcastState{};
-    g_lc.instance = instance;
+    if (EndsAtOnce(instance, commandLine)) return kExitDone;
+    App() = ProgramState{};
+    App().instance = instance;
     OBAPP_SetStringModule(instance);
-    if (!LcIdleStart() || !LcIdleRegister(IdleNothing)) return LC_EXIT_START_FAILED;
+    if (!LcIdleStart() || !LcIdleRegister(IdleNothing)) return kExitStartFailed;
     HWND main = LcInitInstance(instance, commandLine);
     if (main == nullptr) {
         LcIdleStop();
-        return LC_EXIT_DONE;
+        return kExitDone;
     }
-    if (SetTimer(main, LC_MAIN_TIMER_ID, LC_MAIN_TIMER_MS, nullptr) == 0) {
+    if (SetTimer(main, kMainTimerId, kMainTimerMs, nullptr) == 0) {
         LcShutdown();
         DestroyWindow(main);
         LcIdleStop();
-        return LC_EXIT_START_FAILED;
+        return kExitStartFailed;
     }
     const WPARAM code = RunMessageLoop();
     LcShutdown();
-    if (g_lc.mainDialog != nullptr) DestroyWindow(g_lc.mainDialog);
+    if (App().mainDialog != nullptr) DestroyWindow(App().mainDialog);
     LcIdleStop();
     return static_cast<int>(code);
 }

@@ -1,12 +1,17 @@
 // The three modes: a business-card exchange with a picked peer, a push of a
 // picked file to a picked peer, and a push of a named file to a peer given
 // by its address (or picked, for "none").
+#include "modes.h"
+
 #include <commdlg.h>
 #include <quorl.h>
 
-#include "lobcast.h"
+#include "lobcast_main.h"
 #include "obapp_pick.h"
+#include "program_state.h"
 #include "push_target.h"
+#include "resource.h"
+#include "transfer_dialog.h"
 
 namespace {
 
@@ -22,7 +27,7 @@ BOOL StartQuorl() {
 }
 
 // The user picks the peer among the devices offering Object Push.
-BOOL PickPeer() { return OBAPP_PickDevice(nullptr, FALSE, &g_lc.target) == OBAPP_PICK_DONE; }
+BOOL PickPeer() { return OBAPP_PickDevice(nullptr, FALSE, &App().target) == OBAPP_PICK_DONE; }
 
 // The pick of a mode the user started from a menu: Bluetooth that cannot
 // start leaves the end to the quit timer; no pick ends the program.
@@ -57,24 +62,25 @@ BOOL Append(WCHAR* path, size_t units, const WCHAR* text) {
 }
 
 void EndWithCode(DWORD code) {
-    g_lc.exitCode = code;
+    App().exitCode = code;
     LcCloseMain();
 }
 
-// The transfer dialog for g_lc's object and target; its end code is the
+// The transfer dialog for the state's object and target; its end code is the
 // program's exit code.
-void RunTransfer() { g_lc.exitCode = static_cast<DWORD>(LcRunTransferDialog()); }
+void RunTransfer() { App().exitCode = static_cast<DWORD>(LcRunTransferDialog()); }
 
 }  // namespace
 
 BOOL LcSplitObjectPath(const WCHAR* path) {
+    ProgramState& app = App();
     const WCHAR* slash = wcsrchr(path, u'\\');
     if (slash == nullptr) return FALSE;
     const size_t folderUnits = slash == path ? 1 : static_cast<size_t>(slash - path);  // "\x": the root
-    if (folderUnits >= LC_OBJECT_UNITS || wcslen(slash + 1) >= LC_OBJECT_UNITS) return FALSE;
-    wcsncpy(g_lc.objectFolder, path, folderUnits);
-    g_lc.objectFolder[folderUnits] = 0;
-    wcscpy(g_lc.objectName, slash + 1);
+    if (folderUnits >= kObjectUnits || wcslen(slash + 1) >= kObjectUnits) return FALSE;
+    wcsncpy(app.objectFolder, path, folderUnits);
+    app.objectFolder[folderUnits] = 0;
+    wcscpy(app.objectName, slash + 1);
     return TRUE;
 }
 
@@ -100,13 +106,13 @@ BOOL LcOwnerCardPath(WCHAR* path, size_t units) {
 void LcExchangeCards() {
     if (!PickForMode()) return;
     QuorlDeinit();
-    g_lc.pushMode = FALSE;
+    App().pushMode = FALSE;
     // Names too long for the transfer's buffers are refused, never cut to
     // another file's name.
-    WCHAR card[3 * LC_OBJECT_UNITS];
+    WCHAR card[3 * kObjectUnits];
     if (!LcOwnerCardPath(card, sizeof(card) / sizeof(card[0])) || !LcSplitObjectPath(card)) {
         MessageBoxW(nullptr, LcString(IDS_LC_TEXT_FIRST), LcString(IDS_LC_CAPTION_FIRST), kWarning);
-        EndWithCode(LC_EXIT_DISCONNECTED);
+        EndWithCode(kExitDisconnected);
         return;
     }
     RunTransfer();
@@ -124,12 +130,12 @@ void LcPushPickedFile() {
     wcsncpy(filter, label, labelUnits);
     wcscpy(filter + labelUnits + 1, u"*.*");  // then the double terminator
     WCHAR file[260] = {};
-    wcsncpy(file, g_lc.objectName, LC_OBJECT_UNITS - 1);
+    wcsncpy(file, App().objectName, kObjectUnits - 1);
     WCHAR fileTitle[128] = {};
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof(ofn);
     ofn.hwndOwner = nullptr;
-    ofn.hInstance = g_lc.instance;
+    ofn.hInstance = App().instance;
     ofn.lpstrFilter = filter;
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = file;
@@ -144,18 +150,19 @@ void LcPushPickedFile() {
 }
 
 void LcPushFileToAddress() {
-    if (wcscmp(g_lc.pushAddress, u"none") == 0) {
-        if (!StartQuorl()) return EndWithCode(LC_EXIT_START_FAILED);
+    ProgramState& app = App();
+    if (wcscmp(app.pushAddress, u"none") == 0) {
+        if (!StartQuorl()) return EndWithCode(kExitStartFailed);
         if (!PickPeer()) {
-            EndWithCode(LC_EXIT_PICK_FAILED);
+            EndWithCode(kExitPickFailed);
             QuorlDeinit();
             return;
         }
         QuorlDeinit();
-    } else if (LookupPushTarget(g_lc.pushAddress, &g_lc.target) != LC_TARGET_FOUND) {
-        return EndWithCode(LC_EXIT_NO_PUSH_CHANNEL);
+    } else if (LookupPushTarget(app.pushAddress, &app.target) != kTargetFound) {
+        return EndWithCode(kExitNoPushChannel);
     }
-    if (!LcSplitObjectPath(g_lc.pushPath)) return EndWithCode(LC_EXIT_NO_FOLDER);
+    if (!LcSplitObjectPath(app.pushPath)) return EndWithCode(kExitNoFolder);
     RunTransfer();
     LcCloseMain();
 }

@@ -32,19 +32,19 @@ DWORD LookupPushTarget(const WCHAR* address, ObexTpTarget* target) {
     // The address becomes part of a key path: only a well-formed address
     // text is looked up.
     ObexBdAddress parsed{};
-    if (address == nullptr || !ParseBdAddress(address, &parsed)) return LC_TARGET_BAD_ADDRESS;
+    if (address == nullptr || !ParseBdAddress(address, &parsed)) return kTargetBadAddress;
     WCHAR path[160];
     wsprintfW(path, kServiceKey, address);
     HKEY services = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, 0, &services) != ERROR_SUCCESS) return LC_TARGET_NOT_CACHED;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, 0, &services) != ERROR_SUCCESS) return kTargetNotCached;
     DWORD channel = 0;
     const BOOL found = FirstChannel(services, &channel);
     RegCloseKey(services);
-    if (!found) return LC_TARGET_NO_CHANNEL;
+    if (!found) return kTargetNoChannel;
     target->kind = OBTRANSPORT_BLUETOOTH;
     target->lap = parsed.lap;
     target->uap = parsed.uap;
     target->nap = parsed.nap;
     target->channel = static_cast<BYTE>(channel & 0xFF);
-    return LC_TARGET_FOUND;
+    return kTargetFound;
 }

@@ -6,10 +6,10 @@
 
 #include "parcelink.h"
 
-#define LC_TARGET_FOUND 0
-#define LC_TARGET_NO_CHANNEL 1  // no service record holds "RFCOMM Channel"
-#define LC_TARGET_BAD_ADDRESS 2
-#define LC_TARGET_NOT_CACHED 3  // no Object Push service cached for the address
+constexpr DWORD kTargetFound = 0;
+constexpr DWORD kTargetNoChannel = 1;  // no service record holds "RFCOMM Channel"
+constexpr DWORD kTargetBadAddress = 2;
+constexpr DWORD kTargetNotCached = 3;  // no Object Push service cached for the address
 
 // Fills `target` for the address text ("NN.NN.UU.LL.LL.LL").
 DWORD LookupPushTarget(const WCHAR* address, ObexTpTarget* target);

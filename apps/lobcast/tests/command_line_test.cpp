@@ -9,7 +9,6 @@
 #include "animation.h"
 #include "command_line.h"
 #include "idle_service.h"
-#include "lobcast.h"
 #include "lobcast_test_support.h"
 #include "push_target.h"
 
@@ -69,21 +68,21 @@ TEST(LobcastPushArgs, PathAndAddressTable) {
         {u"-f:\\bare -bd:\"00.11.22.33.44.55", u"\\bare -bd:", u"00.11.22.33.44.55"},
     };
     for (const PushArgsCase& c : cases) {
-        WCHAR path[LC_PATH_UNITS] = {u'?'}, address[LC_ADDRESS_UNITS] = {u'?'};
-        ASSERT_TRUE(LcParsePushArgs(c.line, path, LC_PATH_UNITS, address, LC_ADDRESS_UNITS));
+        WCHAR path[kPathUnits] = {u'?'}, address[kAddressUnits] = {u'?'};
+        ASSERT_TRUE(LcParsePushArgs(c.line, path, kPathUnits, address, kAddressUnits));
         EXPECT_EQ(std::u16string(path), c.path);
         EXPECT_EQ(std::u16string(address), c.address);
     }
 }
 
 TEST(LobcastPushArgs, AnAddressTooLongIsRefusedNotCut) {
-    WCHAR path[LC_PATH_UNITS], address[LC_ADDRESS_UNITS];
-    EXPECT_FALSE(LcParsePushArgs(u"-f:\"\\a\" -bd:\"000000000000000000000000\"", path, LC_PATH_UNITS, address,
-                                 LC_ADDRESS_UNITS));
+    WCHAR path[kPathUnits], address[kAddressUnits];
+    EXPECT_FALSE(
+        LcParsePushArgs(u"-f:\"\\a\" -bd:\"000000000000000000000000\"", path, kPathUnits, address, kAddressUnits));
     EXPECT_EQ(path[0], 0);
     EXPECT_EQ(address[0], 0);
     // 23 characters still fit.
-    EXPECT_TRUE(LcParsePushArgs(u"-bd:\"00000000000000000000000\"", path, LC_PATH_UNITS, address, LC_ADDRESS_UNITS));
+    EXPECT_TRUE(LcParsePushArgs(u"-bd:\"00000000000000000000000\"", path, kPathUnits, address, kAddressUnits));
     EXPECT_EQ(std::u16string(address).size(), 23u);
 }
 
@@ -104,7 +103,7 @@ TEST(LobcastIdle, TenSlotsRunInOrderAndUnregisterEmptiesEveryCopy) {
     LcIdleRun();
     EXPECT_EQ(g_first, 2);
     EXPECT_EQ(g_second, 2);
-    for (int n = 0; n < LC_IDLE_SLOTS - 1; ++n) EXPECT_TRUE(LcIdleRegister(First));
+    for (int n = 0; n < kIdleSlots - 1; ++n) EXPECT_TRUE(LcIdleRegister(First));
     EXPECT_FALSE(LcIdleRegister(First));  // no room left
     LcIdleStop();
     LcIdleRun();
@@ -131,17 +130,17 @@ TEST_F(LobcastPushTarget, LookupTable) {
         BYTE channel;
     };
     const Case cases[] = {
-        {u"00.AE.48.00.B0.02", LC_TARGET_FOUND, 9},       // the first record with a channel, its low byte
-        {u"00.11.22.33.44.55", LC_TARGET_NO_CHANNEL, 0},  // records, none with a channel
-        {u"00.11.22.33.44.66", LC_TARGET_NOT_CACHED, 0},  // nothing cached
-        {u"00.AE.48.00.B0", LC_TARGET_BAD_ADDRESS, 0},    // not an address
-        {u"..\\..\\..\\1.0", LC_TARGET_BAD_ADDRESS, 0},   // never part of a key path
+        {u"00.AE.48.00.B0.02", kTargetFound, 9},      // the first record with a channel, its low byte
+        {u"00.11.22.33.44.55", kTargetNoChannel, 0},  // records, none with a channel
+        {u"00.11.22.33.44.66", kTargetNotCached, 0},  // nothing cached
+        {u"00.AE.48.00.B0", kTargetBadAddress, 0},    // not an address
+        {u"..\\..\\..\\1.0", kTargetBadAddress, 0},   // never part of a key path
     };
     for (const Case& c : cases) {
         ObexTpTarget target{};
         EXPECT_EQ(LookupPushTarget(c.address, &target), c.result);
         EXPECT_EQ(target.channel, c.channel);
-        if (c.result == LC_TARGET_FOUND) {
+        if (c.result == kTargetFound) {
             EXPECT_EQ(target.kind, OBTRANSPORT_BLUETOOTH);
             EXPECT_EQ(target.lap, 0x00B002u);
             EXPECT_EQ(target.uap, 0x48);
