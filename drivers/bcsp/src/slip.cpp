@@ -2,6 +2,9 @@
 // ring, SLIPReceiver decodes the receive ring into pool packets. Both keep
 // their position in the encoder and decoder state, so a wait for ring room or
 // bytes resumes where it stopped.
+#include <algorithm>
+#include <cstring>
+
 #include "engine.h"
 #include "wire.h"
 
@@ -13,35 +16,59 @@ constexpr uint32_t kIndexMask = kRingSize - 1;
 
 void WriteRaw(_Uartlink& u, uint8_t byte) { RingWrite(u, u.tx, &byte, 1); }
 
+// How many of the first `n` bytes at `src` come before a C0 or DB, looking
+// at eight bytes at a time (a byte equal to the pattern's is a zero byte of
+// their XOR).
+uint32_t PlainRun(const uint8_t* src, uint32_t n) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    auto hasZeroByte = [](uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, src + i, sizeof x);
+        if (hasZeroByte(x ^ (kOnes * wire::kSlipEnd)) || hasZeroByte(x ^ (kOnes * wire::kSlipEsc))) break;
+    }
+    while (i < n && src[i] != wire::kSlipEnd && src[i] != wire::kSlipEsc) ++i;
+    return i;
+}
+
 // Escapes the encoder's source into the transmit ring; false when it had to
-// wait for room (two free bytes per source byte, as an escape takes two).
+// wait for room. Each source byte is taken while two bytes are free (an
+// escape takes two), so a plain byte goes in while more than one is free:
+// runs of plain bytes are copied whole, the CRC taken over them at once.
 bool EncodeSource(_Uartlink& u, bool updateCrc) {
     Encoder& e = u.encoder;
     ByteRing& ring = u.tx;
     uint32_t w = ring.write;
     uint32_t count = ring.count;
     const uint8_t* src = e.source;
-    uint16_t left = e.left;
+    uint32_t left = e.left;
     uint16_t crc = e.crc;
     while (left > 0 && kRingSize - count >= 2) {
-        const uint8_t b = *src++;
-        --left;
-        if (updateCrc) crc = wire::CrcUpdate(crc, b);
-        if (b == wire::kSlipEnd || b == wire::kSlipEsc) {
+        const uint32_t run = PlainRun(src, std::min(left, kRingSize - count - 1));
+        if (run == 0) {
+            const uint8_t b = *src++;
+            --left;
+            if (updateCrc) crc = wire::CrcUpdate(crc, b);
             ring.data[w] = wire::kSlipEsc;
-            w = (w + 1) & kIndexMask;
-            ring.data[w] = b == wire::kSlipEnd ? wire::kSlipEscEnd : wire::kSlipEscEsc;
+            ring.data[(w + 1) & kIndexMask] = b == wire::kSlipEnd ? wire::kSlipEscEnd : wire::kSlipEscEsc;
+            w = (w + 2) & kIndexMask;
             count += 2;
-        } else {
-            ring.data[w] = b;
-            ++count;
+            continue;
         }
-        w = (w + 1) & kIndexMask;
+        if (updateCrc) crc = wire::CrcUpdateBlock(crc, src, run);
+        const uint32_t first = std::min(run, kRingSize - w);
+        std::memcpy(ring.data + w, src, first);
+        std::memcpy(ring.data, src + first, run - first);
+        w = (w + run) & kIndexMask;
+        count += run;
+        src += run;
+        left -= run;
     }
     ring.write = w;
     ring.count = count;
     e.source = src;
-    e.left = left;
+    e.left = static_cast<uint16_t>(left);
     e.crc = crc;
     return left == 0 || WaitTxRoom(u, 2);
 }
