@@ -99,7 +99,7 @@ private:
 
     std::shared_ptr<Driver> driver_;
     const DWORD_PTR context_;
-    std::mutex lock_;
+    // Guarded by the driver's lock, which every call takes anyway.
     int in_flight_ = 0;
     bool closing_ = false;
     bool closed_ = false;
@@ -261,12 +261,11 @@ HANDLE OpenDeviceByName(LPCWSTR name, DWORD access, DWORD share) {
 
 DeviceOpen::Call::Call(DeviceOpen& open) : open_(open) {
     {
-        std::lock_guard<std::mutex> guard(open.lock_);
+        std::lock_guard<std::mutex> guard(open.driver_->lock);
         if (open.closing_) {
             SetLastError(ERROR_INVALID_HANDLE);
             return;
         }
-        std::lock_guard<std::mutex> driver_guard(open.driver_->lock);
         if (open.driver_->removing) {
             SetLastError(ERROR_DEVICE_REMOVED);
             return;
@@ -283,11 +282,10 @@ DeviceOpen::Call::~Call() {
     entry_.reset();
     bool finish = false;
     {
-        std::lock_guard<std::mutex> guard(open_.lock_);
+        std::lock_guard<std::mutex> guard(open_.driver_->lock);
         --open_.in_flight_;
         finish = open_.closing_ && open_.in_flight_ == 0 && !open_.closed_;
         if (finish) open_.closed_ = true;
-        std::lock_guard<std::mutex> driver_guard(open_.driver_->lock);
         open_.driver_->CallReturned();
     }
     // The last call out of a closed open runs the driver's close.
@@ -355,7 +353,7 @@ BOOL DeviceOpen::OnHandleClosed() {
     }
     bool now = false;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<std::mutex> guard(driver_->lock);
         closing_ = true;
         now = in_flight_ == 0 && !closed_;
         if (now) closed_ = true;
