@@ -3,7 +3,9 @@
 # instrumented, the tests built too) and runs each libFuzzer target
 # for a bounded time from its seed corpus, several at once. FUZZ_SECONDS sets
 # the time per target (default 30), FUZZ_JOBS how many run together (default
-# 12). Fails when a target finds a crash, leak or hang.
+# 12). Fails when a target finds a crash, leak or hang, and when a listed
+# target cannot run: its binary is missing, the seed folder it names is
+# missing or empty, or it ends without fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export FUZZ_SECONDS=${FUZZ_SECONDS:-30}
@@ -11,7 +13,7 @@ jobs=${FUZZ_JOBS:-12}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 list=build/fuzz/fuzz-targets.txt
-[[ -f $list ]] || { echo "fuzz-smoke: no fuzz targets"; exit 0; }
+[[ -s $list ]] || { echo "fuzz-smoke: the fuzz build lists no targets ($list)" >&2; exit 1; }
 export FUZZ_WORK=$(mktemp -d)
 trap 'rm -rf "$FUZZ_WORK"' EXIT
 
@@ -21,11 +23,20 @@ run_one() {
     local binary=$1 corpus=${2:-}
     local name
     name=$(basename "$binary")
+    if [[ ! -x $binary ]]; then
+        echo "fuzz-smoke: $name FAILED: no such program $binary" >&2
+        return 1
+    fi
+    if [[ -n $corpus ]] && ! find "$corpus" -type f -print -quit 2>/dev/null | grep -q .; then
+        echo "fuzz-smoke: $name FAILED: its seed corpus $corpus is missing or empty" >&2
+        return 1
+    fi
     mkdir -p "$FUZZ_WORK/$name"
     local args=("$FUZZ_WORK/$name")
-    [[ -n $corpus && -d $corpus ]] && args+=("$corpus")
+    [[ -n $corpus ]] && args+=("$corpus")
     if "$binary" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=1536 -print_final_stats=0 \
-        -artifact_prefix="$FUZZ_WORK/$name/" "${args[@]}" >"$FUZZ_WORK/$name.log" 2>&1; then
+        -artifact_prefix="$FUZZ_WORK/$name/" "${args[@]}" >"$FUZZ_WORK/$name.log" 2>&1 &&
+        grep -Eq '^Done [0-9]+ runs' "$FUZZ_WORK/$name.log"; then
         echo "fuzz-smoke: $name ok ($(grep -c . "$FUZZ_WORK/$name.log") log lines)"
     else
         { echo "fuzz-smoke: $name FAILED"; tail -40 "$FUZZ_WORK/$name.log"; } >&2

@@ -4,10 +4,13 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <typeinfo>
 #include <utility>
 
 #include "core/threads.h"
@@ -58,10 +61,15 @@ struct Driver {
     std::condition_variable idle;
     int in_flight = 0;  // calls running on any open of this device
     bool removing = false;
+
+    // Counts a call out (the lock held); only a removal waits for the last one.
+    void CallReturned() {
+        if (--in_flight == 0 && removing) idle.notify_all();
+    }
 };
 
 // An open of a device: the handle CreateFileW returns.
-class DeviceOpen : public StreamObject {
+class DeviceOpen final : public StreamObject {
 public:
     DeviceOpen(std::shared_ptr<Driver> driver, DWORD_PTR context) : driver_(std::move(driver)), context_(context) {}
     const char* TypeName() const override { return "device"; }
@@ -84,14 +92,14 @@ private:
     private:
         DeviceOpen& open_;
         bool ok_ = false;
-        std::unique_ptr<ScopedProcessEntry> entry_;
+        std::optional<ScopedProcessEntry> entry_;
     };
 
     void FinishClose();
 
     std::shared_ptr<Driver> driver_;
     const DWORD_PTR context_;
-    std::mutex lock_;
+    // Guarded by the driver's lock, which every call takes anyway.
     int in_flight_ = 0;
     bool closing_ = false;
     bool closed_ = false;
@@ -236,7 +244,7 @@ HANDLE OpenDeviceByName(LPCWSTR name, DWORD access, DWORD share) {
     DWORD error = GetLastError();
     {
         std::lock_guard<std::mutex> guard(driver->lock);
-        if (--driver->in_flight == 0) driver->idle.notify_all();
+        driver->CallReturned();
     }
     if (context == 0) return Fail(error != ERROR_SUCCESS ? error : ERROR_OPEN_FAILED, INVALID_HANDLE_VALUE);
     HANDLE h = InsertHandle(std::make_shared<DeviceOpen>(driver, context));
@@ -253,12 +261,11 @@ HANDLE OpenDeviceByName(LPCWSTR name, DWORD access, DWORD share) {
 
 DeviceOpen::Call::Call(DeviceOpen& open) : open_(open) {
     {
-        std::lock_guard<std::mutex> guard(open.lock_);
+        std::lock_guard<std::mutex> guard(open.driver_->lock);
         if (open.closing_) {
             SetLastError(ERROR_INVALID_HANDLE);
             return;
         }
-        std::lock_guard<std::mutex> driver_guard(open.driver_->lock);
         if (open.driver_->removing) {
             SetLastError(ERROR_DEVICE_REMOVED);
             return;
@@ -267,7 +274,7 @@ DeviceOpen::Call::Call(DeviceOpen& open) : open_(open) {
         ++open.driver_->in_flight;
     }
     ok_ = true;
-    entry_ = std::make_unique<ScopedProcessEntry>(DeviceManagerProcessId());
+    entry_.emplace(DeviceManagerProcessId());
 }
 
 DeviceOpen::Call::~Call() {
@@ -275,12 +282,11 @@ DeviceOpen::Call::~Call() {
     entry_.reset();
     bool finish = false;
     {
-        std::lock_guard<std::mutex> guard(open_.lock_);
+        std::lock_guard<std::mutex> guard(open_.driver_->lock);
         --open_.in_flight_;
         finish = open_.closing_ && open_.in_flight_ == 0 && !open_.closed_;
         if (finish) open_.closed_ = true;
-        std::lock_guard<std::mutex> driver_guard(open_.driver_->lock);
-        if (--open_.driver_->in_flight == 0) open_.driver_->idle.notify_all();
+        open_.driver_->CallReturned();
     }
     // The last call out of a closed open runs the driver's close.
     if (finish) open_.FinishClose();
@@ -342,12 +348,12 @@ BOOL DeviceOpen::OnHandleClosed() {
                 driver_->entry.pre_close(context_);
             }
             std::lock_guard<std::mutex> guard(driver_->lock);
-            if (--driver_->in_flight == 0) driver_->idle.notify_all();
+            driver_->CallReturned();
         }
     }
     bool now = false;
     {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<std::mutex> guard(driver_->lock);
         closing_ = true;
         now = in_flight_ == 0 && !closed_;
         if (now) closed_ = true;
@@ -367,15 +373,19 @@ void DeviceOpen::FinishClose() {
         driver_->entry.close(context_);
     }
     std::lock_guard<std::mutex> guard(driver_->lock);
-    if (--driver_->in_flight == 0) driver_->idle.notify_all();
+    driver_->CallReturned();
 }
 
 // ---- Manager ---------------------------------------------------------------
 
 DWORD DeviceManagerProcessId() {
+    // Made once and never replaced: every call into a driver reads it without the lock.
+    static std::atomic<DWORD> known{0};
+    if (DWORD id = known.load(std::memory_order_acquire)) return id;
     Manager& m = TheManager();
     std::lock_guard<std::mutex> guard(m.lock);
     if (!m.process) m.process = CreateProcessObject(u"device.exe");
+    known.store(m.process->id(), std::memory_order_release);
     return m.process->id();
 }
 
@@ -592,7 +602,10 @@ BOOL DeactivateDevice(HANDLE hDevice) {
 BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize, LPVOID lpOutBuffer,
                      DWORD nOutBufferSize, LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
     if (lpOverlapped != nullptr) return Fail(ERROR_INVALID_PARAMETER);
-    auto open = host::LookupHandleAs<host::DeviceOpen>(hDevice);
-    if (!open) return Fail(ERROR_INVALID_HANDLE);
-    return open->IoControl(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, lpBytesReturned);
+    // DeviceOpen is final: its exact type is checked without a dynamic cast on this busy path.
+    std::shared_ptr<host::KernelObject> object = host::LookupHandle(hDevice);
+    host::KernelObject* named = object.get();
+    if (named == nullptr || typeid(*named) != typeid(host::DeviceOpen)) return Fail(ERROR_INVALID_HANDLE);
+    return static_cast<host::DeviceOpen*>(named)->IoControl(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer,
+                                                            nOutBufferSize, lpBytesReturned);
 }

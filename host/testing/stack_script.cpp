@@ -23,7 +23,10 @@ stack_control::IStackControl* Bind() {
 
 }  // namespace
 
-StackScript::StackScript() : control_(Bind()) { control_->Reset(); }
+StackScript::StackScript() : control_(Bind()) {
+    control_->Reset();
+    control_->RecordCalls(true);
+}
 
 StackScript::~StackScript() { control_->Reset(); }
 

@@ -1,7 +1,8 @@
 // Stand-alone driver for fuzz targets when libFuzzer is not in the build.
-// Replays every file named on the command line (or found in a named folder),
-// then runs a bounded, seeded series of mutations of those inputs and of
-// random bytes, so every fuzz target also runs as an ordinary test.
+// Replays every file named on the command line (or found in a named folder;
+// a name that is neither fails the run), then runs a bounded, seeded series
+// of mutations of those inputs and of random bytes, so every fuzz target also
+// runs as an ordinary test.
 // FUZZ_ITERATIONS overrides the number of generated inputs (default 20000).
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
                 if (e.is_regular_file()) seeds.push_back(ReadFile(e.path()));
         } else if (std::filesystem::exists(p)) {
             seeds.push_back(ReadFile(p));
+        } else {
+            // A seed folder that is not there would leave the target running on random bytes alone.
+            std::fprintf(stderr, "fuzz driver: no seed file or folder %s\n", argv[i]);
+            return 1;
         }
     }
     for (auto& s : seeds) LLVMFuzzerTestOneInput(s.data(), s.size());

@@ -93,11 +93,14 @@ int FarHandheldRow(HWND page) {
     return -1;
 }
 
-// The stand-in stack's record of the calls made into it; null without one.
+// The stand-in stack's record of the calls made into it, recording from
+// now on; null without one.
 stack_control::IStackControl* StackRecord() {
     auto get =
         reinterpret_cast<PFN_HOST_STACK_CONTROL>(GetProcAddressW(LoadLibraryW(u"Corvex.dll"), u"HostStackControl"));
-    return get != nullptr ? get() : nullptr;
+    stack_control::IStackControl* stack = get != nullptr ? get() : nullptr;
+    if (stack != nullptr) stack->RecordCalls(true);
+    return stack;
 }
 
 constexpr char kRegisterClient[] = "IHcmLink::RegisterClient";
@@ -320,6 +323,8 @@ bool AddTheFarHandheldInPeerview(TourState& t) {
     // waits for the registration.
     if (!stack->WaitForCalls(kRegisterClient, registered + 1, 20000))
         return t.Failed("Peerview did not register with the stack");
+    stack->RecordCalls(false);
+    stack->ClearCalls();
     HWND list = ChildOfClass(window, WC_LISTVIEWW);
     if (list == nullptr) return t.Failed("the device window has no list of devices");
     // Nobody watches for windows here: the wizard's pages are pictured as

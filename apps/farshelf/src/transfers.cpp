@@ -18,9 +18,11 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 
-// The names of the remote view's items of one kind (folders without ".."),
-// as one block of NUL-terminated names ending with an empty one.
-WCHAR* RemoteNames(BOOL folders, BOOL selectedOnly) {
+// The names of the remote view's items of one kind (without ".."), as one
+// block of NUL-terminated names ending with an empty one. `times`, when
+// given, receives each named item's modified time in the same order, so a
+// skipped item never shifts the times of the items after it.
+WCHAR* RemoteNames(BOOL folders, BOOL selectedOnly, FILETIME* times = nullptr) {
     const int count = ListView_GetItemCount(App().remoteView);
     size_t units = 1;
     for (int pass = 0; pass < 2; ++pass) {
@@ -40,6 +42,7 @@ WCHAR* RemoteNames(BOOL folders, BOOL selectedOnly) {
             } else {
                 wcscpy(next, data->name);
                 next += wcslen(data->name) + 1;
+                if (times != nullptr) *times++ = data->modified;
             }
         }
         if (pass == 1) return names;
@@ -114,21 +117,16 @@ void GetRemoteFolder(const WCHAR* name, int depth) {
     wcscpy(App().localFolder, folder);
     CreateDirectoryW(folder, nullptr);  // an existing folder is fine
     const int count = ListView_GetItemCount(App().remoteView);
-    // The files first: the view changes with every listing, so names are taken first.
-    WCHAR* files = RemoteNames(FALSE, FALSE);
-    FILETIME* times =
-        files != nullptr ? static_cast<FILETIME*>(LocalAlloc(LPTR, sizeof(FILETIME) * (count + 1))) : nullptr;
-    if (times != nullptr) {
+    // The files first: the view changes with every listing, so names and times are taken first.
+    FILETIME* times = static_cast<FILETIME*>(LocalAlloc(LPTR, sizeof(FILETIME) * (count + 1)));
+    WCHAR* files = times != nullptr ? RemoteNames(FALSE, FALSE, times) : nullptr;
+    if (files != nullptr) {
         int n = 0;
-        for (int i = 0; i < count; ++i)
-            if (ViewItemData* data = ItemData(App().remoteView, i); data != nullptr && !data->folder)
-                times[n++] = data->modified;
-        n = 0;
         for (const WCHAR* file = files; *file != 0 && !App().cancelFlag; file += wcslen(file) + 1)
             GetFile(file, times[n++]);
     }
-    LocalFree(times);
     LocalFree(files);
+    LocalFree(times);
     if (WCHAR* folders = RemoteNames(TRUE, FALSE)) {
         for (const WCHAR* sub = folders; *sub != 0 && !App().cancelFlag; sub += wcslen(sub) + 1)
             GetRemoteFolder(sub, depth + 1);

@@ -192,6 +192,52 @@ TEST_F(FarshelfTcpPeer, AHostileListingNeverLeavesTheLocalFolderAndItsLoopEnds) 
     EXPECT_TRUE(IsWindow(main));
 }
 
+// A folder fetched whole: every file keeps its own listed time, even when
+// the listing also names a file ".." that is never fetched.
+TEST_F(FarshelfTcpPeer, AFolderGetKeepsEachFilesTimePastAFileNamedDotDot) {
+    server.ServeIn(
+        u"sub", u"",
+        obapp_test::Text("<?xml version=\"1.0\"?>\n<!DOCTYPE folder-listing SYSTEM \"obex-folder-listing.dtd\">\n"
+                         "<folder-listing version=\"1.0\">\n"
+                         "   <parent-folder/>\n"
+                         "   <file name=\"one.txt\" size=\"3\" modified=\"20200102T030405Z\"/>\n"
+                         "   <file name=\"..\" size=\"3\" modified=\"20210101T000000Z\"/>\n"
+                         "   <file name=\"two.txt\" size=\"3\" modified=\"20220304T050607Z\"/>\n"
+                         "</folder-listing>\n"));
+    server.ServeIn(u"sub", u"one.txt", obapp_test::Text("one"));
+    server.ServeIn(u"sub", u"two.txt", obapp_test::Text("two"));
+    server.Serve(
+        u"", obapp_test::Text("<?xml version=\"1.0\"?>\n<folder-listing version=\"1.0\">\n"
+                              "   <folder name=\"sub\"/>\n   <file name=\"a.txt\" size=\"5\"/>\n</folder-listing>\n"));
+    StartFarshelf(2);
+    ASSERT_TRUE(host_testing::SelectListItem(remote, host_testing::FindListItem(remote, u"sub")));
+    PostMessageW(main, WM_COMMAND, IDM_FS_GET, 0);
+    ASSERT_TRUE(host_testing::WaitUntil([&] {
+        const auto requests = server.Requests();
+        return Idle() && SetPaths(requests, true) == 1 && requests.back().opcode == (OBOP_GET | kFinal) &&
+               !requests.back().HasName();
+    })) << Seen();
+    const struct {
+        const char16_t* path;
+        SYSTEMTIME listed;
+    } kFetched[] = {
+        {u"\\sub\\one.txt", {2020, 1, 0, 2, 3, 4, 5, 0}},
+        {u"\\sub\\two.txt", {2022, 3, 0, 4, 5, 6, 7, 0}},
+    };
+    for (const auto& file : kFetched) {
+        SCOPED_TRACE(host_testing::Narrow(file.path));
+        FILETIME expected{}, got{};
+        ASSERT_TRUE(SystemTimeToFileTime(&file.listed, &expected));
+        HANDLE handle = CreateFileW(file.path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(GetFileTime(handle, nullptr, nullptr, &got));
+        CloseHandle(handle);
+        EXPECT_EQ(got.dwHighDateTime, expected.dwHighDateTime);
+        EXPECT_EQ(got.dwLowDateTime, expected.dwLowDateTime);
+    }
+    EXPECT_EQ(obapp_test::ReadDeviceFile(u"\\sub\\two.txt"), obapp_test::Text("two"));
+}
+
 // The server's end of the link goes in the middle of a get: the dialog
 // ends, the partial file is not left as if whole, and the window shows it is
 // no longer connected.

@@ -82,11 +82,9 @@ TEST_F(PeerviewWizard, TickedRowsAreStoredListedAndWrittenAndTheFinishHasNoBack)
     for (const AirDevice& device : {kFirst, kSecond, kThird}) stored += Registered(device.Address()) ? 1 : 0;
     EXPECT_EQ(stored, 2);
     DeviceRecord first = ReadBack(kFirst.Address());
-    if (first.DeviceName[0] != 0) {
-        EXPECT_EQ(first.DeviceClass, 1u);
-        EXPECT_EQ(first.MajorCoD, 2);
-        EXPECT_EQ(first.MinorCoD, 1);
-    }
+    EXPECT_EQ(first.DeviceClass, 1u);
+    EXPECT_EQ(first.MajorCoD, 2);
+    EXPECT_EQ(first.MinorCoD, 1);
     EXPECT_EQ(Next(finish), nullptr);
 }
 

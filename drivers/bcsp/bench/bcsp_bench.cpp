@@ -11,7 +11,9 @@
 // its frames part-way and starting them again (see BM_GoodputAbandoned).
 //
 // CPU: the same stream with the line not a limit (rings copied directly),
-// reported as nanoseconds per payload byte for both engines together.
+// reported as nanoseconds per payload byte for both engines together, and
+// for each side alone: the sender (its submits, steps, and the bytes taken
+// from it and given back to it) and the receiver.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -167,17 +169,34 @@ void BM_CpuPerPayloadByte(benchmark::State& state) {
     };
     uint8_t buffer[bcsp::kRingSize];
     uint32_t now = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration sending{}, receiving{};
+    // Runs `work` and adds its time to `total`.
+    auto timed = [](Clock::duration& total, auto work) {
+        const auto started = Clock::now();
+        work();
+        total += Clock::now() - started;
+    };
     auto pump = [&] {
         for (int i = 0; i < 4; ++i) {
-            BcspStep(a.get(), now);
-            BcspStep(b.get(), now);
-            uint32_t n = BcspTxBytesAvailable(a.get());
-            n = std::min(n, BcspRxRoom(b.get()));
-            BcspTakeTxBytes(a.get(), buffer, n);
-            BcspGiveRxBytes(b.get(), buffer, n);
-            uint32_t m = std::min(BcspTxBytesAvailable(b.get()), BcspRxRoom(a.get()));
-            BcspTakeTxBytes(b.get(), buffer, m);
-            BcspGiveRxBytes(a.get(), buffer, m);
+            uint32_t n = 0;
+            timed(sending, [&] {
+                BcspStep(a.get(), now);
+                n = BcspTxBytesAvailable(a.get());
+            });
+            timed(receiving, [&] {
+                BcspStep(b.get(), now);
+                n = std::min(n, BcspRxRoom(b.get()));
+            });
+            timed(sending, [&] { BcspTakeTxBytes(a.get(), buffer, n); });
+            uint32_t m = 0;
+            timed(receiving, [&] {
+                BcspGiveRxBytes(b.get(), buffer, n);
+                m = BcspTxBytesAvailable(b.get());
+            });
+            timed(sending, [&] { m = std::min(m, BcspRxRoom(a.get())); });
+            timed(receiving, [&] { BcspTakeTxBytes(b.get(), buffer, m); });
+            timed(sending, [&] { BcspGiveRxBytes(a.get(), buffer, m); });
         }
     };
     while (!BcspLinkEstablished(a.get()) || !BcspLinkEstablished(b.get())) {
@@ -185,21 +204,28 @@ void BM_CpuPerPayloadByte(benchmark::State& state) {
         now += 100;
     }
     uint64_t submitted = 0;
-    const auto started = std::chrono::steady_clock::now();
+    sending = receiving = {};
+    const uint64_t receivedBefore = trafficB.bytesReceived;
+    const auto started = Clock::now();
     for (auto _ : state) {
         // Keep eight sends in the engine; each pass moves what the window allows.
-        while (submitted - completed < requests.size()) {
-            BcspRequest& r = requests[submitted % requests.size()];
-            BcspInitRequest(&r, const_cast<uint8_t*>(payload.data()), kPayload, onSent, &completed);
-            BcspSubmitSend(&ca, &r);
-            ++submitted;
-        }
+        timed(sending, [&] {
+            while (submitted - completed < requests.size()) {
+                BcspRequest& r = requests[submitted % requests.size()];
+                BcspInitRequest(&r, const_cast<uint8_t*>(payload.data()), kPayload, onSent, &completed);
+                BcspSubmitSend(&ca, &r);
+                ++submitted;
+            }
+        });
         pump();
         ++now;
     }
-    state.SetBytesProcessed(static_cast<int64_t>(trafficB.bytesReceived));
-    const double nanos = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - started).count();
-    state.counters["ns_per_payload_byte"] = nanos / static_cast<double>(trafficB.bytesReceived);
+    const double received = static_cast<double>(trafficB.bytesReceived - receivedBefore);
+    state.SetBytesProcessed(static_cast<int64_t>(received));
+    auto perByte = [&](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / received; };
+    state.counters["ns_per_payload_byte"] = perByte(Clock::now() - started);
+    state.counters["send_ns_per_payload_byte"] = perByte(sending);
+    state.counters["receive_ns_per_payload_byte"] = perByte(receiving);
     a.Shutdown();
     b.Shutdown();
 }

@@ -2,6 +2,10 @@
 // ring, SLIPReceiver decodes the receive ring into pool packets. Both keep
 // their position in the encoder and decoder state, so a wait for ring room or
 // bytes resumes where it stopped.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 #include "engine.h"
 #include "wire.h"
 
@@ -13,35 +17,78 @@ constexpr uint32_t kIndexMask = kRingSize - 1;
 
 void WriteRaw(_Uartlink& u, uint8_t byte) { RingWrite(u, u.tx, &byte, 1); }
 
+bool IsSpecial(uint8_t b) { return b == wire::kSlipEnd || b == wire::kSlipEsc; }
+
+// The top bit of each byte of `x` that is C0 or DB, exact up to and including
+// the lowest such byte (a byte equal to the pattern's is a zero byte of their
+// XOR; the borrow of the subtraction only marks bytes above it).
+uint64_t SpecialBytes(uint64_t x) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    auto zeroBytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    return zeroBytes(x ^ (kOnes * wire::kSlipEnd)) | zeroBytes(x ^ (kOnes * wire::kSlipEsc));
+}
+
+// How many of the first `n` bytes at `src` come before a C0 or DB, looking
+// at eight bytes at a time.
+uint32_t PlainRun(const uint8_t* src, uint32_t n) {
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, src + i, sizeof x);
+        if (const uint64_t special = SpecialBytes(x)) return i + static_cast<uint32_t>(std::countr_zero(special)) / 8;
+    }
+    while (i < n && !IsSpecial(src[i])) ++i;
+    return i;
+}
+
+// Copies `n` bytes into the ring at `w`; short runs byte by byte, as a call
+// costs more than they do.
+void CopyIntoRing(ByteRing& ring, uint32_t w, const uint8_t* src, uint32_t n) {
+    if (n < 16) {
+        for (uint32_t i = 0; i < n; ++i) ring.data[(w + i) & kIndexMask] = src[i];
+        return;
+    }
+    const uint32_t first = std::min(n, kRingSize - w);
+    std::memcpy(ring.data + w, src, first);
+    std::memcpy(ring.data, src + first, n - first);
+}
+
 // Escapes the encoder's source into the transmit ring; false when it had to
-// wait for room (two free bytes per source byte, as an escape takes two).
+// wait for room. Each source byte is taken while two bytes are free (an
+// escape takes two), so a plain byte goes in while more than one is free:
+// runs of plain bytes are copied whole, the CRC taken over them at once.
 bool EncodeSource(_Uartlink& u, bool updateCrc) {
     Encoder& e = u.encoder;
     ByteRing& ring = u.tx;
     uint32_t w = ring.write;
     uint32_t count = ring.count;
     const uint8_t* src = e.source;
-    uint16_t left = e.left;
+    uint32_t left = e.left;
     uint16_t crc = e.crc;
     while (left > 0 && kRingSize - count >= 2) {
+        const uint32_t run = PlainRun(src, std::min(left, kRingSize - count - 1));
+        if (run > 0) {
+            if (updateCrc) crc = wire::CrcUpdateBlock(crc, src, run);
+            CopyIntoRing(ring, w, src, run);
+            w = (w + run) & kIndexMask;
+            count += run;
+            src += run;
+            left -= run;
+            // The run ended at a C0 or DB, or where the room did.
+            if (left == 0 || kRingSize - count < 2 || !IsSpecial(*src)) continue;
+        }
         const uint8_t b = *src++;
         --left;
         if (updateCrc) crc = wire::CrcUpdate(crc, b);
-        if (b == wire::kSlipEnd || b == wire::kSlipEsc) {
-            ring.data[w] = wire::kSlipEsc;
-            w = (w + 1) & kIndexMask;
-            ring.data[w] = b == wire::kSlipEnd ? wire::kSlipEscEnd : wire::kSlipEscEsc;
-            count += 2;
-        } else {
-            ring.data[w] = b;
-            ++count;
-        }
-        w = (w + 1) & kIndexMask;
+        ring.data[w] = wire::kSlipEsc;
+        ring.data[(w + 1) & kIndexMask] = b == wire::kSlipEnd ? wire::kSlipEscEnd : wire::kSlipEscEsc;
+        w = (w + 2) & kIndexMask;
+        count += 2;
     }
     ring.write = w;
     ring.count = count;
     e.source = src;
-    e.left = left;
+    e.left = static_cast<uint16_t>(left);
     e.crc = crc;
     return left == 0 || WaitTxRoom(u, 2);
 }

@@ -64,6 +64,34 @@ constexpr uint16_t CrcUpdate(uint16_t crc, uint8_t byte) {
     return kCrcNibbles[((byte >> 4) ^ c) & 0xF] ^ (c >> 4);
 }
 
+// The same CRC four bytes at a time ("slicing by four"): kCrcSlices[k][v] is
+// what the byte v contributes when k more bytes follow it. The register is
+// 16 bits wide, so after the first two bytes of a slice it is shifted out.
+struct CrcSliceTables {
+    uint16_t t[4][256];
+};
+
+constexpr CrcSliceTables MakeCrcSlices() {
+    CrcSliceTables s{};
+    for (unsigned v = 0; v < 256; ++v) s.t[0][v] = CrcUpdate(static_cast<uint16_t>(v), 0);
+    for (int k = 1; k < 4; ++k)
+        for (unsigned v = 0; v < 256; ++v) {
+            const uint16_t prev = s.t[k - 1][v];
+            s.t[k][v] = static_cast<uint16_t>((prev >> 8) ^ s.t[0][prev & 0xFF]);
+        }
+    return s;
+}
+
+inline constexpr CrcSliceTables kCrcSlices = MakeCrcSlices();
+
+constexpr uint16_t CrcUpdateBlock(uint16_t crc, const uint8_t* data, uint32_t n) {
+    const auto& t = kCrcSlices.t;
+    for (; n >= 4; n -= 4, data += 4)
+        crc = t[3][(crc ^ data[0]) & 0xFF] ^ t[2][((crc >> 8) ^ data[1]) & 0xFF] ^ t[1][data[2]] ^ t[0][data[3]];
+    for (; n > 0; --n) crc = static_cast<uint16_t>((crc >> 8) ^ t[0][(crc ^ *data++) & 0xFF]);
+    return crc;
+}
+
 // On the wire the CRC is bit-reversed and sent most significant byte first.
 constexpr uint16_t BitReverse16(uint16_t v) {
     v = static_cast<uint16_t>(((v >> 1) & 0x5555) | ((v & 0x5555) << 1));
@@ -78,5 +106,12 @@ constexpr uint16_t CrcOf(const char* text) {
     return crc;
 }
 static_assert(CrcOf("123456789") == 0x6F91 && BitReverse16(0x6F91) == 0x89F6, "sent as 89 F6");
+
+constexpr uint16_t CrcBlockOf(const char* text, uint32_t n) {
+    uint8_t bytes[16] = {};
+    for (uint32_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(text[i]);
+    return CrcUpdateBlock(kCrcInit, bytes, n);
+}
+static_assert(CrcBlockOf("123456789", 9) == 0x6F91, "four at a time agrees with a nibble at a time");
 
 }  // namespace bcsp::wire

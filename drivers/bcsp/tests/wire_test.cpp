@@ -2,6 +2,11 @@
 // vectors computed independently from the published BCSP framing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <ostream>
+#include <string>
+
 #include "wire.h"
 #include "wire_peer.h"
 
@@ -137,6 +142,93 @@ TEST(BcspWire, EscapesGoOutAndComeBack) {
     ASSERT_EQ(traffic.received(7).size(), 1u);
     EXPECT_EQ(traffic.received(7)[0], (Bytes{0xC0, 0xDB}));
 }
+
+// A stream of sends between two engines whose rings are joined directly,
+// pumped in a fixed order: everything the sender puts on the wire, acks and
+// frames cut across ring wraps included, is pinned by its length and an
+// FNV-1a digest. Every frame is also read back by the independent parser.
+struct SendSetCase {
+    const char* name;
+    bool crc;
+    bool reliable;
+    size_t wireBytes;
+    uint64_t digest;
+};
+
+uint64_t Fnv1a(const Bytes& bytes) {
+    uint64_t h = 0xCBF29CE484222325u;
+    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001B3u;
+    return h;
+}
+
+// Sizes from one byte to the longest payload; every fourth byte is C0 or DB.
+Bytes SendPayload(size_t index) {
+    constexpr uint16_t kSizes[] = {1, 2, 17, 255, 1021, 4095, 600, 3};
+    Bytes payload(kSizes[index % std::size(kSizes)]);
+    for (size_t k = 0; k < payload.size(); ++k)
+        payload[k] = k % 4 == 3 ? (k % 8 == 3 ? 0xC0 : 0xDB) : static_cast<uint8_t>(index * 7 + k * 13);
+    return payload;
+}
+
+Bytes SenderWire(bool crc, bool reliable) {
+    EngineOptions options;
+    options.config.sendCrc = crc;
+    Traffic trafficA, trafficB;
+    TestEngine a(options), b(options);
+    const BcspChannel ca = a.Open(6, reliable);
+    const BcspChannel cb = b.Open(6, reliable);
+    for (int i = 0; i < 4; ++i) trafficB.Post(cb, 4095, true);
+    Bytes wire;
+    uint32_t now = 0;
+    uint8_t buffer[kRingSize];
+    auto pump = [&] {
+        BcspStep(a.get(), now);
+        BcspStep(b.get(), now);
+        const uint32_t n = std::min(BcspTxBytesAvailable(a.get()), BcspRxRoom(b.get()));
+        BcspTakeTxBytes(a.get(), buffer, n);
+        wire.insert(wire.end(), buffer, buffer + n);
+        BcspGiveRxBytes(b.get(), buffer, n);
+        const uint32_t m = std::min(BcspTxBytesAvailable(b.get()), BcspRxRoom(a.get()));
+        BcspTakeTxBytes(b.get(), buffer, m);
+        BcspGiveRxBytes(a.get(), buffer, m);
+        now += 1;
+    };
+    for (int i = 0; i < 2000 && !(BcspLinkEstablished(a.get()) && BcspLinkEstablished(b.get())); ++i) pump();
+    constexpr size_t kSends = 24;
+    for (size_t i = 0; i < kSends; ++i) trafficA.Send(ca, SendPayload(i));
+    for (int i = 0; i < 20000 && trafficB.received(6).size() < kSends; ++i) pump();
+    EXPECT_EQ(trafficB.received(6).size(), kSends);
+    a.Shutdown();
+    b.Shutdown();
+    return wire;
+}
+
+class BcspWireSends : public ::testing::TestWithParam<SendSetCase> {};
+
+TEST_P(BcspWireSends, KeepTheirBytesOnTheWire) {
+    const SendSetCase& c = GetParam();
+    const Bytes wire = SenderWire(c.crc, c.reliable);
+    size_t data = 0;
+    for (const Parsed& frame : Deframe(wire)) {
+        EXPECT_TRUE(frame.checksumOk && frame.crcOk && frame.escapesOk);
+        if (frame.fields.channel != 6) continue;
+        EXPECT_EQ(frame.fields.crc, c.crc);
+        EXPECT_EQ(frame.fields.reliable, c.reliable);
+        EXPECT_EQ(frame.fields.payload, SendPayload(data)) << data;
+        ++data;
+    }
+    EXPECT_EQ(data, 24u);
+    EXPECT_EQ(wire.size(), c.wireBytes);
+    EXPECT_EQ(Fnv1a(wire), c.digest) << std::hex << Fnv1a(wire);
+}
+
+void PrintTo(const SendSetCase& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(Sets, BcspWireSends,
+                         ::testing::Values(SendSetCase{"ReliableWithCrc", true, true, 22841, 0xBCF0DECF52C6AD1Cu},
+                                           SendSetCase{"ReliableWithoutCrc", false, true, 22779, 0xC997917BAC80F3A4u},
+                                           SendSetCase{"UnreliableWithCrc", true, false, 22835, 0x61D362ECF2CDD972u}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace bcsp::testing

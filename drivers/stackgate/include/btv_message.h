@@ -129,6 +129,26 @@ public:
         return 0;
     }
 
+    // Reads a record as Serialize (load) does, with the same checks and
+    // results, but leaves the payload in pBuffer: the message borrows it, so
+    // the buffer must outlive the message's use, and DropBorrowed must be
+    // called before the message is destroyed. Spares a copy of data that is
+    // only passed on.
+    LONG LoadBorrowing(BYTE* pBuffer, DWORD cbBuffer) {
+        if (pBuffer == nullptr || cbBuffer < BTV_RECORD_HEADER_BYTES) return -1;
+        DWORD cbLength = HgwLoad32(pBuffer + offsetof(BtvRecord, length));
+        if (cbLength > cbBuffer - BTV_RECORD_HEADER_BYTES) return -1;
+        LoadHeader(pBuffer);
+        FreePayload();
+        m_pbPayload = cbLength != 0 ? pBuffer + BTV_RECORD_HEADER_BYTES : nullptr;
+        m_cbPayload = cbLength;
+        return 0;
+    }
+    void DropBorrowed() {
+        m_pbPayload = nullptr;
+        m_cbPayload = 0;
+    }
+
     // Makes this a BTV_DATA message carrying a copy of the bytes. -1 (no
     // payload, length 0) when pbBytes is null or the copy cannot be made.
     LONG SetPayload(const BYTE* pbBytes, DWORD cbLength) {

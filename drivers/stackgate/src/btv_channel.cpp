@@ -24,13 +24,26 @@ constexpr BtvAction kActions[] = {
 };
 static_assert(sizeof kActions / sizeof kActions[0] == BTV_TYPE_LAST - BTV_TYPE_FIRST + 1);
 
+// The client's Btv interface and user for one call into the stack.
+class BtvUse {
+public:
+    explicit BtvUse(HgwClient& client) : m_dwStatus(client.UseBtv(&m_pHeld, &m_dwHandle)), m_use(m_pHeld) {}
+    DWORD Status() const { return m_dwStatus; }
+    IBtv* Btv() const { return m_use.As<IBtv>(); }
+    DWORD Handle() const { return m_dwHandle; }
+
+private:
+    HgwHeldInterface* m_pHeld = nullptr;
+    DWORD m_dwHandle = 0;
+    DWORD m_dwStatus;
+    HgwInterfaceUse m_use;
+};
+
 // Hands the request to the stack for the client's Btv user.
 DWORD Send(HgwClient& client, BtvMessage& request) {
-    DWORD dwStatus = client.CheckBtv();
-    if (dwStatus != HGW_OK) return dwStatus;
-    HgwInterfaceUse use(client, HGW_INTERFACE_BTV);
-    if (!use) return HGW_CLIENT_NO_INTERFACE;
-    return use.As<IBtv>()->Send(client.BtvHandle(), &request);
+    BtvUse use(client);
+    if (use.Status() != HGW_OK) return use.Status();
+    return use.Btv()->Send(use.Handle(), &request);
 }
 
 DWORD Connect(HgwClient& client, BtvMessage& request) {
@@ -59,13 +72,11 @@ DWORD Disconnect(HgwClient& client, BtvMessage& request) {
 }
 
 DWORD Wait(HgwClient& client, const BtvMessage& request) {
-    DWORD dwStatus = client.CheckBtv();
-    if (dwStatus != HGW_OK) return dwStatus;
-    HgwInterfaceUse use(client, HGW_INTERFACE_BTV);
-    if (!use) return HGW_CLIENT_NO_INTERFACE;
+    BtvUse use(client);
+    if (use.Status() != HGW_OK) return use.Status();
     // Blocks inside the stack until a message is held for the user, the
     // caller's event is set, or the user is closed (the handle's close).
-    return use.As<IBtv>()->Wait(client.BtvHandle(), UlongToHandle(request.m_dwValue), INFINITE);
+    return use.Btv()->Wait(use.Handle(), UlongToHandle(request.m_dwValue), INFINITE);
 }
 
 BOOL PutReply(BtvMessage& reply, BYTE* pOut, DWORD cbOut, DWORD* pcbReturned) {
@@ -79,12 +90,13 @@ BOOL PutReply(BtvMessage& reply, BYTE* pOut, DWORD cbOut, DWORD* pcbReturned) {
 
 // BTV_RECEIVE: the reply is the stack's own message, or nothing.
 BOOL Receive(HgwClient& client, BYTE* pOut, DWORD cbOut, DWORD* pcbReturned) {
-    DWORD dwStatus = client.CheckBtv();
     BtvMessage* pMessage = nullptr;
-    if (dwStatus == HGW_OK) {
-        HgwInterfaceUse use(client, HGW_INTERFACE_BTV);
+    DWORD dwStatus;
+    {
+        BtvUse use(client);
+        dwStatus = use.Status();
         DWORD dwType = 0;
-        dwStatus = use ? use.As<IBtv>()->Receive(client.BtvHandle(), &dwType, &pMessage) : HGW_CLIENT_NO_INTERFACE;
+        if (dwStatus == HGW_OK) dwStatus = use.Btv()->Receive(use.Handle(), &dwType, &pMessage);
     }
     if (pMessage == nullptr) {
         if (dwStatus == HGW_OK) return TRUE;  // the stack held nothing
@@ -99,11 +111,27 @@ BOOL Receive(HgwClient& client, BYTE* pOut, DWORD cbOut, DWORD* pcbReturned) {
     return fResult;
 }
 
+// The request read in place: its payload stays in the caller's input buffer
+// for the length of the request (the stack copies what it keeps).
+class InPlaceRequest {
+public:
+    InPlaceRequest() = default;
+    ~InPlaceRequest() { m_message.DropBorrowed(); }
+    InPlaceRequest(const InPlaceRequest&) = delete;
+    InPlaceRequest& operator=(const InPlaceRequest&) = delete;
+    LONG Load(BYTE* pIn, DWORD cbIn) { return m_message.LoadBorrowing(pIn, cbIn); }
+    BtvMessage& Message() { return m_message; }
+
+private:
+    BtvMessage m_message;
+};
+
 }  // namespace
 
 BOOL HgwServeBtv(HgwClient& client, BYTE* pIn, DWORD cbIn, BYTE* pOut, DWORD cbOut, DWORD* pcbReturned) {
-    BtvMessage request;
-    if (request.Serialize(BTV_LOAD, pIn, cbIn, nullptr) != 0) return HgwFail(ERROR_INVALID_PARAMETER);
+    InPlaceRequest inPlace;
+    if (inPlace.Load(pIn, cbIn) != 0) return HgwFail(ERROR_INVALID_PARAMETER);
+    BtvMessage& request = inPlace.Message();
     DWORD dwType = request.m_dwType;
     if (dwType < BTV_TYPE_FIRST || dwType > BTV_TYPE_LAST) return HgwFail(ERROR_INVALID_PARAMETER);
     // Every reply is at least a header: refuse before the stack sees anything.

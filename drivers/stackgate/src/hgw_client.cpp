@@ -116,6 +116,18 @@ DWORD HgwClient::CheckBtv() {
     return m_dwBtvHandle == 0 ? HGW_CLIENT_NO_BTV_USER : HGW_OK;
 }
 
+DWORD HgwClient::UseBtv(HgwHeldInterface** ppHeld, DWORD* pdwHandle) {
+    *ppHeld = nullptr;
+    *pdwHandle = 0;
+    HgwLockGuard guard(m_lock);
+    if (m_pHeld == nullptr || m_pHeld->Type() != HGW_INTERFACE_BTV) return HGW_CLIENT_NO_INTERFACE;
+    if (m_dwBtvHandle == 0) return HGW_CLIENT_NO_BTV_USER;
+    m_pHeld->Reference();
+    *ppHeld = m_pHeld;
+    *pdwHandle = m_dwBtvHandle;
+    return HGW_OK;
+}
+
 HgwHeldInterface* HgwClient::UseInterface(DWORD dwType) {
     HgwLockGuard guard(m_lock);
     if (m_pHeld == nullptr || m_pHeld->Type() != dwType) return nullptr;

@@ -105,6 +105,9 @@ public:
     DWORD Release(DWORD dwKey);
     // 10502 without an interface, 10504 without a Btv user, else 0.
     DWORD CheckBtv();
+    // CheckBtv, and when it passes the Btv interface referenced for a call
+    // into it (*ppHeld) and the Btv user (*pdwHandle), under one lock.
+    DWORD UseBtv(HgwHeldInterface** ppHeld, DWORD* pdwHandle);
 
     // The held interface when it is of this type, referenced for a call
     // into it; null otherwise.
@@ -146,6 +149,8 @@ private:
 class HgwInterfaceUse {
 public:
     HgwInterfaceUse(HgwClient& client, DWORD dwType) : m_pHeld(client.UseInterface(dwType)) {}
+    // Takes over a reference already made.
+    explicit HgwInterfaceUse(HgwHeldInterface* pHeld) : m_pHeld(pHeld) {}
     ~HgwInterfaceUse() {
         if (m_pHeld != nullptr) m_pHeld->Dereference();
     }

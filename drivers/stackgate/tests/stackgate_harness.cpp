@@ -36,6 +36,7 @@ std::vector<std::string> CallsStartingWith(const std::string& prefix) {
 
 void StackgateTest::SetUp() {
     Stack().Reset();
+    Stack().RecordCalls(true);
     device_ = LoadStackgate();
     ASSERT_NE(device_, nullptr) << "Stackgate did not load: " << GetLastError();
     Stack().ClearCalls();

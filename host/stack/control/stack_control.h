@@ -108,7 +108,10 @@ public:
     // one without an inquiry-complete event, as the radio's cancel does).
     virtual void HoldInquiries(bool hold) = 0;
 
-    // ---- The call log.
+    // ---- The call log. Calls are recorded only while asked (a fresh stack
+    // records none, so a handheld that runs for long keeps nothing per
+    // call); a reset empties the log and keeps this choice.
+    virtual void RecordCalls(bool record) = 0;
     virtual std::vector<CallRecord> Calls() = 0;
     virtual void ClearCalls() = 0;
     // Waits (real time) until `op` has been recorded `count` times.

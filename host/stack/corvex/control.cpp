@@ -54,6 +54,7 @@ public:
     void HoldSdpAnswers(bool hold) override { Stack::Get().SetHoldSdp(hold); }
     void HoldInquiries(bool hold) override { Stack::Get().SetHoldInquiries(hold); }
 
+    void RecordCalls(bool record) override { Stack::Get().Log().SetRecording(record); }
     std::vector<stack_control::CallRecord> Calls() override { return Stack::Get().Log().Calls(); }
     void ClearCalls() override { Stack::Get().Log().Clear(); }
     bool WaitForCalls(const std::string& op, size_t count, DWORD timeoutMs) override {

@@ -127,7 +127,7 @@ public:
         Call call("IHci::Send", {dwHandle});
         if (pPacket != nullptr) {
             call.Arg(pPacket->GetPacketKind());
-            call.Object(std::shared_ptr<SObject>(pPacket->Clone()));
+            call.Copy(*pPacket);
         }
         if (call.Failure()) return call.Return(call.Failure());
         if (pPacket == nullptr) return call.Return(CORVEX_ERR_INVALID_PARAMETER);
@@ -172,7 +172,7 @@ public:
         DWORD result = Read(this, dwHandle, &HciService::User::events, &event);
         if (event) {
             if (pdwWord != nullptr) *pdwWord = event->GetEventCode();
-            call.Object(std::shared_ptr<SObject>(event->Clone()));
+            call.Copy(*event);
             *ppEvent = event.release();
         }
         return call.Return(result);
@@ -227,7 +227,7 @@ private:
         std::unique_ptr<T> packet;
         DWORD result = Read(this, dwHandle, inbox, &packet);
         if (packet) {
-            call.Object(std::shared_ptr<SObject>(packet->Clone()));
+            call.Copy(*packet);
             *ppPacket = packet.release();
         }
         return call.Return(result);

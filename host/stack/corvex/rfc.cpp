@@ -62,7 +62,7 @@ public:
         if (pMessage != nullptr) {
             call.Arg(pMessage->GetServiceType());
             call.Arg(pMessage->GetPrimitive());
-            call.Object(std::shared_ptr<SObject>(pMessage->Clone()));
+            call.Copy(*pMessage);
         }
         if (call.Failure()) return call.Return(call.Failure());
         if (pMessage == nullptr) return call.Return(CORVEX_ERR_INVALID_PARAMETER);
@@ -86,7 +86,7 @@ public:
             if (pdwServiceType != nullptr) *pdwServiceType = message->GetServiceType();
             call.Arg(message->GetPrimitive());
             call.Arg(message->GetServiceType());
-            call.Object(std::shared_ptr<SObject>(message->Clone()));
+            call.Copy(*message);
             *ppMessage = message.release();
         }
         return call.Return(result);

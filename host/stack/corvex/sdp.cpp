@@ -160,7 +160,7 @@ public:
         Call call("ISdpClient::Request", {dwHandle});
         if (pService != nullptr) {
             call.Arg(pService->GetSearchType());
-            call.Object(std::shared_ptr<SObject>(pService->Clone()));
+            call.Copy(*pService);
         }
         if (call.Failure()) return call.Return(call.Failure());
         if (pService == nullptr) return call.Return(CORVEX_ERR_INVALID_PARAMETER);
@@ -271,7 +271,7 @@ public:
 
     DWORD AddRecord(DWORD dwHandle, CSdpService* pService, DWORD* pdwRecordHandle) override {
         Call call("ISdpServer::AddRecord", {dwHandle});
-        if (pService != nullptr) call.Object(std::shared_ptr<SObject>(pService->Clone()));
+        if (pService != nullptr) call.Copy(*pService);
         if (pdwRecordHandle != nullptr) *pdwRecordHandle = 0;
         if (call.Failure()) return call.Return(call.Failure());
         if (pService == nullptr) return call.Return(CORVEX_ERR_INVALID_PARAMETER);

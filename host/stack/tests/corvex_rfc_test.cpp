@@ -258,6 +258,35 @@ TEST(StackCorvexRfc, EveryCallIsRecordedWithItsArguments) {
     EXPECT_EQ(stack.CountCalls("GetRfcInterface"), 1u);
 }
 
+// A handheld whose control asks for no record keeps nothing per call,
+// however long its links run; scripted failures apply all the same, and
+// the record starts again when asked.
+TEST(StackCorvexRfc, WithoutARecordAskedForTenThousandSendsLeaveNothingBehind) {
+    host_testing::StackScript stack;
+    stack->RecordCalls(false);
+    Endpoint server(1), client(0);
+    ASSERT_EQ(client.Send(CRfcStartRequest(LocalAddress(stack))), 0u);
+    ASSERT_TRUE(client.Expect(u"CRfcStartConfirm"));
+    ASSERT_EQ(client.Send(CRfcEstablishmentRequest(1)), 0u);
+    ASSERT_TRUE(server.Expect(u"CRfcStartIndication"));
+    ASSERT_TRUE(server.Expect(u"CRfcEstablishmentIndication"));
+    ASSERT_EQ(server.Send(CRfcStartResponse(TRUE)), 0u);
+    const std::vector<BYTE> block(1000, 0x5A);
+    for (int i = 0; i < 10000; ++i) {
+        ASSERT_EQ(client.Send(CRfcDataRequest(1, static_cast<WORD>(block.size()), block.data())), 0u) << i;
+        ASSERT_TRUE(server.Expect(u"CRfcDataIndication")) << i;
+    }
+    EXPECT_TRUE(stack->Calls().empty());
+
+    stack->FailCall("IRfc::Send", 5, 1);
+    EXPECT_EQ(client.Send(CRfcCloseRequest()), 5u);
+    EXPECT_TRUE(stack->Calls().empty());
+    stack->RecordCalls(true);
+    EXPECT_EQ(client.Send(CRfcCloseRequest()), 0u);
+    ASSERT_EQ(stack.CallsTo("IRfc::Send").size(), 1u);
+    ASSERT_TRUE(stack.CallsTo("IRfc::Send")[0].object);
+}
+
 TEST(StackCorvexRfc, AScriptedFailureReplacesTheCall) {
     host_testing::StackScript stack;
     stack->FailCall("GetRfcInterface", 77, 1);

@@ -31,7 +31,8 @@ namespace host_testing {
 
 class StackScript {
 public:
-    // Binds to the stack (loading Corvex when no module has yet) and resets it.
+    // Binds to the stack (loading Corvex when no module has yet), resets it
+    // and has it record every call from now on.
     StackScript();
     // Resets the stack again, so that nothing scripted outlives the test.
     ~StackScript();

@@ -17,6 +17,7 @@
 
 #include <host_testing/air_process.h>
 #include "app_client_program.h"
+#include "../last_pick.h"
 #include "app_test_files.h"
 #include "recording_hooks.h"
 
@@ -25,7 +26,6 @@ namespace {
 
 const host_testing::AirAddress kFar{0x00B002, 0x48, 0x00AE};
 const std::u16string kFarText = u"00.AE.48.00.B0.02";
-constexpr WCHAR kObexKey[] = u"Software\\Norvane Labs\\Bluetooth\\OBEX";
 
 class ObexAppPickTest : public ::testing::Test {
 protected:
@@ -51,15 +51,6 @@ protected:
             RegSetValueExW(key, u"LastPick", 0, REG_SZ, reinterpret_cast<const BYTE*>(lastPick),
                            static_cast<DWORD>((wcslen(lastPick) + 1) * sizeof(WCHAR)));
         RegCloseKey(key);
-    }
-    // "LastPick", or "(no key)" / "(no value)".
-    static std::u16string LastPick() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kObexKey, 0, 0, &key) != ERROR_SUCCESS) return u"(no key)";
-        WCHAR text[64] = {};
-        const BOOL read = ReadRegValue(key, u"LastPick", reinterpret_cast<BYTE*>(text), sizeof(text) - 2);
-        RegCloseKey(key);
-        return read ? std::u16string(text) : u"(no value)";
     }
 
     host_testing::TempDeviceRoot device;

@@ -84,6 +84,11 @@ void PlainObexServer::Serve(const std::u16string& name, const Bytes& body) {
     served_[name] = body;
 }
 
+void PlainObexServer::ServeIn(const std::u16string& folder, const std::u16string& name, const Bytes& body) {
+    std::lock_guard<std::mutex> guard(lock_);
+    servedIn_[{folder, name}] = body;
+}
+
 std::map<std::u16string, Bytes> PlainObexServer::Received() {
     std::lock_guard<std::mutex> guard(lock_);
     return received_;
@@ -135,6 +140,7 @@ Bytes PlainObexServer::Answer(const Bytes& packet) {
     const bool final = (packet[0] & kFinal) != 0;
     switch (op) {
         case OBOP_CONNECT:
+            folder_.clear();
             if (const BYTE refusal = connectRefusal_) return Response(refusal);
             return Response(OBRSP_SUCCESS, {0x10, 0x00, kServerMaxPacket >> 8, kServerMaxPacket & 0xFF});
         case OBOP_PUT: {
@@ -171,10 +177,24 @@ Bytes PlainObexServer::Answer(const Bytes& packet) {
             getStarted_ = false;
             return Response(OBRSP_SUCCESS);
         case OBOP_SETPATH:
+            ChangeFolder(request);
+            return Response(OBRSP_SUCCESS);
         case OBOP_DISCONNECT:
             return Response(OBRSP_SUCCESS);
         default:
             return Response(OBRSP_NOT_IMPLEMENTED);
+    }
+}
+
+// Up a level (flag bit 0), down into the named folder, or back to the top.
+void PlainObexServer::ChangeFolder(const ObexRequestSeen& request) {
+    if ((request.setPathFlags & 1) != 0) {
+        const size_t last = folder_.rfind(u'\\');
+        folder_.erase(last == std::u16string::npos ? 0 : last);
+    } else if (request.HasName()) {
+        folder_ += (folder_.empty() ? u"" : u"\\") + request.Name();
+    } else {
+        folder_.clear();
     }
 }
 
@@ -183,9 +203,14 @@ Bytes PlainObexServer::AnswerGet(const ObexRequestSeen& request) {
     Bytes rest;
     if (!getStarted_) {
         std::lock_guard<std::mutex> guard(lock_);
-        auto object = served_.find(request.Name());
-        if (object == served_.end()) return Response(OBRSP_NOT_FOUND);
-        getLeft_ = object->second;
+        const Bytes* object = nullptr;
+        if (auto own = servedIn_.find({folder_, request.Name()}); own != servedIn_.end()) {
+            object = &own->second;
+        } else if (auto any = served_.find(request.Name()); any != served_.end()) {
+            object = &any->second;
+        }
+        if (object == nullptr) return Response(OBRSP_NOT_FOUND);
+        getLeft_ = *object;
         getStarted_ = true;
         const auto size = static_cast<DWORD>(getLeft_.size());
         rest = {OBHI_LENGTH, static_cast<BYTE>(size >> 24), static_cast<BYTE>(size >> 16), static_cast<BYTE>(size >> 8),

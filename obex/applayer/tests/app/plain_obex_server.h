@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <host_testing/loopback_socket.h>
@@ -39,8 +40,12 @@ public:
     ~PlainObexServer();
     uint16_t Port() const { return port_; }
 
-    // Objects served by GET (by name; "" for a GET without a name).
+    // Objects served by GET (by name; "" for a GET without a name), the
+    // same in every folder unless ServeIn gives a folder one of its own.
     void Serve(const std::u16string& name, const Bytes& body);
+    // An object served only in `folder`, the names of SETPATH from the top
+    // joined by "\\" ("sub\\deeper").
+    void ServeIn(const std::u16string& folder, const std::u16string& name, const Bytes& body);
     // Objects received by PUT, by name; names deleted.
     std::map<std::u16string, Bytes> Received();
     std::vector<std::u16string> Deleted();
@@ -59,6 +64,7 @@ private:
     void Session(const host_testing::LoopbackSocket& connection);
     Bytes Answer(const Bytes& packet);
     Bytes AnswerGet(const ObexRequestSeen& request);
+    void ChangeFolder(const ObexRequestSeen& request);
 
     host_testing::LoopbackSocket listener_;
     uint16_t port_ = 0;
@@ -69,9 +75,11 @@ private:
     size_t finalPuts_ = 0;
     std::mutex lock_;
     std::map<std::u16string, Bytes> served_, received_;
+    std::map<std::pair<std::u16string, std::u16string>, Bytes> servedIn_;
     std::vector<std::u16string> deleted_;
     std::vector<ObexRequestSeen> requests_;
-    // The operation in progress (serving thread only).
+    // The folder SETPATH reached and the operation in progress (serving thread only).
+    std::u16string folder_;
     std::u16string putName_;
     Bytes putBody_;
     bool putHasBody_ = false;
