@@ -7,23 +7,18 @@
 #include <objbase.h>
 #include <pimcommand.h>
 
-#include "catchbox.h"
-
-CatchboxState g_cb;
-std::atomic<BOOL> g_peerConnected{FALSE};
-std::atomic<LONG> g_waitSeconds{CB_DEFAULT_WAIT_SECONDS};
-HANDLE g_hAbort = nullptr;
+#include "hooks.h"
+#include "program_state.h"
+#include "receive_window.h"
+#include "resource.h"
 
 namespace {
 
 // The program's state as at load: the instances kept, the inbox "\".
 void ResetState(HINSTANCE instance, HINSTANCE resources) {
-    g_cb = CatchboxState{};
-    g_cb.module = instance;
-    g_cb.resources = resources;
-    g_cb.inboxPath[0] = u'\\';
-    g_peerConnected = FALSE;
-    g_waitSeconds = CB_DEFAULT_WAIT_SECONDS;
+    ResetProgramState();
+    App().module = instance;
+    App().resources = resources;
 }
 
 void RunMessageLoop(HACCEL accelerators) {
@@ -42,8 +37,8 @@ extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HANDLE instance, DWORD reas
         HINSTANCE module = static_cast<HINSTANCE>(instance);
         ResetState(module, module);
         CoInitializeEx(nullptr, 0);
-        Nrvn_InitApp(module, &g_cb.resources, u"", 0);
-        OBAPP_SetStringModule(g_cb.resources);
+        Nrvn_InitApp(module, &App().resources, u"", 0);
+        OBAPP_SetStringModule(App().resources);
     } else if (reason == DLL_PROCESS_DETACH) {
         Nrvn_ExitApp();
         CoUninitialize();
@@ -54,15 +49,15 @@ extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HANDLE instance, DWORD reas
 extern "C" __declspec(dllexport) int CePimCommand(HWND, PIMTYPE, UINT, HANDLE*, void*) {
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
     if (!InitCommonControlsEx(&controls)) return 0;
-    if (!InitReceiveWindow(g_cb.resources)) return 0;
+    if (!InitReceiveWindow(App().resources)) return 0;
     RegisterImportFeedback();
-    HACCEL accelerators = LoadAcceleratorsW(g_cb.resources, MAKEINTRESOURCEW(IDR_CB_ACCELERATORS));
+    HACCEL accelerators = LoadAcceleratorsW(App().resources, MAKEINTRESOURCEW(IDR_CB_ACCELERATORS));
     g_hAbort = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     RunMessageLoop(accelerators);
     // The window is gone: no status dialog, no server, no countdown waits on the event any more.
     CloseHandle(g_hAbort);
     g_hAbort = nullptr;
-    DeleteObject(g_cb.header);
-    ResetState(g_cb.module, g_cb.resources);
+    DeleteObject(App().header);
+    ResetState(App().module, App().resources);
     return 1;
 }

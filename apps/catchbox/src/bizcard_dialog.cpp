@@ -13,7 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "catchbox.h"
+#include "catchbox_text.h"
+#include "owner_names.h"
+#include "program_state.h"
+#include "resource.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ std::u16string TextOf(const CEPROPVAL& value) {
 }
 
 bool IsOwner(const ContactEntry& entry) {
-    return entry.first == g_owner.first && entry.middle == g_owner.middle && entry.last == g_owner.last;
+    return entry.first == Owner().first && entry.middle == Owner().middle && entry.last == Owner().last;
 }
 
 // A card name that is one file name of "\Windows": names come from
@@ -71,8 +74,8 @@ void SetUpList(HWND dialog, HWND list) {
     const int size = CbScaled(16);
     HIMAGELIST images = ImageList_Create(size, size, ILC_COLOR | ILC_MASK, 1, 1);
     if (images != nullptr) {
-        HICON icon =
-            static_cast<HICON>(LoadImageW(g_cb.resources, MAKEINTRESOURCEW(IDI_CB_CONTACT), IMAGE_ICON, size, size, 0));
+        HICON icon = static_cast<HICON>(
+            LoadImageW(App().resources, MAKEINTRESOURCEW(IDI_CB_CONTACT), IMAGE_ICON, size, size, 0));
         ImageList_AddIcon(images, icon);
         if (icon != nullptr) DestroyIcon(icon);
         ListView_SetImageList(list, images, LVSIL_SMALL);
@@ -144,7 +147,7 @@ void OnInit(HWND dialog) {
         WCHAR text[160];
         _snwprintf(text, std::size(text), CbString(IDS_CB_NO_DATABASE), static_cast<long>(GetLastError()));
         text[std::size(text) - 1] = 0;
-        CbBox(g_cb.receiveWindow, text, kWarning);
+        CbBox(App().receiveWindow, text, kWarning);
         SetCursor(previous);
         return;
     }
@@ -154,7 +157,7 @@ void OnInit(HWND dialog) {
     // one): the list scrolls sideways only for a name wider than that.
     ListView_SetColumnWidth(list, 0, LVSCW_AUTOSIZE_USEHEADER);
     if (g_entries.empty()) {
-        CbBox(g_cb.receiveWindow, CbString(IDS_CB_NO_CONTACTS), kWarning);
+        CbBox(App().receiveWindow, CbString(IDS_CB_NO_CONTACTS), kWarning);
     } else {
         const int chosen = owner >= 0 ? owner : 0;
         ListView_SetItemState(list, chosen, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -177,7 +180,7 @@ const ContactEntry* SelectedEntry(HWND dialog) {
 // empty when there is no name, or it is no single file name or too long.
 std::u16string OwnerCardPath() {
     std::u16string name;
-    for (const WCHAR* part : {g_owner.first, g_owner.middle, g_owner.last}) {
+    for (const WCHAR* part : {Owner().first, Owner().middle, Owner().last}) {
         if (part[0] == 0) continue;
         if (!name.empty()) name += u' ';
         name += part;
@@ -222,9 +225,9 @@ void OnDone(HWND dialog) {
     }
     const ContactEntry* chosen = SelectedEntry(dialog);
     if (chosen != nullptr) {
-        CbCopy(g_owner.first, CB_NAME_UNITS, chosen->first.c_str());
-        CbCopy(g_owner.middle, CB_NAME_UNITS, chosen->middle.c_str());
-        CbCopy(g_owner.last, CB_NAME_UNITS, chosen->last.c_str());
+        CbCopy(Owner().first, kOwnerNameUnits, chosen->first.c_str());
+        CbCopy(Owner().middle, kOwnerNameUnits, chosen->middle.c_str());
+        CbCopy(Owner().last, kOwnerNameUnits, chosen->last.c_str());
     }
     WriteOwnerNames();
     if (!WriteChosenCard(chosen)) return;

@@ -1,9 +1,11 @@
 // The program's texts from its resource instance, its message boxes, and
 // the bounded copies every fixed buffer of the program goes through.
-#include "catchbox.h"
+#include "catchbox_text.h"
+
+#include "program_state.h"
 
 const WCHAR* CbString(UINT id) {
-    const WCHAR* text = reinterpret_cast<const WCHAR*>(LoadStringW(g_cb.resources, id, nullptr, 0));
+    const WCHAR* text = reinterpret_cast<const WCHAR*>(LoadStringW(App().resources, id, nullptr, 0));
     return text != nullptr ? text : u"";
 }
 

@@ -1,6 +1,10 @@
 // The receive window's copy-data protocol: other programs hand it a
 // received vCard to import, ask it for a reception or cancel one.
-#include "catchbox.h"
+#include "copy_data.h"
+
+#include "copy_data_payload.h"
+#include "private_messages.h"
+#include "program_state.h"
 
 LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* copy) {
     if (copy == nullptr) return 0;
@@ -11,11 +15,11 @@ LRESULT OnCopyData(HWND window, const COPYDATASTRUCT* copy) {
                 SendMessageW(window, WM_CONVERT_VCF, 0, reinterpret_cast<LPARAM>(path));
             return 0;
         case COPYDATA_RECEIVE:
-            if (CopyDataReceiveRequest(copy->lpData, copy->cbData, &g_cb.request))
+            if (CopyDataReceiveRequest(copy->lpData, copy->cbData, &App().request))
                 PostMessageW(window, WM_START_RECEIVE, 0, 0);
             return 0;
         case COPYDATA_CANCEL:
-            if (g_cb.statusDialog != nullptr) PostMessageW(g_cb.statusDialog, WM_COMMAND, IDCANCEL, 0);
+            if (App().statusDialog != nullptr) PostMessageW(App().statusDialog, WM_COMMAND, IDCANCEL, 0);
             return 0;
         default:
             return 0;

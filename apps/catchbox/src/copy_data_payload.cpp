@@ -1,6 +1,8 @@
 // The payloads of the receive window's copy-data protocol, read only within
 // their byte count: they come from other processes.
-#include "catchbox.h"
+#include "copy_data_payload.h"
+
+#include <string.h>
 
 namespace {
 

@@ -2,26 +2,33 @@
 // log lines (newest on top) and, by their exact text, the connection state
 // of the status dialog; received vCards go to the import; the progress
 // bar follows the object.
+#include "hooks.h"
+
 #include <commctrl.h>
 #include <contact_import.h>
 #include <obapp.h>
 #include <stdarg.h>
 
-#include "catchbox.h"
+#include <iterator>
+
+#include "catchbox_text.h"
+#include "private_messages.h"
+#include "program_state.h"
 
 namespace {
 
+constexpr size_t kReportUnits = 200;  // a log line, with the NUL
 constexpr WCHAR kTransportUp[] = u"Server: Transport Connection has come up.";
 constexpr WCHAR kTransportDown[] = u"Server: Transport Connection has been disconnected.";
 
 void AddLogLine(const WCHAR* text) {
-    if (g_cb.logList == nullptr) return;
-    const LRESULT index = SendMessageW(g_cb.logList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    if (index >= 0) SendMessageW(g_cb.logList, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    if (App().logList == nullptr) return;
+    const LRESULT index = SendMessageW(App().logList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    if (index >= 0) SendMessageW(App().logList, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
 }
 
 void PostToStatus(UINT message) {
-    if (g_cb.statusDialog != nullptr) PostMessageW(g_cb.statusDialog, message, 0, 0);
+    if (App().statusDialog != nullptr) PostMessageW(App().statusDialog, message, 0, 0);
 }
 
 BOOL IsVCard(const ObjectStoreEntry* entry) {
@@ -35,7 +42,7 @@ void ImportAlert(UINT stringId, const WCHAR* argument) {
     WCHAR text[512];
     _snwprintf(text, std::size(text), CbString(stringId), argument != nullptr ? argument : u"");
     text[std::size(text) - 1] = 0;
-    CbBox(g_cb.receiveWindow, text, kCbWarning);
+    CbBox(App().receiveWindow, text, kCbWarning);
 }
 
 }  // namespace
@@ -44,23 +51,23 @@ void RegisterImportFeedback() { SetImportFeedback(ReportToServerLog, ImportAlert
 
 extern "C" void App_Report(BYTE kind, const WCHAR* format, ...) {
     if (kind != OBAPP_SERVER_REPORT) {
-        CbBox(g_cb.receiveWindow, u"AppReport() received client message", kCbWarning);
+        CbBox(App().receiveWindow, u"AppReport() received client message", kCbWarning);
         return;
     }
-    WCHAR text[CB_REPORT_UNITS];
+    WCHAR text[kReportUnits];
     va_list args;
     va_start(args, format);
-    _vsnwprintf(text, CB_REPORT_UNITS - 1, format, args);
+    _vsnwprintf(text, kReportUnits - 1, format, args);
     va_end(args);
-    text[CB_REPORT_UNITS - 1] = 0;
+    text[kReportUnits - 1] = 0;
     AddLogLine(text);
     if (wcscmp(text, kTransportUp) == 0) {
-        g_peerConnected = TRUE;
+        App().peerConnected = TRUE;
         if (g_hAbort != nullptr) SetEvent(g_hAbort);
         PostToStatus(WM_PEER_CONNECTED);
     } else if (wcscmp(text, kTransportDown) == 0) {
-        g_peerConnected = FALSE;
-        PostToStatus(g_cb.serverMode == OBAPP_MODE_FILE_TRANSFER ? WM_FTP_PEER_LEFT : WM_CLOSE);
+        App().peerConnected = FALSE;
+        PostToStatus(App().serverMode == OBAPP_MODE_FILE_TRANSFER ? WM_FTP_PEER_LEFT : WM_CLOSE);
     }
 }
 
@@ -74,22 +81,23 @@ extern "C" void App_HandleObjectReceived(ObjectStoreEntry* entry) {
         if (WCHAR* owned = static_cast<WCHAR*>(LocalAlloc(LMEM_FIXED, bytes))) {
             memcpy(owned, path, bytes);
             App_Report(OBAPP_SERVER_REPORT, u"Posting WM_CONVERT_VCF message.");
-            if (!PostMessageW(g_cb.receiveWindow, WM_CONVERT_VCF, 0, reinterpret_cast<LPARAM>(owned))) LocalFree(owned);
+            if (!PostMessageW(App().receiveWindow, WM_CONVERT_VCF, 0, reinterpret_cast<LPARAM>(owned)))
+                LocalFree(owned);
         }
     }
-    g_cb.objectReceived = TRUE;
+    App().objectReceived = TRUE;
 }
 
 extern "C" void App_UpdateProgressBar(DWORD, DWORD bytesDone, DWORD objectLength) {
-    if (g_cb.progressBar == nullptr || objectLength == 0) return;
+    if (App().progressBar == nullptr || objectLength == 0) return;
     if (bytesDone == 0) {
-        SendMessageW(g_cb.progressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
-        SendMessageW(g_cb.progressBar, PBM_SETPOS, 0, 0);
+        SendMessageW(App().progressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+        SendMessageW(App().progressBar, PBM_SETPOS, 0, 0);
         return;
     }
     // 64-bit: objects above about 43 MB would overflow 32 bits and move the bar back.
     const ULONGLONG percent = static_cast<ULONGLONG>(bytesDone) * 100 / objectLength;
-    SendMessageW(g_cb.progressBar, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+    SendMessageW(App().progressBar, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
 }
 
 extern "C" void App_ClearClientProgress(void) {}

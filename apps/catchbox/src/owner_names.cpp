@@ -1,9 +1,12 @@
 // The owner's names and the inbox folder under the OBEX key. Values are
 // read through fixed buffers: each copy is bounded by its target and by
 // the value's own size, and always terminated.
-#include "catchbox.h"
+#include "owner_names.h"
 
-OwnerNames g_owner;
+#include <iterator>
+
+#include "catchbox_text.h"
+#include "program_state.h"
 
 namespace {
 
@@ -31,14 +34,19 @@ void WriteString(HKEY key, const WCHAR* name, const WCHAR* value) {
 
 }  // namespace
 
+OwnerNames& Owner() {
+    static OwnerNames names;
+    return names;
+}
+
 void ReadOwnerNames() {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kObexKey, 0, nullptr, 0, 0, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return;
     const NamedField fields[] = {
-        {u"Title", g_owner.title, CB_TITLE_UNITS},      {u"FirstName", g_owner.first, CB_NAME_UNITS},
-        {u"MiddleName", g_owner.middle, CB_NAME_UNITS}, {u"LastName", g_owner.last, CB_NAME_UNITS},
-        {u"Suffix", g_owner.suffix, CB_SUFFIX_UNITS},
+        {u"Title", Owner().title, kTitleUnits},           {u"FirstName", Owner().first, kOwnerNameUnits},
+        {u"MiddleName", Owner().middle, kOwnerNameUnits}, {u"LastName", Owner().last, kOwnerNameUnits},
+        {u"Suffix", Owner().suffix, kSuffixUnits},
     };
     for (DWORD index = 0;; ++index) {
         WCHAR name[kNameUnits] = {};
@@ -52,7 +60,7 @@ void ReadOwnerNames() {
             // A folder too long for the inbox path is no folder: the default stays.
             WCHAR folder[kDataBytes / sizeof(WCHAR) + 1] = {};
             CopyValue(folder, std::size(folder), data, dataBytes);
-            if (wcslen(folder) < CB_INBOX_UNITS) CbCopy(g_cb.inboxPath, CB_INBOX_UNITS, folder);
+            if (wcslen(folder) < kInboxUnits) CbCopy(App().inboxPath, kInboxUnits, folder);
             continue;
         }
         for (const NamedField& field : fields)
@@ -64,10 +72,10 @@ void ReadOwnerNames() {
 void WriteOwnerNames() {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kObexKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-    WriteString(key, u"Title", g_owner.title);
-    WriteString(key, u"FirstName", g_owner.first);
-    WriteString(key, u"MiddleName", g_owner.middle);
-    WriteString(key, u"LastName", g_owner.last);
-    WriteString(key, u"Suffix", g_owner.suffix);
+    WriteString(key, u"Title", Owner().title);
+    WriteString(key, u"FirstName", Owner().first);
+    WriteString(key, u"MiddleName", Owner().middle);
+    WriteString(key, u"LastName", Owner().last);
+    WriteString(key, u"Suffix", Owner().suffix);
     RegCloseKey(key);
 }

@@ -1,13 +1,22 @@
 // The receive window "CATCHBOX": one per device, hidden (minimised), the
 // program's hub. It holds the log list, the progress bar, the Close button,
 // the header picture and the menu bar, and drives the program's steps.
+#include "receive_window.h"
+
 #include <commctrl.h>
 #include <nrvnapp.h>
 #include <obapp.h>
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "catchbox.h"
+#include "bizcard_dialog.h"
+#include "catchbox_text.h"
+#include "copy_data.h"
+#include "inbox_steps.h"
+#include "private_messages.h"
+#include "program_state.h"
+#include "resource.h"
+#include "shell_parts.h"
 
 namespace {
 
@@ -27,11 +36,11 @@ BOOL RegisterReceiveClass(HINSTANCE instance, const WCHAR* className) {
 // parts are: a picture stored for another resolution is stretched once here
 // (doubled at 192 for one stored for 96), so painting copies it as it is.
 void LoadHeader(HINSTANCE instance) {
-    g_cb.header = LoadBitmapW(instance, MAKEINTRESOURCEW(IDB_CB_HEADER));
+    App().header = LoadBitmapW(instance, MAKEINTRESOURCEW(IDB_CB_HEADER));
     BITMAP info{};
-    if (g_cb.header == nullptr || GetObjectW(g_cb.header, sizeof(info), &info) == 0) return;
-    g_cb.headerWidth = info.bmWidth;
-    g_cb.headerHeight = info.bmHeight;
+    if (App().header == nullptr || GetObjectW(App().header, sizeof(info), &info) == 0) return;
+    App().headerWidth = info.bmWidth;
+    App().headerHeight = info.bmHeight;
     int storedX = 0, storedY = 0;
     const int screen = CbScreenDpi();
     if (!GetBitmapResourceDpi(instance, MAKEINTRESOURCEW(IDB_CB_HEADER), &storedX, &storedY) ||
@@ -40,13 +49,13 @@ void LoadHeader(HINSTANCE instance) {
     const int width = (info.bmWidth * screen + storedX / 2) / storedX;
     const int height = (info.bmHeight * screen + storedY / 2) / storedY;
     HBITMAP scaled = nullptr;
-    if (width <= 0 || height <= 0 || !StretchBitmapTiles(g_cb.header, &scaled, width, height, 1, 1) ||
+    if (width <= 0 || height <= 0 || !StretchBitmapTiles(App().header, &scaled, width, height, 1, 1) ||
         scaled == nullptr)
         return;  // the picture as stored beats none
-    DeleteObject(g_cb.header);
-    g_cb.header = scaled;
-    g_cb.headerWidth = width;
-    g_cb.headerHeight = height;
+    DeleteObject(App().header);
+    App().header = scaled;
+    App().headerWidth = width;
+    App().headerHeight = height;
 }
 
 // The personal folder with a backslash, and the default inbox beneath it.
@@ -54,27 +63,27 @@ void LoadHeader(HINSTANCE instance) {
 void DefaultInbox() {
     WCHAR personal[MAX_PATH] = {};
     if (!SHGetSpecialFolderPath(nullptr, personal, CSIDL_PERSONAL, TRUE) ||
-        !CbCopy(g_cb.personalFolder, CB_PERSONAL_UNITS, personal) ||
-        !CbAppend(g_cb.personalFolder, CB_PERSONAL_UNITS, u"\\"))
-        CbCopy(g_cb.personalFolder, CB_PERSONAL_UNITS, u"\\My Documents\\");
-    CbCopy(g_cb.inboxPath, CB_INBOX_UNITS, g_cb.personalFolder);
-    CbAppend(g_cb.inboxPath, CB_INBOX_UNITS, CbString(IDS_CB_SHARED_FOLDER));
+        !CbCopy(App().personalFolder, kPersonalUnits, personal) ||
+        !CbAppend(App().personalFolder, kPersonalUnits, u"\\"))
+        CbCopy(App().personalFolder, kPersonalUnits, u"\\My Documents\\");
+    CbCopy(App().inboxPath, kInboxUnits, App().personalFolder);
+    CbAppend(App().inboxPath, kInboxUnits, CbString(IDS_CB_SHARED_FOLDER));
 }
 
 // The children's places are those of a 96 dots-per-inch screen, scaled to
 // the screen's resolution as their fonts are.
 void CreateChildren(HWND window) {
-    HINSTANCE instance = g_cb.module;
+    HINSTANCE instance = App().module;
     const auto px = CbScaled;
-    g_cb.menuBar = CreateReceiveMenuBar(window);
-    g_cb.closeButton =
+    App().menuBar = CreateReceiveMenuBar(window);
+    App().closeButton =
         CreateWindowExW(0, u"BUTTON", CbString(IDS_CB_CLOSE), WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, px(10), px(10),
                         px(70), px(20), window, reinterpret_cast<HMENU>(IDM_CB_CLOSE), instance, nullptr);
-    g_cb.logList = CreateWindowExW(
+    App().logList = CreateWindowExW(
         WS_EX_STATICEDGE, u"LISTBOX", u"",
         WS_CHILD | WS_VISIBLE | WS_BORDER | WS_HSCROLL | WS_VSCROLL | LBS_NOSEL | LBS_NOINTEGRALHEIGHT, px(10), px(50),
         px(200), px(100), window, reinterpret_cast<HMENU>(IDC_CB_LOG), instance, nullptr);
-    g_cb.progressBar =
+    App().progressBar =
         CreateWindowExW(WS_EX_STATICEDGE, PROGRESS_CLASSW, u"", WS_CHILD | WS_VISIBLE | WS_BORDER, px(10), px(200),
                         px(200), px(16), window, reinterpret_cast<HMENU>(IDC_CB_PROGRESS), instance, nullptr);
 }
@@ -82,10 +91,10 @@ void CreateChildren(HWND window) {
 void PaintHeader(HWND window) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
-    if (g_cb.header != nullptr) {
+    if (App().header != nullptr) {
         HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, g_cb.header);
-        BitBlt(dc, 0, 0, g_cb.headerWidth, g_cb.headerHeight, memory, 0, 0, SRCCOPY);
+        HGDIOBJ old = SelectObject(memory, App().header);
+        BitBlt(dc, 0, 0, App().headerWidth, App().headerHeight, memory, 0, 0, SRCCOPY);
         SelectObject(memory, old);
         DeleteDC(memory);
     }
@@ -96,18 +105,18 @@ void PaintHeader(HWND window) {
 // stopped (and marked stopped, so that the status dialog's end does not
 // stop it a second time), then the windows go.
 void CloseReceiveWindow(HWND window) {
-    if (g_cb.statusDialog != nullptr) {
-        SendMessageW(g_cb.statusDialog, WM_CLOSE, 0, 0);
-        g_cb.statusDialog = nullptr;
+    if (App().statusDialog != nullptr) {
+        SendMessageW(App().statusDialog, WM_CLOSE, 0, 0);
+        App().statusDialog = nullptr;
     }
-    if (g_cb.serverRunning) {
+    if (App().serverRunning) {
         OBAPP_ServerAbort();
         StopServer();
     }
-    if (g_cb.menuBar != nullptr) DestroyWindow(g_cb.menuBar);
-    g_cb.menuBar = nullptr;
-    g_cb.progressBar = nullptr;
-    g_cb.logList = nullptr;
+    if (App().menuBar != nullptr) DestroyWindow(App().menuBar);
+    App().menuBar = nullptr;
+    App().progressBar = nullptr;
+    App().logList = nullptr;
     DestroyWindow(window);
 }
 
@@ -119,7 +128,7 @@ void OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
             SendMessageW(window, WM_CLOSE, 0, 0);
             return;
         case IDM_CB_ABOUT:
-            DialogBoxParamW(g_cb.resources, MAKEINTRESOURCEW(IDD_CB_ABOUT), window, AboutDlgProc, 0);
+            DialogBoxParamW(App().resources, MAKEINTRESOURCEW(IDD_CB_ABOUT), window, AboutDlgProc, 0);
             return;
         case IDM_CB_SHARED_FOLDER:
             return;  // accepted; the folder is chosen by the ObexInbox value
@@ -144,7 +153,7 @@ BOOL InitReceiveWindow(HINSTANCE instance) {
     }
     CoInitializeEx(nullptr, 0);
     DefaultInbox();
-    if (!RegisterReceiveClass(g_cb.module, className)) {
+    if (!RegisterReceiveClass(App().module, className)) {
         WCHAR text[160];
         wsprintfW(text, u"Unable to Register OBEX Window class:%d, your OBEX services would not be activated",
                   GetLastError());
@@ -153,9 +162,9 @@ BOOL InitReceiveWindow(HINSTANCE instance) {
     }
     LoadHeader(instance);
     HWND window = CreateWindowExW(WS_EX_NOANIMATION, className, title, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, nullptr, nullptr, g_cb.module, nullptr);
+                                  CW_USEDEFAULT, nullptr, nullptr, App().module, nullptr);
     if (window == nullptr) return FALSE;
-    if (g_cb.menuBar != nullptr) {
+    if (App().menuBar != nullptr) {
         RECT rc;
         GetWindowRect(window, &rc);
         // 26 pixels at 96 dots per inch: the window's top lies that far down, so
@@ -170,20 +179,20 @@ BOOL InitReceiveWindow(HINSTANCE instance) {
 void LayoutReceiveWindow(int width, int height) {
     int menu = 0;
     RECT rc;
-    if (g_cb.menuBar != nullptr && GetClientRect(g_cb.menuBar, &rc)) menu = rc.bottom - rc.top;
+    if (App().menuBar != nullptr && GetClientRect(App().menuBar, &rc)) menu = rc.bottom - rc.top;
     const auto px = CbScaled;
     const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-    SetWindowPos(g_cb.closeButton, nullptr, width - px(100), height - menu - px(40), 0, 0, flags | SWP_NOSIZE);
-    SetWindowPos(g_cb.logList, nullptr, px(10), g_cb.headerHeight + px(10), width - px(20),
-                 height - g_cb.headerHeight - menu - px(90), flags);
-    SetWindowPos(g_cb.progressBar, nullptr, px(10), height - menu - px(70), width - px(20), px(16), flags);
+    SetWindowPos(App().closeButton, nullptr, width - px(100), height - menu - px(40), 0, 0, flags | SWP_NOSIZE);
+    SetWindowPos(App().logList, nullptr, px(10), App().headerHeight + px(10), width - px(20),
+                 height - App().headerHeight - menu - px(90), flags);
+    SetWindowPos(App().progressBar, nullptr, px(10), height - menu - px(70), width - px(20), px(16), flags);
 }
 
 LRESULT CALLBACK ReceiveWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
-            g_cb.receiveWindow = window;
-            g_cb.activateInfo.cbSize = sizeof(g_cb.activateInfo);
+            App().receiveWindow = window;
+            App().activateInfo.cbSize = sizeof(App().activateInfo);
             CreateChildren(window);
             PostMessageW(window, WM_SETUP_INBOX, 0, 0);
             return 0;
@@ -194,7 +203,7 @@ LRESULT CALLBACK ReceiveWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
             PaintHeader(window);
             return 0;
         case WM_SETTINGCHANGE:
-            SHHandleWMSettingChange(window, wParam, lParam, &g_cb.activateInfo);
+            SHHandleWMSettingChange(window, wParam, lParam, &App().activateInfo);
             return 0;
         case WM_COMMAND:
             OnCommand(window, wParam, lParam);
@@ -205,7 +214,7 @@ LRESULT CALLBACK ReceiveWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
             CloseReceiveWindow(window);
             return 0;
         case WM_DESTROY:
-            g_cb.receiveWindow = nullptr;
+            App().receiveWindow = nullptr;
             PostQuitMessage(0);
             return 0;
         case WM_CONVERT_VCF:
@@ -215,7 +224,7 @@ LRESULT CALLBACK ReceiveWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
             SetUpInbox();
             return 0;
         case WM_ASSIGN_BIZCARD:
-            NrvnDialogBox(g_cb.resources, u"IDD_BIZCARD", GetActiveWindow(), BizCardDlgProc);
+            NrvnDialogBox(App().resources, u"IDD_BIZCARD", GetActiveWindow(), BizCardDlgProc);
             return 0;
         case WM_START_FILE_SHARING:
             StartFileSharing();

@@ -1,8 +1,11 @@
 // The device manager's role-switch setting the server raises while it
 // waits, the receive window's menu bar and the About box.
+#include "shell_parts.h"
+
 #include <aygshell.h>
 
-#include "catchbox.h"
+#include "program_state.h"
+#include "resource.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ HWND CreateReceiveMenuBar(HWND window) {
     info.cbSize = sizeof(info);
     info.hwndParent = window;
     info.nToolBarId = IDR_CB_MENUBAR;
-    info.hInstRes = g_cb.resources;
+    info.hInstRes = App().resources;
     return SHCreateMenuBar(&info) ? info.hwndMB : nullptr;
 }
 

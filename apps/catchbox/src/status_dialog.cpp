@@ -2,13 +2,24 @@
 // accessible, a countdown on a thread of its own, the connection state the
 // hooks report, an icon in the notification area, and the requester told
 // how the reception ended.
+#include "status_dialog.h"
+
 #include <obapp.h>
 #include <quorl.h>
 #include <shellapi.h>
 
-#include "catchbox.h"
+#include <iterator>
+
+#include "catchbox_text.h"
+#include "inbox_steps.h"
+#include "private_messages.h"
+#include "program_state.h"
+#include "resource.h"
+#include "shell_parts.h"
 
 namespace {
+
+constexpr UINT kTrayIconId = 5000;
 
 HANDLE g_countdown = nullptr;  // the countdown thread, joined before another starts or the dialog ends
 
@@ -23,24 +34,24 @@ void ShowButtons(HWND dialog, BOOL hide, BOOL cancel, BOOL disconnect, BOOL wait
 }
 
 // `id`'s text becomes the format of later ticks.
-void LoadStateFormat(UINT id) { CbCopy(g_cb.stateFormat, CB_FORMAT_UNITS, CbString(id)); }
+void LoadStateFormat(UINT id) { CbCopy(App().stateFormat, kFormatUnits, CbString(id)); }
 
 // The state control shows `id`'s text, kept as the format of later ticks.
 void ShowState(HWND dialog, UINT id) {
     LoadStateFormat(id);
-    SetDlgItemTextW(dialog, IDC_CB_STATE, g_cb.stateFormat);
+    SetDlgItemTextW(dialog, IDC_CB_STATE, App().stateFormat);
 }
 
 void ShowTime(HWND dialog, LONG seconds) {
-    WCHAR text[CB_FORMAT_UNITS + 24];
-    _snwprintf(text, std::size(text), g_cb.stateFormat, seconds / 60, seconds % 60);
+    WCHAR text[kFormatUnits + 24];
+    _snwprintf(text, std::size(text), App().stateFormat, seconds / 60, seconds % 60);
     text[std::size(text) - 1] = 0;
     SetDlgItemTextW(dialog, IDC_CB_STATE, text);
 }
 
 void ShowMode(HWND dialog, UINT sharingText, UINT receiveText) {
     SetDlgItemTextW(dialog, IDC_CB_MODE,
-                    CbString(g_cb.serverMode == OBAPP_MODE_FILE_TRANSFER ? sharingText : receiveText));
+                    CbString(App().serverMode == OBAPP_MODE_FILE_TRANSFER ? sharingText : receiveText));
 }
 
 void JoinCountdown() {
@@ -56,26 +67,26 @@ void StartCountdown(HWND dialog) {
     ResetEvent(g_hAbort);
     g_countdown = CreateThread(nullptr, 0, CountdownProc, dialog, 0, nullptr);
     if (g_countdown == nullptr)
-        CbBox(g_cb.receiveWindow, CbString(IDS_CB_NO_COUNTDOWN), MB_ICONEXCLAMATION | MB_SETFOREGROUND | MB_TOPMOST);
+        CbBox(App().receiveWindow, CbString(IDS_CB_NO_COUNTDOWN), MB_ICONEXCLAMATION | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
 NOTIFYICONDATA TrayRecord(HWND dialog) {
     NOTIFYICONDATA data{};
     data.cbSize = sizeof(data);
     data.hWnd = dialog;
-    data.uID = CB_TRAY_ICON_ID;
+    data.uID = kTrayIconId;
     data.uFlags = NIF_MESSAGE | NIF_ICON;
     data.uCallbackMessage = WM_TRAY_NOTIFY;
-    data.hIcon = g_cb.trayIcon;
+    data.hIcon = App().trayIcon;
     return data;
 }
 
 void RemoveTrayIcon(HWND dialog) {
-    if (g_cb.trayIcon == nullptr) return;
+    if (App().trayIcon == nullptr) return;
     NOTIFYICONDATA data = TrayRecord(dialog);
     Shell_NotifyIcon(NIM_DELETE, &data);
-    DestroyIcon(g_cb.trayIcon);
-    g_cb.trayIcon = nullptr;
+    DestroyIcon(App().trayIcon);
+    App().trayIcon = nullptr;
 }
 
 // The dialog's end by any way: the countdown joined, the icon gone, the
@@ -84,7 +95,7 @@ void EndStatus(HWND dialog, WPARAM result) {
     JoinCountdown();
     RemoveTrayIcon(dialog);
     NotifyRequester(result);
-    g_waitSeconds = CB_DEFAULT_WAIT_SECONDS;
+    App().waitSeconds = kDefaultWaitSeconds;
     EndDialog(dialog, 1);
 }
 
@@ -112,7 +123,7 @@ void FreeFonts() {
 }
 
 void OnInit(HWND dialog) {
-    g_cb.statusDialog = dialog;
+    App().statusDialog = dialog;
     for (size_t slot = 0; slot + 1 < std::size(kRestyled); ++slot) RestyleFont(dialog, slot, FW_BOLD, 0);
     RestyleFont(dialog, std::size(kRestyled) - 1, 0, CbScaled(16));  // the state text
     NOTIFYICONDATA data = TrayRecord(dialog);
@@ -122,18 +133,18 @@ void OnInit(HWND dialog) {
 }
 
 void OnStartWaiting(HWND dialog) {
-    if (g_cb.request.notifyWindow != 0) {
-        g_waitSeconds = g_cb.request.waitSeconds;
-        if (g_cb.request.showStatus == 0) ShowWindow(dialog, SW_HIDE);
+    if (App().request.notifyWindow != 0) {
+        App().waitSeconds = App().request.waitSeconds;
+        if (App().request.showStatus == 0) ShowWindow(dialog, SW_HIDE);
     }
-    g_cb.peerLeft = FALSE;
+    App().peerLeft = FALSE;
     SetNoRoleSwitch();
     QrSetAccessibleMode();
     // The buttons first: whoever sees the new text sees the state whole.
     ShowButtons(dialog, TRUE, TRUE, FALSE, FALSE);
     ShowMode(dialog, IDS_CB_SHARING_ON, IDS_CB_READY_TO_RECEIVE);
     LoadStateFormat(IDS_CB_WAITING);
-    ShowTime(dialog, g_waitSeconds);
+    ShowTime(dialog, App().waitSeconds);
     StartCountdown(dialog);
 }
 
@@ -146,21 +157,21 @@ void OnExpired(HWND dialog) {
     ShowButtons(dialog, FALSE, TRUE, FALSE, TRUE);
     ShowMode(dialog, IDS_CB_ENABLE_SHARING, IDS_CB_RECEIVE_CONTACT);
     ShowState(dialog, IDS_CB_NO_CONNECTION);
-    if (g_cb.request.notifyWindow != 0) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    if (App().request.notifyWindow != 0) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
 void OnPeerConnected(HWND dialog) {
-    if (g_cb.serverMode != OBAPP_MODE_FILE_TRANSFER) {
+    if (App().serverMode != OBAPP_MODE_FILE_TRANSFER) {
         ResetNoRoleSwitch();  // one peer is served
         QrResetAccessibleMode();
     }
-    if (!g_cb.peerLeft) sndPlaySoundW(u"\\windows\\infbeg.wav", SND_ASYNC);
+    if (!App().peerLeft) sndPlaySoundW(u"\\windows\\infbeg.wav", SND_ASYNC);
     ShowButtons(dialog, TRUE, FALSE, TRUE, FALSE);
     ShowState(dialog, IDS_CB_CONNECTED);
 }
 
 void OnPeerLeft(HWND dialog) {
-    g_cb.peerLeft = TRUE;
+    App().peerLeft = TRUE;
     QrSetAccessibleMode();
     ShowButtons(dialog, TRUE, TRUE, FALSE, FALSE);
     ShowMode(dialog, IDS_CB_SHARING_ON, IDS_CB_READY_TO_RECEIVE);
@@ -182,7 +193,7 @@ void OnCommand(HWND dialog, int id) {
             EndStatus(dialog, RECEIVE_RESULT_CANCELLED);
             return;
         case IDC_CB_DISCONNECT:
-            if (g_cb.serverRunning) StopServer();
+            if (App().serverRunning) StopServer();
             EndStatus(dialog, RECEIVE_RESULT_CANCELLED);
             return;
         default:
@@ -194,10 +205,10 @@ void OnCommand(HWND dialog, int id) {
 
 DWORD WINAPI CountdownProc(LPVOID parameter) {
     HWND dialog = static_cast<HWND>(parameter);
-    LONG seconds = g_waitSeconds;
+    LONG seconds = App().waitSeconds;
     if (seconds < 1) return 0;  // no time-out: the dialog waits for the user
     while (WaitForSingleObject(g_hAbort, 1000) != WAIT_OBJECT_0) {
-        if (g_peerConnected) return 0;
+        if (App().peerConnected) return 0;
         --seconds;
         PostMessageW(dialog, WM_COUNTDOWN_TICK, 0, seconds);
         SystemIdleTimerReset();
@@ -231,7 +242,7 @@ BOOL CALLBACK StatusDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             OnPeerLeft(dialog);
             return TRUE;
         case WM_TRAY_NOTIFY:
-            if (wParam == CB_TRAY_ICON_ID && lParam == WM_LBUTTONDOWN) {
+            if (wParam == kTrayIconId && lParam == WM_LBUTTONDOWN) {
                 ShowWindow(dialog, SW_SHOW);
                 SetForegroundWindow(dialog);
             }
@@ -240,7 +251,7 @@ BOOL CALLBACK StatusDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             OnCommand(dialog, LOWORD(wParam));
             return TRUE;
         case WM_CLOSE:
-            EndStatus(dialog, g_cb.objectReceived ? RECEIVE_RESULT_OBJECT : RECEIVE_RESULT_NOTHING);
+            EndStatus(dialog, App().objectReceived ? RECEIVE_RESULT_OBJECT : RECEIVE_RESULT_NOTHING);
             return TRUE;
         case WM_DESTROY:
             FreeFonts();

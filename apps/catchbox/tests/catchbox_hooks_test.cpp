@@ -11,8 +11,10 @@
 #include <host_testing/device.h>
 #include <host_testing/window_driver.h>
 
-#include "catchbox.h"
 #include "catchbox_test_support.h"
+#include "private_messages.h"
+#include "program_state.h"
+#include "shell_parts.h"
 
 namespace catchbox_test {
 namespace {
@@ -20,30 +22,30 @@ namespace {
 class CatchboxHooks : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_cb = CatchboxState{};
-        g_cb.module = g_cb.resources = LoadLibraryW(u"Catchbox.dll");
-        ASSERT_NE(g_cb.module, nullptr);
+        ResetProgramState();
+        App().module = App().resources = LoadLibraryW(u"Catchbox.dll");
+        ASSERT_NE(App().module, nullptr);
         INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
         ASSERT_TRUE(InitCommonControlsEx(&controls));
-        g_cb.receiveWindow =
+        App().receiveWindow =
             CreateWindowExW(0, u"static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-        g_cb.progressBar = CreateWindowExW(0, PROGRESS_CLASSW, u"", WS_CHILD, 0, 0, 100, 10, g_cb.receiveWindow,
-                                           nullptr, nullptr, nullptr);
+        App().progressBar = CreateWindowExW(0, PROGRESS_CLASSW, u"", WS_CHILD, 0, 0, 100, 10, App().receiveWindow,
+                                            nullptr, nullptr, nullptr);
         // A few rows high, so that the newest lines scroll it.
-        g_cb.logList =
-            CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 0, 100, 40, g_cb.receiveWindow, nullptr, nullptr, nullptr);
+        App().logList = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD, 0, 0, 100, 40, App().receiveWindow, nullptr,
+                                        nullptr, nullptr);
         OBSTORE_SetupInbox();
     }
     void TearDown() override {
-        DestroyWindow(g_cb.receiveWindow);
-        FreeLibrary(g_cb.module);
-        g_cb = CatchboxState{};
+        DestroyWindow(App().receiveWindow);
+        FreeLibrary(App().module);
+        ResetProgramState();
     }
-    LRESULT Position() const { return SendMessageW(g_cb.progressBar, PBM_GETPOS, 0, 0); }
+    LRESULT Position() const { return SendMessageW(App().progressBar, PBM_GETPOS, 0, 0); }
     // The path posted for import, or empty when none was.
     std::u16string PostedImport() {
         MSG msg;
-        if (!PeekMessageW(&msg, g_cb.receiveWindow, WM_CONVERT_VCF, WM_CONVERT_VCF, PM_REMOVE)) return {};
+        if (!PeekMessageW(&msg, App().receiveWindow, WM_CONVERT_VCF, WM_CONVERT_VCF, PM_REMOVE)) return {};
         WCHAR* path = reinterpret_cast<WCHAR*>(msg.lParam);
         std::u16string text = path;
         LocalFree(path);
@@ -99,17 +101,17 @@ TEST_F(CatchboxHooks, OnlyCardsGoToTheImportButEveryObjectCounts) {
     };
     for (const auto& k : objects) {
         SCOPED_TRACE(testing::Message() << "object " << (&k - objects));
-        g_cb.objectReceived = FALSE;
+        App().objectReceived = FALSE;
         ObjectStoreEntry entry = Entry(k.name, k.type);
         App_HandleObjectReceived(&entry);
-        EXPECT_TRUE(g_cb.objectReceived);
+        EXPECT_TRUE(App().objectReceived);
         EXPECT_EQ(PostedImport(), k.imported ? folder + u"\\" + k.name : u"");
     }
 }
 
 TEST_F(CatchboxHooks, TheTransportReportsDriveTheStatusDialog) {
     g_hAbort = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    g_cb.statusDialog = CreateWindowExW(0, u"static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    App().statusDialog = CreateWindowExW(0, u"static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     const struct {
         BYTE mode;
         const char16_t* text;
@@ -123,31 +125,31 @@ TEST_F(CatchboxHooks, TheTransportReportsDriveTheStatusDialog) {
         {OBAPP_MODE_OBJECT_PUSH, u"Server: Transport Connection has come up. ", 0, FALSE},  // exact texts only
     };
     for (const auto& k : reports) {
-        g_cb.serverMode = k.mode;
-        g_peerConnected = FALSE;
+        App().serverMode = k.mode;
+        App().peerConnected = FALSE;
         App_Report(OBAPP_SERVER_REPORT, u"%s", k.text);
         MSG msg;
-        const BOOL any = PeekMessageW(&msg, g_cb.statusDialog, 0, 0, PM_REMOVE);
+        const BOOL any = PeekMessageW(&msg, App().statusDialog, 0, 0, PM_REMOVE);
         EXPECT_EQ(any ? msg.message : 0u, k.posted);
-        EXPECT_EQ(g_peerConnected.load(), k.connected);
+        EXPECT_EQ(App().peerConnected.load(), k.connected);
     }
     // The connection set the countdown's abort.
     EXPECT_EQ(WaitForSingleObject(g_hAbort, 0), WAIT_OBJECT_0);
-    EXPECT_EQ(SendMessageW(g_cb.logList, LB_GETCOUNT, 0, 0), 5);
+    EXPECT_EQ(SendMessageW(App().logList, LB_GETCOUNT, 0, 0), 5);
     // Scrolled to the newest line as far as the last full page goes.
     RECT rows{};
-    GetClientRect(g_cb.logList, &rows);
-    const LRESULT page = rows.bottom / SendMessageW(g_cb.logList, LB_GETITEMHEIGHT, 0, 0);
+    GetClientRect(App().logList, &rows);
+    const LRESULT page = rows.bottom / SendMessageW(App().logList, LB_GETITEMHEIGHT, 0, 0);
     ASSERT_LT(page, 5);
-    EXPECT_EQ(SendMessageW(g_cb.logList, LB_GETTOPINDEX, 0, 0), 5 - page);
+    EXPECT_EQ(SendMessageW(App().logList, LB_GETTOPINDEX, 0, 0), 5 - page);
     EXPECT_TRUE(boxes.boxes().empty());
 
     App_Report(OBAPP_CLIENT_REPORT, u"Transport disconnected.");
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, u"AppReport() received client message");
     EXPECT_EQ(boxes.boxes()[0].caption, u"Norvane OBEX");
-    EXPECT_EQ(SendMessageW(g_cb.logList, LB_GETCOUNT, 0, 0), 5);
-    DestroyWindow(g_cb.statusDialog);
+    EXPECT_EQ(SendMessageW(App().logList, LB_GETCOUNT, 0, 0), 5);
+    DestroyWindow(App().statusDialog);
     CloseHandle(g_hAbort);
     g_hAbort = nullptr;
 }

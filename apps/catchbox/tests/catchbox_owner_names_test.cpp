@@ -5,8 +5,10 @@
 
 #include <host_testing/device.h>
 
-#include "catchbox.h"
 #include "catchbox_test_support.h"
+#include "catchbox_text.h"
+#include "owner_names.h"
+#include "program_state.h"
 
 namespace catchbox_test {
 namespace {
@@ -24,9 +26,9 @@ bool WriteRaw(const WCHAR* name, const std::vector<BYTE>& bytes) {
 class CatchboxOwnerNames : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_owner = OwnerNames{};
-        g_cb = CatchboxState{};
-        CbCopy(g_cb.inboxPath, CB_INBOX_UNITS, u"\\default");
+        Owner() = OwnerNames{};
+        ResetProgramState();
+        CbCopy(App().inboxPath, kInboxUnits, u"\\default");
     }
     host_testing::TempDeviceRoot device;
 };
@@ -39,12 +41,12 @@ TEST_F(CatchboxOwnerNames, AreReadInAnyCaseAndCutToTheirFields) {
     ASSERT_TRUE(WriteString(kObexKey, u"suffix", std::u16string(40, u's')));
     ASSERT_TRUE(WriteString(kObexKey, u"obexinbox", u"\\Shared"));
     ReadOwnerNames();
-    EXPECT_EQ(std::u16string(g_owner.title), std::u16string(21, u't'));
-    EXPECT_EQ(std::u16string(g_owner.first), u"Grace");
-    EXPECT_EQ(std::u16string(g_owner.middle), u"Brewster");
-    EXPECT_EQ(std::u16string(g_owner.last), u"Hopper");
-    EXPECT_EQ(std::u16string(g_owner.suffix), std::u16string(19, u's'));
-    EXPECT_EQ(std::u16string(g_cb.inboxPath), u"\\Shared");
+    EXPECT_EQ(std::u16string(Owner().title), std::u16string(21, u't'));
+    EXPECT_EQ(std::u16string(Owner().first), u"Grace");
+    EXPECT_EQ(std::u16string(Owner().middle), u"Brewster");
+    EXPECT_EQ(std::u16string(Owner().last), u"Hopper");
+    EXPECT_EQ(std::u16string(Owner().suffix), std::u16string(19, u's'));
+    EXPECT_EQ(std::u16string(App().inboxPath), u"\\Shared");
 }
 
 TEST_F(CatchboxOwnerNames, AValueWithoutTerminatorIsReadWithinItsBytes) {
@@ -55,18 +57,18 @@ TEST_F(CatchboxOwnerNames, AValueWithoutTerminatorIsReadWithinItsBytes) {
     ASSERT_EQ(bytes.size(), 255u);
     ASSERT_TRUE(WriteRaw(u"FirstName", bytes));
     ReadOwnerNames();
-    EXPECT_EQ(std::u16string(g_owner.first), std::u16string(99, u'a'));
+    EXPECT_EQ(std::u16string(Owner().first), std::u16string(99, u'a'));
 }
 
 TEST_F(CatchboxOwnerNames, AValueTooLargeForTheBufferEndsTheReading) {
     ASSERT_TRUE(WriteString(kObexKey, u"ObexInbox", u"\\" + std::u16string(200, u'i')));
     ReadOwnerNames();
-    EXPECT_EQ(std::u16string(g_cb.inboxPath), u"\\default");
+    EXPECT_EQ(std::u16string(App().inboxPath), u"\\default");
 }
 
 TEST_F(CatchboxOwnerNames, AreWrittenWithTheirTerminators) {
-    CbCopy(g_owner.first, CB_NAME_UNITS, u"Ada");
-    CbCopy(g_owner.last, CB_NAME_UNITS, u"Lovelace");
+    CbCopy(Owner().first, kOwnerNameUnits, u"Ada");
+    CbCopy(Owner().last, kOwnerNameUnits, u"Lovelace");
     ASSERT_TRUE(WriteString(kObexKey, u"Other", u"kept"));
     WriteOwnerNames();
     EXPECT_EQ(ReadString(kObexKey, u"FirstName"), u"Ada");
