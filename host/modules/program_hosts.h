@@ -68,16 +68,19 @@ struct SetupRun {
     std::array<WORD, 5> failures{};
 };
 enum class SetupOutcome {
-    kInstalled,  // Install_Init continued and Install_Exit was done
-    kCancelled,  // Install_Init or Uninstall_Init cancelled
-    kUndone,     // Install_Exit asked to remove the application again, which was done
-    kRemoved,    // the uninstall sequence ran
+    kInstalled,     // Install_Init continued and Install_Exit was done
+    kCancelled,     // Install_Init or Uninstall_Init cancelled
+    kUndone,        // Install_Exit asked to remove the application again, which was done
+    kRemoved,       // the uninstall sequence ran
+    kNotInstalled,  // nothing to remove: HKLM\Software\Apps\<application> does not record it
 };
 // Install_Init (first call, previously installed when HKLM\Software\Apps\<application>
 // says so); Install_Exit; the application's key records the result.
 // ERROR_SUCCESS with the outcome, ERROR_MOD_NOT_FOUND or ERROR_PROC_NOT_FOUND.
 DWORD RunInstall(const SetupRun& run, SetupOutcome* outcome);
-// Uninstall_Init; Uninstall_Exit; the application's key is removed.
+// Uninstall_Init; Uninstall_Exit; the application's key is removed. An
+// application the key does not record as installed is left alone
+// (kNotInstalled) and the library is not called.
 DWORD RunUninstall(const SetupRun& run, SetupOutcome* outcome);
 
 }  // namespace host

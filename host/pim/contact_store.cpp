@@ -119,22 +119,26 @@ bool Exists(sqlite3* db, CEOID oid) {
 
 std::filesystem::path ContactStore::PathInRoot() { return DeviceRoot() / "contacts.db"; }
 
-std::shared_ptr<ContactStore> ContactStore::Open() {
+std::shared_ptr<ContactStore> ContactStore::Open(std::string* why) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(PathInRoot().c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     // Owned from here, also when opening failed (sqlite3_open_v2 still
     // hands out a handle to close).
     std::shared_ptr<ContactStore> store(new ContactStore(db));
-    if (rc != SQLITE_OK) return nullptr;
+    auto failed = [&] {
+        if (why != nullptr) *why = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        return nullptr;
+    };
+    if (rc != SQLITE_OK) return failed();
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // WAL: readers never block the writer, and a transaction cut short by a
     // crash is simply not in the log; FULL: committed means on the disk.
     if (!UseWriteAheadLog(db) || !Exec(db, "PRAGMA synchronous=FULL") || !Exec(db, "PRAGMA foreign_keys=ON")) {
-        return nullptr;
+        return failed();
     }
     Transaction schema(db);
-    if (!schema.open() || !Exec(db, kSchema) || !schema.Commit()) return nullptr;
+    if (!schema.open() || !Exec(db, kSchema) || !schema.Commit()) return failed();
     return store;
 }
 

@@ -7,5 +7,6 @@
 namespace handheld {
 
 int Contacts(const Options& options);
+extern const char kContactsUsage[];
 
 }  // namespace handheld
