@@ -11,6 +11,8 @@ void SetScreen(const ScreenProfile& profile) {
 
 }  // namespace
 
+void PrintTo(const ScreenProfile& profile, std::ostream* os) { *os << ProfileName(profile); }
+
 std::string ProfileName(const ScreenProfile& profile) {
     return std::to_string(profile.width) + "x" + std::to_string(profile.height) + "@" + std::to_string(profile.dpi);
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct ScreenProfile {
 };
 // "<width>x<height>@<dpi>", as pictures taken at the profile are named.
 std::string ProfileName(const ScreenProfile& profile);
+// The same in test listings (a test parameterised by profiles).
+void PrintTo(const ScreenProfile& profile, std::ostream* os);
 // The profile now.
 ScreenProfile CurrentScreen();
 
