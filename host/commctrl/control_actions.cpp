@@ -7,7 +7,7 @@
 #include "commctrl/command_bar.h"
 #include "commctrl/commctrl_services.h"
 #include "commctrl/list_view.h"
-#include "commctrl/simple_controls.h"
+#include "commctrl/tab_control.h"
 #include "window/window_services.h"
 
 namespace host::commctrl {

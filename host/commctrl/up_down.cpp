@@ -1,28 +1,15 @@
-// Progress bars and up-down controls.
+// Up-down controls: a pair of arrow boxes that step a position, shown in
+// a buddy window's text.
+#include "commctrl/up_down.h"
+
 #include <algorithm>
 
-#include "commctrl/simple_controls.h"
+#include "commctrl/arrow_box.h"
 
 namespace host::commctrl {
 namespace {
 
 void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
-
-// Positions stay inside the range; the old position is the answer.
-LRESULT MoveProgress(HWND hwnd, ProgressState& state, int position) {
-    const int old = state.position;
-    state.position = std::clamp(position, std::min(state.low, state.high), std::max(state.low, state.high));
-    Changed(hwnd);
-    return old;
-}
-
-LRESULT SetProgressRange(HWND hwnd, ProgressState& state, int low, int high) {
-    const LRESULT old = MAKELONG(static_cast<WORD>(state.low), static_cast<WORD>(state.high));
-    state.low = low;
-    state.high = high;
-    MoveProgress(hwnd, state, state.position);
-    return old;
-}
 
 void SetBuddyText(const UpDownState& state) {
     if (state.buddy == nullptr) return;
@@ -36,54 +23,6 @@ int Clamp(const UpDownState& state, int position) {
 }
 
 }  // namespace
-
-LRESULT ProgressHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ProgressState& state = *StateOf<ProgressState>(hwnd);
-    switch (message) {
-        case PBM_SETRANGE:
-            return SetProgressRange(hwnd, state, LOWORD(lParam), HIWORD(lParam));
-        case PBM_SETRANGE32:
-            return SetProgressRange(hwnd, state, static_cast<int>(wParam), static_cast<int>(lParam));
-        case PBM_GETRANGE: {
-            if (auto* range = reinterpret_cast<PBRANGE*>(lParam)) *range = PBRANGE{state.low, state.high};
-            return wParam ? state.low : state.high;
-        }
-        case PBM_SETPOS:
-            return MoveProgress(hwnd, state, static_cast<int>(wParam));
-        case PBM_DELTAPOS:
-            return MoveProgress(hwnd, state, state.position + static_cast<int>(wParam));
-        case PBM_GETPOS:
-            return state.position;
-        case PBM_SETSTEP: {
-            const int old = state.step;
-            state.step = static_cast<int>(wParam);
-            return old;
-        }
-        case PBM_STEPIT: {
-            // Stepping past the end starts again from the beginning.
-            int next = state.position + state.step;
-            if (next > state.high) next = state.low + (next - state.high);
-            return MoveProgress(hwnd, state, next);
-        }
-        case PBM_SETBARCOLOR: {
-            const COLORREF old = state.bar;
-            state.bar = static_cast<COLORREF>(lParam);
-            Changed(hwnd);
-            return old;
-        }
-        case PBM_SETBKCOLOR: {
-            const COLORREF old = state.background;
-            state.background = static_cast<COLORREF>(lParam);
-            Changed(hwnd);
-            return old;
-        }
-        case WM_PAINT:
-            PaintControl(hwnd, state, PaintProgress);
-            return 0;
-        default:
-            return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-}
 
 void StepUpDown(HWND hwnd, UpDownState& state, int delta) {
     if (state.low > state.high) delta = -delta;  // a range running downwards steps the other way
@@ -175,6 +114,23 @@ LRESULT UpDownHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         default:
             return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+void PaintUpDown(HWND hwnd, const UpDownState&, HDC dc) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    const bool horizontal = (StyleOf(hwnd) & UDS_HORZ) != 0;
+    const bool enabled = IsWindowEnabled(hwnd) != FALSE;
+    RECT first = r, second = r;
+    if (horizontal) {
+        first.right = second.left = (r.left + r.right) / 2;
+        ArrowBox(dc, first, false, false, enabled);  // left: down
+        ArrowBox(dc, second, false, true, enabled);
+    } else {
+        first.bottom = second.top = (r.top + r.bottom) / 2;
+        ArrowBox(dc, first, true, false, enabled);  // up
+        ArrowBox(dc, second, true, true, enabled);
     }
 }
 
