@@ -8,7 +8,7 @@
 #include "commctrl/commctrl_services.h"
 #include "commctrl/list_view.h"
 #include "commctrl/tab_control.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace host::commctrl {
 namespace {

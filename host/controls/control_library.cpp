@@ -7,7 +7,7 @@
 #include "controls/scroll_bar.h"
 #include "controls/scroll_track.h"
 #include "controls/static_control.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace host::controls {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
 
 namespace host::dialogs {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
 
 namespace host {
 

@@ -4,7 +4,8 @@
 
 #include "controls/control_services.h"
 #include "host_testing/window_driver.h"
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
+#include "window/window_hooks.h"
 
 namespace host_testing {
 namespace {

@@ -31,6 +31,10 @@ int ScaleToScreen(int pixels_at_96);
 // dots per inch).
 bool SetScreenProfile(const ScreenProfile& profile);
 
+// The screen's size in pixels, at the dots per inch it has; the work area
+// spans it below the top bar.
+void SetScreenSize(int width, int height);
+
 // Turns the screen a quarter: width and height swap. Each top-level window
 // that covered the whole screen or the whole work area (or is maximized)
 // is resized to the new one (WM_SIZE), one that spans the work area's width

@@ -12,13 +12,13 @@
 
 #include "arguments.h"
 #include "boot/boot.h"
-#include "files/ce_name.h"
 #include "devices/device_manager.h"
+#include "files/ce_name.h"
 #include "modules/programs.h"
-#include "window/window_services.h"
 #include "radio_command.h"
-#include "tour.h"
 #include "registry/registry_store.h"
+#include "tour.h"
+#include "window/window_hooks.h"
 
 namespace handheld {
 

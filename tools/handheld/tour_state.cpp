@@ -15,7 +15,7 @@
 #include "air/settings.h"
 #include "air/tcp_air.h"
 #include "peerstore.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace handheld::tour {
 

@@ -7,7 +7,8 @@
 
 #include "commands.h"
 #include "gdi/gdi_services.h"
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
+#include "window/window_hooks.h"
 
 namespace handheld {
 namespace {

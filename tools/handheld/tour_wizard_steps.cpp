@@ -20,7 +20,8 @@
 #include "registry/registry_values.h"
 #include "stack_control.h"
 #include "tour_state.h"
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
+#include "window/window_hooks.h"
 
 namespace handheld::tour {
 namespace {

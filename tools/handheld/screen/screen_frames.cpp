@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "window/screen.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace handheld::screen {
 namespace {
