@@ -3,6 +3,8 @@
 #include "commctrl/up_down.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "commctrl/arrow_box.h"
 
@@ -22,9 +24,54 @@ int Clamp(const UpDownState& state, int position) {
     return std::clamp(position, std::min(state.low, state.high), std::max(state.low, state.high));
 }
 
+bool InRange(const UpDownState& state, int value) { return Clamp(state, value) == value; }
+
+int DigitValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return 99;
+}
+
+// A number as the buddy shows it: decimal with an optional sign, or in base
+// 16 with an optional "0x"; surrounding blanks are allowed. Nothing for any
+// other text, or one too long to be a position.
+std::optional<int> ParsePosition(std::u16string_view text, int base) {
+    while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+    bool negative = false;
+    if (base == 10 && !text.empty() && (text.front() == u'-' || text.front() == u'+')) {
+        negative = text.front() == u'-';
+        text.remove_prefix(1);
+    }
+    if (base == 16 && text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) text.remove_prefix(2);
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    int value = 0;
+    for (char16_t c : text) {
+        const int digit = DigitValue(c);
+        if (digit >= base) return std::nullopt;
+        value = value * base + digit;
+    }
+    return negative ? -value : value;
+}
+
+// With a buddy integer the buddy's text is the position, since the user may
+// have typed in it: a number in range becomes the position; any other text
+// leaves the position as it was and answers false.
+bool TakeBuddyText(HWND hwnd, UpDownState& state) {
+    if (state.buddy == nullptr || !(StyleOf(hwnd) & UDS_SETBUDDYINT)) return true;
+    WCHAR text[32] = {};
+    GetWindowTextW(state.buddy, text, 32);
+    const std::optional<int> value = ParsePosition(text, state.base);
+    if (!value || !InRange(state, *value)) return false;
+    state.position = *value;
+    return true;
+}
+
 }  // namespace
 
 void StepUpDown(HWND hwnd, UpDownState& state, int delta) {
+    TakeBuddyText(hwnd, state);
     if (state.low > state.high) delta = -delta;  // a range running downwards steps the other way
     NMUPDOWN nm{};
     nm.iPos = state.position;
@@ -77,8 +124,11 @@ LRESULT UpDownHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             Changed(hwnd);
             return old;
         }
-        case UDM_GETPOS:
-            return MAKELONG(static_cast<WORD>(state.position), 0);
+        case UDM_GETPOS: {
+            // The high word is nonzero when the buddy's text is no position.
+            const bool read = TakeBuddyText(hwnd, state);
+            return MAKELONG(static_cast<WORD>(state.position), read ? 0 : 1);
+        }
         case UDM_SETBUDDY: {
             HWND old = state.buddy;
             state.buddy = reinterpret_cast<HWND>(wParam);

@@ -16,7 +16,9 @@ struct UpDownState : ControlBase {
     HWND buddy = nullptr;
 };
 LRESULT UpDownHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// A tap on the up (or down) arrow: UDN_DELTAPOS, then the new position
+// A tap on the up (or down) arrow: with a buddy integer, the buddy's text
+// taken as the position first (when it is a number in range); UDN_DELTAPOS,
+// then the new position
 // (wrapped or held at the ends), the buddy's text and WM_VSCROLL/WM_HSCROLL.
 void StepUpDown(HWND hwnd, UpDownState& state, int delta);
 void PaintUpDown(HWND hwnd, const UpDownState& state, HDC dc);
