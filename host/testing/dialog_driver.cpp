@@ -10,12 +10,6 @@
 namespace host_testing {
 namespace {
 
-// The dialog manager's events are listed in the same order.
-DialogEvent FromHost(host::DialogEvent event) { return static_cast<DialogEvent>(event); }
-static_assert(static_cast<int>(DialogEvent::kCreated) == static_cast<int>(host::DialogEvent::kCreated) &&
-              static_cast<int>(DialogEvent::kIdle) == static_cast<int>(host::DialogEvent::kIdle) &&
-              static_cast<int>(DialogEvent::kEnded) == static_cast<int>(host::DialogEvent::kEnded));
-
 bool SameText(std::u16string_view a, const std::u16string& b) {
     return _wcsicmp(std::u16string(a).c_str(), b.c_str()) == 0;
 }
@@ -247,7 +241,7 @@ HWND AdvanceUntilDialog(ManualClock& clock, std::u16string_view title, uint64_t 
 // ---- DialogScript ------------------------------------------------------------------
 
 DialogScript::DialogScript() {
-    host::SetDialogObserver([this](HWND dialog, host::DialogEvent event) { Observe(dialog, FromHost(event)); });
+    host::SetDialogObserver([this](HWND dialog, host::DialogEvent event) { Observe(dialog, event); });
 }
 
 DialogScript::~DialogScript() { host::SetDialogObserver(nullptr); }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "window/hooks/dialog_event.h"
+
 namespace host {
 
 // ---- Message boxes ---------------------------------------------------------------
@@ -56,7 +58,6 @@ DialogFontMetrics MeasureDialogFont(const DialogFont& font);
 // Tells tests about dialogs on the dialog's thread: created (after
 // WM_INITDIALOG), its modal loop idle (nothing left to do), ended (EndDialog
 // or destroyed). Null removes it.
-enum class DialogEvent { kCreated, kIdle, kEnded };
 using DialogObserver = std::function<void(HWND dialog, DialogEvent event)>;
 void SetDialogObserver(DialogObserver observer);
 

@@ -9,13 +9,9 @@
 #include <optional>
 #include <string_view>
 
-namespace host {
+#include "window/hooks/screen_profile.h"
 
-struct ScreenProfile {
-    int width = 240;
-    int height = 320;
-    int dpi = 96;
-};
+namespace host {
 
 // The profile now (read under the screen's lock; values change only
 // through SetScreenProfile and RotateScreen).
