@@ -1,3 +1,4 @@
+// A framed grey box with an arrow, as the up-down control and the tab row draw it.
 #include "commctrl/arrow_box.h"
 
 #include "controls/control_paint.h"
