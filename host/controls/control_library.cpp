@@ -52,7 +52,7 @@ LPCWSTR ClassNameOfOrdinal(WORD ordinal) {
     return nullptr;
 }
 
-bool ChooseItem(HWND control, int index) {
+bool ChooseIndex(HWND control, int index) {
     bool done = false;
     const bool ran = RunOnWindowThread(control, [&] {
         const std::shared_ptr<ControlBase> keep = ControlStateRef(control);  // through the notifications

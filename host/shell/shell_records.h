@@ -13,10 +13,10 @@
 
 namespace host::shell {
 
-// A copy of everything recorded; Clear forgets it (and the scripted
+// A copy of everything recorded; ClearShellHistory forgets it (and the scripted
 // answers) and empties the notification area.
-Records Snapshot();
-void Clear();
+Records ShellHistory();
+void ClearShellHistory();
 
 void Record(const Launch& launch);
 void Record(const Sound& sound);

@@ -109,7 +109,7 @@ ImageListRelease::~ImageListRelease() { host::commctrl::SetImageListDestroyer(nu
 MenuBarFailure::MenuBarFailure(int count, DWORD error) { host::shellui::FailMenuBars(count, error); }
 MenuBarFailure::~MenuBarFailure() { host::shellui::FailMenuBars(0, 0); }
 
-void SetInputPanel(bool up) { host::shellui::SetInputPanelUp(up); }
+void SetInputPanel(bool up) { host::shellui::SetInputPanel(up); }
 bool InputPanelUp() { return host::shellui::InputPanelUp(); }
 
 }  // namespace host_testing

@@ -148,7 +148,7 @@ bool Type(HWND control, std::u16string_view text) {
     });
 }
 
-bool ChooseIndex(HWND control, int index) { return host::controls::ChooseItem(control, index); }
+bool ChooseIndex(HWND control, int index) { return host::controls::ChooseIndex(control, index); }
 
 bool Choose(HWND control, std::u16string_view item) {
     const std::vector<std::u16string> items = Items(control);

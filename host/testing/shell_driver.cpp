@@ -4,8 +4,8 @@
 
 namespace host_testing {
 
-host::shell::Records ShellHistory() { return host::shell::Snapshot(); }
-void ClearShellHistory() { host::shell::Clear(); }
+host::shell::Records ShellHistory() { return host::shell::ShellHistory(); }
+void ClearShellHistory() { host::shell::ClearShellHistory(); }
 
 void ScriptLaunch(const std::u16string& file_name, DWORD error) { host::shell::ScriptLaunch(file_name, error); }
 
