@@ -17,7 +17,7 @@
 #include "modules/programs.h"
 #include "window/window_services.h"
 #include "radio_command.h"
-#include "tour.h"
+#include "tour/tour.h"
 #include "registry/registry_store.h"
 
 namespace handheld {
