@@ -217,6 +217,32 @@ TEST_F(HandheldTool, ImportBeforeTheFirstBootKeepsTheDevicesDefaults) {
     EXPECT_EQ(key.code, 0) << key.output;
 }
 
+// The root holds the bond keys in its registry: nothing in it is open to
+// other users, for a new root and for one an earlier version left open.
+TEST_F(HandheldTool, ARootAndEverythingInItAreThisUsersAlone) {
+    auto open_to_others = [](const std::filesystem::path& root) {
+        std::vector<std::string> open;
+        struct stat st {};
+        if (::lstat(root.c_str(), &st) != 0 || (st.st_mode & 077) != 0) open.push_back(root.string());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            if (!entry.is_symlink() && ::lstat(entry.path().c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+                open.push_back(entry.path().string());
+        return open;
+    };
+    WriteFile(folder_.path() / "k.reg", KeyFile(1));
+    for (const auto& command : std::vector<std::vector<std::string>>{
+             {"boot"}, {"reg", "import", (folder_.path() / "k.reg").string()}, {"contacts", "list"}}) {
+        std::filesystem::remove_all(Root());
+        Result r = RunOn(Root(), command);
+        ASSERT_EQ(r.code, 0) << command[0] << ": " << r.output;
+        EXPECT_EQ(open_to_others(Root()), std::vector<std::string>()) << command[0];
+    }
+    ASSERT_EQ(::chmod(Root().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((Root() / "registry.reg").c_str(), 0644), 0);
+    ASSERT_EQ(RunOn(Root(), {"boot"}).code, 0);
+    EXPECT_EQ(open_to_others(Root()), std::vector<std::string>());
+}
+
 // A driver that cannot start (COM1 on a tty that is not there) leaves the
 // device running without it, and the boot says which and why.
 TEST_F(HandheldTool, ADriverThatDoesNotLoadIsNamed) {
