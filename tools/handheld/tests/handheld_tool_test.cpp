@@ -213,6 +213,8 @@ TEST_F(HandheldTool, ImportBeforeTheFirstBootKeepsTheDevicesDefaults) {
     EXPECT_EQ(boot.code, 0) << boot.output;
     EXPECT_NE(boot.output.find("COM1:"), std::string::npos) << boot.output;
     EXPECT_EQ(boot.output.find("0 drivers"), std::string::npos) << boot.output;
+    // Bluetooth is on: the radio on COM1's in-process line answers the link.
+    EXPECT_NE(boot.output.find("the BCSP link to the radio on COM1 established in "), std::string::npos) << boot.output;
     Result key = RunOn(Root(), {"reg", "export", "-", "HKEY_LOCAL_MACHINE\\Software\\Tool\\K7"});
     EXPECT_EQ(key.code, 0) << key.output;
 }
@@ -259,6 +261,10 @@ TEST_F(HandheldTool, ADriverThatDoesNotLoadIsNamed) {
               std::string::npos)
         << boot.output;
     EXPECT_NE(boot.output.find("LGX0:"), std::string::npos) << boot.output;  // the others run
+    EXPECT_NE(boot.output.find("the BCSP link to the radio on COM1 not established: COM1, the radio's port, did not "
+                               "load"),
+              std::string::npos)
+        << boot.output;
 
     // A driver whose library the device lacks is named with it.
     WriteFile(folder_.path() / "gone.reg",
@@ -270,6 +276,40 @@ TEST_F(HandheldTool, ADriverThatDoesNotLoadIsNamed) {
                                "126); its library nosuchdriver.dll is not on this device"),
               std::string::npos)
         << boot.output;
+}
+
+// COM1 on a pseudo-terminal that another program opens as the radio (the
+// tool's radio model in a process of its own): the boot brings the link up
+// with it, or says that the radio never answered.
+TEST_F(HandheldTool, BootBringsTheRadioLinkUpOverCom1) {
+    const std::filesystem::path line = folder_.path() / "com1";
+    WriteFile(folder_.path() / "com1.reg",
+              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\Serial1]\n\"Backend\"=\"pty\"\n\"Link\"=\"" +
+                  line.string() + "\"\n\"PaceLine\"=dword:00000001\n");
+    ASSERT_EQ(RunOn(Root(), {"reg", "import", (folder_.path() / "com1.reg").string()}).code, 0);
+    const struct {
+        std::vector<std::string> radio_flags;
+        const char* words;
+    } cases[] = {
+        {{"--pace"}, "the BCSP link to the radio on COM1 established in "},
+        {{"--pace", "--silent"}, "the BCSP link to the radio on COM1 not established: the radio did not answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        std::filesystem::remove(line);
+        std::filesystem::path boot_output;
+        auto boot = Start({"--root", Root().string(), "boot"}, &boot_output);
+        // The radio opens the line once the boot has made it; the link waits for it.
+        ASSERT_TRUE(host_testing::WaitUntil([&] { return std::filesystem::exists(line); }));
+        std::vector<std::string> radio_args = {"radio", "--tty", line.string(), "--seconds", "60"};
+        radio_args.insert(radio_args.end(), c.radio_flags.begin(), c.radio_flags.end());
+        std::filesystem::path radio_output;
+        auto radio = Start(radio_args, &radio_output);
+        EXPECT_EQ(boot->Wait(), 0);
+        radio->Stop();
+        std::string said = ReadFile(boot_output);
+        EXPECT_NE(said.find(c.words), std::string::npos) << said << ReadFile(radio_output);
+    }
 }
 
 // The tour on a COM1 whose tty is not there stops at once and says so,
