@@ -1,5 +1,6 @@
 #include "tour_state.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -14,7 +15,9 @@
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air/tcp_air.h"
+#include "arguments.h"
 #include "peerstore.h"
+#include "pim/contact_store.h"
 #include "window/window_services.h"
 
 namespace handheld::tour {
@@ -64,30 +67,6 @@ HWND WaitForWindow(const char16_t* window_class, const char16_t* title) {
     return nullptr;
 }
 
-std::vector<std::u16string> Labels(HWND list) {
-    std::vector<std::u16string> labels;
-    int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        WCHAR text[256] = {};
-        LVITEMW item{};
-        item.pszText = text;
-        item.cchTextMax = 255;
-        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        labels.emplace_back(text);
-    }
-    return labels;
-}
-
-HWND ChildOfClass(HWND window, const char16_t* window_class) {
-    std::set<HWND> family = {window};
-    for (const host::WindowSnapshot& w : host::SnapshotWindows()) {  // parents come before children
-        if (!family.count(w.parent)) continue;
-        if (w.class_name == window_class) return w.hwnd;
-        family.insert(w.hwnd);
-    }
-    return nullptr;
-}
-
 bool SendAnswered(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> sent = done->get_future();
@@ -124,6 +103,65 @@ TourState::TourState(const Options& o)
       user(pictures),
       options(o) {}
 
+void KeptValues::Keep(const std::u16string& key, const std::u16string& name) {
+    for (const Value& v : values_)
+        if (v.key == key && v.name == name) return;
+    Value value{key, name};
+    HKEY handle = nullptr;
+    DWORD size = 0;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) == ERROR_SUCCESS &&
+        RegQueryValueExW(handle, name.c_str(), nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
+        value.data.resize(size);
+        value.present =
+            RegQueryValueExW(handle, name.c_str(), nullptr, &value.type, value.data.data(), &size) == ERROR_SUCCESS;
+        value.data.resize(size);
+    }
+    if (handle) RegCloseKey(handle);
+    values_.push_back(std::move(value));
+}
+
+bool KeptValues::PutBack() {
+    bool all = true;
+    for (const Value& v : values_) {
+        HKEY handle = nullptr;
+        LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, v.key.c_str(), 0, nullptr, 0, 0, nullptr, &handle, nullptr);
+        if (result == ERROR_SUCCESS && v.present)
+            result =
+                RegSetValueExW(handle, v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
+        else if (result == ERROR_SUCCESS)
+            result = RegDeleteValueW(handle, v.name.c_str());
+        if (handle) RegCloseKey(handle);
+        all = all && (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND);
+    }
+    values_.clear();
+    return all;
+}
+
+namespace {
+
+// Deletes the contacts that are not among `before`; false when one stays.
+bool DeleteContactsSince(const std::vector<CEOID>& before) {
+    auto store = host::pim::ContactStore::Open();
+    auto oids = store ? store->Oids() : std::nullopt;
+    if (!oids) return false;
+    bool all = true;
+    for (CEOID oid : *oids)
+        if (std::find(before.begin(), before.end(), oid) == before.end())
+            all = store->Delete(oid) == host::pim::StoreResult::kOk && all;
+    return all;
+}
+
+}  // namespace
+
+bool TourState::ReadContactsBefore() {
+    auto store = host::pim::ContactStore::Open();
+    auto oids = store ? store->Oids() : std::nullopt;
+    if (!oids) return false;
+    contactsBefore = std::move(*oids);
+    contactsRead = true;
+    return true;
+}
+
 int TourState::Finish() {
     user.Stop();
     far.Stop();
@@ -133,7 +171,14 @@ int TourState::Finish() {
     ShareRunningDevice(false);
     if (!booted) return 0;
     booted = false;
-    return Shutdown();
+    // What the tour changed goes back before the registry is saved.
+    int code = 0;
+    if (!kept.PutBack()) code = Fail("the tour could not put back the settings it changed");
+    if (contactsRead && !DeleteContactsSince(contactsBefore))
+        code = Fail("the tour could not remove the contacts it added");
+    contactsRead = false;
+    int shutdown = Shutdown();
+    return code != 0 ? code : shutdown;
 }
 
 bool TourState::Failed(const std::string& reason) {

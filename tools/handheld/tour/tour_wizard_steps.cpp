@@ -15,6 +15,8 @@
 
 #include "arguments.h"
 #include "commctrl/commctrl_services.h"
+#include "host_testing/common_controls_driver.h"
+#include "host_testing/window_driver.h"
 #include "modules/programs.h"
 #include "peerstore.h"
 #include "registry/registry_values.h"
@@ -74,10 +76,7 @@ HWND WaitForPage(WizardPage kind, HWND after = nullptr) {
 }
 
 // Taps the page's Next (Finish) without waiting for what it starts.
-void TapNext(HWND page) {
-    PostMessageW(page, WM_COMMAND, MAKEWPARAM(kWizardNext, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(page, kWizardNext)));
-}
+void TapNext(HWND page) { host_testing::PostCommand(page, kWizardNext, BN_CLICKED); }
 
 // The results page once the search has shown what it found, the far
 // handheld named: its row, or -1.
@@ -86,7 +85,7 @@ int FarHandheldRow(HWND page) {
     for (int tries = 0; tries < 1000; ++tries, Sleep(20)) {
         if (!IsWindow(page)) return -1;  // nothing found: the finish page instead
         if (!IsWindowVisible(results) || !IsWindowVisible(GetDlgItem(page, kWizardNext))) continue;
-        std::vector<std::u16string> labels = Labels(results);
+        std::vector<std::u16string> labels = host_testing::ListLabels(results);
         auto named = std::find(labels.begin(), labels.end(), kFarName);
         if (named != labels.end()) return static_cast<int>(named - labels.begin());
     }
@@ -196,8 +195,6 @@ HWND PhoneWizardSheet() {
     return nullptr;
 }
 
-HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
-
 const PhonePage* PageTitled(const std::u16string& title) {
     for (const PhonePage& page : kPhonePages)
         if (title == page.title) return &page;
@@ -209,7 +206,7 @@ const PhonePage* PageTitled(const std::u16string& title) {
 // as expected.
 bool RunThePhoneWizard(TourState& t, HWND sheet) {
     for (size_t pages = 0; pages <= std::size(kPhonePages); ++pages) {
-        HWND page = CurrentPage(sheet);
+        HWND page = host_testing::CurrentPage(sheet);
         std::u16string title = TextOf(GetDlgItem(page, kPageTitle));
         const PhonePage* known = PageTitled(title);
         if (known == nullptr)
@@ -228,7 +225,7 @@ bool RunThePhoneWizard(TourState& t, HWND sheet) {
                 return t.Failed("the phone wizard's Finish was not answered");
             return true;
         }
-        if (!SendAnswered(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0) || CurrentPage(sheet) == page)
+        if (!SendAnswered(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0) || host_testing::CurrentPage(sheet) == page)
             return t.Failed("the phone wizard's Next did not act on its \"" + Narrow(title) + "\" page");
     }
     return t.Failed("the phone wizard did not come to its result");
@@ -325,7 +322,7 @@ bool AddTheFarHandheldInPeerview(TourState& t) {
         return t.Failed("Peerview did not register with the stack");
     stack->RecordCalls(false);
     stack->ClearCalls();
-    HWND list = ChildOfClass(window, WC_LISTVIEWW);
+    HWND list = host_testing::FindDescendant(window, WC_LISTVIEWW);
     if (list == nullptr) return t.Failed("the device window has no list of devices");
     // Nobody watches for windows here: the wizard's pages are pictured as
     // they are answered, and a box the program shows is answered at once.
@@ -333,7 +330,7 @@ bool AddTheFarHandheldInPeerview(TourState& t) {
     bool added = AddThroughTheWizard(t);
     std::vector<std::u16string> labels;
     for (int tries = 0; added && tries < 250; ++tries, Sleep(20)) {
-        labels = Labels(list);
+        labels = host_testing::ListLabels(list);
         if (std::find(labels.begin(), labels.end(), kFarName) != labels.end()) break;
     }
     if (!added) return false;
