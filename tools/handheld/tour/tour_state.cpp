@@ -109,7 +109,8 @@ void KeptValues::Keep(const std::u16string& key, const std::u16string& name) {
     Value value{key, name};
     HKEY handle = nullptr;
     DWORD size = 0;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) == ERROR_SUCCESS &&
+    value.keyPresent = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) == ERROR_SUCCESS;
+    if (value.keyPresent &&
         RegQueryValueExW(handle, name.c_str(), nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
         value.data.resize(size);
         value.present =
@@ -119,6 +120,18 @@ void KeptValues::Keep(const std::u16string& key, const std::u16string& name) {
     if (handle) RegCloseKey(handle);
     values_.push_back(std::move(value));
 }
+
+namespace {
+
+// Whether the key holds neither values nor subkeys.
+bool EmptyKey(HKEY key) {
+    DWORD subkeys = 0, values = 0;
+    return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                            nullptr, nullptr) == ERROR_SUCCESS &&
+           subkeys == 0 && values == 0;
+}
+
+}  // namespace
 
 bool KeptValues::PutBack() {
     bool all = true;
@@ -130,7 +143,9 @@ bool KeptValues::PutBack() {
                 RegSetValueExW(handle, v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
         else if (result == ERROR_SUCCESS)
             result = RegDeleteValueW(handle, v.name.c_str());
+        bool drop_key = handle != nullptr && !v.keyPresent && EmptyKey(handle);
         if (handle) RegCloseKey(handle);
+        if (drop_key) RegDeleteKeyW(HKEY_LOCAL_MACHINE, v.key.c_str());
         all = all && (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND);
     }
     values_.clear();

@@ -93,7 +93,8 @@ bool SameAddress(const std::u16string& a, const std::u16string& b);
 bool FindOnTheAir(const CBdAddress& address, BYTE channel, std::u16string* name = nullptr);
 
 // Registry values a step changes for the tour and the tour puts back at its
-// end (a value that was not there is deleted again).
+// end (a value that was not there is deleted again, and its key too when the
+// tour made it and left it empty).
 class KeptValues {
 public:
     // Remembers the value as it is now (once: the first state is the one put back).
@@ -104,6 +105,7 @@ public:
 private:
     struct Value {
         std::u16string key, name;
+        bool keyPresent = false;  // a key the tour made goes again when it is left empty
         bool present = false;
         DWORD type = 0;
         std::vector<BYTE> data;
