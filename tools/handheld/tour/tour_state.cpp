@@ -7,18 +7,15 @@
 #include <future>
 #include <iterator>
 #include <memory>
-#include <set>
 #include <thread>
-
-#include <commctrl.h>
 
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air/tcp_air.h"
 #include "arguments.h"
+#include "host_testing/window_driver.h"
 #include "peerstore.h"
 #include "pim/contact_store.h"
-#include "window/window_services.h"
 
 namespace handheld::tour {
 
@@ -54,8 +51,7 @@ ProgramGuard::~ProgramGuard() {
 
 bool ProgramGuard::Close(DWORD ms) {
     if (WaitForSingleObject(program_.process, 0) == WAIT_OBJECT_0) return true;
-    for (const host::WindowSnapshot& w : host::SnapshotWindows())
-        if (w.parent == nullptr && w.process_id == program_.process_id) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
+    for (HWND window : host_testing::TopLevelWindowsOf(program_.process_id)) PostMessageW(window, WM_CLOSE, 0, 0);
     return WaitForSingleObject(program_.process, ms) == WAIT_OBJECT_0;
 }
 
