@@ -169,7 +169,7 @@ bool PairThroughPairguide(TourState& t) {
     t.user.Start("pairguide", kFarPickText, Widen(kPin));
     // Welcome, device choice, search (the picker), bond (the PIN), success, Finish.
     for (const char* page : {"welcome", "device", "search", "bond", "finished"}) {
-        t.user.Snap("pairguide-" + std::string(page));
+        t.user.Snap("pairguide-" + std::string(page), wizard);
         if (!PressNext(wizard)) return t.Failed(std::string("the wizard's Next did not act on its ") + page + " page");
     }
     t.user.Stop();

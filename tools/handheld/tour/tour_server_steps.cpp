@@ -109,7 +109,7 @@ bool ReceiveACardWithCatchbox(TourState& t) {
                LogTells(window, kLinkEnded);
     };
     for (int tries = 0; tries < 500 && !settled(); ++tries) Sleep(20);
-    t.user.Snap("catchbox-received");
+    t.user.Snap("catchbox-received", window);
     t.user.Stop();
     if (!HasContact(u"Fiona Far")) return t.Failed("the pushed card did not become a contact");
     std::printf("  the far handheld's card arrived and is now the contact \"Fiona Far\"\n");
@@ -142,7 +142,7 @@ bool FetchAFileWithFarshelf(TourState& t) {
     for (const std::u16string& label : labels) std::printf(" \"%s\"", Narrow(label).c_str());
     std::printf("\n");
     if (!listed()) return t.Failed("the browser did not list the far handheld's shared folder");
-    t.user.Snap("farshelf-remote-folder");
+    t.user.Snap("farshelf-remote-folder", main);
     // The user selects the file and taps Get.
     int index = static_cast<int>(std::find(labels.begin(), labels.end(), Widen(kSharedFile)) - labels.begin());
     LVITEMW select{};
@@ -158,7 +158,7 @@ bool FetchAFileWithFarshelf(TourState& t) {
                std::find(here.begin(), here.end(), Widen(kSharedFile)) != here.end();
     };
     for (int tries = 0; tries < 1000 && !arrived(); ++tries) Sleep(20);
-    t.user.Snap("farshelf-fetched");
+    t.user.Snap("farshelf-fetched", main);
     t.user.Stop();
     if (!arrived()) return t.Failed("the file did not arrive whole in the local folder");
     std::printf("  fetched \"%s\" whole into this handheld's root folder\n", kSharedFile);

@@ -98,11 +98,11 @@ bool InstallAndRemoveWithInstallhook(TourState& t) {
     HWND wizard = WaitForWindow(kWizardClass);
     bool finished = false;
     if (wizard != nullptr) {
-        t.user.Snap("installhook-welcome");
+        t.user.Snap("installhook-welcome", wizard);
         TapButton(wizard, kWizardNext);
         for (int tries = 0; tries < 1500 && !finished; ++tries, Sleep(20)) finished = NextSays(wizard, u"Finish");
         if (finished) {
-            t.user.Snap("installhook-finish");
+            t.user.Snap("installhook-finish", wizard);
             TapButton(wizard, kWizardNext);
         }
     }

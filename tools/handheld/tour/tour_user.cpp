@@ -88,7 +88,10 @@ std::vector<std::string> TourUser::Pictures() {
     return taken_;
 }
 
-std::filesystem::path TourUser::Snap(const std::string& name) {
+std::filesystem::path TourUser::Snap(const std::string& name, HWND shown) {
+    // A message sent to the window is answered only from its thread's loop:
+    // a window still being built or busy is waited for.
+    if (shown != nullptr) SendMessageW(shown, WM_NULL, 0, 0);
     host::RepaintScreen();
     return Keep(name, host::CaptureScreen());
 }

@@ -44,8 +44,10 @@ public:
     void Start(const std::string& step, const std::u16string& pick, const std::u16string& pin,
                std::vector<Answer> answers = {});
     void Stop();
-    // A picture of the whole screen now, as "<n>-<name>.png"; its path, or empty.
-    std::filesystem::path Snap(const std::string& name);
+    // A picture of the whole screen as "<n>-<name>.png", taken once the
+    // thread of `shown` (the window the picture is about, if any) is back in
+    // its message loop, done with what it was doing; its path, or empty.
+    std::filesystem::path Snap(const std::string& name, HWND shown = nullptr);
     // The message boxes shown since Start.
     std::vector<Box> Boxes();
     // The file names of the pictures taken so far, in order.

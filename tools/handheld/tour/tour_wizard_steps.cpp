@@ -123,12 +123,12 @@ bool FarHandheldKnown(const PeerstoreModule& records) {
 bool AddThroughTheWizard(TourState& t) {
     HWND intro = WaitForPage(WizardPage::kIntro);
     if (intro == nullptr) return t.Failed("the new-device wizard did not show");
-    t.user.Snap("peerview-wizard-welcome");
+    t.user.Snap("peerview-wizard-welcome", intro);
     TapNext(intro);
     HWND options = WaitForPage(WizardPage::kOptions);
     if (options == nullptr) return t.Failed("the wizard's search options did not show");
     SetDlgItemTextW(options, kDurationField, kSearchSeconds);
-    t.user.Snap("peerview-wizard-options");
+    t.user.Snap("peerview-wizard-options", options);
     TapNext(options);
     HWND results = WaitForPage(WizardPage::kResults);
     int row = results != nullptr ? FarHandheldRow(results) : -1;
@@ -140,12 +140,12 @@ bool AddThroughTheWizard(TourState& t) {
     std::printf("  the search found \"%s\", a %s, at %s\n", Narrow(found[0]).c_str(), Narrow(found[1]).c_str(),
                 Narrow(found[2]).c_str());
     if (!host::commctrl::TapListViewItem(list, row, true)) return t.Failed("the far handheld's row cannot be ticked");
-    t.user.Snap("peerview-wizard-found");
+    t.user.Snap("peerview-wizard-found", results);
     TapNext(results);
     // The services are browsed on a page of their own, then the finish shows.
     HWND finish = WaitForPage(WizardPage::kFinish, results);
     if (finish == nullptr) return t.Failed("the wizard did not finish after browsing the far handheld's services");
-    t.user.Snap("peerview-wizard-finish");
+    t.user.Snap("peerview-wizard-finish", finish);
     TapNext(finish);
     for (int tries = 0; tries < 500 && WizardPageShown() != nullptr; ++tries) Sleep(20);
     if (WizardPageShown() != nullptr) return t.Failed("the wizard did not close after Finish");
@@ -219,7 +219,7 @@ bool RunThePhoneWizard(TourState& t, HWND sheet) {
             if (any < 0) return t.Failed("the phone wizard offers no \"<not in this list>\"");
             SendMessageW(models, CB_SETCURSEL, static_cast<WPARAM>(any), 0);
         }
-        t.user.Snap(std::string("phoneguide-") + known->picture);
+        t.user.Snap(std::string("phoneguide-") + known->picture, sheet);
         if (known->last) {
             if (!SendAnswered(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0))
                 return t.Failed("the phone wizard's Finish was not answered");
@@ -334,7 +334,7 @@ bool AddTheFarHandheldInPeerview(TourState& t) {
         if (std::find(labels.begin(), labels.end(), kFarName) != labels.end()) break;
     }
     if (!added) return false;
-    t.user.Snap("peerview-devices");
+    t.user.Snap("peerview-devices", window);
     std::printf("  the device window lists:");
     for (const std::u16string& label : labels) std::printf(" \"%s\"", Narrow(label).c_str());
     std::printf("\n");
