@@ -11,12 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string>
-#include <vector>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "arguments.h"
+#include "registry/registry_store.h"
 #include "tour_state.h"
 
 namespace handheld {
@@ -97,6 +98,8 @@ private:
                         static_cast<long long>(kStepLimit.count()));
             std::fflush(stdout);
             tour_.far.Stop();
+            // The step is stuck, not the registry: what the tour changed still goes back.
+            if (tour_.booted && tour_.PutBack()) (void)host::registry::SaveRegistry();
             std::fprintf(stderr, "handheld: the tour stopped at step %d\n", step);
             std::_Exit(1);
         }

@@ -183,13 +183,23 @@ int TourState::Finish() {
     if (!booted) return 0;
     booted = false;
     // What the tour changed goes back before the registry is saved.
-    int code = 0;
-    if (!kept.PutBack()) code = Fail("the tour could not put back the settings it changed");
-    if (contactsRead && !DeleteContactsSince(contactsBefore))
-        code = Fail("the tour could not remove the contacts it added");
-    contactsRead = false;
+    int code = PutBack() ? 0 : 1;
     int shutdown = Shutdown();
     return code != 0 ? code : shutdown;
+}
+
+bool TourState::PutBack() {
+    bool all = true;
+    if (!kept.PutBack()) {
+        Fail("the tour could not put back the settings it changed");
+        all = false;
+    }
+    if (contactsRead && !DeleteContactsSince(contactsBefore)) {
+        Fail("the tour could not remove the contacts it added");
+        all = false;
+    }
+    contactsRead = false;
+    return all;
 }
 
 bool TourState::Failed(const std::string& reason) {

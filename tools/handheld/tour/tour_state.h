@@ -134,6 +134,9 @@ struct TourState {
     int Finish();
     // Notes the contacts there are now, for Finish to remove those the tour adds.
     bool ReadContactsBefore();
+    // Puts back what the tour changed (the kept values, the contacts it
+    // added), saying what it could not; false then.
+    bool PutBack();
     // Says why the step failed; false.
     bool Failed(const std::string& reason);
     // Runs the tool on the far handheld's root and waits: its exit code,
