@@ -9,8 +9,6 @@ void SetScreen(const ScreenProfile& profile) { host::SetScreenProfile(profile); 
 
 }  // namespace
 
-void PrintTo(const ScreenProfile& profile, std::ostream* os) { *os << ProfileName(profile); }
-
 std::string ProfileName(const ScreenProfile& profile) {
     return std::to_string(profile.width) + "x" + std::to_string(profile.height) + "@" + std::to_string(profile.dpi);
 }
@@ -40,3 +38,5 @@ std::vector<ScreenProfile> HandheldScreensAnd(std::initializer_list<ScreenProfil
 }
 
 }  // namespace host_testing
+
+void host::PrintTo(const ScreenProfile& profile, std::ostream* os) { *os << host_testing::ProfileName(profile); }

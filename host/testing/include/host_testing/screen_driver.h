@@ -17,8 +17,6 @@ namespace host_testing {
 using host::ScreenProfile;
 // "<width>x<height>@<dpi>", as pictures taken at the profile are named.
 std::string ProfileName(const ScreenProfile& profile);
-// The same in test listings (a test parameterised by profiles).
-void PrintTo(const ScreenProfile& profile, std::ostream* os);
 // The profile now.
 ScreenProfile CurrentScreen();
 
@@ -49,3 +47,8 @@ std::vector<ScreenProfile> HandheldScreensAnd(std::initializer_list<ScreenProfil
 void RotateScreen();
 
 }  // namespace host_testing
+
+namespace host {
+// A profile in test listings, by its name (found beside the type, as gtest looks).
+void PrintTo(const ScreenProfile& profile, std::ostream* os);
+}  // namespace host
