@@ -515,7 +515,7 @@ TEST_F(HandheldTour, EveryStepPassesWithItsPictures) {
         std::vector<std::string> names;
         std::set<std::string> contents;
         for (const std::string& picture : step.pictures) {
-            char prefix[8];
+            char prefix[16];  // room for any int: g++ 12 warns on less in the release build
             std::snprintf(prefix, sizeof prefix, "%02d-", ++number);
             ASSERT_EQ(picture.rfind(prefix, 0), 0u) << picture;
             ASSERT_TRUE(picture.ends_with(".png")) << picture;
