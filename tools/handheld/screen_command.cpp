@@ -15,7 +15,7 @@
 #include "posix/command_door.h"
 #include "boot/boot.h"
 #include "host_commands.h"
-#include "screen/screen_menu.h"
+#include "menus/menu_window.h"
 #include "screen/screen_server.h"
 #include "window/screen.h"
 #include "window/window_services.h"
@@ -111,7 +111,7 @@ int Screen(const Options& options) {
     // Message boxes stay open for the person to answer on the screen.
     host::SetMessageBoxHandler([](HWND, std::u16string, std::u16string, UINT) { return 0; });
     // Pop-up menus too: drawn on the screen, chosen with the stylus.
-    host::SetPopupMenuHandler(screen::ChooseFromMenuOnScreen);
+    host::SetPopupMenuHandler(host::ChooseFromMenuWindow);
     ShareRunningDevice(true);
 
     int code = 0;
