@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "beampanel_ids.h"
+#include "host_testing/picture_checks.h"
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/device.h"
 #include "host_testing/device_rig.h"
@@ -273,7 +274,7 @@ TEST_F(BeampanelSheet, EveryScreenProfileShowsThePageWhole) {
                     << shown.bottom;
             }
             EXPECT_EQ(host_testing::TextsCutOff(page), std::vector<std::string>{});
-            EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "beampanel", "irda", profile).empty());
+            EXPECT_EQ(host_testing::PictureFaults(sheet, "beampanel", "irda", profile), std::vector<std::string>{});
             EXPECT_TRUE(host_testing::PressSheetButton(sheet, SheetButton::kCancel));
         });
         RunControlPanel();
