@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "host_testing/picture_checks.h"
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/device_rig.h"
 #include "host_testing/dialog_driver.h"
@@ -42,7 +43,8 @@ void PicturePage(HWND sheet, const char* page_name, const host_testing::ScreenPr
     HWND page = host_testing::CurrentPage(sheet);
     UpdateWindow(page);
     EXPECT_EQ(host_testing::ControlsOutOfSight(page), std::vector<std::string>{}) << page_name;
-    EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", page_name, profile).empty());
+    EXPECT_EQ(host_testing::PictureFaults(sheet, "peerview", page_name, profile), std::vector<std::string>{})
+        << page_name;
     EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{})
         << page_name << " at " << profile.dpi << " dots per inch";
 }
