@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <host_testing/picture_checks.h>
 #include <host_testing/device.h>
 #include <host_testing/dialog_layout.h>
 #include <host_testing/dialog_driver.h>
@@ -30,10 +31,10 @@ constexpr UINT kWmStartFileSharing = WM_USER + 105;
 
 // Pictured, with every control in sight and every text whole.
 bool Picture(HWND window, const std::string& name, const host_testing::ScreenProfile& profile) {
-    EXPECT_EQ(host_testing::LayoutFaults(window), std::vector<std::string>{}) << name;
-    const std::string path = host_testing::WriteWindowPicture(window, "catchbox", name, profile);
+    EXPECT_EQ(host_testing::PictureFaults(window, "catchbox", name, profile), std::vector<std::string>{}) << name;
     host_testing::Picture picture;
-    return !path.empty() && host_testing::ReadPng(path, &picture) && picture.width > 0 && picture.height > 0;
+    return host_testing::ReadPng(host_testing::PicturePath("catchbox", name, profile), &picture) && picture.width > 0 &&
+           picture.height > 0;
 }
 
 // Whether a push button's text, in its own font, fits inside it.

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "host_testing/picture_checks.h"
 #include <host_testing/common_controls_driver.h>
 #include <host_testing/device.h>
 #include <host_testing/dialog_driver.h>
@@ -883,19 +884,19 @@ TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
         host_testing::ScopedScreen screen(k);
         StartFarshelf({u"music", u"report.doc"});
         ExpectPanesApart(main);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(main, "farshelf", "main", k).empty());
+        EXPECT_EQ(host_testing::PictureFaults(main, "farshelf", "main", k), std::vector<std::string>{});
         Command(IDM_FS_ABOUT);
         HWND about = host_testing::RunUntilDialog(u"About Farshelf");
         ASSERT_NE(about, nullptr);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(about, "farshelf", "about", k).empty());
-        EXPECT_EQ(host_testing::LayoutFaults(about), std::vector<std::string>{});
+        EXPECT_EQ(
+            host_testing::PictureFaults(about, "farshelf", "about", k, host_testing::Placement::kAboveInputPanelBand),
+            std::vector<std::string>{});
         host_testing::Click(host_testing::FindControl(about, IDOK));
         host_testing::RunUntilDialogEnds(about);
         PostMessageW(main, 0x405, 0, 0);  // create remote folder
         HWND ask = host_testing::RunUntilDialog(u"Create remote folder");
         ASSERT_NE(ask, nullptr);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(ask, "farshelf", "create-remote-folder", k).empty());
-        EXPECT_EQ(host_testing::LayoutFaults(ask), std::vector<std::string>{});
+        EXPECT_EQ(host_testing::PictureFaults(ask, "farshelf", "create-remote-folder", k), std::vector<std::string>{});
         host_testing::Click(host_testing::FindControl(ask, IDCANCEL));
         host_testing::RunUntilDialogEnds(ask);
         Exit();

@@ -111,23 +111,44 @@ TEST_F(HostShellUi, MenuBarGeometryAtEachScreenProfile) {
 // Full screen leaves the menu bar's band along the bottom (26 pixels at 96
 // dots per inch), unless the dialog asks for no menu bar; the band stays when
 // the screen turns.
+// A full-screen dialog fills the work area; with a menu bar, made before
+// SHInitDialog or after it, or asked for, it stops above the bar's band.
 TEST_F(HostShellUi, InitDialogSizesAboveTheMenuBarAndAddsDone) {
+    enum class Bar { kNone, kBefore, kAfter };
     struct Case {
         int width, height, dpi;
         DWORD size_flag;
+        Bar bar;
         int band;
     };
     const Case cases[] = {
-        {240, 320, 96, SHIDIF_SIZEDLGFULLSCREEN, 26},  {640, 480, 96, SHIDIF_SIZEDLGFULLSCREEN, 26},
-        {480, 640, 192, SHIDIF_SIZEDLGFULLSCREEN, 52}, {320, 240, 96, SHIDIF_SIZEDLG, 26},
-        {240, 320, 96, SHIDIF_FULLSCREENNOMENUBAR, 0}, {480, 640, 192, SHIDIF_FULLSCREENNOMENUBAR, 0},
+        {240, 320, 96, SHIDIF_SIZEDLGFULLSCREEN, Bar::kBefore, 26},
+        {640, 480, 96, SHIDIF_SIZEDLGFULLSCREEN, Bar::kAfter, 26},
+        {480, 640, 192, SHIDIF_SIZEDLGFULLSCREEN, Bar::kAfter, 52},
+        {320, 240, 96, SHIDIF_SIZEDLG, Bar::kBefore, 26},
+        {240, 320, 96, SHIDIF_SIZEDLGFULLSCREEN, Bar::kNone, 0},
+        {480, 640, 192, SHIDIF_SIZEDLG, Bar::kNone, 0},
+        {240, 320, 96, SHIDIF_SIZEDLG | SHIDIF_EMPTYMENU, Bar::kNone, 26},
+        {240, 320, 96, SHIDIF_FULLSCREENNOMENUBAR, Bar::kNone, 0},
+        {480, 640, 192, SHIDIF_FULLSCREENNOMENUBAR, Bar::kAfter, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.dpi));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.dpi) + " bar " +
+                     std::to_string(static_cast<int>(c.bar)));
         host_testing::ScopedScreen screen(c.width, c.height, c.dpi);
         host_testing::SetInputPanel(true);
+        SHMENUBARINFO bar{};
+        bar.cbSize = sizeof(bar);
+        bar.hwndParent = rig_->dialog();
+        bar.dwFlags = SHCMBF_EMPTYBAR;
+        if (c.bar == Bar::kBefore) {
+            ASSERT_TRUE(SHCreateMenuBar(&bar));
+        }
         SHINITDLGINFO info{SHIDIM_FLAGS, rig_->dialog(), SHIDIF_DONEBUTTON | c.size_flag | SHIDIF_SIPDOWN};
         ASSERT_TRUE(SHInitDialog(&info));
+        if (c.bar == Bar::kAfter) {
+            ASSERT_TRUE(SHCreateMenuBar(&bar));
+        }
         RECT work{}, at{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         GetWindowRect(rig_->dialog(), &at);
@@ -142,6 +163,7 @@ TEST_F(HostShellUi, InitDialogSizesAboveTheMenuBarAndAddsDone) {
         GetWindowRect(rig_->dialog(), &at);
         EXPECT_EQ(at.right, c.height) << "turned, the dialog fills the new width";
         EXPECT_EQ(at.bottom, work.bottom - c.band);
+        if (bar.hwndMB != nullptr) DestroyWindow(bar.hwndMB);
     }
     SHINITDLGINFO bad{SHIDIM_FLAGS, nullptr, 0};
     EXPECT_FALSE(SHInitDialog(&bad));
