@@ -14,6 +14,8 @@
 #include "controls/control_base.h"
 #include "shellui/full_screen_dialogs.h"
 #include "shellui/shellui_services.h"
+#include "window/caption_buttons.h"
+#include "window/window_state.h"
 
 namespace host::shellui {
 namespace {
@@ -96,6 +98,19 @@ BOOL SHInitDialog(PSHINITDLGINFO pshidi) {
         host::shellui::NoteFullScreenDialog(dialog, true);
     }
     if (flags & SHIDIF_SIPDOWN) host::shellui::SetInputPanelUp(false);
+    return TRUE;
+}
+
+BOOL SHDoneButton(HWND hwndRequester, DWORD dwState) {
+    if (!IsWindow(hwndRequester) || (dwState != SHDB_SHOW && dwState != SHDB_HIDE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const LONG ex_style = GetWindowLongW(hwndRequester, GWL_EXSTYLE);
+    const LONG ok = static_cast<LONG>(WS_EX_CAPTIONOKBTN);
+    SetWindowLongW(hwndRequester, GWL_EXSTYLE, dwState == SHDB_SHOW ? (ex_style | ok) : (ex_style & ~ok));
+    // The top bar shows the change now, where no window covers it.
+    host::window::PaintDesktop(host::TopBarRect());
     return TRUE;
 }
 

@@ -169,6 +169,33 @@ TEST_F(HostShellUi, InitDialogSizesAboveTheMenuBarAndAddsDone) {
     EXPECT_FALSE(SHInitDialog(&bad));
 }
 
+// SHDoneButton puts the ok of a window without a caption on the top bar
+// and takes it away; a tap on it there is IDOK.
+TEST(HostShellUiDone, TheDoneButtonComesAndGoesOnTheTopBar) {
+    host_testing::ScopedScreen screen(240, 320);
+    host_testing::DialogRig rig(
+        host_testing::DialogTemplateWriter(WS_POPUP | WS_VISIBLE, 0, 0, 0, 160, 200, u"Full screen"));
+    SetForegroundWindow(rig.dialog());
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    // The ok at the top bar's right end, a few pixels in from it.
+    const POINT ok{GetSystemMetrics(SM_CXSCREEN) - work.top / 2, work.top / 2};
+    const struct {
+        DWORD state;
+        std::vector<std::pair<int, int>> commands;
+    } kCases[] = {{SHDB_SHOW, {{IDOK, BN_CLICKED}}}, {SHDB_HIDE, {}}};
+    for (const auto& c : kCases) {
+        rig.Clear();
+        ASSERT_TRUE(SHDoneButton(rig.dialog(), c.state));
+        EXPECT_EQ((GetWindowLongW(rig.dialog(), GWL_EXSTYLE) & WS_EX_CAPTIONOKBTN) != 0, c.state == SHDB_SHOW);
+        host_testing::Stylus().Tap(ok.x, ok.y);
+        host_testing::PumpUntilIdle();
+        EXPECT_EQ(rig.Commands(), c.commands) << c.state;
+    }
+    EXPECT_FALSE(SHDoneButton(rig.dialog(), 0x10)) << "no such state";
+    EXPECT_FALSE(SHDoneButton(nullptr, SHDB_SHOW));
+}
+
 TEST_F(HostShellUi, ExtraControlsAndActivation) {
     ASSERT_TRUE(SHInitExtraControls());
     HWND sip = CreateWindowExW(0, WC_SIPPREF, u"", WS_CHILD, 0, 0, 0, 0, rig_->dialog(), nullptr, nullptr, nullptr);
