@@ -8,6 +8,7 @@
 
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/dialog_driver.h"
+#include "host_testing/gdi.h"
 #include "host_testing/menu_script.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
@@ -175,9 +176,10 @@ TEST(HostShellUiDone, TheDoneButtonComesAndGoesOnTheTopBar) {
     host_testing::ScopedScreen screen(240, 320);
     host_testing::DialogRig rig(
         host_testing::DialogTemplateWriter(WS_POPUP | WS_VISIBLE, 0, 0, 0, 160, 200, u"Full screen"));
-    SetForegroundWindow(rig.dialog());
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    MoveWindow(rig.dialog(), work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
+    SetForegroundWindow(rig.dialog());
     // The ok at the top bar's right end, a few pixels in from it.
     const POINT ok{GetSystemMetrics(SM_CXSCREEN) - work.top / 2, work.top / 2};
     const struct {
@@ -188,6 +190,14 @@ TEST(HostShellUiDone, TheDoneButtonComesAndGoesOnTheTopBar) {
         rig.Clear();
         ASSERT_TRUE(SHDoneButton(rig.dialog(), c.state));
         EXPECT_EQ((GetWindowLongW(rig.dialog(), GWL_EXSTYLE) & WS_EX_CAPTIONOKBTN) != 0, c.state == SHDB_SHOW);
+        // Shown at once: the button's frame and label in the bar's ink.
+        const host_testing::Picture screen_now = host_testing::CaptureScreen();
+        const COLORREF ink = GetSysColor(COLOR_CAPTIONTEXT);
+        const uint32_t want = (GetRValue(ink) << 16) | (GetGValue(ink) << 8) | GetBValue(ink);
+        int inked = 0;
+        for (int y = 0; y < work.top; ++y)
+            for (int x = ok.x - 12; x < screen_now.width; ++x) inked += screen_now.At(x, y) == want ? 1 : 0;
+        EXPECT_EQ(inked > 0, c.state == SHDB_SHOW) << c.state;
         host_testing::Stylus().Tap(ok.x, ok.y);
         host_testing::PumpUntilIdle();
         EXPECT_EQ(rig.Commands(), c.commands) << c.state;
