@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <host_testing/picture_checks.h>
 #include <host_testing/device.h>
 #include <host_testing/dialog_layout.h>
 #include <host_testing/dialog_driver.h>
 #include <host_testing/gdi.h>
+#include <host_testing/picture_checks.h>
 #include <host_testing/quorl_script.h>
 #include <host_testing/screen_driver.h>
 #include <host_testing/window_driver.h>

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "host_testing/picture_checks.h"
 #include <host_testing/device.h>
 #include <host_testing/dialog_layout.h>
 #include <host_testing/gdi.h>
+#include <host_testing/picture_checks.h>
 #include <host_testing/screen_driver.h>
 
 #include <commctrl.h>

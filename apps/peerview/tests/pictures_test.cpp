@@ -1,11 +1,11 @@
 // Pictures of the main window in each view, and with its device menu open,
 // at each screen profile (<build>/pictures/peerview/<view>-<W>x<H>@<dpi>.png).
-#include "host_testing/picture_checks.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
 #include "host_testing/menu_script.h"
-#include "host_testing/window_driver.h"
+#include "host_testing/picture_checks.h"
 #include "host_testing/screen_driver.h"
+#include "host_testing/window_driver.h"
 #include "peerview_test_support.h"
 
 namespace peerview_test {

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "host_testing/picture_checks.h"
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/device_rig.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
+#include "host_testing/picture_checks.h"
 #include "host_testing/screen_driver.h"
 #include "peerview_test_support.h"
 

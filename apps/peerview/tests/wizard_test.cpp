@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "host_testing/picture_checks.h"
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
+#include "host_testing/picture_checks.h"
 #include "host_testing/screen_driver.h"
 #include "wizard_driver.h"
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "beampanel_ids.h"
-#include "host_testing/picture_checks.h"
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/device.h"
 #include "host_testing/device_rig.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
+#include "host_testing/picture_checks.h"
 #include "host_testing/program_hosts.h"
 #include "host_testing/resource_driver.h"
 #include "host_testing/screen_driver.h"

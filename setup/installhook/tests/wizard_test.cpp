@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "host_testing/picture_checks.h"
 #include "host_testing/device_rig.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
+#include "host_testing/picture_checks.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
 #include "installhook_ids.h"

@@ -2,9 +2,9 @@
 // <build>/pictures/phoneguide/<page>-<W>x<H>@<dpi>.png for people to look at.
 #include <cstdlib>
 
-#include "host_testing/picture_checks.h"
 #include "host_testing/gdi.h"
 #include "host_testing/dialog_layout.h"
+#include "host_testing/picture_checks.h"
 #include "host_testing/screen_driver.h"
 #include "phoneguide_rig.h"
 
