@@ -20,6 +20,7 @@
 #include <host_testing/dialog_driver.h>
 #include <host_testing/dialog_layout.h>
 #include <host_testing/gdi.h>
+#include <host_testing/menu_script.h>
 #include <host_testing/picture_checks.h>
 #include <host_testing/quorl_script.h>
 #include <host_testing/screen_driver.h>
@@ -885,6 +886,18 @@ TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
         StartFarshelf({u"music", u"report.doc"});
         ExpectPanesApart(main);
         EXPECT_EQ(host_testing::PictureFaults(main, "farshelf", "main", k), std::vector<std::string>{});
+        {
+            // The File menu open from the command bar, pictured in its window.
+            host_testing::PopupMenuScript menus;
+            menus.ShowMenus([&](HWND) {
+                EXPECT_FALSE(host_testing::WriteWindowPicture(main, "farshelf", "menu-file", k).empty());
+            });
+            HWND bar = host_testing::FindDescendant(main, TOOLBARCLASSNAMEW);
+            ASSERT_NE(bar, nullptr);
+            const POINT file = host_testing::ScreenPointOf(bar, 6, CommandBar_Height(bar) / 2);
+            host_testing::Stylus().Tap(file.x, file.y);
+            EXPECT_TRUE(host_testing::WaitUntil([&] { return menus.shown().size() == 1; }));
+        }
         Command(IDM_FS_ABOUT);
         HWND about = host_testing::RunUntilDialog(u"About Farshelf");
         ASSERT_NE(about, nullptr);
