@@ -6,6 +6,8 @@
 #include <aygshell.h>
 #include <commctrl.h>
 
+#include "sample_window.h"
+
 namespace {
 
 const WCHAR kClass[] = u"ScreenBarsWindow";
@@ -76,20 +78,8 @@ extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HANDLE, DWORD, LPVOID) { re
 
 extern "C" __declspec(dllexport) int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     g_instance = instance;
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = BarsProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = kClass;
-    RegisterClassW(&wc);
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    HWND hwnd = CreateWindowExW(0, kClass, u"ScreenBars", WS_POPUP | WS_VISIBLE, work.left, work.top,
-                                work.right - work.left, work.bottom - work.top, nullptr, nullptr, instance, nullptr);
-    SetForegroundWindow(hwnd);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return static_cast<int>(msg.wParam);
+    screen_sample::MakeMainWindow(instance, kClass, BarsProc, u"ScreenBars", work);
+    return screen_sample::ServeUntilQuit();
 }
