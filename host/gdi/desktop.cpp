@@ -8,7 +8,7 @@
 #include "gdi/objects.h"
 #include "gdi/window_dc.h"
 #include "window/caption_buttons.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace host::gdi {
 namespace {

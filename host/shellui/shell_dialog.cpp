@@ -72,7 +72,7 @@ void KeepAboveMenuBar(HWND dialog, HWND bar) {
 }
 
 bool InputPanelUp() { return input_panel_up.load(); }
-void SetInputPanelUp(bool up) { input_panel_up.store(up); }
+void SetInputPanel(bool up) { input_panel_up.store(up); }
 
 }  // namespace host::shellui
 
@@ -97,7 +97,7 @@ BOOL SHInitDialog(PSHINITDLGINFO pshidi) {
         host::shellui::FillWorkArea(dialog, (bar != nullptr && IsWindowVisible(bar)) || (flags & SHIDIF_EMPTYMENU));
         host::shellui::NoteFullScreenDialog(dialog, true);
     }
-    if (flags & SHIDIF_SIPDOWN) host::shellui::SetInputPanelUp(false);
+    if (flags & SHIDIF_SIPDOWN) host::shellui::SetInputPanel(false);
     return TRUE;
 }
 
@@ -131,7 +131,7 @@ BOOL SHHandleWMActivate(HWND hwnd, WPARAM wParam, LPARAM, SHACTIVATEINFO* psai, 
     } else {
         // Back: the panel as the window left it.
         psai->fActive = 1;
-        host::shellui::SetInputPanelUp(psai->fSipOnDeactivation != 0);
+        host::shellui::SetInputPanel(psai->fSipOnDeactivation != 0);
         psai->fSipUp = psai->fSipOnDeactivation;
     }
     return TRUE;

@@ -36,8 +36,8 @@ void Describe(const std::vector<host::menus::MenuSnapshotItem>& items, const std
     }
 }
 
-PopupMenuRequest FromHost(const host::PopupMenuRequest& request) {
-    PopupMenuRequest shown{request.menu, request.owner, request.flags, request.at, {}};
+ShownPopupMenu Described(const host::PopupMenuRequest& request) {
+    ShownPopupMenu shown{request.menu, request.owner, request.flags, request.at, {}};
     for (const auto& s : request.items) shown.items.push_back(DescribeItem(s.item));
     return shown;
 }
@@ -51,16 +51,16 @@ PopupMenuScript::PopupMenuScript() {
             std::lock_guard<std::mutex> guard(lock_);
             look = look_;
         }
-        if (!look) return Answer(FromHost(request));
+        if (!look) return Answer(Described(request));
         // The answer is taken once the menu showed: the look may queue it.
         return host::ShowMenuWindow(request, [&](HWND window) -> std::optional<UINT> {
             look(window);
-            return Answer(FromHost(request));
+            return Answer(Described(request));
         });
     });
 }
 
-UINT PopupMenuScript::Answer(const PopupMenuRequest& shown) {
+UINT PopupMenuScript::Answer(const ShownPopupMenu& shown) {
     std::lock_guard<std::mutex> guard(lock_);
     shown_.push_back(shown);
     if (answers_.empty()) return 0;
@@ -83,7 +83,7 @@ void PopupMenuScript::Choose(UINT command) {
 
 void PopupMenuScript::Dismiss() { Choose(0); }
 
-std::vector<PopupMenuRequest> PopupMenuScript::shown() const {
+std::vector<ShownPopupMenu> PopupMenuScript::shown() const {
     std::lock_guard<std::mutex> guard(lock_);
     return shown_;
 }

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
 
 namespace host {
 

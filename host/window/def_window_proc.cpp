@@ -5,7 +5,7 @@
 #include <shared_mutex>
 
 #include "window/caption_buttons.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 #include "window/window_state.h"
 
 namespace host::window {

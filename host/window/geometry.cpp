@@ -6,7 +6,7 @@
 
 #include "core/win_result.h"
 #include "window/parent_resized.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 #include "window/window_state.h"
 
 namespace host::window {

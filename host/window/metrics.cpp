@@ -10,8 +10,8 @@
 
 #include "core/win_result.h"
 #include "window/screen.h"
+#include "window/window_hooks.h"
 #include "window/window_state.h"
-#include "window/window_services.h"
 
 namespace host::window {
 namespace {

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "window/caption_buttons.h"
-#include "window/window_services.h"
+#include "window/input_hooks.h"
+#include "window/window_hooks.h"
 
 namespace host {
 namespace {

@@ -15,7 +15,7 @@
 #include "files/ce_name.h"
 #include "devices/device_manager.h"
 #include "modules/programs.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 #include "radio_command.h"
 #include "radio_link.h"
 #include "tour/tour.h"

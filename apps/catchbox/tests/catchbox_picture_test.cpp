@@ -60,7 +60,7 @@ void PictureMenu(HWND window, const std::string& name, const host_testing::Scree
     HWND bar = SHFindMenuBar(window);
     ASSERT_NE(bar, nullptr);
     RECT last{};
-    for (const host_testing::BarButton& b : host_testing::BarButtons(bar))
+    for (const auto& b : host_testing::BarButtons(bar))
         if (b.menu) last = b.rect;
     ASSERT_GT(last.right, last.left) << "the bar has a menu";
     host_testing::PopupMenuScript menus;

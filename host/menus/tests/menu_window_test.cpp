@@ -17,7 +17,7 @@
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
 #include "menus/menu_window.h"
-#include "window/window_services.h"
+#include "window/input_hooks.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ namespace host_testing {
 // A pop-up menu as it was shown: its owner and its top-level items as they
 // were then (after WM_INITMENUPOPUP), one line each as DescribeMenu writes
 // them (a pop-up item's own items are not listed).
-struct PopupMenuRequest {
+struct ShownPopupMenu {
     HMENU menu = nullptr;
     HWND owner = nullptr;
     UINT flags = 0;
@@ -35,18 +35,18 @@ public:
 
     void Choose(UINT command);
     void Dismiss();
-    std::vector<PopupMenuRequest> shown() const;
+    std::vector<ShownPopupMenu> shown() const;
     // From now on each menu shows in the menu window at its place before the
     // script answers it, and `look` sees that window first, on the menu's
     // thread: a picture shows the menu open over its program.
     void ShowMenus(std::function<void(HWND menu_window)> look);
 
 private:
-    UINT Answer(const PopupMenuRequest& shown);
+    UINT Answer(const ShownPopupMenu& shown);
 
     mutable std::mutex lock_;
     std::deque<UINT> answers_;
-    std::vector<PopupMenuRequest> shown_;
+    std::vector<ShownPopupMenu> shown_;
     std::function<void(HWND)> look_;
 };
 
