@@ -183,7 +183,8 @@ TEST_F(HandheldScreenBrowser, CaptionButtonsAnswerTapsAndBarsFollowTheTurningScr
                                ".then(r => String(r.status))"),
               "200");
     EXPECT_EQ(browser.Evaluate("waitFor(() => { const i = document.getElementById('screen');"
-                               " return i.naturalWidth === 320 && pixelAt(250, 30) === '192,192,192'"
+                               " return i.naturalWidth === 320 && i.getBoundingClientRect().width === 320"
+                               " && pixelAt(250, 30) === '192,192,192'"
                                " && pixelAt(300, 200) === '0,0,255' && " +
                                kTopBar + "; })"),
               "true");
