@@ -223,7 +223,8 @@ int On(const Options& options) {
     if (!host::air::WriteAirDword(u"Enabled", 1)) return Fail(kSettingsNotSaved);
     AirSettings s = host::air::ReadAirSettings();  // gives the handheld its address
     if (!s.addressKept) return Fail(kSettingsNotSaved);
-    std::printf("on the air as %s \"%s\"\n", FormatAddress(s.local.address).c_str(), Narrow(s.local.name).c_str());
+    std::fprintf(Out(), "on the air as %s \"%s\"\n", FormatAddress(s.local.address).c_str(),
+                 Narrow(s.local.name).c_str());
     return 0;
 }
 
@@ -606,15 +607,16 @@ struct Sub {
     const char* name;
     int (*run)(const Options&);
     RootAccess access;  // kWrite: the registry is saved afterwards
+    bool setting;       // a setting a running device takes at once
 };
 constexpr Sub kSubs[] = {
-    {"show", Show, RootAccess::kRead},      {"on", On, RootAccess::kWrite},
-    {"off", Off, RootAccess::kWrite},       {"set", Set, RootAccess::kWrite},
-    {"expose", Expose, RootAccess::kWrite}, {"unexpose", Unexpose, RootAccess::kWrite},
-    {"peer", Peer, RootAccess::kWrite},     {"unpeer", Unpeer, RootAccess::kWrite},
-    {"scan", Scan, RootAccess::kRead},      {"listen", Listen, RootAccess::kWrite},
-    {"send", Send, RootAccess::kWrite},     {"pair", Pair, RootAccess::kWrite},
-    {"unpair", Unpair, RootAccess::kWrite}, {"inbox", Inbox, RootAccess::kWrite},
+    {"show", Show, RootAccess::kRead, false},      {"on", On, RootAccess::kWrite, true},
+    {"off", Off, RootAccess::kWrite, true},        {"set", Set, RootAccess::kWrite, true},
+    {"expose", Expose, RootAccess::kWrite, true},  {"unexpose", Unexpose, RootAccess::kWrite, true},
+    {"peer", Peer, RootAccess::kWrite, true},      {"unpeer", Unpeer, RootAccess::kWrite, true},
+    {"scan", Scan, RootAccess::kRead, false},      {"listen", Listen, RootAccess::kWrite, false},
+    {"send", Send, RootAccess::kWrite, false},     {"pair", Pair, RootAccess::kWrite, false},
+    {"unpair", Unpair, RootAccess::kWrite, false}, {"inbox", Inbox, RootAccess::kWrite, false},
 };
 
 const Sub* FindSub(const Options& options) {
@@ -648,6 +650,32 @@ int Air(const Options& options) {
     int code = sub->run(options);
     int saved = sub->access == RootAccess::kWrite ? SaveRegistry() : 0;
     return code != 0 ? code : saved;
+}
+
+bool IsAirSettingCommand(const Options& options) {
+    const Sub* sub = FindSub(options);
+    return sub != nullptr && sub->setting;
+}
+
+int AirOnRunningDevice(const Options& options) {
+    const Sub* sub = FindSub(options);
+    if (sub == nullptr || !sub->setting) return Fail("'air " + options.args[1] + "' cannot run on the running device");
+    if (int code = sub->run(options); code != 0) return code;
+    // Saved, not unloaded: the device goes on using its registry.
+    if (auto status = host::registry::SaveRegistry(); !status)
+        return Fail("the change was not saved: " + status.message);
+    // The stack leaves the air it is on and starts on the one the settings
+    // now give (none when they turn it off: the handheld is alone).
+    if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
+    host::air::InstallConfiguredAir();
+    // A stack no program has used yet starts now, as a handheld's radio is
+    // up from switch-on: the device is then seen on the air at once.
+    IRfc* rfc = nullptr;
+    if (GetRfcInterface(&rfc, 0) == 0 && rfc != nullptr) ReleaseRfcInterface(rfc);
+    if (host::air::TcpAir* air = host::air::CurrentAir(); air != nullptr && host::air::ReadAirSettings().enabled)
+        for (auto [channel, port] : air->ExposedPorts())
+            std::fprintf(Out(), "channel %u exposed on 127.0.0.1:%u\n", channel, port);
+    return 0;
 }
 
 void InstallAir() { host::air::InstallConfiguredAir(); }

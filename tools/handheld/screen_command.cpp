@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "air_commands.h"
 #include "arguments.h"
 #include "posix/command_door.h"
 #include "boot/boot.h"
+#include "contacts_command.h"
 #include "host_commands.h"
 #include "screen/screen_menu.h"
 #include "screen/screen_server.h"
@@ -67,15 +69,18 @@ struct Handed {
     int (*run)(const Options&);
 };
 constexpr Handed kHanded[] = {
-    {"run", Run}, {"pim", Pim}, {"applet", Applet}, {"install", Install}, {"uninstall", Uninstall}};
+    {"run", Run},          {"pim", Pim}, {"applet", Applet}, {"install", Install}, {"uninstall", Uninstall},
+    {"contacts", Contacts}};
 
 int TakeCommand(const std::filesystem::path& root, const std::string& address, const std::vector<std::string>& args) {
     if (args[0] == "screen") {
         std::fprintf(Out(), "the device's screen is at %s\n", address.c_str());
         return 0;
     }
+    Options options{root, args};
+    if (args[0] == "air" && IsAirSettingCommand(options)) return AirOnRunningDevice(options);
     for (const Handed& h : kHanded)
-        if (args[0] == h.name) return h.run(Options{root, args});
+        if (args[0] == h.name) return h.run(options);
     return Fail("'" + args[0] + "' cannot run while the screen holds " + root.string());
 }
 
@@ -90,8 +95,9 @@ void ClosePrograms() {
 
 }  // namespace
 
-bool IsHandedToScreen(const std::string& command) {
-    if (command == "screen") return true;
+bool IsHandedToScreen(const Options& options) {
+    const std::string& command = options.args[0];
+    if (command == "screen" || (command == "air" && IsAirSettingCommand(options))) return true;
     for (const Handed& h : kHanded)
         if (command == h.name) return true;
     return false;
@@ -135,8 +141,8 @@ int Screen(const Options& options) {
         } else {
             std::printf(
                 "the device's screen is at %s\n"
-                "open it in a browser on this machine; handheld run, pim, applet and install on this root\n"
-                "act on this device; Ctrl-C switches it off\n",
+                "open it in a browser on this machine; handheld run, pim, applet, install, contacts and\n"
+                "the air settings on this root act on this device; Ctrl-C switches it off\n",
                 address.c_str());
             std::fflush(stdout);
             while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
