@@ -19,6 +19,7 @@
 #include "host_commands.h"
 #include "screen/screen_menu.h"
 #include "screen/screen_server.h"
+#include "start_menu.h"
 #include "window/screen.h"
 #include "window/window_services.h"
 
@@ -123,9 +124,10 @@ int Screen(const Options& options) {
     int code = 0;
     bool busy = false;
     {
+        DeviceStartList start(options.root);  // after the door, its hand-overs end
         screen::ScreenFrames frames;
         screen::TouchPanel panel;
-        screen::ScreenServer server(&frames, &panel);
+        screen::ScreenServer server(&frames, &panel, &start);
         host::posix::CommandDoor door;
         std::string error;
         if (!server.Start(screen_options.port, &error)) {
