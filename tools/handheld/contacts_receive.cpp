@@ -18,6 +18,7 @@
 #include "commands.h"
 #include "modules/program_hosts.h"
 #include "pim/contact_store.h"
+#include "window/window_services.h"
 
 namespace handheld {
 namespace {
@@ -106,6 +107,22 @@ HWND WaitForInbox(HANDLE server) {
     return nullptr;
 }
 
+// Whether the server's status dialog is open: its reception has begun
+// (the server takes a peer from then on).
+bool ReceptionBegun(HWND inbox) {
+    DWORD server = 0;
+    GetWindowThreadProcessId(inbox, &server);
+    for (const host::WindowSnapshot& w : host::SnapshotWindows())
+        if (w.parent == nullptr && w.hwnd != inbox && w.process_id == server && host::IsDialogWindow(w.hwnd))
+            return true;
+    return false;
+}
+
+void WaitForReception(HWND inbox) {
+    for (DWORD waited = 0; waited < kServerStartMs && !ReceptionBegun(inbox) && IsWindow(inbox); waited += 20)
+        Sleep(20);
+}
+
 // The received vCards are imported by the server after the reception's
 // answer may have been posted: waits until every posted import was taken
 // (an import runs whole on the server's thread, so a call answered after
@@ -173,6 +190,7 @@ DWORD Request(Reception* reception) {
                                kReceiveDone};
         COPYDATASTRUCT data{kCopyDataReceive, sizeof request, &request};
         SendMessageW(inbox, WM_COPYDATA, reinterpret_cast<WPARAM>(requester), reinterpret_cast<LPARAM>(&data));
+        WaitForReception(inbox);
         std::fprintf(Out(), "waiting for a contact or file (%s)\n",
                      reception->wait_seconds > 0 ? (std::to_string(reception->wait_seconds) + " seconds").c_str()
                                                  : "until one comes");

@@ -17,6 +17,7 @@
 #include "boot/boot.h"
 #include "contacts_command.h"
 #include "host_commands.h"
+#include "modules/platform_windows.h"
 #include "screen/screen_menu.h"
 #include "screen/screen_server.h"
 #include "start_menu.h"
@@ -94,6 +95,18 @@ void ClosePrograms() {
         if (w.parent == nullptr) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
 }
 
+// Waits for the programs to end; whether they all did in time.
+bool WaitForEnd(std::vector<host::StartedProgram>& programs, std::chrono::milliseconds patience) {
+    bool ended = true;
+    for (host::StartedProgram& p : programs) {
+        ended = WaitForSingleObject(p.process, static_cast<DWORD>(patience.count())) == WAIT_OBJECT_0 && ended;
+        CloseHandle(p.process);
+        CloseHandle(p.thread);
+    }
+    programs.clear();
+    return ended;
+}
+
 }  // namespace
 
 bool IsHandedToScreen(const Options& options) {
@@ -120,6 +133,8 @@ int Screen(const Options& options) {
     // Pop-up menus too: drawn on the screen, chosen with the stylus.
     host::SetPopupMenuHandler(screen::ChooseFromMenuOnScreen);
     ShareRunningDevice(true);
+    // The platform's programs that the device's programs talk to run with it.
+    std::vector<host::StartedProgram> platform = host::StartPlatformPrograms();
 
     int code = 0;
     bool busy = false;
@@ -153,7 +168,7 @@ int Screen(const Options& options) {
         door.Close();
         server.Stop();
         ClosePrograms();
-        busy = !door.WaitIdle(std::chrono::seconds(5));
+        busy = !door.WaitIdle(std::chrono::seconds(5)) || !WaitForEnd(platform, std::chrono::seconds(5));
         if (busy) code = code ? code : Fail("a program did not close within 5 seconds");
         if (busy) {
             // Commands still wait for their programs: save the device and leave without them.

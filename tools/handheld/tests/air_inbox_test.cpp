@@ -259,13 +259,10 @@ protected:
             ASSERT_TRUE(receiver->WaitForLine("waiting for a contact or file")) << receiver->Output();
         }
     }
-    // A client connected to the server (which serves once its reception has begun).
+    // A client connected to the server, which serves once the reception has begun.
     std::unique_ptr<ObexTcpClient> Connected() {
-        std::unique_ptr<ObexTcpClient> client;
-        host_testing::WaitUntil([&] {
-            client = std::make_unique<ObexTcpClient>(port);
-            return client->Connect() == kSuccess;
-        });
+        auto client = std::make_unique<ObexTcpClient>(port);
+        EXPECT_EQ(client->Connect(), kSuccess) << receiver->Output();
         return client;
     }
 

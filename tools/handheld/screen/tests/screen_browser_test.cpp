@@ -188,26 +188,20 @@ TEST_F(HandheldScreenBrowser, APersonReceivesACardPushedOverTheAir) {
     const std::filesystem::path card = folder_.path() / "grace.vcf";
     std::ofstream(card, std::ios::binary)
         << "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Hopper;Grace\r\nTEL;WORK:+1 555 0100\r\nEND:VCARD\r\n";
-    // The server serves once its reception has begun.
-    std::string pushed;
-    EXPECT_TRUE(host_testing::WaitUntil(
+    // The server serves once its reception has begun, which the device's terminal is told.
+    ASSERT_TRUE(host_testing::WaitUntil(
         [&] {
-            pushed = host_testing::RunObexftp(port, {"-U", "none", "-p", card.string()});
-            return pushed.find("Sending \"" + card.string() + "\"... done") != std::string::npos ||
-                   pushed.find("done\nDisconnecting") != std::string::npos;
-        },
-        std::chrono::seconds(30)))
-        << pushed;
-    std::string list;
-    EXPECT_TRUE(host_testing::WaitUntil(
-        [&] {
-            list = OnTheDevice({"contacts", "list"});
-            return list.find("Hopper, Grace") != std::string::npos;
+            return ReadFile(folder_.path() / "screen.out").find("waiting for a contact or file") != std::string::npos;
         },
         std::chrono::seconds(20)))
-        << list << ReadFile(folder_.path() / "screen.out");
-    EXPECT_NE(ReadFile(folder_.path() / "screen.out").find("contact 1\tHopper, Grace"), std::string::npos)
         << ReadFile(folder_.path() / "screen.out");
+    const std::string pushed = host_testing::RunObexftp(port, {"-U", "none", "-p", card.string()});
+    // The reception's answer on the device's terminal, and the contact in the device.
+    EXPECT_TRUE(host_testing::WaitUntil(
+        [&] { return ReadFile(folder_.path() / "screen.out").find("contact 1\tHopper, Grace") != std::string::npos; },
+        std::chrono::seconds(20)))
+        << pushed << ReadFile(folder_.path() / "screen.out");
+    EXPECT_NE(OnTheDevice({"contacts", "list"}).find("1\tHopper, Grace  +1 555 0100"), std::string::npos);
 }
 
 // A high-DPI screen shows at its real size: 480 by 640 pixels at 192 dots
