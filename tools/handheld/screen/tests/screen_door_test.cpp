@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 
 #include "host_testing/child_process.h"
@@ -154,6 +155,19 @@ TEST_F(HandheldScreenDoor, AirSettingsTakeEffectOnTheRunningDevice) {
     EXPECT_EQ(scan.output.find("Shelf"), std::string::npos) << scan.output;
     EXPECT_EQ(screen_->Stop(), 0) << ReadFile(folder_.path() / "screen.out");
     ::unsetenv("HANDHELD_AIR_DIR");
+}
+
+// The live device runs the platform's device manager with a port for each
+// favourite role its settings leave on; a device without the screen does not.
+TEST_F(HandheldScreenDoor, TheDeviceManagerRunsWithTheLiveDevice) {
+    EXPECT_NE(RunOnRoot({"run", "ScreenProbe.exe"}).output.find("exited with 100"), std::string::npos);
+    const std::filesystem::path reg = folder_.path() / "ports.reg";
+    std::ofstream(reg) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Norvane Labs\\Nodeward\\1.0]\n"
+                       << "\"FaxEnabled\"=dword:00000000\n\"Com2Enabled\"=dword:00000000\n";
+    ASSERT_EQ(RunOnRoot({"reg", "import", reg.string()}).code, 0);
+    StartScreen();
+    RunCases({{{"run", "ScreenProbe.exe"}, 5, "ScreenProbe.exe exited with 5"}});
+    EXPECT_EQ(screen_->Stop(), 0) << ReadFile(folder_.path() / "screen.out");
 }
 
 TEST_F(HandheldScreenDoor, ADoorFolderThatIsALinkIsNotUsed) {
