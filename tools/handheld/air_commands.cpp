@@ -144,35 +144,6 @@ std::string Printable(const BYTE* data, size_t size) {
     return text;
 }
 
-// A name another handheld chose, safe to print: control characters (C0,
-// DEL, C1), the bidirectional overrides and line separators that could
-// move the cursor or reorder what the terminal shows are written as \u
-// escapes, and so is the backslash that begins one.
-std::string ShownName(const std::u16string& name) {
-    auto harmful = [](char16_t c) {
-        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'\\' || (c >= 0x200E && c <= 0x200F) ||
-               (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    };
-    std::u16string safe;
-    std::string shown;
-    auto flush = [&] {
-        shown += host::air::ToUtf8(safe);
-        safe.clear();
-    };
-    for (char16_t c : name) {
-        if (!harmful(c)) {
-            safe += c;
-            continue;
-        }
-        flush();
-        char escaped[8];
-        std::snprintf(escaped, sizeof(escaped), "\\u%04X", static_cast<unsigned>(c));
-        shown += escaped;
-    }
-    flush();
-    return shown;
-}
-
 // ---- Settings ----------------------------------------------------------------------
 
 int Show(const Options& options) {
@@ -327,7 +298,7 @@ int Scan(const Options& options) {
         std::string channels;
         for (auto [channel, port] : entry.channels) channels += " " + std::to_string(channel);
         std::printf("%s  class 0x%06X  \"%s\"%s%s%s\n", FormatAddress(entry.address).c_str(), entry.classOfDevice,
-                    ShownName(entry.name).c_str(), channels.empty() ? "" : "  channels", channels.c_str(),
+                    ShownText(entry.name).c_str(), channels.empty() ? "" : "  channels", channels.c_str(),
                     self ? "  (this handheld)" : "");
         ++count;
     }

@@ -266,13 +266,13 @@ int ReceiveContacts(host::pim::ContactStore& store, const Options& options) {
     if (reception.no_server) return Fail("the inbox server Catchbox.dll did not start");
     if (!reception.answered) return Fail("the inbox server ended without answering");
     for (const std::u16string& name : ArrivedObjects(reception.log))
-        std::fprintf(Out(), "received %s\n", Narrow(name).c_str());
+        std::fprintf(Out(), "received %s\n", ShownText(name).c_str());
     std::set<CEOID> known(before->begin(), before->end());
     if (auto after = store.Oids()) {
         for (CEOID oid : *after)
             if (!known.count(oid))
                 if (auto record = store.Load(oid))
-                    std::fprintf(Out(), "contact %u\t%s\n", oid, Narrow(host::pim::ListText(*record)).c_str());
+                    std::fprintf(Out(), "contact %u\t%s\n", oid, ShownText(host::pim::ListText(*record)).c_str());
     }
     for (const Outcome& outcome : kOutcomes)
         if (outcome.result == reception.result) {

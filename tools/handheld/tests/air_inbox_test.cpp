@@ -286,6 +286,19 @@ TEST_F(HandheldContactsReceive, APushedCardBecomesAContactAndIsNamed) {
     EXPECT_EQ(list, "1\tHopper, Grace  +1 555 0100\n");
 }
 
+// A name the peer chose reaches the terminal with what could reorder it
+// escaped (the store itself refuses control characters in names).
+TEST_F(HandheldContactsReceive, AReceivedNameIsShownWithoutItsControlCharacters) {
+    StartReceive("60");
+    auto client = Connected();
+    EXPECT_EQ(client->Put(u"evil\x202etxt.exe", Bytes{'x'}), kSuccess);
+    EXPECT_EQ(client->Disconnect(), kSuccess);
+    client->Close();
+    EXPECT_EQ(receiver->Wait(), 0) << receiver->Output();
+    EXPECT_NE(receiver->Output().find("received evil\\u202Etxt.exe\n"), std::string::npos) << receiver->Output();
+    EXPECT_EQ(receiver->Output().find("\u202e"), std::string::npos);
+}
+
 // The exit status tells what came of the reception.
 TEST_F(HandheldContactsReceive, TheExitStatusTellsNothingOrCancelled) {
     // A peer that connects and leaves without an object: nothing.
