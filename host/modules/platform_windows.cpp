@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <set>
 
 #include "modules/program_hosts.h"
@@ -145,27 +146,18 @@ private:
     std::vector<std::u16string> lines_;
 };
 
-// The address text of a pair request, bounded by its bytes; empty when it is not one.
-std::u16string PairAddress(const COPYDATASTRUCT* data) {
-    if (data == nullptr || data->dwData != kPairRequest || data->cbData != sizeof(PairRequest) ||
-        data->lpData == nullptr)
-        return {};
-    PairRequest request;
-    std::memcpy(&request, data->lpData, sizeof request);
-    size_t length = 0;
-    while (length < 20 && request.address[length] != 0) ++length;
-    return length < 20 ? std::u16string(request.address, length) : std::u16string();
-}
-
 LRESULT CALLBACK DeviceManagerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* manager = reinterpret_cast<DeviceManager*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     switch (message) {
         case WM_COPYDATA:
             // Answered at once: the sender waits on the send; the PIN prompt comes after.
-            if (std::u16string address = PairAddress(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-                !address.empty() && manager != nullptr) {
-                manager->pending.push_back(address);
-                PostMessageW(hwnd, kBondNext, 0, 0);
+            if (const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+                data != nullptr && data->dwData == kPairRequest && manager != nullptr) {
+                std::u16string address;
+                if (ReadPairRequest(data->lpData, data->cbData, &address)) {
+                    manager->pending.push_back(address);
+                    PostMessageW(hwnd, kBondNext, 0, 0);
+                }
             }
             return 0;
         case kBondNext:
@@ -190,6 +182,17 @@ LRESULT CALLBACK DeviceManagerProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
 }
 
 }  // namespace
+
+bool ReadPairRequest(const void* data, DWORD bytes, std::u16string* address) {
+    if (data == nullptr || bytes != sizeof(PairRequest)) return false;
+    PairRequest request;
+    std::memcpy(&request, data, sizeof request);
+    size_t length = 0;
+    while (length < std::size(request.address) && request.address[length] != 0) ++length;
+    if (length == 0 || length == std::size(request.address)) return false;
+    address->assign(request.address, length);
+    return true;
+}
 
 DWORD RunDeviceManager() {
     // One device manager per device.

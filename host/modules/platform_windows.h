@@ -29,6 +29,11 @@ inline constexpr char16_t kDeviceManagerWindow[] = u"Device Manager";
 // to its window; wait for its process before the device shuts down.
 std::vector<StartedProgram> StartPlatformPrograms();
 
+// The address text of a pair request's payload (`bytes` of `data`, which
+// come from another process): false unless it is exactly 44 bytes with the
+// address terminated within its 20 units and not empty.
+bool ReadPairRequest(const void* data, DWORD bytes, std::u16string* address);
+
 // Nodeward's body (what StartPlatformPrograms runs in "Nodeward.exe"):
 // ports, window and message loop until the window is destroyed.
 DWORD RunDeviceManager();
