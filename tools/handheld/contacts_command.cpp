@@ -1,6 +1,7 @@
 #include "contacts_command.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "arguments.h"
 #include "contact_cards.h"
@@ -97,6 +98,14 @@ int DeleteContact(ContactStore& store, const std::string& text) {
 }
 
 }  // namespace
+
+void AnchorContactsFile(Options* options) {
+    auto& args = options->args;
+    if (args.size() != 3 || args[0] != "contacts" || (args[1] != "import" && args[1] != "export")) return;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(args[2], error);
+    if (!error) args[2] = absolute.string();
+}
 
 int Contacts(const Options& options) {
     const auto& args = options.args;

@@ -141,7 +141,9 @@ int main(int argc, char** argv) {
     if (command == nullptr) return code;
     // A device that a screen runs on the root takes the command itself.
     if (handheld::IsHandedToScreen(options)) {
-        switch (host::posix::HandToRunningDevice(options.root, options.args, &code)) {
+        handheld::Options handed = options;
+        handheld::AnchorContactsFile(&handed);
+        switch (host::posix::HandToRunningDevice(options.root, handed.args, &code)) {
             case host::posix::Handed::kDone:
                 return code;
             case host::posix::Handed::kLost:
