@@ -111,7 +111,9 @@ public:
             if (HANDLE port = ActivateDevice(key.c_str(), 0)) {
                 ports_.push_back(port);
                 used.insert(index);
-                lines_.push_back(std::u16string(role.key) + u": COM" + static_cast<char16_t>(u'0' + index) + u":");
+                WCHAR line[64];
+                swprintf(line, 64, u"%s: COM%u:", role.key, static_cast<unsigned>(index));
+                lines_.push_back(line);
             }
         }
     }
