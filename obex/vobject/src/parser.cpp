@@ -1,6 +1,7 @@
 // The vCard 2.1 / vCalendar 1.0 parser: an LALR(1) driver with yacc's error
 // recovery over generated tables, and the actions that build the tree.
 #include <cstdlib>
+#include <string>
 
 #include "charset.h"
 #include "lexer.h"
@@ -168,6 +169,7 @@ void Builder::StartProperty(char* name) {
         deleteStr(wide);
     }
     free(name);
+    lexer_->SetCompoundValue(property_ && lastPropFields);
 }
 
 void Builder::AddParameter(char* name, char* value) {
@@ -194,6 +196,8 @@ void Builder::AddParameter(char* name, char* value) {
         context = LexContext::kQuotedPrintable;
     else if (names(TEXT("UTF-8")))
         context = LexContext::kUtf8;
+    else if (SameName(canonical_name, VCCharSetProp))
+        context = LexContext::kCodePage;  // an 8-bit charset, read through the code page
     // A repeated encoding changes nothing, so it must not fill the stack.
     if (context != LexContext::kNormal && !lexer_->PushedSince(item_depth_, context)) lexer_->PushContext(context);
     unUseStr(canonical_value);  // the parameter holds a copy
@@ -201,7 +205,7 @@ void Builder::AddParameter(char* name, char* value) {
 
 void Builder::StoreValue(char* text) {
     WCHAR* wide = nullptr;
-    if (text) wide = DecodeText(text, lexer_->Within(LexContext::kUtf8));
+    if (text) wide = DecodeText(text, lexer_->Utf8Text());
     free(text);
     if (lastPropFields && *lastPropFields) {
         if (wide && property_) addPropValue(property_, *lastPropFields, wide);
@@ -413,11 +417,15 @@ VObject* RunParse(Builder& builder, Lexer& lexer) {
 }  // namespace
 
 // Parses a file from its current position; on no result the position is
-// restored.
+// restored. The file is read whole first: cards come in files of a few
+// hundred kilobytes, and the lexer reads memory fastest.
 VObject* ParseFile(FILE* file) {
     const long position = ftell(file);
+    std::string text;
+    char chunk[16384];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
     Builder builder;
-    Lexer lexer(builder, file);
+    Lexer lexer(builder, text.data(), text.size());
     VObject* result = RunParse(builder, lexer);
     if (!result && position >= 0) fseek(file, position, SEEK_SET);
     return result;
