@@ -7,19 +7,38 @@ namespace vobject {
 
 namespace {
 
+// The code page's unit of every byte, asked of the platform once.
+struct CodePageTable {
+    WCHAR units[256];
+    CodePageTable() {
+        for (int b = 0; b < 256; ++b) {
+            const char byte[2] = {static_cast<char>(b), 0};
+            WCHAR unit[2] = {0, 0};
+            units[b] = b && mbstowcs(unit, byte, 2) == 1 ? unit[0] : static_cast<WCHAR>(b);
+        }
+    }
+};
+
 WCHAR* DecodeCodePage(const char* bytes, size_t n) {
+    static const CodePageTable kTable;
     auto* wide = static_cast<WCHAR*>(malloc((n + 1) * sizeof(WCHAR)));
     if (!wide) return nullptr;
-    mbstowcs(wide, bytes, n + 1);
+    for (size_t i = 0; i < n; ++i) wide[i] = kTable.units[static_cast<unsigned char>(bytes[i])];
     wide[n] = 0;
     return wide;
+}
+
+bool IsAscii(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+    return true;
 }
 
 }  // namespace
 
 WCHAR* DecodeText(const char* bytes, bool utf8) {
     const size_t n = strlen(bytes);
-    if (!utf8 || n == 0 || n > INT_MAX) return DecodeCodePage(bytes, n);
+    if (!utf8 || n == 0 || n > INT_MAX || IsAscii(bytes, n)) return DecodeCodePage(bytes, n);
     const int length = static_cast<int>(n);
     const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, length, nullptr, 0);
     if (units <= 0) return DecodeCodePage(bytes, n);  // mislabelled: most likely the code page

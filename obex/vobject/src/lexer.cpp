@@ -123,14 +123,37 @@ bool Lexer::Append(int c) {
         nul_reported_line_ = line_;
         return true;
     }
-    if (token_length_ + 1 >= token_capacity_) {
-        size_t capacity = token_capacity_ ? token_capacity_ * 2 : kFirstTokenCapacity;
-        char* bigger = static_cast<char*>(realloc(token_, capacity));
-        if (!bigger) return false;
-        token_ = bigger;
-        token_capacity_ = capacity;
-    }
+    if (!Reserve(1)) return false;
     token_[token_length_++] = static_cast<char>(c);
+    return true;
+}
+
+bool Lexer::Reserve(size_t more) {
+    if (token_length_ + more < token_capacity_) return true;
+    size_t capacity = token_capacity_ ? token_capacity_ : kFirstTokenCapacity;
+    while (token_length_ + more >= capacity) capacity *= 2;
+    char* bigger = static_cast<char*>(realloc(token_, capacity));
+    if (!bigger) return false;
+    token_ = bigger;
+    token_capacity_ = capacity;
+    return true;
+}
+
+// Appends the bytes of a value up to the first one that needs a look of
+// its own: a line end, a NUL, and in a compound value ";" and "\"; stop
+// names one more (the "=" of quoted-printable).
+bool Lexer::AppendRun(int stop) {
+    size_t end = position_;
+    for (; end < length_; ++end) {
+        const unsigned char b = input_[end];
+        if (b == '\r' || b == '\n' || b == 0 || b == stop || (compound_ && (b == ';' || b == '\\'))) break;
+    }
+    const size_t n = end - position_;
+    if (n == 0) return true;
+    if (!Reserve(n)) return false;
+    memcpy(token_ + token_length_, input_ + position_, n);
+    token_length_ += n;
+    position_ = end;
     return true;
 }
 
@@ -425,6 +448,7 @@ Token Lexer::ReadPlainValue(char** text) {
     token_length_ = 0;
     SkipBlanks();
     for (;;) {
+        if (!AppendRun(0)) return kTokEnd;
         int c = Peek();
         if (c == kEof || (c == ';' && compound_)) break;
         if (c == '\n') {
@@ -456,6 +480,7 @@ bool Lexer::EndsObjectAt(size_t at) const {
 Token Lexer::ReadQuotedPrintable(char** text) {
     token_length_ = 0;
     for (;;) {
+        if (!AppendRun('=')) return kTokEnd;
         int c = Peek();
         if (c == kEof || c == '\n' || (c == ';' && compound_)) break;
         if (Unescape(c)) continue;

@@ -106,6 +106,8 @@ private:
 
     // Token text.
     bool Append(int c);
+    bool Reserve(size_t more);
+    bool AppendRun(int stop);
     char* TakeText();
 
     // Lines outside values.

@@ -208,9 +208,12 @@ void Builder::StoreValue(char* text) {
     if (text) wide = DecodeText(text, lexer_->Utf8Text());
     free(text);
     if (lastPropFields && *lastPropFields) {
-        if (wide && property_) addPropValue(property_, *lastPropFields, wide);
+        VObject* field = wide && property_ ? addProp(property_, *lastPropFields) : nullptr;
+        if (field)
+            setVObjectStringZValue_(field, wide);  // the field takes the text
+        else
+            deleteStr(wide);
         ++lastPropFields;
-        deleteStr(wide);
     } else if (property_ && joined_values_++ > 0 && vObjectValueType(property_) != VOBJ_ANY) {
         // A ";" splits only compound values; in any other value it is text,
         // so the pieces are joined again rather than the last one kept.
