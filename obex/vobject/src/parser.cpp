@@ -178,9 +178,11 @@ void Builder::AddParameter(char* name, char* value) {
     free(name);
     free(value);
     const WCHAR* canonical_name = wide_name ? lookupProp_(wide_name) : nullptr;
-    const WCHAR* canonical_value = wide_value ? lookupProp_(wide_value) : nullptr;
     deleteStr(wide_name);
-    deleteStr(wide_value);
+    // The value is a copy in the parameter: the table's spelling, without
+    // an interned string of its own.
+    const PropNameRow* row = wide_value ? FindPropRow(wide_value) : nullptr;
+    const WCHAR* canonical_value = row ? (row->alias ? row->alias : row->name) : wide_value;
 
     if (property_ && canonical_name) {
         VObject* param = addProp_(property_, canonical_name);  // the node takes the name's use
@@ -200,7 +202,7 @@ void Builder::AddParameter(char* name, char* value) {
         context = LexContext::kCodePage;  // an 8-bit charset, read through the code page
     // A repeated encoding changes nothing, so it must not fill the stack.
     if (context != LexContext::kNormal && !lexer_->PushedSince(item_depth_, context)) lexer_->PushContext(context);
-    unUseStr(canonical_value);  // the parameter holds a copy
+    deleteStr(wide_value);
 }
 
 void Builder::StoreValue(char* text) {
