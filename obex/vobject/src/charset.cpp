@@ -36,8 +36,9 @@ bool IsAscii(const char* bytes, size_t n) {
 
 }  // namespace
 
-WCHAR* DecodeText(const char* bytes, bool utf8) {
-    const size_t n = strlen(bytes);
+WCHAR* DecodeText(const char* bytes, bool utf8) { return DecodeText(bytes, strlen(bytes), utf8); }
+
+WCHAR* DecodeText(const char* bytes, size_t n, bool utf8) {
     if (!utf8 || n == 0 || n > INT_MAX || IsAscii(bytes, n)) return DecodeCodePage(bytes, n);
     const int length = static_cast<int>(n);
     const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, length, nullptr, 0);

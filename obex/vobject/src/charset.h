@@ -12,6 +12,8 @@ namespace vobject {
 // bytes. Bytes labelled UTF-8 that are not valid UTF-8 are read through the
 // code page instead, so no byte a sender wrote is lost.
 WCHAR* DecodeText(const char* bytes, bool utf8);
+// The same for n bytes that hold no NUL.
+WCHAR* DecodeText(const char* bytes, size_t n, bool utf8);
 
 // The bytes of a wide string. In code page 1252 a unit without a one-byte
 // form is dropped; in UTF-8 every character is kept (surrogate pairs as one

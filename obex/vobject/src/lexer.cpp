@@ -1,5 +1,7 @@
 #include "lexer.h"
 
+#include "charset.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -157,12 +159,8 @@ bool Lexer::AppendRun(int stop) {
     return true;
 }
 
-char* Lexer::TakeText() {
-    char* text = static_cast<char*>(malloc(token_length_ + 1));
-    if (text) {
-        if (token_length_) memcpy(text, token_, token_length_);
-        text[token_length_] = 0;
-    }
+WCHAR* Lexer::TakeText(bool utf8) {
+    WCHAR* text = DecodeText(token_, token_length_, utf8);
     token_length_ = 0;
     return text;
 }
@@ -194,7 +192,7 @@ bool Lexer::Utf8Text() const { return Within(LexContext::kUtf8) || (utf8_default
 
 // ---- Lines outside values ---------------------------------------------------------
 
-Token Lexer::Next(char** text) {
+Token Lexer::Next(WCHAR** text) {
     *text = nullptr;
     if (ended_) return kTokEnd;
     const Token token = in_values_ ? ValuesToken(text) : LineToken(text);
@@ -205,7 +203,7 @@ Token Lexer::Next(char** text) {
 
 // At the start of a line: an object line, a property line whose name and
 // parameters read as a whole, or a line that is skipped and reported.
-Token Lexer::LineToken(char** text) {
+Token Lexer::LineToken(WCHAR** text) {
     if (queue_get_ < queued_) {
         const Token token = queue_[queue_get_++];
         if (queue_get_ == queued_) queue_get_ = queued_ = 0;
@@ -349,13 +347,13 @@ void Lexer::SkipBadLine() {
 }
 
 // Inside a property's name and parameters, which IsPropertyHead checked.
-Token Lexer::HeadToken(char** text) {
+Token Lexer::HeadToken(WCHAR** text) {
     for (;;) {
         SkipBlanks();
         if (empty_word_) {
             empty_word_ = false;
             token_length_ = 0;
-            *text = TakeText();
+            *text = TakeText(false);
             return *text ? kTokWord : kTokEnd;
         }
         const int c = Peek();
@@ -378,7 +376,7 @@ Token Lexer::HeadToken(char** text) {
             return kTokEquals;
         }
         if (!ReadWord()) return kTokEnd;
-        *text = TakeText();
+        *text = TakeText(false);
         return *text ? kTokWord : kTokEnd;
     }
 }
@@ -394,7 +392,7 @@ bool Lexer::ReadWord() {
 
 // ---- Values ---------------------------------------------------------------------
 
-Token Lexer::ValuesToken(char** text) {
+Token Lexer::ValuesToken(WCHAR** text) {
     if (value_start_) {
         value_start_ = false;
         // A value may start on the line after the ":" when that line
@@ -444,7 +442,7 @@ bool Lexer::Unescape(int c) {
     return true;
 }
 
-Token Lexer::ReadPlainValue(char** text) {
+Token Lexer::ReadPlainValue(WCHAR** text) {
     token_length_ = 0;
     SkipBlanks();
     for (;;) {
@@ -462,7 +460,7 @@ Token Lexer::ReadPlainValue(char** text) {
         ++position_;
         if (!Append(c)) return kTokEnd;
     }
-    *text = TakeText();
+    *text = TakeText(Utf8Text());
     return *text ? kTokText : kTokEnd;
 }
 
@@ -477,7 +475,7 @@ bool Lexer::EndsObjectAt(size_t at) const {
 // "=" and two hex digits is an escaped byte and "=" before a line end a soft
 // line break (unless the next line ends the object or the input: then the
 // value ends there); any other "=" is the sender's text and stays as it is.
-Token Lexer::ReadQuotedPrintable(char** text) {
+Token Lexer::ReadQuotedPrintable(WCHAR** text) {
     token_length_ = 0;
     for (;;) {
         if (!AppendRun('=')) return kTokEnd;
@@ -502,7 +500,7 @@ Token Lexer::ReadQuotedPrintable(char** text) {
         }
         if (!Append(c)) return kTokEnd;
     }
-    *text = TakeText();
+    *text = TakeText(Utf8Text());
     return *text ? kTokText : kTokEnd;
 }
 

@@ -58,8 +58,9 @@ public:
     Lexer& operator=(const Lexer&) = delete;
 
     // The next token; a WORD or TEXT may carry a heap text (malloc), which
-    // the caller frees.
-    Token Next(char** text);
+    // the caller frees: decoded already, by the charset in force for values
+    // and through the code page for names and parameters.
+    Token Next(WCHAR** text);
 
     // A push on a full stack is reported and dropped.
     void PushContext(LexContext context);
@@ -108,11 +109,11 @@ private:
     bool Append(int c);
     bool Reserve(size_t more);
     bool AppendRun(int stop);
-    char* TakeText();
+    WCHAR* TakeText(bool utf8);
 
     // Lines outside values.
-    Token LineToken(char** text);
-    Token HeadToken(char** text);
+    Token LineToken(WCHAR** text);
+    Token HeadToken(WCHAR** text);
     bool ReadWord();
     bool IsPropertyHead(size_t at) const;
     bool ObjectLineAt(size_t at, bool* begin, Open* kind, size_t* end) const;
@@ -122,10 +123,10 @@ private:
     void Queue(Token token) { queue_[queued_++] = token; }
 
     // Values.
-    Token ValuesToken(char** text);
+    Token ValuesToken(WCHAR** text);
     Token EndOfLine();
-    Token ReadPlainValue(char** text);
-    Token ReadQuotedPrintable(char** text);
+    Token ReadPlainValue(WCHAR** text);
+    Token ReadQuotedPrintable(WCHAR** text);
     bool Unescape(int c);
     bool EndsObjectAt(size_t at) const;
     Token ReadBase64();

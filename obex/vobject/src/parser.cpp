@@ -70,9 +70,9 @@ public:
     bool PushObject(const WCHAR* name, LexContext context);
     bool PushAgentCard();
     void PopObject();
-    void StartProperty(char* name);
-    void AddParameter(char* name, char* value);
-    void StoreValue(char* text);
+    void StartProperty(WCHAR* name);
+    void AddParameter(WCHAR* name, WCHAR* value);
+    void StoreValue(WCHAR* text);
     void JoinValue(WCHAR* wide);
     void EndItem(bool complete);
 
@@ -159,34 +159,28 @@ void Builder::PopObject() {
     done.object->next = nullptr;
 }
 
-void Builder::StartProperty(char* name) {
-    property_ = nullptr;
+void Builder::StartProperty(WCHAR* name) {
     joined_values_ = 0;
-    if (WCHAR* wide = DecodeText(name, false); wide && current()) {
-        property_ = addGroup(current(), wide);
-        deleteStr(wide);
-    } else {
-        deleteStr(wide);
-    }
+    property_ = name && current() ? addGroup(current(), name) : nullptr;
     free(name);
     lexer_->SetCompoundValue(property_ && lastPropFields);
 }
 
-void Builder::AddParameter(char* name, char* value) {
-    WCHAR* wide_name = DecodeText(name, false);
-    WCHAR* wide_value = value ? DecodeText(value, false) : nullptr;
-    free(name);
-    free(value);
+void Builder::AddParameter(WCHAR* wide_name, WCHAR* wide_value) {
     const WCHAR* canonical_name = wide_name ? lookupProp_(wide_name) : nullptr;
-    deleteStr(wide_name);
-    // The value is a copy in the parameter: the table's spelling, without
-    // an interned string of its own.
+    free(wide_name);
+    // The value is the table's spelling when the table knows it.
     const PropNameRow* row = wide_value ? FindPropRow(wide_value) : nullptr;
     const WCHAR* canonical_value = row ? (row->alias ? row->alias : row->name) : wide_value;
 
     if (property_ && canonical_name) {
         VObject* param = addProp_(property_, canonical_name);  // the node takes the name's use
-        if (canonical_value) setVObjectStringZValue(param, canonical_value);
+        if (row) {
+            setVObjectStringZValue(param, canonical_value);
+        } else if (wide_value) {
+            setVObjectStringZValue_(param, wide_value);  // the node takes the text
+            wide_value = nullptr;
+        }
     } else {
         unUseStr(canonical_name);
     }
@@ -202,13 +196,10 @@ void Builder::AddParameter(char* name, char* value) {
         context = LexContext::kCodePage;  // an 8-bit charset, read through the code page
     // A repeated encoding changes nothing, so it must not fill the stack.
     if (context != LexContext::kNormal && !lexer_->PushedSince(item_depth_, context)) lexer_->PushContext(context);
-    deleteStr(wide_value);
+    free(wide_value);
 }
 
-void Builder::StoreValue(char* text) {
-    WCHAR* wide = nullptr;
-    if (text) wide = DecodeText(text, lexer_->Utf8Text());
-    free(text);
+void Builder::StoreValue(WCHAR* wide) {
     if (lastPropFields && *lastPropFields) {
         VObject* field = wide && property_ ? addProp(property_, *lastPropFields) : nullptr;
         if (field)
@@ -217,8 +208,7 @@ void Builder::StoreValue(char* text) {
             deleteStr(wide);
         ++lastPropFields;
     } else if (property_ && joined_values_++ > 0 && vObjectValueType(property_) != VOBJ_ANY) {
-        // A ";" splits only compound values; in any other value it is text,
-        // so the pieces are joined again rather than the last one kept.
+        // Values beyond the last field are joined again with ";".
         JoinValue(wide);
     } else if (wide && property_) {
         setVObjectStringZValue_(property_, wide);
@@ -258,30 +248,30 @@ public:
     Outcome Run();
 
 private:
-    bool Push(int state, char* text);
+    bool Push(int state, WCHAR* text);
     void Pop() {
         free(texts_[top_]);
         texts_[top_--] = nullptr;
     }
-    char* Take(size_t index) {
-        char* text = texts_[index];
+    WCHAR* Take(size_t index) {
+        WCHAR* text = texts_[index];
         texts_[index] = nullptr;
         return text;
     }
     // Runs a rule's action; false asks for error recovery.
-    bool Act(const RuleInfo& rule, char** result);
+    bool Act(const RuleInfo& rule, WCHAR** result);
 
     Builder& builder_;
     Lexer& lexer_;
     int16_t states_[kMaxParserStack];
-    char* texts_[kMaxParserStack] = {};
+    WCHAR* texts_[kMaxParserStack] = {};
     size_t top_ = 0;
     int token_ = -1;  // none read
-    char* token_text_ = nullptr;
+    WCHAR* token_text_ = nullptr;
     bool overflow_ = false;
 };
 
-bool Parser::Push(int state, char* text) {
+bool Parser::Push(int state, WCHAR* text) {
     if (top_ + 1 >= kMaxParserStack) {
         free(text);
         ReportParseError("yacc stack overflow", lexer_.line());
@@ -293,7 +283,7 @@ bool Parser::Push(int state, char* text) {
     return true;
 }
 
-bool Parser::Act(const RuleInfo& rule, char** result) {
+bool Parser::Act(const RuleInfo& rule, WCHAR** result) {
     const size_t first = top_ + 1 - rule.length;  // $1
     switch (rule.action) {
         case RuleAction::kPassOn:
@@ -361,7 +351,7 @@ Parser::Outcome Parser::Run() {
 
         if (action > 0) {
             if (token_ == kTokEnd) return Outcome::kAccepted;
-            char* text = token_text_;
+            WCHAR* text = token_text_;
             token_text_ = nullptr;
             token_ = -1;
             if (!Push(action - 1, text)) return Outcome::kOverflow;
@@ -371,7 +361,7 @@ Parser::Outcome Parser::Run() {
 
         if (action < 0) {
             const RuleInfo& rule = kRules[-action];
-            char* result = nullptr;
+            WCHAR* result = nullptr;
             if (Act(rule, &result)) {
                 for (int i = 0; i < rule.length; ++i) Pop();
                 if (!Push(kGoto[states_[top_]][rule.lhs], result)) return Outcome::kOverflow;
