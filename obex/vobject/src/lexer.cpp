@@ -2,6 +2,7 @@
 
 #include "charset.h"
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -26,14 +27,19 @@ int HexValue(int c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-int Base64Value(int c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+constexpr auto kBase64Values = [] {
+    std::array<signed char, 256> values{};
+    for (int c = 0; c < 256; ++c) {
+        values[c] = -1;
+        if (c >= 'A' && c <= 'Z') values[c] = static_cast<signed char>(c - 'A');
+        if (c >= 'a' && c <= 'z') values[c] = static_cast<signed char>(c - 'a' + 26);
+        if (c >= '0' && c <= '9') values[c] = static_cast<signed char>(c - '0' + 52);
+    }
+    values['+'] = 62;
+    values['/'] = 63;
+    return values;
+}();
+int Base64Value(int c) { return c >= 0 && c < 256 ? kBase64Values[c] : -1; }
 int LowerAscii(int c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 bool EqualsIgnoreCase(const unsigned char* a, size_t length, const char* b) {
     size_t i = 0;
@@ -78,7 +84,10 @@ Lexer::Lexer(LexerClient& client, const char* input, size_t length)
     }
 }
 
-Lexer::~Lexer() { free(token_); }
+Lexer::~Lexer() {
+    free(token_);
+    free(base64_);
+}
 
 // ---- Bytes ----------------------------------------------------------------------
 
@@ -383,11 +392,19 @@ Token Lexer::HeadToken(WCHAR** text) {
 
 bool Lexer::ReadWord() {
     token_length_ = 0;
-    for (int c = Peek(); !IsWordDelimiter(c); c = Peek()) {
-        if (!Append(c)) return false;
-        ++position_;  // a word byte is never part of a line end
+    for (;;) {
+        size_t end = position_;
+        while (end < length_ && input_[end] != 0 && input_[end] != '\r' && !IsWordDelimiter(input_[end])) ++end;
+        if (end > position_) {
+            if (!Reserve(end - position_)) return false;
+            memcpy(token_ + token_length_, input_ + position_, end - position_);
+            token_length_ += end - position_;
+            position_ = end;
+        }
+        if (position_ == length_ || input_[position_] != 0) return true;
+        Append(0);  // reported and left out
+        ++position_;
     }
-    return true;
 }
 
 // ---- Values ---------------------------------------------------------------------
@@ -509,8 +526,7 @@ Token Lexer::ReadQuotedPrintable(WCHAR** text) {
 // input; the bytes become the current property's value. The line end after
 // the data is left for LINE_END.
 Token Lexer::ReadBase64() {
-    size_t capacity = kFirstBase64Capacity;
-    BYTE* data = static_cast<BYTE*>(malloc(capacity));
+    // The buffer stays for the next data of the parse (the value is a copy).
     size_t size = 0;
     int quad[4];
     int held = 0;
@@ -527,7 +543,6 @@ Token Lexer::ReadBase64() {
         if (IsBlank(c)) continue;
         int v = c == '=' ? 0 : Base64Value(c);
         if (v < 0) {
-            free(data);
             client_.OnError("bad BASE64 data skipped");
             SkipBase64Text();
             return kTokText;
@@ -537,23 +552,21 @@ Token Lexer::ReadBase64() {
         if (held < 4) continue;
         held = 0;
         const int count = pads < 3 ? 3 - pads : 0;
-        if (data && size + count > capacity) {
-            BYTE* bigger = capacity <= UINT_MAX / 4 ? static_cast<BYTE*>(realloc(data, capacity * 4)) : nullptr;
-            if (bigger) {
-                data = bigger;
-                capacity *= 4;
+        if (size + count > base64_capacity_) {
+            const size_t capacity = base64_capacity_ ? base64_capacity_ * 4 : kFirstBase64Capacity;
+            BYTE* bigger = capacity <= UINT_MAX ? static_cast<BYTE*>(realloc(base64_, capacity)) : nullptr;
+            if (!bigger) {
+                client_.OnError("out of memory while processing BASE64 data\n");
+                continue;  // this group is lost; reading goes on
             }
-        }
-        if (!data || size + count > capacity) {
-            client_.OnError("out of memory while processing BASE64 data\n");
-            continue;  // this group is lost; reading goes on
+            base64_ = bigger;
+            base64_capacity_ = capacity;
         }
         const unsigned bits = (quad[0] << 18) | (quad[1] << 12) | (quad[2] << 6) | quad[3];
         const BYTE bytes[3] = {static_cast<BYTE>(bits >> 16), static_cast<BYTE>(bits >> 8), static_cast<BYTE>(bits)};
-        for (int i = 0; i < count; ++i) data[size++] = bytes[i];
+        for (int i = 0; i < count; ++i) base64_[size++] = bytes[i];
     }
-    client_.OnBinaryValue(data, static_cast<UINT>(size));
-    free(data);
+    client_.OnBinaryValue(base64_, static_cast<UINT>(size));
     return kTokText;
 }
 

@@ -153,6 +153,9 @@ private:
     size_t token_length_ = 0;
     size_t token_capacity_ = 0;
 
+    BYTE* base64_ = nullptr;  // decoded BASE64 data
+    size_t base64_capacity_ = 0;
+
     int line_ = 1;
     int nul_reported_line_ = 0;
     bool ended_ = false;        // the token stream has ended

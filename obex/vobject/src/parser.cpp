@@ -250,7 +250,7 @@ public:
 private:
     bool Push(int state, WCHAR* text);
     void Pop() {
-        free(texts_[top_]);
+        if (texts_[top_]) free(texts_[top_]);
         texts_[top_--] = nullptr;
     }
     WCHAR* Take(size_t index) {

@@ -18,7 +18,7 @@ StrTblEntry* g_buckets[kStrTblBuckets];
 StrTblEntry* FindEntry(const WCHAR* s, StrTblEntry*** link_out) {
     StrTblEntry** link = &g_buckets[StrTblBucket(s)];
     for (; *link; link = &(*link)->next) {
-        if (SameName((*link)->str, s)) {
+        if ((*link)->str == s || SameName((*link)->str, s)) {  // a node's name is the entry's own copy
             if (link_out) *link_out = link;
             return *link;
         }
