@@ -20,11 +20,8 @@ struct CodePageTable {
 };
 
 WCHAR* DecodeCodePage(const char* bytes, size_t n) {
-    static const CodePageTable kTable;
     auto* wide = static_cast<WCHAR*>(malloc((n + 1) * sizeof(WCHAR)));
-    if (!wide) return nullptr;
-    for (size_t i = 0; i < n; ++i) wide[i] = kTable.units[static_cast<unsigned char>(bytes[i])];
-    wide[n] = 0;
+    if (wide) DecodeCodePageInto(bytes, n, wide);
     return wide;
 }
 
@@ -35,6 +32,12 @@ bool IsAscii(const char* bytes, size_t n) {
 }
 
 }  // namespace
+
+void DecodeCodePageInto(const char* bytes, size_t n, WCHAR* wide) {
+    static const CodePageTable kTable;
+    for (size_t i = 0; i < n; ++i) wide[i] = kTable.units[static_cast<unsigned char>(bytes[i])];
+    wide[n] = 0;
+}
 
 WCHAR* DecodeText(const char* bytes, bool utf8) { return DecodeText(bytes, strlen(bytes), utf8); }
 

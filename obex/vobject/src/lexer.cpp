@@ -87,6 +87,7 @@ Lexer::Lexer(LexerClient& client, const char* input, size_t length)
 Lexer::~Lexer() {
     free(token_);
     free(base64_);
+    for (WordSlot& slot : words_) free(slot.text);
 }
 
 // ---- Bytes ----------------------------------------------------------------------
@@ -166,6 +167,22 @@ bool Lexer::AppendRun(int stop) {
     token_length_ += n;
     position_ = end;
     return true;
+}
+
+// Words live only until the parser has acted on their line's name or
+// parameter, which is always before the next few words are read.
+WCHAR* Lexer::TakeWord() {
+    WordSlot& slot = words_[next_word_];
+    next_word_ = (next_word_ + 1) % kWordSlots;
+    if (token_length_ + 1 > slot.capacity) {
+        auto* bigger = static_cast<WCHAR*>(realloc(slot.text, (token_length_ + 1) * 2 * sizeof(WCHAR)));
+        if (!bigger) return nullptr;
+        slot.text = bigger;
+        slot.capacity = (token_length_ + 1) * 2;
+    }
+    DecodeCodePageInto(token_, token_length_, slot.text);
+    token_length_ = 0;
+    return slot.text;
 }
 
 WCHAR* Lexer::TakeText(bool utf8) {
@@ -362,7 +379,7 @@ Token Lexer::HeadToken(WCHAR** text) {
         if (empty_word_) {
             empty_word_ = false;
             token_length_ = 0;
-            *text = TakeText(false);
+            *text = TakeWord();
             return *text ? kTokWord : kTokEnd;
         }
         const int c = Peek();
@@ -385,7 +402,7 @@ Token Lexer::HeadToken(WCHAR** text) {
             return kTokEquals;
         }
         if (!ReadWord()) return kTokEnd;
-        *text = TakeText(false);
+        *text = TakeWord();
         return *text ? kTokWord : kTokEnd;
     }
 }

@@ -57,10 +57,12 @@ public:
     Lexer(const Lexer&) = delete;
     Lexer& operator=(const Lexer&) = delete;
 
-    // The next token; a WORD or TEXT may carry a heap text (malloc), which
-    // the caller frees: decoded already, by the charset in force for values
-    // and through the code page for names and parameters.
+    // The next token, with its text decoded: a TEXT carries a heap text
+    // (malloc) that the caller frees, decoded by the charset in force; a
+    // WORD (a name or a parameter) carries a text through the code page
+    // that the lexer owns and keeps for the next kWordSlots - 1 words.
     Token Next(WCHAR** text);
+    static constexpr size_t kWordSlots = 4;
 
     // A push on a full stack is reported and dropped.
     void PushContext(LexContext context);
@@ -110,6 +112,7 @@ private:
     bool Reserve(size_t more);
     bool AppendRun(int stop);
     WCHAR* TakeText(bool utf8);
+    WCHAR* TakeWord();
 
     // Lines outside values.
     Token LineToken(WCHAR** text);
@@ -152,6 +155,13 @@ private:
     char* token_ = nullptr;
     size_t token_length_ = 0;
     size_t token_capacity_ = 0;
+
+    struct WordSlot {
+        WCHAR* text = nullptr;
+        size_t capacity = 0;  // units
+    };
+    WordSlot words_[kWordSlots];
+    size_t next_word_ = 0;
 
     BYTE* base64_ = nullptr;  // decoded BASE64 data
     size_t base64_capacity_ = 0;

@@ -70,8 +70,8 @@ public:
     bool PushObject(const WCHAR* name, LexContext context);
     bool PushAgentCard();
     void PopObject();
-    void StartProperty(WCHAR* name);
-    void AddParameter(WCHAR* name, WCHAR* value);
+    void StartProperty(const WCHAR* name);
+    void AddParameter(const WCHAR* name, const WCHAR* value);
     void StoreValue(WCHAR* text);
     void JoinValue(WCHAR* wide);
     void EndItem(bool complete);
@@ -159,28 +159,21 @@ void Builder::PopObject() {
     done.object->next = nullptr;
 }
 
-void Builder::StartProperty(WCHAR* name) {
+void Builder::StartProperty(const WCHAR* name) {
     joined_values_ = 0;
     property_ = name && current() ? addGroup(current(), name) : nullptr;
-    free(name);
     lexer_->SetCompoundValue(property_ && lastPropFields);
 }
 
-void Builder::AddParameter(WCHAR* wide_name, WCHAR* wide_value) {
+void Builder::AddParameter(const WCHAR* wide_name, const WCHAR* wide_value) {
     const WCHAR* canonical_name = wide_name ? lookupProp_(wide_name) : nullptr;
-    free(wide_name);
     // The value is the table's spelling when the table knows it.
     const PropNameRow* row = wide_value ? FindPropRow(wide_value) : nullptr;
     const WCHAR* canonical_value = row ? (row->alias ? row->alias : row->name) : wide_value;
 
     if (property_ && canonical_name) {
         VObject* param = addProp_(property_, canonical_name);  // the node takes the name's use
-        if (row) {
-            setVObjectStringZValue(param, canonical_value);
-        } else if (wide_value) {
-            setVObjectStringZValue_(param, wide_value);  // the node takes the text
-            wide_value = nullptr;
-        }
+        if (canonical_value) setVObjectStringZValue(param, canonical_value);
     } else {
         unUseStr(canonical_name);
     }
@@ -196,7 +189,6 @@ void Builder::AddParameter(WCHAR* wide_name, WCHAR* wide_value) {
         context = LexContext::kCodePage;  // an 8-bit charset, read through the code page
     // A repeated encoding changes nothing, so it must not fill the stack.
     if (context != LexContext::kNormal && !lexer_->PushedSince(item_depth_, context)) lexer_->PushContext(context);
-    free(wide_value);
 }
 
 void Builder::StoreValue(WCHAR* wide) {
@@ -233,13 +225,14 @@ void Builder::JoinValue(WCHAR* wide) {
     deleteStr(wide);
 }
 
-// The LALR(1) driver. Each stack entry owns the token text it holds.
+// The LALR(1) driver. A stack entry owns the text it holds when that came
+// from a TEXT token; a WORD's text belongs to the lexer.
 class Parser {
 public:
     Parser(Builder& builder, Lexer& lexer) : builder_(builder), lexer_(lexer) {}
     ~Parser() {
         while (top_ > 0) Pop();
-        free(token_text_);
+        DropToken();
     }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
@@ -248,45 +241,56 @@ public:
     Outcome Run();
 
 private:
-    bool Push(int state, WCHAR* text);
+    bool Push(int state, WCHAR* text, bool owned);
     void Pop() {
-        if (texts_[top_]) free(texts_[top_]);
+        if (owned_[top_]) free(texts_[top_]);
+        owned_[top_] = false;
         texts_[top_--] = nullptr;
     }
     WCHAR* Take(size_t index) {
         WCHAR* text = texts_[index];
         texts_[index] = nullptr;
+        owned_[index] = false;
         return text;
     }
-    // Runs a rule's action; false asks for error recovery.
-    bool Act(const RuleInfo& rule, WCHAR** result);
+    void DropToken() {
+        if (token_ == kTokText) free(token_text_);
+        token_text_ = nullptr;
+        token_ = -1;
+    }
+    // Runs a rule's action; false asks for error recovery. A text passed on
+    // keeps its owner.
+    bool Act(const RuleInfo& rule, WCHAR** result, bool* owned);
 
     Builder& builder_;
     Lexer& lexer_;
     int16_t states_[kMaxParserStack];
     WCHAR* texts_[kMaxParserStack] = {};
+    bool owned_[kMaxParserStack] = {};
     size_t top_ = 0;
     int token_ = -1;  // none read
     WCHAR* token_text_ = nullptr;
     bool overflow_ = false;
 };
 
-bool Parser::Push(int state, WCHAR* text) {
+bool Parser::Push(int state, WCHAR* text, bool owned) {
     if (top_ + 1 >= kMaxParserStack) {
-        free(text);
+        if (owned) free(text);
         ReportParseError("yacc stack overflow", lexer_.line());
         overflow_ = true;
         return false;
     }
     states_[++top_] = static_cast<int16_t>(state);
     texts_[top_] = text;
+    owned_[top_] = owned;
     return true;
 }
 
-bool Parser::Act(const RuleInfo& rule, WCHAR** result) {
+bool Parser::Act(const RuleInfo& rule, WCHAR** result, bool* owned) {
     const size_t first = top_ + 1 - rule.length;  // $1
     switch (rule.action) {
         case RuleAction::kPassOn:
+            *owned = owned_[first];
             *result = Take(first);
             break;
         case RuleAction::kBeginVCard:
@@ -352,9 +356,10 @@ Parser::Outcome Parser::Run() {
         if (action > 0) {
             if (token_ == kTokEnd) return Outcome::kAccepted;
             WCHAR* text = token_text_;
+            const bool owned = token_ == kTokText;
             token_text_ = nullptr;
             token_ = -1;
-            if (!Push(action - 1, text)) return Outcome::kOverflow;
+            if (!Push(action - 1, text, owned)) return Outcome::kOverflow;
             if (recovering > 0) --recovering;
             continue;
         }
@@ -362,9 +367,10 @@ Parser::Outcome Parser::Run() {
         if (action < 0) {
             const RuleInfo& rule = kRules[-action];
             WCHAR* result = nullptr;
-            if (Act(rule, &result)) {
+            bool owned = false;
+            if (Act(rule, &result, &owned)) {
                 for (int i = 0; i < rule.length; ++i) Pop();
-                if (!Push(kGoto[states_[top_]][rule.lhs], result)) return Outcome::kOverflow;
+                if (!Push(kGoto[states_[top_]][rule.lhs], result, owned)) return Outcome::kOverflow;
                 continue;
             }
             // The action refused: recover as from a syntax error.
@@ -377,7 +383,7 @@ Parser::Outcome Parser::Run() {
             for (;;) {
                 const int error_action = kAction[states_[top_]][kTokError];
                 if (error_action > 0) {
-                    if (!Push(error_action - 1, nullptr)) return Outcome::kOverflow;
+                    if (!Push(error_action - 1, nullptr, false)) return Outcome::kOverflow;
                     break;
                 }
                 if (top_ == 0) return Outcome::kFailed;
@@ -386,9 +392,7 @@ Parser::Outcome Parser::Run() {
         } else {
             if (token_ < 0) token_ = lexer_.Next(&token_text_);  // always drop something
             if (token_ == kTokEnd) return Outcome::kFailed;
-            free(token_text_);
-            token_text_ = nullptr;
-            token_ = -1;
+            DropToken();
         }
     }
 }
