@@ -27,6 +27,17 @@ int HexValue(int c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
+// Bytes that end a run of value text: line ends and NUL; in a compound
+// value also ";" and the backslash of an escape.
+constexpr std::array<bool, 256> RunEnds(bool compound) {
+    std::array<bool, 256> ends{};
+    ends['\r'] = ends['\n'] = ends[0] = true;
+    if (compound) ends[';'] = ends['\\'] = true;
+    return ends;
+}
+constexpr std::array<bool, 256> kEndsRun = RunEnds(false);
+constexpr std::array<bool, 256> kEndsCompoundRun = RunEnds(true);
+
 constexpr auto kBase64Values = [] {
     std::array<signed char, 256> values{};
     for (int c = 0; c < 256; ++c) {
@@ -155,11 +166,9 @@ bool Lexer::Reserve(size_t more) {
 // its own: a line end, a NUL, and in a compound value ";" and "\"; stop
 // names one more (the "=" of quoted-printable).
 bool Lexer::AppendRun(int stop) {
+    const std::array<bool, 256>& ends = compound_ ? kEndsCompoundRun : kEndsRun;
     size_t end = position_;
-    for (; end < length_; ++end) {
-        const unsigned char b = input_[end];
-        if (b == '\r' || b == '\n' || b == 0 || b == stop || (compound_ && (b == ';' || b == '\\'))) break;
-    }
+    while (end < length_ && !ends[input_[end]] && input_[end] != stop) ++end;
     const size_t n = end - position_;
     if (n == 0) return true;
     if (!Reserve(n)) return false;
@@ -268,6 +277,8 @@ Token Lexer::LineToken(WCHAR** text) {
 // around the ":"; end is where the name ends.
 bool Lexer::ObjectLineAt(size_t at, bool* begin, Open* kind, size_t* end) const {
     at = SkipBlanksAt(at);
+    const int first = LowerAscii(ByteAt(at));
+    if (first != 'b' && first != 'e') return false;
     const size_t word = at;
     while (!IsWordDelimiter(ByteAt(at))) ++at;
     if (EqualsIgnoreCase(input_ + word, at - word, "begin"))
