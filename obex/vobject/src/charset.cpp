@@ -64,20 +64,35 @@ std::string EncodeText(const WCHAR* text, bool utf8) {
         bytes.resize(written > 0 ? static_cast<size_t>(written) : 0);
         return bytes;
     }
-    for (char byte; *text; ++text)
-        if (CodePageByte(*text, &byte)) bytes += byte;
+    for (char byte; *text; ++text) {
+        if (*text < 0x80)
+            bytes += static_cast<char>(*text);
+        else if (CodePageByte(*text, &byte))
+            bytes += byte;
+    }
     return bytes;
 }
+
+// Code page 1252 has bytes only for units below 0x2200 (the highest is the
+// trade mark sign, U+2122); the byte of each is asked of the platform once.
+constexpr WCHAR kCodePageUnits = 0x2200;
 
 bool CodePageByte(WCHAR unit, char* byte) {
     if (unit < 0x80) {
         *byte = static_cast<char>(unit);
         return true;
     }
-    const WCHAR text[2] = {unit, 0};
-    char bytes[4];
-    if (wcstombs(bytes, text, sizeof bytes) != 1) return false;
-    *byte = bytes[0];
+    static const auto* const kBytes = [] {
+        auto* bytes = new short[kCodePageUnits];  // -1: no byte; kept for the process
+        for (WCHAR u = 0; u < kCodePageUnits; ++u) {
+            const WCHAR text[2] = {u, 0};
+            char out[4];
+            bytes[u] = wcstombs(out, text, sizeof out) == 1 ? static_cast<unsigned char>(out[0]) : -1;
+        }
+        return bytes;
+    }();
+    if (unit >= kCodePageUnits || kBytes[unit] < 0) return false;
+    *byte = static_cast<char>(kBytes[unit]);
     return true;
 }
 
