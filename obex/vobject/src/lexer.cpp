@@ -559,7 +559,30 @@ Token Lexer::ReadBase64() {
     int quad[4];
     int held = 0;
     int pads = 0;
+    // Four characters give up to three bytes ("=" lowers the count).
+    auto emit = [&] {
+        held = 0;
+        const int count = pads < 3 ? 3 - pads : 0;
+        if (size + count > base64_capacity_) {
+            const size_t capacity = base64_capacity_ ? base64_capacity_ * 4 : kFirstBase64Capacity;
+            BYTE* bigger = capacity <= UINT_MAX ? static_cast<BYTE*>(realloc(base64_, capacity)) : nullptr;
+            if (!bigger) {
+                client_.OnError("out of memory while processing BASE64 data\n");
+                return;  // this group is lost; reading goes on
+            }
+            base64_ = bigger;
+            base64_capacity_ = capacity;
+        }
+        const unsigned bits = (quad[0] << 18) | (quad[1] << 12) | (quad[2] << 6) | quad[3];
+        const BYTE bytes[3] = {static_cast<BYTE>(bits >> 16), static_cast<BYTE>(bits >> 8), static_cast<BYTE>(bits)};
+        for (int i = 0; i < count; ++i) base64_[size++] = bytes[i];
+    };
     for (;;) {
+        // Digits in a row, the bulk of the data.
+        for (int v; position_ < length_ && (v = kBase64Values[input_[position_]]) >= 0; ++position_) {
+            quad[held++] = v;
+            if (held == 4) emit();
+        }
         const int c = Peek();
         if (c == kEof) break;
         if (c == '\n') {
@@ -569,30 +592,14 @@ Token Lexer::ReadBase64() {
         }
         ++position_;
         if (IsBlank(c)) continue;
-        int v = c == '=' ? 0 : Base64Value(c);
-        if (v < 0) {
+        if (c != '=') {
             client_.OnError("bad BASE64 data skipped");
             SkipBase64Text();
             return kTokText;
         }
-        if (c == '=') ++pads;
-        quad[held++] = v;
-        if (held < 4) continue;
-        held = 0;
-        const int count = pads < 3 ? 3 - pads : 0;
-        if (size + count > base64_capacity_) {
-            const size_t capacity = base64_capacity_ ? base64_capacity_ * 4 : kFirstBase64Capacity;
-            BYTE* bigger = capacity <= UINT_MAX ? static_cast<BYTE*>(realloc(base64_, capacity)) : nullptr;
-            if (!bigger) {
-                client_.OnError("out of memory while processing BASE64 data\n");
-                continue;  // this group is lost; reading goes on
-            }
-            base64_ = bigger;
-            base64_capacity_ = capacity;
-        }
-        const unsigned bits = (quad[0] << 18) | (quad[1] << 12) | (quad[2] << 6) | quad[3];
-        const BYTE bytes[3] = {static_cast<BYTE>(bits >> 16), static_cast<BYTE>(bits >> 8), static_cast<BYTE>(bits)};
-        for (int i = 0; i < count; ++i) base64_[size++] = bytes[i];
+        ++pads;
+        quad[held++] = 0;
+        if (held == 4) emit();
     }
     client_.OnBinaryValue(base64_, static_cast<UINT>(size));
     return kTokText;
