@@ -240,7 +240,7 @@ bool BeyondCodePage(VObject* node) {
     if (node->valType != VOBJ_STRINGZ) return false;
     char byte;
     for (const WCHAR* s = node->val.str; s && *s; ++s)
-        if (!CodePageByte(*s, &byte)) return true;
+        if (*s >= 0x80 && !CodePageByte(*s, &byte)) return true;
     return false;
 }
 
