@@ -454,7 +454,7 @@ Token Lexer::ValuesToken(WCHAR** text) {
     }
     const int c = Peek();
     if (c == kEof || c == '\n') return EndOfLine();
-    if (c == ';') {
+    if (c == ';' && compound_) {
         Skip();
         // A line break right after the semicolon continues the field list
         // when the next line starts with white space.

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "charset.h"
 #include "lexer.h"
 #include "parse_file.h"
 #include "parse_report.h"
