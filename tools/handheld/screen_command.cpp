@@ -12,13 +12,14 @@
 #include <thread>
 
 #include "arguments.h"
-#include "posix/command_door.h"
 #include "boot/boot.h"
 #include "host_commands.h"
+#include "posix/command_door.h"
 #include "screen/screen_menu.h"
 #include "screen/screen_server.h"
+#include "window/dialog_hooks.h"
 #include "window/screen.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace handheld {
 namespace {
