@@ -35,6 +35,13 @@ void LineBuilder::Value(std::string_view bytes) {
         PlainValue(bytes);
 }
 
+void LineBuilder::Separator() {
+    if (quoted_printable_)
+        PutAtom(";");
+    else
+        Raw(";");
+}
+
 size_t LineBuilder::LongestLine() const { return std::max(longest_, Column()); }
 
 void LineBuilder::StartOver() {

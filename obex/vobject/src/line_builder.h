@@ -24,6 +24,9 @@ public:
     // and the blank back into the blank). Quoted-printable: escaped, with
     // soft line breaks.
     void Value(std::string_view bytes);
+    // The ";" between the fields of a structured value. Quoted-printable: an
+    // atom like any other, placed with room for a soft break's "=" after it.
+    void Separator();
 
     const std::string& text() const { return text_; }
     size_t LongestLine() const;

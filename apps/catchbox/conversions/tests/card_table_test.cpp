@@ -199,9 +199,7 @@ const CardCase kSemicolonCards[] = {
 };
 
 // Quoted-printable lines whose last escape ends close to the limit, followed
-// by the ";" of empty fields: the vObject library's writer adds those
-// separators after it has placed the soft line break, so these rows too wait
-// for its next version.
+// by the ";" of empty fields: each separator leaves room for a soft break.
 const CardCase kSeparatorAtTheLimitCards[] = {
     {"CompanyAtTheLimitThenDepartment",
      {{"CompanyName", u"\u00C9lan Vital Consulting Ltd."}, {"Department", u"R&D"}},
@@ -286,8 +284,8 @@ std::string CaseName(const ::testing::TestParamInfo<CardCase>& info) { return in
 
 INSTANTIATE_TEST_SUITE_P(Table, CatchboxConvertCards, ::testing::ValuesIn(kCards), CaseName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Semicolons, CatchboxConvertCards, ::testing::ValuesIn(kSemicolonCards), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_SeparatorAtTheLimit, CatchboxConvertCards,
-                         ::testing::ValuesIn(kSeparatorAtTheLimitCards), CaseName);
+INSTANTIATE_TEST_SUITE_P(SeparatorAtTheLimit, CatchboxConvertCards, ::testing::ValuesIn(kSeparatorAtTheLimitCards),
+                         CaseName);
 
 }  // namespace
 }  // namespace conversion_test
