@@ -179,6 +179,17 @@ private:
     size_t value_length_ = 0;
 };
 
+// A text as one field of N, ORG or ADR: a ";" of its own would end the field
+// there, so it goes as "\;", which vCard 2.1 readers take back as ";".
+std::u16string FieldText(const WCHAR* text) {
+    std::u16string field;
+    for (const WCHAR* unit = text; *unit != 0; ++unit) {
+        if (*unit == TEXT(';')) field += TEXT('\\');
+        field += *unit;
+    }
+    return field;
+}
+
 void AddParameters(VObject* property, const Row& row) {
     for (const WCHAR* parameter : row.parameters) {
         if (parameter != nullptr) addProp(property, parameter);
@@ -210,8 +221,9 @@ void CardBuilder::AddNames() {
     size_t separators = 0;
     for (const auto& part : parts) {
         if (part.text.empty()) continue;
-        addPropValue(name, part.field, part.text.text());
-        marks.Add(part.text.text());
+        const std::u16string field = FieldText(part.text.text());
+        addPropValue(name, part.field, field.c_str());
+        marks.Add(field.c_str());
         separators = std::max(separators, part.place);
     }
     marks.AddSeparators(separators);
@@ -256,14 +268,16 @@ void CardBuilder::AddOrganisation() {
     if (company.empty()) return;
     BlankControlChars(company.writable());
     VObject* org = addProp(card_, VCOrgProp);
-    addPropValue(org, VCOrgNameProp, company.text());
     TextMarks marks;
-    marks.Add(company.text());
+    const std::u16string name = FieldText(company.text());
+    addPropValue(org, VCOrgNameProp, name.c_str());
+    marks.Add(name.c_str());
     ContactText department(contact_, &IContact::get_Department, app_);
     if (!department.empty()) {
         BlankControlChars(department.writable());
-        addPropValue(org, VCOrgUnitProp, department.text());
-        marks.Add(department.text());
+        const std::u16string unit = FieldText(department.text());
+        addPropValue(org, VCOrgUnitProp, unit.c_str());
+        marks.Add(unit.c_str());
         marks.AddSeparators(1);
     }
     marks.Apply(org, Quoting::kWhenNeeded);
@@ -284,9 +298,9 @@ void CardBuilder::AddAddress(const Row& row) {
     AddParameters(address, row);
     TextMarks marks;
     for (size_t i = 0; i < row.field_count; ++i) {
-        const WCHAR* text = texts[i] ? texts[i]->text() : TEXT("");
-        addPropValue(address, row.fields[i].field, text);
-        marks.Add(text);
+        const std::u16string text = FieldText(texts[i] ? texts[i]->text() : TEXT(""));
+        addPropValue(address, row.fields[i].field, text.c_str());
+        marks.Add(text.c_str());
     }
     marks.AddSeparators(kAddressSeparators);
     marks.Apply(address, Quoting::kWhenNeeded);
