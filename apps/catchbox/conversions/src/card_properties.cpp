@@ -104,9 +104,13 @@ const WCHAR* TextOf(VObject* node) {
     return text != nullptr && text[0] != 0 ? text : nullptr;
 }
 
+// True when the node has a text for the contact, whether or not the store
+// takes it: a card whose texts the store refuses is not an empty card.
 bool PutIfText(IContact* contact, TextPutter put, VObject* node) {
     const WCHAR* text = TextOf(node);
-    return text != nullptr && PutContactText(contact, put, text);
+    if (text == nullptr) return false;
+    PutContactText(contact, put, text);
+    return true;
 }
 
 const FieldTarget* TargetOf(VObject* field, const FieldTarget* targets, size_t count) {
@@ -118,37 +122,38 @@ const FieldTarget* TargetOf(VObject* field, const FieldTarget* targets, size_t c
 
 // Each field of the property that has a target, in the card's order.
 bool ApplyFields(IContact* contact, VObject* property, const FieldTarget* targets, size_t count) {
-    bool set = false;
+    bool gave = false;
     VObjectIterator it;
     initPropIterator(&it, property);
     while (moreIteration(&it)) {
         VObject* field = nextVObject(&it);
         if (const FieldTarget* target = TargetOf(field, targets, count))
-            set = PutIfText(contact, target->slot.put, field) || set;
+            gave = PutIfText(contact, target->slot.put, field) || gave;
     }
-    return set;
+    return gave;
 }
 
 // The new text goes first; each old text that was set moves one place on
 // and the last one falls off. Stops at an empty old text or a failed read
 // or write.
-bool PushFront(IContact* contact, const ContactField* slots, size_t count, const WCHAR* text) {
-    if (count == 0) return false;
+void PushFront(IContact* contact, const ContactField* slots, size_t count, const WCHAR* text) {
+    if (count == 0) return;
     ContactText old(contact, slots[0].get);
-    if (!PutContactText(contact, slots[0].put, text)) return false;
+    if (!PutContactText(contact, slots[0].put, text)) return;
     if (old.read() && !old.empty()) PushFront(contact, slots + 1, count - 1, old.text());
-    return true;
 }
 
 // The first slot that reads back empty (or cannot be read) takes the text;
 // `or_last` gives it to the last slot when all are set, else it is dropped.
 template <size_t N>
-bool PutInFirstFree(IContact* contact, const ContactField (&slots)[N], const WCHAR* text, bool or_last) {
+void PutInFirstFree(IContact* contact, const ContactField (&slots)[N], const WCHAR* text, bool or_last) {
     for (size_t i = 0; i < N; ++i) {
         ContactText old(contact, slots[i].get);
-        if (!old.read() || old.empty() || (or_last && i + 1 == N)) return PutContactText(contact, slots[i].put, text);
+        if (!old.read() || old.empty() || (or_last && i + 1 == N)) {
+            PutContactText(contact, slots[i].put, text);
+            return;
+        }
     }
-    return false;
 }
 
 bool ApplyName(const CardTarget& target, VObject* property) {
@@ -173,21 +178,33 @@ bool ApplyNote(const CardTarget& target, VObject* property) {
 bool ApplyEmail(const CardTarget& target, VObject* property) {
     const WCHAR* address = TextOf(property);
     if (address == nullptr) return false;
-    if (HasParameter(property, VCPreferredProp)) return PushFront(target.contact, kEmails, std::size(kEmails), address);
-    return PutInFirstFree(target.contact, kEmails, address, false);
+    if (HasParameter(property, VCPreferredProp))
+        PushFront(target.contact, kEmails, std::size(kEmails), address);
+    else
+        PutInFirstFree(target.contact, kEmails, address, false);
+    return true;
+}
+
+// Calls `use` with each text of the property that `slot` has a place for.
+template <typename Use>
+void ForEachTextFor(VObject* property, const AddressSlot& slot, Use use) {
+    VObjectIterator it;
+    initPropIterator(&it, property);
+    while (moreIteration(&it)) {
+        VObject* field = nextVObject(&it);
+        const WCHAR* text = TextOf(field);
+        if (text != nullptr && TargetOf(field, slot.fields, slot.count) != nullptr) use(field, text);
+    }
 }
 
 // The property has a text that `in` has a place for and `not_in` (when
 // given) has not.
 bool HasTextFor(VObject* property, const AddressSlot& in, const AddressSlot* not_in = nullptr) {
-    VObjectIterator it;
-    initPropIterator(&it, property);
-    while (moreIteration(&it)) {
-        VObject* field = nextVObject(&it);
-        if (TextOf(field) == nullptr || TargetOf(field, in.fields, in.count) == nullptr) continue;
-        if (not_in == nullptr || TargetOf(field, not_in->fields, not_in->count) == nullptr) return true;
-    }
-    return false;
+    bool found = false;
+    ForEachTextFor(property, in, [&](VObject* field, const WCHAR*) {
+        found = found || not_in == nullptr || TargetOf(field, not_in->fields, not_in->count) == nullptr;
+    });
+    return found;
 }
 
 // Every text of the slot reads back empty. A text that cannot be read
@@ -203,15 +220,10 @@ bool IsFree(IContact* contact, const AddressSlot& slot) {
 // The address's texts that its slot takes, for the log.
 std::u16string AddressLine(VObject* property, const AddressSlot& slot) {
     std::u16string line;
-    VObjectIterator it;
-    initPropIterator(&it, property);
-    while (moreIteration(&it)) {
-        VObject* field = nextVObject(&it);
-        const WCHAR* text = TextOf(field);
-        if (text == nullptr || TargetOf(field, slot.fields, slot.count) == nullptr) continue;
+    ForEachTextFor(property, slot, [&](VObject*, const WCHAR* text) {
         if (!line.empty()) line += TEXT(", ");
         line += text;
-    }
+    });
     return line;
 }
 
@@ -275,7 +287,8 @@ bool ApplyBirthday(const CardTarget& target, VObject* property) {
         DATE date = 0;
         if (!YmdToOleDate(Number(text + form.year, 4), Number(text + form.month, 2), Number(text + form.day, 2), &date))
             return false;
-        return SUCCEEDED(target.contact->put_Birthday(date));
+        target.contact->put_Birthday(date);
+        return true;
     }
     return false;
 }
@@ -300,17 +313,23 @@ bool ApplyTelephone(const CardTarget& target, VObject* property) {
     while (moreIteration(&it)) {
         VObject* parameter = nextVObject(&it);
         for (const auto& at_once : kAtOnce) {
-            if (Says(parameter, at_once.word)) return PutContactText(contact, at_once.put, number);
+            if (Says(parameter, at_once.word)) {
+                PutContactText(contact, at_once.put, number);
+                return true;
+            }
         }
         preferred = preferred || Says(parameter, VCPreferredProp);
         home = home || Says(parameter, VCHomeProp);
         fax = fax || Says(parameter, TEXT("FAX"));
     }
-    if (fax)
-        return PutContactText(contact, home ? &IContact::put_HomeFaxNumber : &IContact::put_BusinessFaxNumber, number);
     const auto& numbers = home ? kHomeNumbers : kBusinessNumbers;
-    if (preferred) return PushFront(contact, numbers, std::size(numbers), number);
-    return PutInFirstFree(contact, numbers, number, true);
+    if (fax)
+        PutContactText(contact, home ? &IContact::put_HomeFaxNumber : &IContact::put_BusinessFaxNumber, number);
+    else if (preferred)
+        PushFront(contact, numbers, std::size(numbers), number);
+    else
+        PutInFirstFree(contact, numbers, number, true);
+    return true;
 }
 
 constexpr CardPropertyHandler kHandlers[] = {

@@ -13,7 +13,7 @@ struct CardTarget {
 struct CardPropertyHandler {
     const WCHAR* name;    // the property's canonical name, compared exactly
     const WCHAR* report;  // the log line before it is applied
-    // True when it set something on the contact.
+    // True when the property gave the contact a value (stored or not).
     bool (*apply)(const CardTarget& target, VObject* property);
 };
 

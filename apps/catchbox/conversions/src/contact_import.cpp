@@ -67,10 +67,10 @@ bool CreateContact(IPOutlookApp* app, ComRef<IContact>& contact) {
     return SUCCEEDED(item->QueryInterface(IID_IContact, contact.out())) && contact.get() != nullptr;
 }
 
-// True when the card set something on the contact.
+// True when the card gave the contact a value.
 bool ApplyCard(IContact* contact, VObject* card) {
     const CardTarget target{contact, Report};
-    bool set = false;
+    bool gave = false;
     VObjectIterator it;
     initPropIterator(&it, card);
     while (moreIteration(&it)) {
@@ -78,9 +78,9 @@ bool ApplyCard(IContact* contact, VObject* card) {
         const CardPropertyHandler* handler = FindCardPropertyHandler(vObjectName(property));
         if (handler == nullptr) continue;
         Report(handler->report);
-        set = handler->apply(target, property) || set;
+        gave = handler->apply(target, property) || gave;
     }
-    return set;
+    return gave;
 }
 
 // 1 when the card was saved as the contact, or held nothing for it (an
