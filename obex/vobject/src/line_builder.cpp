@@ -50,6 +50,13 @@ void LineBuilder::Field(std::string_view bytes) {
         PlainValue(escaped);
 }
 
+void LineBuilder::Separator() {
+    if (quoted_printable_)
+        PutAtom(";");
+    else
+        Raw(";");
+}
+
 size_t LineBuilder::LongestLine() const { return std::max(longest_, Column()); }
 
 void LineBuilder::StartOver() {

@@ -28,6 +28,9 @@ public:
     // a backslash that would read as an escape "\\"), never split by a
     // line break.
     void Field(std::string_view bytes);
+    // The ";" between the fields of a structured value. Quoted-printable: an
+    // atom like any other, placed with room for a soft break's "=" after it.
+    void Separator();
 
     const std::string& text() const { return text_; }
     size_t LongestLine() const;

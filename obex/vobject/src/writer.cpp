@@ -224,11 +224,11 @@ void BuildLine(LineBuilder& line, VObject* property, const ValueForm& form, Outp
         for (int i = 0; fields[i]; ++i)
             if (after_fields || isAPropertyOf(property, fields[i])) last = i;
         for (int i = 0; i <= last; ++i) {
-            if (i > 0) line.Raw(";");
+            if (i > 0) line.Separator();
             if (VObject* field = isAPropertyOf(property, fields[i]))
                 PutValue(line, field, form.utf8, Role::kField, out);
         }
-        if (after_fields) line.Raw(";");
+        if (after_fields) line.Separator();
     }
     PutValue(line, property, form.utf8, Role::kValue, out);
 }

@@ -289,6 +289,23 @@ TEST_F(VObjectWriterTest, QuotedPrintableLinesEndInSoftBreaks) {
     cleanVObject(card);
 }
 
+// The ";" of fields after a quoted-printable value that ends near the limit
+// leaves room for a soft break's "=", whichever column the value ends at.
+TEST_F(VObjectWriterTest, FieldSeparatorsNearTheLimitKeepLinesWithinIt) {
+    for (size_t length = 36; length < 48; ++length) {
+        SCOPED_TRACE(length);
+        VObject* adr = nullptr;
+        VObject* card = CardWith(&adr, VCAdrProp);
+        addPropValue(adr, VCStreetAddressProp, (u"\u00E9" + std::u16string(length, u'x')).c_str());
+        addPropValue(adr, VCCountryNameProp, TEXT("Land"));
+        const std::string text = Written(card);
+        for (const std::string& line : Lines(text)) EXPECT_LE(line.size(), kLineLimit) << line;
+        EXPECT_EQ(Replaced(text, "=\r\n", ""), "BEGIN:VCARD\r\nADR;ENCODING=QUOTED-PRINTABLE:;;=E9" +
+                                                   std::string(length, 'x') + ";;;;Land\r\nEND:VCARD\r\n");
+        cleanVObject(card);
+    }
+}
+
 TEST_F(VObjectWriterTest, TextThatCannotBeFoldedGoesQuotedPrintable) {
     VObject* card = newVObject(VCCardProp);
     addPropValue(card, VCURLProp, (u"http://example.com/" + std::u16string(100, u'x')).c_str());
