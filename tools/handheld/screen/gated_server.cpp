@@ -1,5 +1,7 @@
 #include "gated_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,9 +88,13 @@ void GatedServer::DeepenBacklog() {
 bool GatedServer::process_and_close_socket(socket_t sock) {
     using Clock = DeadlineStream::Clock;
     const ConnectionGate::Ticket ticket = gate_.Enter(sock);
-    DeadlineStream stream(sock, std::chrono::seconds(write_timeout_sec_) +
-                                    std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::microseconds(write_timeout_usec_)));
+    // An answer's head and body go out in separate writes: without this the
+    // body waits for the client's delayed acknowledgement of the head.
+    int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const auto write_timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_));
+    DeadlineStream stream(sock, write_timeout);
     Clock::time_point deadline = Clock::now() + kRequestDeadline;
     auto let_in = [&](httplib::Request& request) {
         if (admits_(request)) return gate_.Trust(ticket);

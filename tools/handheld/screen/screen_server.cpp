@@ -134,6 +134,7 @@ void ScreenServer::Input(const httplib::Request& request, httplib::Response& res
     if (!ParseInputEvents(request.body, screen.width, screen.height, &events, &error))
         return Answer(response, 400, error);
     size_t queued = panel_->Submit(events);
+    frames_->Poke();
     if (queued < events.size())
         return Answer(response, 429,
                       "queued " + std::to_string(queued) + ", dropped " + std::to_string(events.size() - queued) +

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         ::shutdown(ends[0], SHUT_WR);
         char buffer[4096];
-        for (ssize_t n; (n = ::recv(ends[0], buffer, sizeof buffer, 0)) > 0;) answers.append(buffer, static_cast<size_t>(n));
+        for (ssize_t n; (n = ::recv(ends[0], buffer, sizeof buffer, 0)) > 0;)
+            answers.append(buffer, static_cast<size_t>(n));
     });
     server->Serve(ends[1]);  // closes its end
     client.join();

@@ -130,9 +130,10 @@ TEST_F(HandheldScreenConnections, AConnectionWithoutTheSecretIsClosedAfterItsAns
     Socket s = Connect(server_.port());
     ASSERT_GE(s.fd(), 0);
     // Two requests at once, the second with the secret: only the first is answered.
-    ASSERT_TRUE(s.Send("GET /state HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n"
-                       "GET " +
-                       base_ + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(
+        s.Send("GET /state HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n"
+               "GET " +
+               base_ + " HTTP/1.1\r\nHost: x\r\n\r\n"));
     std::string answer;
     ASSERT_TRUE(host_testing::WaitUntil([&] { return s.Ended(&answer); }));
     EXPECT_EQ(answer.rfind("HTTP/1.1 403", 0), 0u) << answer;
