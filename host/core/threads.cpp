@@ -32,7 +32,10 @@ Registry& Reg() {
     return *registry;
 }
 
-thread_local ThreadState* t_current = nullptr;
+// Read on every platform call: the initial-exec model reaches it without a
+// call into the dynamic linker (the host library is loaded with the program,
+// never later).
+thread_local ThreadState* t_current __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // Owns the state of a thread the host did not start.
 struct AdoptedThread {

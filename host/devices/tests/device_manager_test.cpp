@@ -123,6 +123,29 @@ TEST_F(HostDevicesTest, CallsReachTheDriverWithTheCallersBuffers) {
     DeactivateDevice(device);
 }
 
+// A thread that called through a handle keeps no stale hold on it: closed
+// by another thread, the handle is refused here too, and a fresh open of
+// the device is reached, not the old one.
+TEST_F(HostDevicesTest, AHandleClosedByAnotherThreadIsRefusedWhereItWasLastUsed) {
+    HANDLE device = ActivateDevice(key_.c_str(), 0);
+    HANDLE h = CreateFileW(u"FKD1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    BYTE buffer[2] = {1, 2};
+    DWORD returned = 0;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(DeviceIoControl(h, kFakeEcho, buffer, 2, buffer, 2, &returned, nullptr));
+    int closes = state_->close_count;
+    std::thread([&] { EXPECT_TRUE(CloseHandle(h)); }).join();
+    EXPECT_EQ(state_->close_count, closes + 1);
+    SetLastError(0);
+    EXPECT_FALSE(DeviceIoControl(h, kFakeEcho, buffer, 2, buffer, 2, &returned, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    HANDLE again = CreateFileW(u"FKD1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(again, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(DeviceIoControl(again, kFakeEcho, buffer, 2, buffer, 2, &returned, nullptr));
+    EXPECT_TRUE(CloseHandle(again));
+    DeactivateDevice(device);
+}
+
 TEST_F(HostDevicesTest, OpenFailures) {
     SetLastError(0);
     EXPECT_EQ(CreateFileW(u"ZZZ7:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
