@@ -32,10 +32,11 @@ Registry& Reg() {
     return *registry;
 }
 
-// Read on every platform call: the initial-exec model reaches it without a
-// call into the dynamic linker (the host library is loaded with the program,
-// never later).
+}  // namespace
+
 thread_local ThreadState* t_current __attribute__((tls_model("initial-exec"))) = nullptr;
+
+namespace {
 
 // Owns the state of a thread the host did not start.
 struct AdoptedThread {
@@ -121,7 +122,7 @@ void ThreadObject::Exit(DWORD code) {
 
 // ---- Thread and process registry -------------------------------------------
 
-ThreadState* CurrentThread() {
+ThreadState* AdoptCurrentThread() {
     if (t_current == nullptr) {
         t_adopted.state = NewThreadState(BootProcess());
         t_current = t_adopted.state.get();
