@@ -196,9 +196,6 @@ HANDLE StartThread(std::shared_ptr<ProcessObject> process, std::function<DWORD()
     return handle;
 }
 
-ScopedProcessEntry::ScopedProcessEntry(DWORD process_id) { CurrentThread()->entered_processes.push_back(process_id); }
-ScopedProcessEntry::~ScopedProcessEntry() { CurrentThread()->entered_processes.pop_back(); }
-
 }  // namespace host
 
 using host::CurrentThread;

@@ -114,8 +114,8 @@ HANDLE StartThread(std::shared_ptr<ProcessObject> process, std::function<DWORD()
 // answers it, and GetOwnerProcess still answers the thread's own process.
 class ScopedProcessEntry {
 public:
-    explicit ScopedProcessEntry(DWORD process_id);
-    ~ScopedProcessEntry();
+    explicit ScopedProcessEntry(DWORD process_id) { CurrentThread()->entered_processes.push_back(process_id); }
+    ~ScopedProcessEntry() { CurrentThread()->entered_processes.pop_back(); }
     ScopedProcessEntry(const ScopedProcessEntry&) = delete;
     ScopedProcessEntry& operator=(const ScopedProcessEntry&) = delete;
 };
