@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "posix/file_lock.h"
+#include "posix/private_files.h"
 #include "posix/process.h"
 
 namespace host {
@@ -57,13 +58,28 @@ RootClaim Failed(std::string error) {
     return claim;
 }
 
+// Why a root cannot be kept private, or null when it is.
+const char* Unfit(posix::PrivateFolder state) {
+    switch (state) {
+        case posix::PrivateFolder::kReady:
+            return nullptr;
+        case posix::PrivateFolder::kNotOurs:
+            return " belongs to another user";
+        case posix::PrivateFolder::kCannotRestrict:
+            return " cannot be made private to this user (mode 0700, its files 0600)";
+        default:
+            return " is not a folder";
+    }
+}
+
 }  // namespace
 
 RootClaim ClaimDeviceRoot(const std::filesystem::path& root) {
     std::error_code ec;
-    std::filesystem::create_directories(root, ec);
+    if (root.has_parent_path()) std::filesystem::create_directories(root.parent_path(), ec);
     if (ec) return Failed("cannot create " + root.string() + ": " + ec.message());
-    if (!std::filesystem::is_directory(root, ec)) return Failed(root.string() + " is not a folder");
+    // A root holds the bond keys: this user's alone, however it was made.
+    if (const char* why = Unfit(posix::KeepRootPrivate(root))) return Failed(root.string() + why);
     std::filesystem::path key = std::filesystem::weakly_canonical(root, ec);
     if (ec) key = root;
     Claims& claims = TheClaims();
@@ -103,7 +119,8 @@ void SetDeviceRoot(const std::filesystem::path& root) {
     RootState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     std::error_code ec;
-    std::filesystem::create_directories(root, ec);
+    if (root.has_parent_path()) std::filesystem::create_directories(root.parent_path(), ec);
+    (void)posix::KeepRootPrivate(root);  // a claim says why when it cannot be
     if (s.temporary && !s.root.empty() && s.root != root) std::filesystem::remove_all(s.root, ec);
     s.root = root;
     s.temporary = false;

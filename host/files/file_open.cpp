@@ -67,7 +67,7 @@ Result<OpenedFile> OpenFile(const DevicePath& path, const OpenRequest& request) 
         }
         UniqueFd fd =
             posix::OpenAt(entry->folder.Get(), entry->name.c_str(),
-                          posix::kOpenReadWrite | posix::kOpenCreate | posix::kOpenExclusive | kOpenFlags, 0666);
+                          posix::kOpenReadWrite | posix::kOpenCreate | posix::kOpenExclusive | kOpenFlags, 0600);
         if (fd.Valid()) return FinishOpen(std::move(fd), request, false);
         if (errno != EEXIST) return Error{ErrorFromErrno(errno)};
     }

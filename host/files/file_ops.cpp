@@ -106,7 +106,7 @@ DWORD CreateFolder(const DevicePath& path) {
     auto entry = ResolveEntry(path);
     if (!entry.Ok()) return entry.ErrorCode();
     if (entry->Exists()) return ERROR_ALREADY_EXISTS;
-    if (posix::MakeFolderAt(entry->folder.Get(), entry->name.c_str(), 0777)) return ERROR_SUCCESS;
+    if (posix::MakeFolderAt(entry->folder.Get(), entry->name.c_str(), 0700)) return ERROR_SUCCESS;
     return ErrorFromErrno(errno);
 }
 

@@ -24,7 +24,7 @@ DWORD CreateDefaultFolders(int root_fd) {
         if (!found.Ok()) return found.ErrorCode();
         if (*found) continue;
         auto name = HostName(folder);
-        if (!posix::MakeFolderAt(root_fd, name->c_str(), 0777) && errno != EEXIST) return ErrorFromErrno(errno);
+        if (!posix::MakeFolderAt(root_fd, name->c_str(), 0700) && errno != EEXIST) return ErrorFromErrno(errno);
     }
     return ERROR_SUCCESS;
 }

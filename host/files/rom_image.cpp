@@ -65,7 +65,7 @@ DWORD Place(int folder_fd, std::u16string_view name, const std::string& bytes) {
     if (!host_name.Ok()) return host_name.ErrorCode();
     UniqueFd file =
         posix::OpenAt(folder_fd, host_name->c_str(),
-                      posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive | posix::kOpenNoFollow, 0644);
+                      posix::kOpenWrite | posix::kOpenCreate | posix::kOpenExclusive | posix::kOpenNoFollow, 0600);
     if (!file.Valid()) return errno == EEXIST ? static_cast<DWORD>(ERROR_SUCCESS) : ErrorFromErrno(errno);
     if (posix::WriteRetrying(file.Get(), bytes.data(), bytes.size()) != static_cast<long>(bytes.size()) ||
         !posix::ChangeMode(file.Get(), kRomMode)) {

@@ -7,6 +7,7 @@
 
 #include "core/device_root.h"
 #include "pim/pim_hooks.h"
+#include "posix/private_files.h"
 
 namespace host::pim {
 namespace {
@@ -121,6 +122,9 @@ std::filesystem::path ContactStore::PathInRoot() { return DeviceRoot() / "contac
 
 std::shared_ptr<ContactStore> ContactStore::Open() {
     sqlite3* db = nullptr;
+    // The store's own files (its log among them) take the database file's
+    // mode: made this user's alone before the library makes it for everyone.
+    (void)posix::CreatePrivateFile(PathInRoot());
     int rc = sqlite3_open_v2(PathInRoot().c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     // Owned from here, also when opening failed (sqlite3_open_v2 still

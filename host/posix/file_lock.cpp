@@ -49,7 +49,7 @@ FileLock Lock(int fd, const std::filesystem::path& file) {
 }  // namespace
 
 FileLock LockWholeFile(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return Failed("cannot open " + file.string() + ": " + std::strerror(errno));
     FileLock lock = Lock(fd, file);
     if (lock.outcome != FileLock::Outcome::kLocked) ::close(fd);

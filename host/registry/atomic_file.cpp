@@ -115,8 +115,11 @@ bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view
     };
     const std::filesystem::path temp = TempPathFor(target);
     Fd fd = posix::OpenAt(posix::kCurrentFolder, temp.c_str(),
-                          posix::kOpenWrite | posix::kOpenCreate | posix::kOpenTruncate | posix::kOpenNoFollow, 0644);
+                          posix::kOpenWrite | posix::kOpenCreate | posix::kOpenTruncate | posix::kOpenNoFollow, 0600);
     if (fd.Get() < 0) return SysFail("cannot create", temp, error);
+    // A temporary file left by an earlier run keeps its mode when reopened: the
+    // device's files (the bond keys among them) are this user's alone.
+    if (!posix::ChangeMode(fd.Get(), 0600)) return SysFail("cannot restrict", temp, error);
     return WriteAndRename(fd, temp, target, content, crash_at, error);
 }
 

@@ -25,7 +25,8 @@ using ReplaceFaultHook = std::function<bool(ReplaceStep)>;
 // The temporary file a replacement of `target` writes first.
 std::filesystem::path TempPathFor(const std::filesystem::path& target);
 
-// Replaces `target` with `content`. On failure returns false and a message.
+// Replaces `target` with `content`, as a file of this user's alone (mode
+// 0600: the registry holds the bond keys). On failure returns false and a message.
 bool ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content, const ReplaceFaultHook& hook,
                            std::string* error);
 

@@ -186,6 +186,9 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
         maximized = (w->style & WS_MAXIMIZE) != 0;
     }
     if (sized && !(uFlags & SWP_NOREDRAW)) Invalidate(hWnd, nullptr, true);
+    // Its pixels are not carried along: at its new place it draws itself
+    // afresh, children and all.
+    if (moved && showed && !(uFlags & SWP_NOREDRAW)) InvalidateFamily(hWnd);
     if ((moved || sized) && showed && !(uFlags & SWP_NOREDRAW)) InvalidateUncovered(hWnd, was);
     // Siblings clip each other: a child raised shows what the others hid of
     // it, and one lowered shows what it hid of them.

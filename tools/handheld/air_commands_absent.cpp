@@ -6,7 +6,7 @@
 #include "air_commands.h"
 #include "boot/boot.h"
 #include "radio_command.h"
-#include "tour.h"
+#include "tour/tour.h"
 
 namespace handheld {
 

@@ -17,7 +17,8 @@
 #include "modules/programs.h"
 #include "window/window_services.h"
 #include "radio_command.h"
-#include "tour.h"
+#include "radio_link.h"
+#include "tour/tour.h"
 #include "registry/registry_store.h"
 
 namespace handheld {
@@ -129,6 +130,15 @@ int Boot(const Options& options) {
     host::BootResult boot;
     if (!BootOrReport(&boot)) return 1;
     PrintDrivers();
+    {
+        // Bluetooth is on: the radio's transport comes up as the stack brings
+        // it up, the device running on without it when it does not.
+        RadioLink link;
+        if (link.BringUp(FreePty::kLeave))
+            std::fprintf(Out(), "the BCSP link to the radio on COM1 established in %u ms\n", link.Milliseconds());
+        else
+            std::fprintf(Out(), "the BCSP link to the radio on COM1 not established: %s\n", link.why().c_str());
+    }
     return Shutdown();
 }
 

@@ -1,6 +1,7 @@
 // One process per device root: the claim, who holds it, and its end with
 // the process.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +70,41 @@ TEST(HostDeviceRoot, ARootThatIsNotAFolderCannotBeClaimed) {
     host::RootClaim claim = host::ClaimDeviceRoot(file);
     EXPECT_EQ(claim.outcome, Outcome::kFailed);
     EXPECT_NE(claim.error.find(file.string()), std::string::npos) << claim.error;
+}
+
+unsigned ModeOf(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0xFFFFu;
+}
+
+// A root holds the bond keys: a new one is made private, and one that an
+// earlier version left open to others is closed when it is claimed.
+TEST(HostDeviceRoot, ARootIsKeptPrivateToItsUser) {
+    host_testing::TempDeviceRoot folder;
+    const std::filesystem::path fresh = folder.path() / "new" / "device";
+    ASSERT_EQ(host::ClaimDeviceRoot(fresh).outcome, Outcome::kClaimed);
+    EXPECT_EQ(ModeOf(fresh), 0700u);
+    EXPECT_EQ(ModeOf(fresh / "handheld.lock") & 077, 0u);
+
+    const std::filesystem::path old = folder.path() / "old";
+    std::filesystem::create_directories(old / "fs");
+    { std::ofstream(old / "registry.reg") << "REGEDIT4\n"; }
+    std::filesystem::create_symlink(folder.path() / "elsewhere", old / "link");
+    { std::ofstream(folder.path() / "elsewhere") << "not the root's"; }
+    const struct {
+        std::filesystem::path path;
+        unsigned before, after;
+    } cases[] = {
+        {old, 0755, 0700},
+        {old / "registry.reg", 0644, 0600},
+        {old / "fs", 0775, 0700},
+        {folder.path() / "elsewhere", 0644, 0644},  // behind a link: not the root's to change
+    };
+    for (const auto& c : cases) ASSERT_EQ(::chmod(c.path.c_str(), c.before), 0) << c.path;
+    // Claimed through a symbolic link to it, as a user's root may be.
+    std::filesystem::create_directory_symlink(old, folder.path() / "alias");
+    ASSERT_EQ(host::ClaimDeviceRoot(folder.path() / "alias").outcome, Outcome::kClaimed);
+    for (const auto& c : cases) EXPECT_EQ(ModeOf(c.path), c.after) << c.path;
 }
 
 }  // namespace

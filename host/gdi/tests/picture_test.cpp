@@ -505,6 +505,25 @@ TEST_F(HostPicture, WhereNothingLiesBeneathTheDesktopShowsAgain) {
     }
 }
 
+// A window moved (its size kept) draws itself afresh at its new place, its
+// children with it: its pixels are not carried along.
+TEST_F(HostPicture, AMovedWindowShowsItselfAtItsNewPlace) {
+    HWND panel = CreateWindowExW(0, u"HostPicturePanel", u"", WS_POPUP | WS_VISIBLE, 80, 20, 60, 40, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HWND child = CreateWindowExW(0, u"HostPictureDark", u"", WS_CHILD | WS_VISIBLE, 30, 10, 20, 20, panel, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    host_testing::PumpUntilIdle();
+    ASSERT_EQ(host_testing::CaptureScreen().At(82, 22), 0x0A78C8u);
+    SetWindowPos(panel, nullptr, 20, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    host_testing::PumpUntilIdle();
+    host_testing::Picture screen = host_testing::CaptureScreen();
+    EXPECT_EQ(screen.At(22, 152), 0x0A78C8u) << "the panel at its new place";
+    EXPECT_EQ(screen.At(55, 165), Pixel(COLOR_ACTIVECAPTION)) << "its child with it";
+    EXPECT_EQ(screen.At(82, 62), Pixel(COLOR_BACKGROUND)) << "the desktop where it was";
+    DestroyWindow(panel);
+}
+
 // Every window clips its siblings: a child painting never covers a sibling
 // above it in Z order (the first created lies on top), nor do its own
 // children; raised, it paints over the other.

@@ -3,28 +3,14 @@
 #include <windows.h>
 
 #include "window/screen.h"
-#include "window/window_services.h"
 
 namespace handheld::screen {
 namespace {
 
-void Mix(uint64_t* digest, uint64_t value) { *digest = (*digest ^ value) * 0x100000001B3ull; }
-
-// What decides where windows show: each window's handle, place and
-// visibility, and the screen's size.
-uint64_t WindowsDigest() {
-    uint64_t digest = 0xCBF29CE484222325ull;
+// The screen's size: a new size is a new screen surface, drawn afresh whole.
+uint64_t ScreenSize() {
     host::ScreenProfile screen = host::CurrentScreen();
-    Mix(&digest, static_cast<uint64_t>(screen.width) << 32 | static_cast<uint32_t>(screen.height));
-    for (const host::WindowSnapshot& w : host::SnapshotWindows()) {
-        Mix(&digest, reinterpret_cast<uintptr_t>(w.hwnd));
-        Mix(&digest, w.style & WS_VISIBLE);
-        Mix(&digest,
-            static_cast<uint64_t>(static_cast<uint32_t>(w.rect.left)) << 32 | static_cast<uint32_t>(w.rect.top));
-        Mix(&digest,
-            static_cast<uint64_t>(static_cast<uint32_t>(w.rect.right)) << 32 | static_cast<uint32_t>(w.rect.bottom));
-    }
-    return digest;
+    return static_cast<uint64_t>(static_cast<uint32_t>(screen.width)) << 32 | static_cast<uint32_t>(screen.height);
 }
 
 }  // namespace
@@ -80,11 +66,11 @@ void ScreenFrames::Poke() {
 }
 
 bool ScreenFrames::Look() {
-    uint64_t windows = WindowsDigest();
-    if (windows != windows_) {
-        // Windows came, went or moved: draw everything afresh.
+    // Windows that come, go or move have the windows they uncover repaint
+    // what shows again, each on its own thread: the next look sees it.
+    if (uint64_t size = ScreenSize(); size != size_) {
         host::RepaintScreen();
-        windows_ = windows;
+        size_ = size;
     }
     auto now = std::make_shared<host::Picture>(host::CaptureScreen());
     std::lock_guard<std::mutex> guard(lock_);

@@ -1,7 +1,8 @@
 // The live screen as frames for the page: a watcher looks at the screen
-// every `period`, counts a new frame whenever a pixel changed, and repaints
-// the whole screen when windows appeared, moved or went (nothing else
-// repaints what they uncover). After input (Poke) or a change it looks every
+// every `period` and counts a new frame whenever a pixel changed. What a
+// window uncovers as it goes, hides or moves is repainted by the windows
+// beneath it, as the window system has them do; only a screen of a new size
+// is drawn afresh whole here. After input (Poke) or a change it looks every
 // couple of milliseconds for a while, as programs answer a tap at once and
 // often in several paints. A frame is encoded as PNG once, quickly, when
 // first asked for.
@@ -62,7 +63,7 @@ private:
     uint64_t number_ = 0;
     std::shared_ptr<const host::Picture> picture_;
     std::shared_ptr<const std::vector<uint8_t>> png_;  // of picture_, or null until asked for
-    uint64_t windows_ = 0;                             // a digest of where the windows are
+    uint64_t size_ = 0;                                // the screen's size at the last look
     std::thread watcher_;
 };
 

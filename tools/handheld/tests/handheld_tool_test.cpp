@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -213,8 +216,36 @@ TEST_F(HandheldTool, ImportBeforeTheFirstBootKeepsTheDevicesDefaults) {
     EXPECT_EQ(boot.code, 0) << boot.output;
     EXPECT_NE(boot.output.find("COM1:"), std::string::npos) << boot.output;
     EXPECT_EQ(boot.output.find("0 drivers"), std::string::npos) << boot.output;
+    // Bluetooth is on: the radio on COM1's in-process line answers the link.
+    EXPECT_NE(boot.output.find("the BCSP link to the radio on COM1 established in "), std::string::npos) << boot.output;
     Result key = RunOn(Root(), {"reg", "export", "-", "HKEY_LOCAL_MACHINE\\Software\\Tool\\K7"});
     EXPECT_EQ(key.code, 0) << key.output;
+}
+
+// The root holds the bond keys in its registry: nothing in it is open to
+// other users, for a new root and for one an earlier version left open.
+TEST_F(HandheldTool, ARootAndEverythingInItAreThisUsersAlone) {
+    auto open_to_others = [](const std::filesystem::path& root) {
+        std::vector<std::string> open;
+        struct stat st {};
+        if (::lstat(root.c_str(), &st) != 0 || (st.st_mode & 077) != 0) open.push_back(root.string());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            if (!entry.is_symlink() && ::lstat(entry.path().c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+                open.push_back(entry.path().string());
+        return open;
+    };
+    WriteFile(folder_.path() / "k.reg", KeyFile(1));
+    for (const auto& command : std::vector<std::vector<std::string>>{
+             {"boot"}, {"reg", "import", (folder_.path() / "k.reg").string()}, {"contacts", "list"}}) {
+        std::filesystem::remove_all(Root());
+        Result r = RunOn(Root(), command);
+        ASSERT_EQ(r.code, 0) << command[0] << ": " << r.output;
+        EXPECT_EQ(open_to_others(Root()), std::vector<std::string>()) << command[0];
+    }
+    ASSERT_EQ(::chmod(Root().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((Root() / "registry.reg").c_str(), 0644), 0);
+    ASSERT_EQ(RunOn(Root(), {"boot"}).code, 0);
+    EXPECT_EQ(open_to_others(Root()), std::vector<std::string>());
 }
 
 // A driver that cannot start (COM1 on a tty that is not there) leaves the
@@ -233,6 +264,10 @@ TEST_F(HandheldTool, ADriverThatDoesNotLoadIsNamed) {
               std::string::npos)
         << boot.output;
     EXPECT_NE(boot.output.find("LGX0:"), std::string::npos) << boot.output;  // the others run
+    EXPECT_NE(boot.output.find("the BCSP link to the radio on COM1 not established: COM1, the radio's port, did not "
+                               "load"),
+              std::string::npos)
+        << boot.output;
 
     // A driver whose library the device lacks is named with it.
     WriteFile(folder_.path() / "gone.reg",
@@ -244,6 +279,40 @@ TEST_F(HandheldTool, ADriverThatDoesNotLoadIsNamed) {
                                "126); its library nosuchdriver.dll is not on this device"),
               std::string::npos)
         << boot.output;
+}
+
+// COM1 on a pseudo-terminal that another program opens as the radio (the
+// tool's radio model in a process of its own): the boot brings the link up
+// with it, or says that the radio never answered.
+TEST_F(HandheldTool, BootBringsTheRadioLinkUpOverCom1) {
+    const std::filesystem::path line = folder_.path() / "com1";
+    WriteFile(folder_.path() / "com1.reg",
+              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\Serial1]\n\"Backend\"=\"pty\"\n\"Link\"=\"" +
+                  line.string() + "\"\n\"PaceLine\"=dword:00000001\n");
+    ASSERT_EQ(RunOn(Root(), {"reg", "import", (folder_.path() / "com1.reg").string()}).code, 0);
+    const struct {
+        std::vector<std::string> radio_flags;
+        const char* words;
+    } cases[] = {
+        {{"--pace"}, "the BCSP link to the radio on COM1 established in "},
+        {{"--pace", "--silent"}, "the BCSP link to the radio on COM1 not established: the radio did not answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        std::filesystem::remove(line);
+        std::filesystem::path boot_output;
+        auto boot = Start({"--root", Root().string(), "boot"}, &boot_output);
+        // The radio opens the line once the boot has made it; the link waits for it.
+        ASSERT_TRUE(host_testing::WaitUntil([&] { return std::filesystem::exists(line); }));
+        std::vector<std::string> radio_args = {"radio", "--tty", line.string(), "--seconds", "60"};
+        radio_args.insert(radio_args.end(), c.radio_flags.begin(), c.radio_flags.end());
+        std::filesystem::path radio_output;
+        auto radio = Start(radio_args, &radio_output);
+        EXPECT_EQ(boot->Wait(), 0);
+        radio->Stop();
+        std::string said = ReadFile(boot_output);
+        EXPECT_NE(said.find(c.words), std::string::npos) << said << ReadFile(radio_output);
+    }
 }
 
 // The tour on a COM1 whose tty is not there stops at once and says so,
@@ -282,58 +351,131 @@ TEST_F(HandheldTool, TheDemoTellsWhatCom1IsAttachedTo) {
     EXPECT_NE(demo.output.find("HCI_Reset"), std::string::npos) << demo.output;  // and it answers there
 }
 
-// The tour on a fresh root: every step that the build can take passes and
-// leaves its pictures; the far handheld received and imported the card.
-TEST_F(HandheldTool, TheTourPassesEveryStepWithPictures) {
-    Result tour = RunOn(Root(), {"demo"});
-    ASSERT_EQ(tour.code, 0) << tour.output;
-    EXPECT_EQ(tour.output.find("FAILED"), std::string::npos) << tour.output;
-    for (const char* words : {"radio model on COM1's pseudo-terminal", "HCI_Reset", "\"Far handheld\" with Object Push",
-                              "Lobcast.exe exited with 0", "Pitchbox.dll answered 0",
-                              "Tess Tour  +44 20 7946 0018  tess@example.org", "Pictures of each step are in"})
-        EXPECT_NE(tour.output.find(words), std::string::npos) << words << "\n" << tour.output;
-    // The device window's wizard found the far handheld as a phone and kept
-    // its dial-up networking; Phoneguide's favourite phone port reached it.
-    for (const char* words :
-         {"the search found \"Far handheld\", a Phone, at 00.0a.3b.00.b0.02",
-          "the device window lists: \"Far handheld\"", "its services browsed: dial-up networking on channel 3",
-          "the wizard made \"Far handheld\" the favourite phone; its port key leads to channel 3",
-          "reached channel 3 of the far handheld and came back"})
-        EXPECT_NE(tour.output.find(words), std::string::npos) << words << "\n" << tour.output;
-    for (const char* picture : {"peerview-wizard-found.png", "peerview-devices.png", "phoneguide-model.png",
-                                "phoneguide-bluetooth-devices.png", "phoneguide-finished.png"}) {
-        bool taken = false;
-        for (const auto& entry : std::filesystem::directory_iterator(Root() / "tour" / "pictures"))
-            taken = taken || entry.path().filename().string().ends_with(picture);
-        EXPECT_TRUE(taken) << picture;
+// ---- The tour ----------------------------------------------------------------------------
+
+using HandheldTour = HandheldTool;
+
+// One line of the tour's summary: the step, its result, its pictures.
+struct StepLine {
+    std::string step, result;
+    std::vector<std::string> pictures;
+    bool operator==(const StepLine&) const = default;
+};
+
+std::vector<StepLine> ReadSummary(const std::filesystem::path& root) {
+    std::ifstream in(root / "tour" / "steps.tsv");
+    std::string line;
+    std::vector<StepLine> steps;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+        StepLine step;
+        size_t tab = line.find('\t'), second = line.find('\t', tab + 1);
+        step.step = line.substr(0, tab);
+        step.result = line.substr(tab + 1, second - tab - 1);
+        std::string pictures = second == std::string::npos ? "" : line.substr(second + 1);
+        for (size_t at = 0; at < pictures.size();) {
+            size_t end = std::min(pictures.find(' ', at), pictures.size());
+            step.pictures.push_back(pictures.substr(at, end - at));
+            at = end + 1;
+        }
+        steps.push_back(step);
     }
-    // Through Pairguide when the build has it, else by the air's own bonding.
-    EXPECT_TRUE(tour.output.find("favourite serial device and bonded by PIN") != std::string::npos ||
-                tour.output.find("PIN both sides were given: bonded") != std::string::npos)
-        << tour.output;
-    // Numbered in the order taken, by the step and by the window watcher
-    // alike: 01 to N, none repeated, none missing.
-    std::set<int> numbers;
-    size_t pictures = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(Root() / "tour" / "pictures")) {
-        if (entry.path().extension() != ".png") continue;
-        ++pictures;
-        EXPECT_TRUE(numbers.insert(std::stoi(entry.path().filename().string())).second) << entry.path();
-    }
-    EXPECT_GE(pictures, 3u);
-    EXPECT_EQ(numbers.size(), pictures);
-    if (!numbers.empty()) {
-        EXPECT_EQ(*numbers.rbegin(), static_cast<int>(pictures));
-    }
+    return steps;
 }
 
-// A second tour on the same root meets a new far handheld: what the first
-// left behind (its bond, its device record) does not stop it.
-TEST_F(HandheldTool, TheTourPassesAgainOnTheSameRoot) {
-    ASSERT_EQ(RunOn(Root(), {"demo"}).code, 0);
+// The pictures each step takes, in order, without their numbers: each taken
+// once the windows it shows have settled, none of a window that comes and
+// goes by itself.
+const std::map<std::string, std::vector<std::string>> kStepPictures = {
+    {"boot", {"booted"}},
+    {"air", {}},
+    {"peerview",
+     {"peerview-wizard-welcome", "peerview-wizard-options", "peerview-wizard-found", "peerview-wizard-finish",
+      "peerview-devices"}},
+    {"pairguide",
+     {"pairguide-welcome", "pairguide-device", "pairguide-search", "pairguide-bluetooth-devices", "pairguide-bond",
+      "pairguide-bluetooth-pin", "pairguide-finished"}},
+    {"pair", {}},
+    {"phoneguide",
+     {"phoneguide-welcome", "phoneguide-model", "phoneguide-prepare", "phoneguide-passkey", "phoneguide-search",
+      "phoneguide-bluetooth-devices", "phoneguide-finished"}},
+    {"lobcast", {"lobcast-bluetooth-devices"}},
+    {"pitchbox", {"pitchbox-bluetooth-devices"}},
+    {"contacts", {}},
+    {"catchbox", {"catchbox-receive-contact-or-file", "catchbox-received"}},
+    {"farshelf", {"farshelf-bluetooth-devices", "farshelf-remote-folder", "farshelf-fetched"}},
+    {"beampanel", {"beampanel-irda-settings", "beampanel-irda"}},
+    {"installhook", {"installhook-welcome", "installhook-give-your-pda-a-name", "installhook-finish"}},
+};
+
+// The tour on a fresh root: every step the build holds passes with its own
+// pictures, numbered 01 to N in the order taken, none repeated within a step.
+TEST_F(HandheldTour, EveryStepPassesWithItsPictures) {
+    Result tour = RunOn(Root(), {"demo"});
+    ASSERT_EQ(tour.code, 0) << tour.output;
+    std::vector<StepLine> steps = ReadSummary(Root());
+    ASSERT_EQ(steps.size(), kStepPictures.size()) << tour.output;
+    int number = 0;
+    for (const StepLine& step : steps) {
+        SCOPED_TRACE(step.step);
+        ASSERT_TRUE(kStepPictures.count(step.step));
+        if (step.result == "absent") continue;  // its program is not in this build
+        EXPECT_EQ(step.result, "passed") << tour.output;
+        std::vector<std::string> names;
+        std::set<std::string> contents;
+        for (const std::string& picture : step.pictures) {
+            char prefix[8];
+            std::snprintf(prefix, sizeof prefix, "%02d-", ++number);
+            ASSERT_EQ(picture.rfind(prefix, 0), 0u) << picture;
+            ASSERT_TRUE(picture.ends_with(".png")) << picture;
+            names.push_back(picture.substr(3, picture.size() - 7));
+            std::string content = ReadFile(Root() / "tour" / "pictures" / picture);
+            EXPECT_FALSE(content.empty()) << picture;
+            EXPECT_TRUE(contents.insert(content).second) << picture << " repeats an earlier picture of its step";
+        }
+        EXPECT_EQ(names, kStepPictures.at(step.step));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Root() / "tour" / "pictures"), {}), number);
+}
+
+// A second tour on the same root takes the same steps and the same pictures,
+// and what the first changed it put back: the root's contacts, COM1's line,
+// the air's settings and the bond are as they were before either.
+TEST_F(HandheldTour, ASecondTourOnTheRootIsTheSame) {
+    auto state = [&] {
+        std::string text;
+        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+                 {"contacts", "list"},
+                 {"reg", "export", "-", "HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\Serial1"},
+                 {"reg", "export", "-", "HKEY_LOCAL_MACHINE\\Software\\Corvex\\Air"}})
+            text += RunOn(Root(), command).output;
+        return text;
+    };
+    ASSERT_EQ(RunOn(Root(), {"air", "show"}).code, 0);  // the air's address is chosen and kept
+    const std::string before = state();
+    Result first = RunOn(Root(), {"demo"});
+    ASSERT_EQ(first.code, 0) << first.output;
+    const std::vector<StepLine> steps = ReadSummary(Root());
+    EXPECT_EQ(state(), before);
     Result again = RunOn(Root(), {"demo"});
     EXPECT_EQ(again.code, 0) << again.output;
-    EXPECT_EQ(again.output.find("FAILED"), std::string::npos) << again.output;
+    EXPECT_EQ(ReadSummary(Root()), steps);
+    EXPECT_EQ(state(), before);
+}
+
+// A step that fails stops the tour; the summary says which and that the
+// rest did not run.
+TEST_F(HandheldTour, AFailedStepEndsTheSummary) {
+    WriteFile(folder_.path() / "com1.reg",
+              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Drivers\\BuiltIn\\Serial1]\n"
+              "\"Backend\"=\"tty\"\n\"Path\"=\"" +
+                  (folder_.path() / "no-such-tty").string() + "\"\n");
+    ASSERT_EQ(RunOn(Root(), {"reg", "import", (folder_.path() / "com1.reg").string()}).code, 0);
+    EXPECT_EQ(RunOn(Root(), {"demo"}).code, 1);
+    std::vector<StepLine> steps = ReadSummary(Root());
+    ASSERT_EQ(steps.size(), kStepPictures.size());
+    EXPECT_EQ(steps[0], (StepLine{"boot", "failed", {}}));
+    for (size_t i = 1; i < steps.size(); ++i) EXPECT_EQ(steps[i].result, "not run") << steps[i].step;
 }
 
 // ---- Exports --------------------------------------------------------------------------

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "host_commands.h"
+#include "host_testing/common_controls_driver.h"
+#include "host_testing/dialog_driver.h"
+#include "host_testing/window_driver.h"
 #include "registry/registry_values.h"
 #include "tour_state.h"
 
@@ -55,9 +58,7 @@ constexpr char16_t kWizardClass[] = u"NRVN_WIZARD";
 constexpr int kWizardNext = 502;
 
 // Taps a button without waiting for what it starts (a page the wizard runs modally).
-void TapButton(HWND window, int id) {
-    PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
-}
+void TapButton(HWND window, int id) { host_testing::PostCommand(window, id, BN_CLICKED); }
 
 bool NextSays(HWND wizard, const std::u16string& text) {
     WCHAR shown[32] = {};
@@ -71,9 +72,9 @@ bool SwitchInfraredOffInBeampanel(TourState& t) {
     if (!WriteInfraredPorts()) return t.Failed("cannot register the infrared ports");
     // The user chooses Disable on the sheet's page and taps OK.
     TourUser::Answer sheet{kIrdaSheet, [](HWND window) {
-                               HWND page = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0));
-                               SendMessageW(GetDlgItem(page, kDisableChoice), BM_CLICK, 0, 0);
-                               SendMessageW(window, PSM_PRESSBUTTON, PSBTN_OK, 0);
+                               HWND page = host_testing::CurrentPage(window);
+                               host_testing::Click(GetDlgItem(page, kDisableChoice));
+                               host_testing::PressSheetButton(window, host_testing::SheetButton::kOk);
                            }};
     t.user.Start("beampanel", {}, {}, {sheet});
     int code = t.Command(Applet, {"applet", "Beampanel.cpl", "0"});
@@ -97,11 +98,11 @@ bool InstallAndRemoveWithInstallhook(TourState& t) {
     HWND wizard = WaitForWindow(kWizardClass);
     bool finished = false;
     if (wizard != nullptr) {
-        t.user.Snap("installhook-welcome");
+        t.user.Snap("installhook-welcome", wizard);
         TapButton(wizard, kWizardNext);
         for (int tries = 0; tries < 1500 && !finished; ++tries, Sleep(20)) finished = NextSays(wizard, u"Finish");
         if (finished) {
-            t.user.Snap("installhook-finish");
+            t.user.Snap("installhook-finish", wizard);
             TapButton(wizard, kWizardNext);
         }
     }

@@ -1,21 +1,21 @@
 #include "tour_state.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <memory>
-#include <set>
 #include <thread>
-
-#include <commctrl.h>
 
 #include "air/rendezvous.h"
 #include "air/settings.h"
 #include "air/tcp_air.h"
+#include "arguments.h"
+#include "host_testing/window_driver.h"
 #include "peerstore.h"
-#include "window/window_services.h"
+#include "pim/contact_store.h"
 
 namespace handheld::tour {
 
@@ -51,8 +51,7 @@ ProgramGuard::~ProgramGuard() {
 
 bool ProgramGuard::Close(DWORD ms) {
     if (WaitForSingleObject(program_.process, 0) == WAIT_OBJECT_0) return true;
-    for (const host::WindowSnapshot& w : host::SnapshotWindows())
-        if (w.parent == nullptr && w.process_id == program_.process_id) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
+    for (HWND window : host_testing::TopLevelWindowsOf(program_.process_id)) PostMessageW(window, WM_CLOSE, 0, 0);
     return WaitForSingleObject(program_.process, ms) == WAIT_OBJECT_0;
 }
 
@@ -60,30 +59,6 @@ HWND WaitForWindow(const char16_t* window_class, const char16_t* title) {
     for (int i = 0; i < 500; ++i) {
         if (HWND found = FindWindowW(window_class, title); found && IsWindowVisible(found)) return found;
         Sleep(20);
-    }
-    return nullptr;
-}
-
-std::vector<std::u16string> Labels(HWND list) {
-    std::vector<std::u16string> labels;
-    int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        WCHAR text[256] = {};
-        LVITEMW item{};
-        item.pszText = text;
-        item.cchTextMax = 255;
-        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        labels.emplace_back(text);
-    }
-    return labels;
-}
-
-HWND ChildOfClass(HWND window, const char16_t* window_class) {
-    std::set<HWND> family = {window};
-    for (const host::WindowSnapshot& w : host::SnapshotWindows()) {  // parents come before children
-        if (!family.count(w.parent)) continue;
-        if (w.class_name == window_class) return w.hwnd;
-        family.insert(w.hwnd);
     }
     return nullptr;
 }
@@ -124,6 +99,80 @@ TourState::TourState(const Options& o)
       user(pictures),
       options(o) {}
 
+void KeptValues::Keep(const std::u16string& key, const std::u16string& name) {
+    for (const Value& v : values_)
+        if (v.key == key && v.name == name) return;
+    Value value{key, name};
+    HKEY handle = nullptr;
+    DWORD size = 0;
+    value.keyPresent = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) == ERROR_SUCCESS;
+    if (value.keyPresent &&
+        RegQueryValueExW(handle, name.c_str(), nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
+        value.data.resize(size);
+        value.present =
+            RegQueryValueExW(handle, name.c_str(), nullptr, &value.type, value.data.data(), &size) == ERROR_SUCCESS;
+        value.data.resize(size);
+    }
+    if (handle) RegCloseKey(handle);
+    values_.push_back(std::move(value));
+}
+
+namespace {
+
+// Whether the key holds neither values nor subkeys.
+bool EmptyKey(HKEY key) {
+    DWORD subkeys = 0, values = 0;
+    return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                            nullptr, nullptr) == ERROR_SUCCESS &&
+           subkeys == 0 && values == 0;
+}
+
+}  // namespace
+
+bool KeptValues::PutBack() {
+    bool all = true;
+    for (const Value& v : values_) {
+        HKEY handle = nullptr;
+        LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, v.key.c_str(), 0, nullptr, 0, 0, nullptr, &handle, nullptr);
+        if (result == ERROR_SUCCESS && v.present)
+            result =
+                RegSetValueExW(handle, v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
+        else if (result == ERROR_SUCCESS)
+            result = RegDeleteValueW(handle, v.name.c_str());
+        bool drop_key = handle != nullptr && !v.keyPresent && EmptyKey(handle);
+        if (handle) RegCloseKey(handle);
+        if (drop_key) RegDeleteKeyW(HKEY_LOCAL_MACHINE, v.key.c_str());
+        all = all && (result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND);
+    }
+    values_.clear();
+    return all;
+}
+
+namespace {
+
+// Deletes the contacts that are not among `before`; false when one stays.
+bool DeleteContactsSince(const std::vector<CEOID>& before) {
+    auto store = host::pim::ContactStore::Open();
+    auto oids = store ? store->Oids() : std::nullopt;
+    if (!oids) return false;
+    bool all = true;
+    for (CEOID oid : *oids)
+        if (std::find(before.begin(), before.end(), oid) == before.end())
+            all = store->Delete(oid) == host::pim::StoreResult::kOk && all;
+    return all;
+}
+
+}  // namespace
+
+bool TourState::ReadContactsBefore() {
+    auto store = host::pim::ContactStore::Open();
+    auto oids = store ? store->Oids() : std::nullopt;
+    if (!oids) return false;
+    contactsBefore = std::move(*oids);
+    contactsRead = true;
+    return true;
+}
+
 int TourState::Finish() {
     user.Stop();
     far.Stop();
@@ -133,7 +182,24 @@ int TourState::Finish() {
     ShareRunningDevice(false);
     if (!booted) return 0;
     booted = false;
-    return Shutdown();
+    // What the tour changed goes back before the registry is saved.
+    int code = PutBack() ? 0 : 1;
+    int shutdown = Shutdown();
+    return code != 0 ? code : shutdown;
+}
+
+bool TourState::PutBack() {
+    bool all = true;
+    if (!kept.PutBack()) {
+        Fail("the tour could not put back the settings it changed");
+        all = false;
+    }
+    if (contactsRead && !DeleteContactsSince(contactsBefore)) {
+        Fail("the tour could not remove the contacts it added");
+        all = false;
+    }
+    contactsRead = false;
+    return all;
 }
 
 bool TourState::Failed(const std::string& reason) {

@@ -1,8 +1,10 @@
-// The person at the tour's handheld: watches for the windows the programs
-// show, takes a picture of each as it appears, and answers them as a user
-// would, through their controls: the device picker picks the far handheld,
-// the PIN prompt gets the PIN, a message box its default button, and a
-// step's own windows what the step says.
+// The person at the tour's handheld: answers the windows that wait for a
+// person as a user would, through their controls (the device picker picks
+// the far handheld, the PIN prompt gets the PIN, a message box its default
+// button, a step's own windows what the step says), each pictured once it
+// has settled (its dialog loop idle: drawn and waiting for the person).
+// Windows nobody answers (progress and working dialogs) come and go
+// unpictured: the steps picture the states they wait for.
 #pragma once
 
 #include <windows.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "gdi/gdi_services.h"
+#include "host_testing/dialog_driver.h"
 
 namespace handheld {
 
@@ -41,21 +44,26 @@ public:
     void Start(const std::string& step, const std::u16string& pick, const std::u16string& pin,
                std::vector<Answer> answers = {});
     void Stop();
-    // A picture of the whole screen now, as "<n>-<name>.png"; its path, or empty.
-    std::filesystem::path Snap(const std::string& name);
-    // The titles of the windows seen since Start, in order.
-    std::vector<std::u16string> Seen();
+    // A picture of the whole screen as "<n>-<name>.png", taken once the
+    // thread of `shown` (the window the picture is about, if any) is back in
+    // its message loop, done with what it was doing; its path, or empty.
+    std::filesystem::path Snap(const std::string& name, HWND shown = nullptr);
     // The message boxes shown since Start.
     std::vector<Box> Boxes();
+    // The file names of the pictures taken so far, in order.
+    std::vector<std::string> Pictures();
 
 private:
+    // How the person answers a window (null: it waits for nobody).
+    std::function<void(HWND)> AnswerFor(const std::u16string& title);
+    bool Settled(HWND window) const;
     std::filesystem::path Keep(const std::string& name, const host::Picture& picture);
     void Watch();
-    void Act(HWND window, const std::u16string& title);
     void PickDevice(HWND picker);
     int ShowBox(const std::u16string& text, const std::u16string& caption, UINT type);
 
     std::filesystem::path pictures_;
+    host_testing::DialogScript dialogs_;  // the record of each dialog's loop going idle
     std::string step_;
     std::u16string pick_, pin_;
     std::vector<Answer> answers_;
@@ -63,10 +71,9 @@ private:
     std::thread thread_;
     std::mutex lock_;
     std::set<HWND> known_;
-    std::vector<std::u16string> seen_;
     std::vector<Box> boxes_;
     std::vector<std::pair<std::u16string, int>> openBoxes_;  // caption, the button to press
-    std::atomic<int> count_{0};
+    std::vector<std::string> taken_;
 };
 
 }  // namespace handheld

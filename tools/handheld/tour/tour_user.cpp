@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "gdi/gdi_services.h"
+#include "host_testing/window_driver.h"
 #include "window/window_services.h"
 
 namespace handheld {
@@ -26,11 +27,11 @@ std::string FileWord(const std::u16string& title) {
     return word.empty() ? "window" : word;
 }
 
+// Taps the window's button `id` as the person would; a window whose
+// command has no button of its own gets the command.
 void Press(HWND window, int id) {
-    if (HWND button = GetDlgItem(window, id))
-        SendMessageW(button, BM_CLICK, 0, 0);
-    else
-        PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    if (HWND button = GetDlgItem(window, id); button == nullptr || !host_testing::Click(button))
+        host_testing::PostCommand(window, id, BN_CLICKED);
 }
 
 }  // namespace
@@ -65,7 +66,6 @@ void TourUser::Start(const std::string& step, const std::u16string& pick, const 
     answers_ = std::move(answers);
     {
         std::lock_guard<std::mutex> guard(lock_);
-        seen_.clear();
         boxes_.clear();
         for (const host::WindowSnapshot& w : host::SnapshotWindows()) known_.insert(w.hwnd);
     }
@@ -78,28 +78,66 @@ void TourUser::Stop() {
     if (thread_.joinable()) thread_.join();
 }
 
-std::vector<std::u16string> TourUser::Seen() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return seen_;
-}
-
 std::vector<TourUser::Box> TourUser::Boxes() {
     std::lock_guard<std::mutex> guard(lock_);
     return boxes_;
 }
 
-std::filesystem::path TourUser::Snap(const std::string& name) {
+std::vector<std::string> TourUser::Pictures() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return taken_;
+}
+
+std::filesystem::path TourUser::Snap(const std::string& name, HWND shown) {
+    // A message sent to the window is answered only from its thread's loop:
+    // a window still being built or busy is waited for.
+    if (shown != nullptr) SendMessageW(shown, WM_NULL, 0, 0);
     host::RepaintScreen();
     return Keep(name, host::CaptureScreen());
 }
 
 std::filesystem::path TourUser::Keep(const std::string& name, const host::Picture& picture) {
-    // The step and the watcher both take pictures: one counter, taken only
+    // The step and the watcher both take pictures: one count, taken only
     // for a picture that is kept, numbers them without gaps or repeats.
+    std::lock_guard<std::mutex> guard(lock_);
     char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%02d-", ++count_);
-    std::filesystem::path file = pictures_ / (prefix + name + ".png");
-    return host::WritePng(file.string(), picture) ? file : std::filesystem::path();
+    std::snprintf(prefix, sizeof prefix, "%02zu-", taken_.size() + 1);
+    std::string file = prefix + name + ".png";
+    if (!host::WritePng((pictures_ / file).string(), picture)) return {};
+    taken_.push_back(file);
+    return pictures_ / file;
+}
+
+std::function<void(HWND)> TourUser::AnswerFor(const std::u16string& title) {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto open = std::find_if(openBoxes_.begin(), openBoxes_.end(), [&](const auto& b) { return b.first == title; });
+        if (open != openBoxes_.end()) {
+            int button = open->second;
+            openBoxes_.erase(open);
+            return [button](HWND box) { Press(box, button); };
+        }
+    }
+    if (title == kPickerTitle) return [this](HWND picker) { PickDevice(picker); };
+    if (title == kPinTitle && !pin_.empty())
+        return [this](HWND prompt) {
+            host_testing::Type(GetDlgItem(prompt, kPinEdit), pin_);
+            Press(prompt, IDOK);
+        };
+    for (const Answer& answer : answers_)
+        if (answer.title == title) return answer.act;
+    return nullptr;
+}
+
+bool TourUser::Settled(HWND window) const {
+    // Its loop idle since it was made: drawn, and waiting for the person.
+    bool idle = false;
+    for (const host_testing::DialogScript::Event& e : dialogs_.events()) {
+        if (e.dialog != window) continue;
+        if (e.event == host_testing::DialogEvent::kCreated) idle = false;
+        if (e.event == host_testing::DialogEvent::kIdle) idle = true;
+    }
+    return idle;
 }
 
 void TourUser::Watch() {
@@ -109,56 +147,30 @@ void TourUser::Watch() {
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 if (!known_.insert(w.hwnd).second) continue;
-                seen_.push_back(w.text);
             }
-            // A window that went before its picture was taken leaves none.
-            host::RepaintScreen();
-            host::Picture picture = host::CaptureScreen();
+            std::function<void(HWND)> answer = AnswerFor(w.text);
+            if (!answer) continue;  // nobody answers it: it goes by itself
+            while (!stop_ && IsWindow(w.hwnd) && !Settled(w.hwnd))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (!IsWindow(w.hwnd)) continue;
-            Keep(step_ + "-" + FileWord(w.text), picture);
-            Act(w.hwnd, w.text);
+            host::RepaintScreen();
+            Keep(step_ + "-" + FileWord(w.text), host::CaptureScreen());
+            answer(w.hwnd);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
-void TourUser::Act(HWND window, const std::u16string& title) {
-    int box_button = 0;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        auto open = std::find_if(openBoxes_.begin(), openBoxes_.end(), [&](const auto& b) { return b.first == title; });
-        if (open != openBoxes_.end()) {
-            box_button = open->second;
-            openBoxes_.erase(open);
-        }
-    }
-    if (box_button != 0) {
-        Press(window, box_button);
-    } else if (title == kPickerTitle) {
-        PickDevice(window);
-    } else if (title == kPinTitle) {
-        SetDlgItemTextW(window, kPinEdit, pin_.c_str());
-        Press(window, IDOK);
-    } else {
-        for (const Answer& answer : answers_)
-            if (answer.title == title) answer.act(window);
-    }
-}
-
 void TourUser::PickDevice(HWND picker) {
     HWND list = GetDlgItem(picker, kDeviceList);
-    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        WCHAR line[256] = {};
-        if (SendMessageW(list, LB_GETTEXTLEN, i, 0) >= 255) continue;
-        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line));
-        if (std::u16string(line).find(pick_) != std::u16string::npos) {
-            SendMessageW(list, LB_SETCURSEL, i, 0);
-            Press(picker, IDOK);
-            return;
-        }
+    std::vector<std::u16string> items = host_testing::Items(list);
+    auto listed = std::find_if(items.begin(), items.end(),
+                               [&](const std::u16string& line) { return line.find(pick_) != std::u16string::npos; });
+    if (listed == items.end() || !host_testing::ChooseIndex(list, static_cast<int>(listed - items.begin()))) {
+        Press(picker, IDCANCEL);  // the far handheld is not listed: the step's check says so
+        return;
     }
-    Press(picker, IDCANCEL);  // the far handheld is not listed: the step's check says so
+    Press(picker, IDOK);
 }
 
 }  // namespace handheld

@@ -90,7 +90,8 @@ bool BootWithRadioOnAPty(TourState& t) {
     const char16_t* port = u"Drivers\\BuiltIn\\Serial1";
     if (host::RegistryString(HKEY_LOCAL_MACHINE, port, u"Backend").value_or(u"pipe") == u"pipe" &&
         host::RegistryString(HKEY_LOCAL_MACHINE, port, u"Pipe").value_or(u"radio") == u"radio") {
-        std::printf("  COM1 set to a pseudo-terminal; the device boots again to use it\n");
+        std::printf("  COM1 set to a pseudo-terminal for the tour; the device boots again to use it\n");
+        for (const char16_t* value : {u"Backend", u"PaceLine"}) t.kept.Keep(port, value);
         if (!PutCom1OnAPty()) return t.Failed("cannot put COM1 on a pseudo-terminal");
         if (std::string error = host::ShutdownDevice(); !error.empty())
             return t.Failed("the registry was not saved: " + error);
@@ -98,6 +99,7 @@ bool BootWithRadioOnAPty(TourState& t) {
         if (!boot.ok) return t.Failed("the device does not boot again: " + boot.error);
     }
     t.booted = true;
+    if (!t.ReadContactsBefore()) return t.Failed("cannot read this handheld's contacts");
     // Every later step uses the device as it runs.
     ShareRunningDevice(true);
     PrintDrivers();
@@ -121,9 +123,12 @@ bool FarHandheldOnTheAir(TourState& t) {
     std::printf("  far handheld (%s): %s", t.farRoot.c_str(), ReadText(t.farLog).c_str());
     // This handheld on the same air. The far handheld is new to each tour:
     // a bond kept from an earlier tour would be one-sided, and goes.
+    // The bond the tour makes goes again at its end.
+    t.kept.Keep(std::u16string(host::air::kAirKey) + u"\\LinkKeys", Widen(host::air::AddressKey(kFarAddress)));
     LONG dropped = host::air::DeleteAirSubValue(u"LinkKeys", Widen(host::air::AddressKey(kFarAddress)));
     if (dropped != ERROR_SUCCESS && dropped != ERROR_FILE_NOT_FOUND)
         return t.Failed("cannot drop the bond an earlier tour left: " + ErrorWords(dropped));
+    for (const char16_t* value : {u"Enabled", u"Name"}) t.kept.Keep(host::air::kAirKey, value);
     if (!host::air::WriteAirDword(u"Enabled", 1) || !host::air::WriteAirString(u"Name", u"Tour handheld"))
         return t.Failed("cannot put this handheld on the air");
     if (GetRfcInterface(&t.rfc, 0) != 0 || t.rfc == nullptr) return t.Failed("the stack does not start");
@@ -164,7 +169,7 @@ bool PairThroughPairguide(TourState& t) {
     t.user.Start("pairguide", kFarPickText, Widen(kPin));
     // Welcome, device choice, search (the picker), bond (the PIN), success, Finish.
     for (const char* page : {"welcome", "device", "search", "bond", "finished"}) {
-        t.user.Snap("pairguide-" + std::string(page));
+        t.user.Snap("pairguide-" + std::string(page), wizard);
         if (!PressNext(wizard)) return t.Failed(std::string("the wizard's Next did not act on its ") + page + " page");
     }
     t.user.Stop();

@@ -15,6 +15,8 @@
 
 #include "arguments.h"
 #include "commctrl/commctrl_services.h"
+#include "host_testing/common_controls_driver.h"
+#include "host_testing/window_driver.h"
 #include "modules/programs.h"
 #include "peerstore.h"
 #include "registry/registry_values.h"
@@ -74,10 +76,7 @@ HWND WaitForPage(WizardPage kind, HWND after = nullptr) {
 }
 
 // Taps the page's Next (Finish) without waiting for what it starts.
-void TapNext(HWND page) {
-    PostMessageW(page, WM_COMMAND, MAKEWPARAM(kWizardNext, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(page, kWizardNext)));
-}
+void TapNext(HWND page) { host_testing::PostCommand(page, kWizardNext, BN_CLICKED); }
 
 // The results page once the search has shown what it found, the far
 // handheld named: its row, or -1.
@@ -86,7 +85,7 @@ int FarHandheldRow(HWND page) {
     for (int tries = 0; tries < 1000; ++tries, Sleep(20)) {
         if (!IsWindow(page)) return -1;  // nothing found: the finish page instead
         if (!IsWindowVisible(results) || !IsWindowVisible(GetDlgItem(page, kWizardNext))) continue;
-        std::vector<std::u16string> labels = Labels(results);
+        std::vector<std::u16string> labels = host_testing::ListLabels(results);
         auto named = std::find(labels.begin(), labels.end(), kFarName);
         if (named != labels.end()) return static_cast<int>(named - labels.begin());
     }
@@ -124,12 +123,12 @@ bool FarHandheldKnown(const PeerstoreModule& records) {
 bool AddThroughTheWizard(TourState& t) {
     HWND intro = WaitForPage(WizardPage::kIntro);
     if (intro == nullptr) return t.Failed("the new-device wizard did not show");
-    t.user.Snap("peerview-wizard-welcome");
+    t.user.Snap("peerview-wizard-welcome", intro);
     TapNext(intro);
     HWND options = WaitForPage(WizardPage::kOptions);
     if (options == nullptr) return t.Failed("the wizard's search options did not show");
     SetDlgItemTextW(options, kDurationField, kSearchSeconds);
-    t.user.Snap("peerview-wizard-options");
+    t.user.Snap("peerview-wizard-options", options);
     TapNext(options);
     HWND results = WaitForPage(WizardPage::kResults);
     int row = results != nullptr ? FarHandheldRow(results) : -1;
@@ -141,12 +140,12 @@ bool AddThroughTheWizard(TourState& t) {
     std::printf("  the search found \"%s\", a %s, at %s\n", Narrow(found[0]).c_str(), Narrow(found[1]).c_str(),
                 Narrow(found[2]).c_str());
     if (!host::commctrl::TapListViewItem(list, row, true)) return t.Failed("the far handheld's row cannot be ticked");
-    t.user.Snap("peerview-wizard-found");
+    t.user.Snap("peerview-wizard-found", results);
     TapNext(results);
     // The services are browsed on a page of their own, then the finish shows.
     HWND finish = WaitForPage(WizardPage::kFinish, results);
     if (finish == nullptr) return t.Failed("the wizard did not finish after browsing the far handheld's services");
-    t.user.Snap("peerview-wizard-finish");
+    t.user.Snap("peerview-wizard-finish", finish);
     TapNext(finish);
     for (int tries = 0; tries < 500 && WizardPageShown() != nullptr; ++tries) Sleep(20);
     if (WizardPageShown() != nullptr) return t.Failed("the wizard did not close after Finish");
@@ -196,8 +195,6 @@ HWND PhoneWizardSheet() {
     return nullptr;
 }
 
-HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
-
 const PhonePage* PageTitled(const std::u16string& title) {
     for (const PhonePage& page : kPhonePages)
         if (title == page.title) return &page;
@@ -209,7 +206,7 @@ const PhonePage* PageTitled(const std::u16string& title) {
 // as expected.
 bool RunThePhoneWizard(TourState& t, HWND sheet) {
     for (size_t pages = 0; pages <= std::size(kPhonePages); ++pages) {
-        HWND page = CurrentPage(sheet);
+        HWND page = host_testing::CurrentPage(sheet);
         std::u16string title = TextOf(GetDlgItem(page, kPageTitle));
         const PhonePage* known = PageTitled(title);
         if (known == nullptr)
@@ -222,13 +219,13 @@ bool RunThePhoneWizard(TourState& t, HWND sheet) {
             if (any < 0) return t.Failed("the phone wizard offers no \"<not in this list>\"");
             SendMessageW(models, CB_SETCURSEL, static_cast<WPARAM>(any), 0);
         }
-        t.user.Snap(std::string("phoneguide-") + known->picture);
+        t.user.Snap(std::string("phoneguide-") + known->picture, sheet);
         if (known->last) {
             if (!SendAnswered(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0))
                 return t.Failed("the phone wizard's Finish was not answered");
             return true;
         }
-        if (!SendAnswered(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0) || CurrentPage(sheet) == page)
+        if (!SendAnswered(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0) || host_testing::CurrentPage(sheet) == page)
             return t.Failed("the phone wizard's Next did not act on its \"" + Narrow(title) + "\" page");
     }
     return t.Failed("the phone wizard did not come to its result");
@@ -325,7 +322,7 @@ bool AddTheFarHandheldInPeerview(TourState& t) {
         return t.Failed("Peerview did not register with the stack");
     stack->RecordCalls(false);
     stack->ClearCalls();
-    HWND list = ChildOfClass(window, WC_LISTVIEWW);
+    HWND list = host_testing::FindDescendant(window, WC_LISTVIEWW);
     if (list == nullptr) return t.Failed("the device window has no list of devices");
     // Nobody watches for windows here: the wizard's pages are pictured as
     // they are answered, and a box the program shows is answered at once.
@@ -333,11 +330,11 @@ bool AddTheFarHandheldInPeerview(TourState& t) {
     bool added = AddThroughTheWizard(t);
     std::vector<std::u16string> labels;
     for (int tries = 0; added && tries < 250; ++tries, Sleep(20)) {
-        labels = Labels(list);
+        labels = host_testing::ListLabels(list);
         if (std::find(labels.begin(), labels.end(), kFarName) != labels.end()) break;
     }
     if (!added) return false;
-    t.user.Snap("peerview-devices");
+    t.user.Snap("peerview-devices", window);
     std::printf("  the device window lists:");
     for (const std::u16string& label : labels) std::printf(" \"%s\"", Narrow(label).c_str());
     std::printf("\n");

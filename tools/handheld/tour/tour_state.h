@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "corvex.h"
 #include "modules/programs.h"
+#include "pim/contact_store.h"
 #include "posix/child_program.h"
 #include "tour_user.h"
 
@@ -78,12 +79,6 @@ private:
 // for up to ten seconds; null when none shows.
 HWND WaitForWindow(const char16_t* window_class, const char16_t* title = nullptr);
 
-// The first column of each row of a list view.
-std::vector<std::u16string> Labels(HWND list);
-
-// The window of this class among the window's descendants.
-HWND ChildOfClass(HWND window, const char16_t* window_class);
-
 // Sends a message that may run a modal window (a picker, a PIN prompt) the
 // person at the handheld answers; false when it was not answered within a
 // minute (a box nobody answers), the send then left behind.
@@ -97,6 +92,27 @@ bool SameAddress(const std::u16string& a, const std::u16string& b);
 // air serving `channel`; its name in `name`.
 bool FindOnTheAir(const CBdAddress& address, BYTE channel, std::u16string* name = nullptr);
 
+// Registry values a step changes for the tour and the tour puts back at its
+// end (a value that was not there is deleted again, and its key too when the
+// tour made it and left it empty).
+class KeptValues {
+public:
+    // Remembers the value as it is now (once: the first state is the one put back).
+    void Keep(const std::u16string& key, const std::u16string& name);
+    // Puts every remembered value back; false when one could not be.
+    bool PutBack();
+
+private:
+    struct Value {
+        std::u16string key, name;
+        bool keyPresent = false;  // a key the tour made goes again when it is left empty
+        bool present = false;
+        DWORD type = 0;
+        std::vector<BYTE> data;
+    };
+    std::vector<Value> values_;
+};
+
 struct TourState {
     std::filesystem::path folder, pictures, farRoot, farLog;
     host::posix::ChildProgram far;
@@ -106,12 +122,21 @@ struct TourState {
     bool booted = false;
     bool farPushes = false;  // the far handheld serves Object Push (not the phone's channel)
     Options options;
+    KeptValues kept;                    // HKLM values the steps changed
+    std::vector<CEOID> contactsBefore;  // the contacts this handheld had before the tour
+    bool contactsRead = false;
 
     explicit TourState(const Options& o);
     ~TourState() { Finish(); }
-    // Ends the far handheld, leaves the air and switches this handheld
-    // off: 0, or 1 when its registry was not saved.
+    // Ends the far handheld, leaves the air, puts back what the tour changed
+    // (the kept values, the contacts it added) and switches this handheld
+    // off: 0, or 1 when its registry was not saved or something was not put back.
     int Finish();
+    // Notes the contacts there are now, for Finish to remove those the tour adds.
+    bool ReadContactsBefore();
+    // Puts back what the tour changed (the kept values, the contacts it
+    // added), saying what it could not; false then.
+    bool PutBack();
     // Says why the step failed; false.
     bool Failed(const std::string& reason);
     // Runs the tool on the far handheld's root and waits: its exit code,

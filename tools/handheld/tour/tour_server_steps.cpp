@@ -16,6 +16,9 @@
 #include "air/tcp_air.h"
 #include "arguments.h"
 #include "host_commands.h"
+#include "host_testing/common_controls_driver.h"
+#include "host_testing/dialog_driver.h"
+#include "host_testing/window_driver.h"
 #include "modules/programs.h"
 #include "pim/contact_store.h"
 #include "tour_state.h"
@@ -43,6 +46,18 @@ std::string DottedAddress(const CBdAddress& address) {
     return text;
 }
 
+// Catchbox's receive dialog, and its log's report of the link's end.
+constexpr char16_t kReceiveTitle[] = u"Receive Contact or File";
+constexpr char16_t kLinkEnded[] = u"Server: Transport Connection has been disconnected.";
+
+bool LogTells(HWND window, const std::u16string& line) {
+    std::vector<std::u16string> log = host_testing::Items(host_testing::FindDescendant(window, u"LISTBOX"));
+    return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+// Farshelf's dialog while a request runs.
+constexpr char16_t kWorkingTitle[] = u"Working...";
+
 bool HasContact(const std::u16string& name) {
     auto store = host::pim::ContactStore::Open();
     auto oids = store ? store->Oids() : std::nullopt;
@@ -68,7 +83,8 @@ bool ReceiveACardWithCatchbox(TourState& t) {
     HWND window = WaitForWindow(u"CATCHBOX", u"Catchbox");
     if (window == nullptr) window = FindWindowW(u"CATCHBOX", u"Catchbox");  // it starts minimised
     if (window == nullptr) return t.Failed("the inbox server's window did not come");
-    t.user.Start("catchbox", {}, {});
+    // The person watches the receive dialog wait for the push.
+    t.user.Start("catchbox", {}, {}, {{kReceiveTitle, [](HWND) {}}});
     PostMessageW(window, kStartReception, 0, 0);
     // The far handheld pushes its owner's card to this handheld's Object
     // Push channel, which its device window has cached.
@@ -86,8 +102,14 @@ bool ReceiveACardWithCatchbox(TourState& t) {
             {"run", "Lobcast.exe", std::string("-f:\"\\My Documents\\") + kFarCardName + "\"", "-bd:\"" + here + "\""},
             &pushed) != 0)
         return t.Failed("the far handheld's push failed: " + pushed);
-    for (int tries = 0; tries < 250 && !HasContact(u"Fiona Far"); ++tries) Sleep(20);
-    t.user.Snap("catchbox-received");
+    // Settled: the card a contact, the receive dialog gone and the server's
+    // report of the link's end in the window's log.
+    auto settled = [&] {
+        return HasContact(u"Fiona Far") && FindWindowW(nullptr, kReceiveTitle) == nullptr &&
+               LogTells(window, kLinkEnded);
+    };
+    for (int tries = 0; tries < 500 && !settled(); ++tries) Sleep(20);
+    t.user.Snap("catchbox-received", window);
     t.user.Stop();
     if (!HasContact(u"Fiona Far")) return t.Failed("the pushed card did not become a contact");
     std::printf("  the far handheld's card arrived and is now the contact \"Fiona Far\"\n");
@@ -110,17 +132,17 @@ bool FetchAFileWithFarshelf(TourState& t) {
     if (main == nullptr) return t.Failed("the browser's window did not show");
     HWND remote = GetDlgItem(main, kRemoteView);
     auto listed = [&] {
-        std::vector<std::u16string> labels = Labels(remote);
-        return FindWindowW(nullptr, u"Working...") == nullptr &&
+        std::vector<std::u16string> labels = host_testing::ListLabels(remote);
+        return FindWindowW(nullptr, kWorkingTitle) == nullptr &&
                std::find(labels.begin(), labels.end(), Widen(kSharedFile)) != labels.end();
     };
     for (int tries = 0; tries < 1000 && !listed(); ++tries) Sleep(20);
-    std::vector<std::u16string> labels = Labels(remote);
+    std::vector<std::u16string> labels = host_testing::ListLabels(remote);
     std::printf("  the far handheld's shared folder:");
     for (const std::u16string& label : labels) std::printf(" \"%s\"", Narrow(label).c_str());
     std::printf("\n");
     if (!listed()) return t.Failed("the browser did not list the far handheld's shared folder");
-    t.user.Snap("farshelf-remote-folder");
+    t.user.Snap("farshelf-remote-folder", main);
     // The user selects the file and taps Get.
     int index = static_cast<int>(std::find(labels.begin(), labels.end(), Widen(kSharedFile)) - labels.begin());
     LVITEMW select{};
@@ -131,12 +153,12 @@ bool FetchAFileWithFarshelf(TourState& t) {
     std::filesystem::path fetched = t.options.root / "fs" / kSharedFile;
     HWND local = GetDlgItem(main, kLocalView);
     auto arrived = [&] {
-        std::vector<std::u16string> here = Labels(local);
-        return ReadText(fetched) == kSharedText &&
+        std::vector<std::u16string> here = host_testing::ListLabels(local);
+        return FindWindowW(nullptr, kWorkingTitle) == nullptr && ReadText(fetched) == kSharedText &&
                std::find(here.begin(), here.end(), Widen(kSharedFile)) != here.end();
     };
     for (int tries = 0; tries < 1000 && !arrived(); ++tries) Sleep(20);
-    t.user.Snap("farshelf-fetched");
+    t.user.Snap("farshelf-fetched", main);
     t.user.Stop();
     if (!arrived()) return t.Failed("the file did not arrive whole in the local folder");
     std::printf("  fetched \"%s\" whole into this handheld's root folder\n", kSharedFile);

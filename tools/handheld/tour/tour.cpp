@@ -10,10 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "arguments.h"
+#include "registry/registry_store.h"
 #include "tour_state.h"
 
 namespace handheld {
@@ -24,8 +28,8 @@ using namespace tour;
 struct Step {
     const char* name;
     const char* shows;
-    const char16_t* module;   // the program the step needs (null: always there)
-    bool (*run)(TourState&);  // null: the program is not driven by the tour yet
+    const char16_t* module;  // the program the step needs (null: always there)
+    bool (*run)(TourState&);
 };
 
 constexpr Step kSteps[] = {
@@ -94,6 +98,8 @@ private:
                         static_cast<long long>(kStepLimit.count()));
             std::fflush(stdout);
             tour_.far.Stop();
+            // The step is stuck, not the registry: what the tour changed still goes back.
+            if (tour_.booted && tour_.PutBack()) (void)host::registry::SaveRegistry();
             std::fprintf(stderr, "handheld: the tour stopped at step %d\n", step);
             std::_Exit(1);
         }
@@ -106,6 +112,26 @@ private:
     int step_ = 0;
     bool done_ = false;
     std::thread thread_;
+};
+
+// The tour's account of its steps, one line per step, for a person or a
+// program to read: the step, its result ("passed", "failed", "absent": its
+// program is not in this build, "not run": an earlier step failed) and the
+// pictures it took, by file name, separated by spaces.
+class StepSummary {
+public:
+    explicit StepSummary(std::filesystem::path file) : file_(std::move(file)) {}
+    void Add(const char* step, const char* result, const std::vector<std::string>& pictures = {}) {
+        std::string line = std::string(step) + "\t" + result + "\t";
+        for (size_t i = 0; i < pictures.size(); ++i) line += (i ? " " : "") + pictures[i];
+        lines_ += line + "\n";
+        // Written whole after each step: a tour that stops leaves what it did.
+        std::ofstream(file_, std::ios::binary | std::ios::trunc) << "step\tresult\tpictures\n" << lines_;
+    }
+
+private:
+    std::filesystem::path file_;
+    std::string lines_;
 };
 
 // Whether the build holds the device module (<name>.so beside the tool).
@@ -129,29 +155,37 @@ int Tour(const Options& options) {
     std::printf("The tour: two handhelds, %s and %s\n", options.root.c_str(), t.farRoot.c_str());
     int number = 0, failed = 0;
     StepWatch watch(t);
+    StepSummary summary(t.folder / kSummaryFile);
     for (const Step& step : kSteps) {
-        std::printf("\n== %d. %s\n", ++number, step.shows);
+        ++number;
+        if (failed) {
+            summary.Add(step.name, "not run");
+            continue;
+        }
+        std::printf("\n== %d. %s\n", number, step.shows);
         std::fflush(stdout);
         if (step.module && !InThisBuild(step.module)) {
             std::printf("  %s: not in this build\n", Narrow(step.module).c_str());
+            summary.Add(step.name, "absent");
             continue;
         }
-        if (step.run == nullptr) {
-            std::printf("  %s is in this build; the tour does not drive it yet\n", Narrow(step.module).c_str());
-            continue;
-        }
+        size_t before = t.user.Pictures().size();
         watch.Begin(number);
         bool passed = step.run(t);
         watch.End();
+        std::vector<std::string> pictures = t.user.Pictures();
+        pictures.erase(pictures.begin(), pictures.begin() + static_cast<std::ptrdiff_t>(before));
+        summary.Add(step.name, passed ? "passed" : "failed", pictures);
         if (!passed) {
             std::printf("  FAILED: %s\n", t.why.c_str());
             failed = number;
-            break;
+            continue;
         }
         std::printf("  ok\n");
     }
     int shutdown = t.Finish();
-    std::printf("\nPictures of each step are in %s\n", t.pictures.c_str());
+    std::printf("\nPictures of each step are in %s; the steps' results and pictures in %s\n", t.pictures.c_str(),
+                (t.folder / kSummaryFile).c_str());
     std::fflush(stdout);
     if (failed) return Fail("the tour stopped at step " + std::to_string(failed));
     return shutdown;
