@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cards/hci_endpoint.h"
+#include "cards/hooks/pc_card_settings.h"
 
 namespace host::cards {
 
@@ -36,11 +37,6 @@ public:
     virtual void SetInterruptHandler(std::function<void()> handler) = 0;
     // The card is pulled out: accesses fault and interrupts stop.
     virtual void Remove() = 0;
-};
-
-enum class PcmciaBuild {
-    kCe4,   // 26 entry points
-    kCe30,  // 24: CardSystemPower in place of the power and modify calls
 };
 
 // The entry point names of a build, in the order clients bind them.
@@ -67,18 +63,6 @@ void ClearCardServicesFailures();
 std::vector<std::string> CardServicesCalls();
 void ClearCardServicesCalls();
 
-struct SocketState {
-    size_t clients = 0;  // registered clients (all sockets)
-    size_t windows = 0;  // windows requested on the socket
-    size_t mapped_windows = 0;
-    bool irq = false;
-    bool configured = false;
-    CARD_REGISTER_PARMS last_registration{};
-    CARD_WINDOW_PARMS last_window{};
-    uint32_t mapped_address = 0;  // card address of the last mapping
-    uint32_t mapped_size = 0;
-    Bytes configuration;  // the CARD_CONFIG_INFO bytes requested
-};
 SocketState GetSocketState(uint8_t socket);
 
 }  // namespace host::cards

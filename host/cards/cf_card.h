@@ -22,6 +22,7 @@
 
 #include "cards/card_services.h"
 #include "cards/hci_endpoint.h"
+#include "cards/hooks/pc_card_settings.h"
 #include "cards/uart16550.h"
 
 namespace host::cards {
@@ -34,17 +35,6 @@ constexpr uint8_t kCfFrameEvent = 0x84;
 constexpr size_t kCfFrameHead = 4;
 constexpr size_t kCfMaxPayload = 344;
 constexpr uint32_t kCfUartOffset = 0x60;  // the UART's place in the card's I/O range
-
-struct CfCardConfig {
-    uint16_t manufacturer = 0x0104;
-    uint16_t card_id = 0x0001;
-    uint8_t config_index = 0x21;
-    uint32_t io_base = 0x0000;
-    uint32_t io_length = 0x80;
-    size_t transmit_fifo = 1024;
-    size_t receive_fifo = 16;
-    bool ready_indications = true;
-};
 
 // Builds one frame of the card's format.
 Bytes CfFrame(uint8_t type, const Bytes& payload);

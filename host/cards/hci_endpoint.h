@@ -9,13 +9,9 @@
 #include <mutex>
 #include <vector>
 
+#include "cards/hooks/hci_packets.h"
+
 namespace host::cards {
-
-using Bytes = std::vector<uint8_t>;
-
-// The values of the serial HCI packet indicators; the SDIO Type-A service
-// ids are the same numbers.
-enum class HciType : uint8_t { kCommand = 1, kAcl = 2, kSco = 3, kEvent = 4 };
 
 class HciEndpoint {
 public:

@@ -8,15 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace host::cards {
+#include "cards/hooks/pc_card_settings.h"
 
-class IoWindowHandler {
-public:
-    virtual ~IoWindowHandler() = default;
-    // One byte at `offset` from the window's start; false reports a fault.
-    virtual bool Read(uint32_t offset, uint8_t* value) = 0;
-    virtual bool Write(uint32_t offset, uint8_t value) = 0;
-};
+namespace host::cards {
 
 class IoWindow {
 public:

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "cards/hci_endpoint.h"
+#include "cards/hooks/type_a_card_settings.h"
 #include "cards/sd_bus.h"
 
 namespace host::cards {
@@ -37,42 +38,9 @@ constexpr uint8_t kTypeAInterruptEnable = 0x14;
 constexpr uint8_t kTypeAMode = 0x20;
 constexpr size_t kTypeAHeadSize = 4;
 
-struct TypeACardConfig {
-    uint8_t function = 1;
-    uint8_t interface_code = SDIO_STANDARD_BT_TYPE_A;
-    uint8_t capability = 0;  // CCCR card capability
-    SD_INTERFACE_MODE bus_width = SD_INTERFACE_SD_4BIT;
-    ULONG clock = 25000000;
-    std::map<uint8_t, Bytes> tuples;  // the function's CIS, tuple bodies by code
-    int handshake_busy_reads = 0;     // reads of 0x12 that show bit 0 set
-};
-
 // A card with the standard tuples: 0x91 (byte 2: 0 acknowledge mode, 1 not)
 // and the function extension 0x22 with the given largest block.
 TypeACardConfig TypeACardDefaults(bool acknowledge_mode = true, uint16_t max_block = 512);
-
-enum class SdStep {
-    kAny,
-    kRegisterClient,
-    kSetFeature,
-    kInfoQuery,
-    kGetTuple,
-    kRegisterRead,
-    kRegisterWrite,
-    kCmd53Read,
-    kCmd53Write,
-    kConnectInterrupt,
-};
-
-// One bus operation as the card saw it.
-struct SdOperation {
-    SdStep step;
-    uint8_t function = 0;
-    uint32_t address = 0;  // register address, tuple code, info type or feature
-    uint32_t count = 0;    // CMD53 bytes
-    uint8_t value = 0;     // register byte written or read
-    SD_API_STATUS status = SD_API_STATUS_SUCCESS;
-};
 
 class TypeACard : public SdCard, public std::enable_shared_from_this<TypeACard> {
 public:

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commctrl/hooks/control_views.h"
+
 namespace host::commctrl {
 
 // Destroys an image list a control owned (a list view without
@@ -23,47 +25,31 @@ void DestroyOwnedImageList(HIMAGELIST list);
 // selection moves, the parent hears it. False for no such item.
 bool TapListViewItem(HWND list, int index, bool on_check = false);
 // A double tap: the item is selected and activated.
-bool ActivateListViewItem(HWND list, int index);
+bool ActivateListItem(HWND list, int index);
 // A tap on the header of column `column` (report view).
-bool TapListViewColumn(HWND list, int column);
+bool TapListColumn(HWND list, int column);
 // Ends the label edit under way, keeping the typed text (`commit`) or not.
-bool EndListViewLabelEdit(HWND list, bool commit);
+bool EndListLabelEdit(HWND list, bool commit);
 // An item's texts as shown (callback texts asked of the parent), one per
 // column (at least one).
-std::vector<std::u16string> ListViewRow(HWND list, int index);
+std::vector<std::u16string> ListRow(HWND list, int index);
 
 // ---- Tab controls ----
 // A tap on tab `index` (TCN_SELCHANGING, then TCN_SELCHANGE unless refused).
 bool TapTab(HWND tab, int index);
 // The row as it shows: the first tab in view, the scrolling arrows (empty
 // when every tab fits) and, per tab, whether it shows whole clear of them.
-struct TabRowSnapshot {
-    int first = 0;
-    RECT arrows{};
-    std::vector<bool> whole;
-};
-TabRowSnapshot ShownTabRow(HWND tab);
+TabRowView ShownTabs(HWND tab);
 
 // ---- Command bars and menu bars ----
-struct BarButtonSnapshot {
-    int command = 0;
-    BYTE state = 0;
-    BYTE style = 0;
-    int image = 0;
-    std::u16string text;  // a menu button's title or a button's label
-    bool menu = false;    // opens a pop-up menu
-    RECT rect{};          // in the bar's client coordinates
-    std::u16string tool_tip;
-};
-std::vector<BarButtonSnapshot> BarButtons(HWND bar);
+std::vector<BarButtonView> BarButtons(HWND bar);
 // A tap on the button with this command; false when there is none or it
 // is disabled or hidden.
-bool PressBarCommand(HWND bar, int command);
+bool PressBarButton(HWND bar, int command);
 // A tap on the menu button with this title (ampersands ignored): its pop-up
 // menu opens (answered by the pop-up menu handler).
 bool OpenBarMenu(HWND bar, std::u16string_view title);
-// The caption buttons of a command bar (after CommandBar_AddAdornments).
-enum class BarAdornment { kClose, kOk, kHelp };
+// A tap on a caption button of a command bar.
 bool PressBarAdornment(HWND bar, BarAdornment which);
 
 }  // namespace host::commctrl

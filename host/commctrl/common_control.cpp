@@ -7,7 +7,10 @@
 #include "commctrl/command_bar.h"
 #include "commctrl/commctrl_services.h"
 #include "commctrl/list_view.h"
-#include "commctrl/simple_controls.h"
+#include "commctrl/progress_bar.h"
+#include "commctrl/tab_control.h"
+#include "commctrl/tool_tip.h"
+#include "commctrl/up_down.h"
 
 namespace host::commctrl {
 namespace {

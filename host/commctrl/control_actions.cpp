@@ -7,8 +7,8 @@
 #include "commctrl/command_bar.h"
 #include "commctrl/commctrl_services.h"
 #include "commctrl/list_view.h"
-#include "commctrl/simple_controls.h"
-#include "window/window_services.h"
+#include "commctrl/tab_control.h"
+#include "window/window_hooks.h"
 
 namespace host::commctrl {
 namespace {
@@ -64,7 +64,7 @@ bool TapListViewItem(HWND list, int index, bool on_check) {
     });
 }
 
-bool ActivateListViewItem(HWND list, int index) {
+bool ActivateListItem(HWND list, int index) {
     return WithControl<ListViewState>(list, IsListView, [&](ListViewState& state) {
         if (!ValidItem(list, state, index)) return false;
         EnsureVisible(list, state, index);
@@ -80,7 +80,7 @@ bool ActivateListViewItem(HWND list, int index) {
     });
 }
 
-bool TapListViewColumn(HWND list, int column) {
+bool TapListColumn(HWND list, int column) {
     return WithControl<ListViewState>(list, IsListView, [&](ListViewState& state) {
         if (ViewOf(list) != LVS_REPORT || column < 0 || static_cast<size_t>(column) >= state.columns.size())
             return false;
@@ -93,7 +93,7 @@ bool TapListViewColumn(HWND list, int column) {
     });
 }
 
-bool EndListViewLabelEdit(HWND list, bool commit) {
+bool EndListLabelEdit(HWND list, bool commit) {
     return WithControl<ListViewState>(list, IsListView, [&](ListViewState& state) {
         if (state.editing < 0) return false;
         EndLabelEdit(list, state, commit);
@@ -101,7 +101,7 @@ bool EndListViewLabelEdit(HWND list, bool commit) {
     });
 }
 
-std::vector<std::u16string> ListViewRow(HWND list, int index) {
+std::vector<std::u16string> ListRow(HWND list, int index) {
     std::vector<std::u16string> row;
     WithControl<ListViewState>(list, IsListView, [&](ListViewState& state) {
         if (!ValidItem(list, state, index)) return false;
@@ -116,8 +116,8 @@ bool TapTab(HWND tab, int index) {
     return WithControl<TabState>(tab, IsTab, [&](TabState& state) { return ChooseTab(tab, state, index); });
 }
 
-TabRowSnapshot ShownTabRow(HWND tab) {
-    TabRowSnapshot out;
+TabRowView ShownTabs(HWND tab) {
+    TabRowView out;
     WithControl<TabState>(tab, IsTab, [&](TabState& state) {
         const TabRow row = TabRowOf(tab, state);
         out.first = row.scrolls ? state.first : 0;
@@ -131,8 +131,8 @@ TabRowSnapshot ShownTabRow(HWND tab) {
     return out;
 }
 
-std::vector<BarButtonSnapshot> BarButtons(HWND bar) {
-    std::vector<BarButtonSnapshot> out;
+std::vector<BarButtonView> BarButtons(HWND bar) {
+    std::vector<BarButtonView> out;
     RunOnWindowThread(bar, [&] {
         if (!IsBar(bar)) return;
         const std::shared_ptr<ControlBase> keep = controls::ControlStateRef(bar);
@@ -147,7 +147,7 @@ std::vector<BarButtonSnapshot> BarButtons(HWND bar) {
     return out;
 }
 
-bool PressBarCommand(HWND bar, int command) {
+bool PressBarButton(HWND bar, int command) {
     return WithControl<CommandBarState>(
         bar, IsBar, [&](CommandBarState& state) { return PressBarButton(bar, state, IndexOfCommand(state, command)); });
 }

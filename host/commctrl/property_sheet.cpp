@@ -5,17 +5,12 @@
 
 #include "commctrl/property_sheet.h"
 #include "dialogs/dialog_scroll.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace host::commctrl {
 namespace {
 
 using dialogs::FitDialogScrollBar;
-
-// The kind of state a sheet keeps with its window. Writable on purpose: the
-// toolchain may give read-only constants of equal value one address, and the
-// dialog manager's record of the same window has a kind of its own.
-char sheet_tag = 0;
 
 // A notification to a page; its answer is the DWL_MSGRESULT it set.
 LRESULT TellPage(HWND sheet, HWND page, UINT code, LPARAM lParam = 0) {
@@ -309,13 +304,9 @@ bool IsSheetMessage(UINT message) {
 
 bool IsWizard(const SheetRecord& sheet) { return (sheet.flags & PSH_WIZARD) != 0; }
 
-std::shared_ptr<SheetRecord> SheetOf(HWND sheet) {
-    return std::static_pointer_cast<SheetRecord>(WindowStateOf(sheet, &sheet_tag));
-}
+std::shared_ptr<SheetRecord> SheetOf(HWND sheet) { return WindowStateOf<SheetRecord>(sheet); }
 
-void AttachSheet(HWND sheet, std::shared_ptr<SheetRecord> record) {
-    AttachWindowState(sheet, &sheet_tag, std::move(record));
-}
+void AttachSheet(HWND sheet, std::shared_ptr<SheetRecord> record) { AttachWindowState(sheet, std::move(record)); }
 
 BOOL CALLBACK SheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "commctrl/property_sheet.h"
-#include "commctrl/simple_controls.h"
+#include "commctrl/tab_control.h"
 #include "dialogs/dialog_scroll.h"
 #include "window/screen.h"
 

@@ -3,7 +3,7 @@
 // it a tab at a time.
 #include <algorithm>
 
-#include "commctrl/simple_controls.h"
+#include "commctrl/tab_control.h"
 #include "window/screen.h"
 
 namespace host::commctrl {

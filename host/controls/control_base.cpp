@@ -1,22 +1,18 @@
 // Notifications and colours shared by the standard controls.
 #include "controls/control_base.h"
 
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace host::controls {
 
-std::shared_ptr<ControlBase> ControlStateRef(HWND hwnd) {
-    return std::static_pointer_cast<ControlBase>(WindowStateOf(hwnd, &kControlState));
-}
+std::shared_ptr<ControlBase> ControlStateRef(HWND hwnd) { return WindowStateOf<ControlBase>(hwnd); }
 
 ControlBase* ControlStateOf(HWND hwnd) {
     // Alive while the window or a running ControlProc holds it.
     return ControlStateRef(hwnd).get();
 }
 
-void AttachControlState(HWND hwnd, std::shared_ptr<ControlBase> state) {
-    AttachWindowState(hwnd, &kControlState, std::move(state));
-}
+void AttachControlState(HWND hwnd, std::shared_ptr<ControlBase> state) { AttachWindowState(hwnd, std::move(state)); }
 
 void Notify(HWND control, WORD code) {
     HWND parent = GetParent(control);

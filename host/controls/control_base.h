@@ -15,9 +15,6 @@ struct ControlBase {
     virtual ~ControlBase() = default;
 };
 
-// The tag under which controls keep their state with their window.
-inline constexpr char kControlState = 0;
-
 // Shared ownership: whoever runs control code holds it, so the state
 // outlives a window its parent destroys while hearing a notification.
 std::shared_ptr<ControlBase> ControlStateRef(HWND hwnd);

@@ -7,7 +7,7 @@
 #include "controls/scroll_bar.h"
 #include "controls/scroll_track.h"
 #include "controls/static_control.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace host::controls {
 namespace {
@@ -52,7 +52,7 @@ LPCWSTR ClassNameOfOrdinal(WORD ordinal) {
     return nullptr;
 }
 
-bool ChooseItem(HWND control, int index) {
+bool ChooseIndex(HWND control, int index) {
     bool done = false;
     const bool ran = RunOnWindowThread(control, [&] {
         const std::shared_ptr<ControlBase> keep = ControlStateRef(control);  // through the notifications

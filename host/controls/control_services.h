@@ -22,6 +22,6 @@ bool LoadStaticImage(HWND control, HINSTANCE instance, WORD ordinal);
 // A user's choice of item `index` in a list box or combo box, run on the
 // control's thread: the selection moves and the parent is notified. False
 // when `control` is neither or has no such item.
-bool ChooseItem(HWND control, int index);
+bool ChooseIndex(HWND control, int index);
 
 }  // namespace host::controls

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/win_result.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace host::controls {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "controls/scroll_bar.h"
 #include "gdi/gdi_services.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace host::controls {
 namespace {

@@ -10,14 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace host {
+#include "devices/hooks/active_device.h"
 
-struct ActiveDevice {
-    std::u16string name;        // "HGW1:"
-    std::u16string device_key;  // "Drivers\BuiltIn\Stackgate"
-    std::u16string active_key;  // "Drivers\Active\02"
-    HANDLE handle = nullptr;    // for DeactivateDevice
-};
+namespace host {
 
 // Starts the device manager (idempotent): installs the device-name handler
 // for CreateFileW and registers the host's own drivers (the LGX device).

@@ -3,6 +3,7 @@
 #include "dialogs/dialog_navigation.h"
 #include "dialogs/dialog_scroll.h"
 #include "dialogs/dialog_state.h"
+#include "window/window_hooks.h"
 
 namespace host::dialogs {
 namespace {

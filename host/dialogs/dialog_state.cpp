@@ -6,22 +6,20 @@
 #include <shared_mutex>
 
 #include "gdi/gdi_services.h"
+#include "window/window_hooks.h"
 
 namespace host::dialogs {
 namespace {
 
 // Records live with their window (released however it goes); one lock
 // guards their fields, which other threads read (EndDialog, the driver).
-constexpr char kDialogState = 0;
 
 std::mutex& RecordLock() {
     static std::mutex* lock = new std::mutex;  // outlives static teardown (threads end late)
     return *lock;
 }
 
-std::shared_ptr<DialogRecord> RecordOf(HWND hwnd) {
-    return std::static_pointer_cast<DialogRecord>(WindowStateOf(hwnd, &kDialogState));
-}
+std::shared_ptr<DialogRecord> RecordOf(HWND hwnd) { return WindowStateOf<DialogRecord>(hwnd); }
 
 struct Hooks {
     std::shared_mutex lock;
@@ -47,7 +45,7 @@ void AdoptPendingDialog(HWND hwnd) {
 }
 
 void EnsureDialogRecord(HWND hwnd, const DialogRecord& record) {
-    if (!RecordOf(hwnd)) AttachWindowState(hwnd, &kDialogState, std::make_shared<DialogRecord>(record));
+    if (!RecordOf(hwnd)) AttachWindowState(hwnd, std::make_shared<DialogRecord>(record));
 }
 
 bool WithDialog(HWND hwnd, const std::function<void(DialogRecord&)>& work) {
@@ -62,7 +60,7 @@ bool ReadDialog(HWND hwnd, DialogRecord* out) {
     return WithDialog(hwnd, [out](DialogRecord& record) { *out = record; });
 }
 
-void ForgetDialog(HWND hwnd) { AttachWindowState(hwnd, &kDialogState, nullptr); }
+void ForgetDialog(HWND hwnd) { AttachWindowState<DialogRecord>(hwnd, nullptr); }
 
 void ReportDialog(HWND hwnd, DialogEvent event) {
     DialogObserver observer;

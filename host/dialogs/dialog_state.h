@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
 
 namespace host::dialogs {
 

@@ -9,35 +9,10 @@
 #include <vector>
 
 #include "core/result.h"
-#include "window/window_services.h"
+#include "dialogs/hooks/dialog_items.h"
+#include "window/dialog_hooks.h"
 
 namespace host::dialogs {
-
-// A name that is either a string or an ordinal (0xFFFF, then the number).
-struct NameOrOrdinal {
-    std::u16string name;
-    WORD ordinal = 0;  // nonzero: the name is this ordinal
-    bool empty() const { return ordinal == 0 && name.empty(); }
-};
-
-// What a dialog and each of its items have: styles, a help id (extended
-// layout only) and a rectangle in dialog units.
-struct TemplateFrame {
-    DWORD style = 0;
-    DWORD ex_style = 0;
-    DWORD help_id = 0;
-    short x = 0;
-    short y = 0;
-    short cx = 0;
-    short cy = 0;
-};
-
-struct DialogItemTemplate : TemplateFrame {
-    DWORD id = 0;
-    NameOrOrdinal class_name;
-    NameOrOrdinal title;
-    std::vector<BYTE> creation_data;
-};
 
 struct DialogTemplate : TemplateFrame {
     bool extended = false;

@@ -6,7 +6,7 @@
 
 #include "dialogs/modal_loop.h"
 #include "dialogs/template_writer.h"
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
 
 namespace host::dialogs {
 namespace {

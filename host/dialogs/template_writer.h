@@ -12,14 +12,6 @@
 
 namespace host::dialogs {
 
-// The ordinals by which templates name the standard control classes.
-inline constexpr WORD kButtonClass = 0x0080;
-inline constexpr WORD kEditClass = 0x0081;
-inline constexpr WORD kStaticClass = 0x0082;
-inline constexpr WORD kListBoxClass = 0x0083;
-inline constexpr WORD kScrollBarClass = 0x0084;
-inline constexpr WORD kComboBoxClass = 0x0085;
-
 class DialogTemplateWriter {
 public:
     using Item = DialogItemTemplate;

@@ -7,7 +7,7 @@
 #include "gdi/gdi_services.h"
 #include "gdi/objects.h"
 #include "gdi/window_dc.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace host::gdi {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "gdi/gdi_services.h"
 #include "gdi/objects.h"
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
 
 namespace host::gdi {
 namespace {

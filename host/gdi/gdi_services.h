@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "window/window_services.h"
+#include "gdi/hooks/picture.h"
+#include "window/dialog_hooks.h"
 
 namespace host {
 
@@ -58,24 +59,13 @@ int ScrollPosAtThumbOffset(const ScrollBarLayout& layout, const SCROLLINFO& info
 void DrawScrollBar(HDC dc, const RECT& r, bool vertical, const SCROLLINFO& info, bool enabled, HBRUSH track,
                    ScrollPart pressed = ScrollPart::kNone);
 
-// Kinds of drawing objects counted by LiveGdiObjects, beside OBJ_PEN,
-// OBJ_BRUSH, OBJ_DC, OBJ_MEMDC, OBJ_FONT, OBJ_BITMAP and OBJ_REGION.
-inline constexpr UINT kGdiIcon = 100;
-inline constexpr UINT kGdiImageList = 101;
-// Live handles of one kind (stock objects not counted).
+// Live handles of one kind (OBJ_*, kGdiIcon, kGdiImageList; stock objects
+// not counted).
 size_t LiveGdiObjects(UINT kind);
 
 // An image list that lives for the process, as the shell's system image
 // lists do: not counted among live objects, and ImageList_Destroy leaves it.
 HIMAGELIST MakeLastingImageList(int cx, int cy, UINT flags);
-
-// A picture: rows top to bottom, pixels 0x00RRGGBB.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
-};
 
 // The whole screen as drawn so far.
 Picture CaptureScreen();

@@ -9,7 +9,7 @@
 #include "gdi/desktop.h"
 #include "gdi/gdi_services.h"
 #include "gdi/window_dc.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace host {
 namespace {

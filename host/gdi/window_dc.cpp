@@ -6,7 +6,8 @@
 
 #include "core/win_result.h"
 #include "gdi/gdi_services.h"
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
+#include "window/window_hooks.h"
 
 namespace host::gdi {
 namespace {

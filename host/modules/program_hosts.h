@@ -8,13 +8,12 @@
 
 #include <windows.h>
 
-#include <array>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "ce_setup.h"
 #include "cpl.h"
+#include "modules/hooks/program_runs.h"
 #include "modules/programs.h"
 #include "pimcommand.h"
 
@@ -26,32 +25,12 @@ namespace host {
 BOOL StartHostedProcess(const std::u16string& process_name, std::function<DWORD()> body, StartedProgram* started);
 
 // ---- The personal information manager's command add-ins.
-struct PimCommandRun {
-    std::u16string addin;  // "Pitchbox.dll"
-    PIMTYPE type = PT_CONTACT;
-    std::vector<DWORD> items;  // object identifiers of the selected items
-};
 // Loads the add-in, calls CePimCommand with the manager's window, the type,
 // the count and the items, and frees the add-in. ERROR_SUCCESS with the
 // add-in's answer, ERROR_MOD_NOT_FOUND or ERROR_PROC_NOT_FOUND.
 DWORD RunPimCommand(const PimCommandRun& run, int* answer);
 
 // ---- The control panel.
-struct AppletEntry {
-    std::u16string name;
-    std::u16string info;
-    LONG_PTR data = 0;
-};
-struct ControlPanelRun {
-    std::u16string library;  // "Beampanel.cpl"
-    int open = -1;           // the applet to open (CPL_DBLCLK), -1 none
-};
-struct ControlPanelReport {
-    bool initialized = false;          // CPL_INIT answered nonzero
-    std::vector<AppletEntry> applets;  // from CPL_NEWINQUIRE, one per CPL_GETCOUNT
-    bool opened = false;
-    LONG openAnswer = 0;  // CPL_DBLCLK's answer
-};
 // CPL_INIT; when it is accepted CPL_GETCOUNT, CPL_NEWINQUIRE per applet,
 // CPL_DBLCLK for the one to open, CPL_STOP per applet; CPL_EXIT. ERROR_SUCCESS
 // (also when CPL_INIT refused), ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND, or
@@ -59,20 +38,6 @@ struct ControlPanelReport {
 DWORD RunControlPanel(const ControlPanelRun& run, ControlPanelReport* report);
 
 // ---- The installer.
-struct SetupRun {
-    std::u16string library;      // the setup library, "Installhook.dll"
-    std::u16string application;  // the name under HKLM\Software\Apps
-    std::u16string installDir;   // empty: "\Program Files\<application>"
-    // Failed directories, files, registry keys, registry values and shortcuts
-    // of the copy step, as Install_Exit is told.
-    std::array<WORD, 5> failures{};
-};
-enum class SetupOutcome {
-    kInstalled,  // Install_Init continued and Install_Exit was done
-    kCancelled,  // Install_Init or Uninstall_Init cancelled
-    kUndone,     // Install_Exit asked to remove the application again, which was done
-    kRemoved,    // the uninstall sequence ran
-};
 // Install_Init (first call, previously installed when HKLM\Software\Apps\<application>
 // says so); Install_Exit; the application's key records the result.
 // ERROR_SUCCESS with the outcome, ERROR_MOD_NOT_FOUND or ERROR_PROC_NOT_FOUND.

@@ -8,14 +8,9 @@
 
 #include <string>
 
-namespace host {
+#include "modules/hooks/program_runs.h"
 
-struct StartedProgram {
-    HANDLE process = nullptr;  // handle to the process (wait for its exit)
-    HANDLE thread = nullptr;   // handle to its main thread
-    DWORD process_id = 0;
-    DWORD thread_id = 0;
-};
+namespace host {
 
 // Starts `image` ("Peerview.exe", "\Windows\Lobcast.exe") with `command_line`
 // (the arguments only, as WinMain receives them). FALSE with the last error

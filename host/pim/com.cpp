@@ -4,7 +4,7 @@
 #include <pimstore.h>
 
 #include "pim/outlook_app.h"
-#include "pim/pim_hooks.h"
+#include "pim/hooks/pim_hooks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "pim/app_child.h"
 #include "pim/outlook_app.h"
-#include "pim/pim_hooks.h"
+#include "pim/hooks/pim_hooks.h"
 
 namespace host::pim {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/device_root.h"
-#include "pim/pim_hooks.h"
+#include "pim/hooks/pim_hooks.h"
 #include "posix/private_files.h"
 
 namespace host::pim {

@@ -12,7 +12,7 @@
 #include "core/handles.h"
 #include "core/win_result.h"
 #include "pim/contact_store.h"
-#include "pim/pim_hooks.h"
+#include "pim/hooks/pim_hooks.h"
 
 namespace host::pim {
 namespace {

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "pim/com_object.h"
-#include "pim/pim_hooks.h"
+#include "pim/hooks/pim_hooks.h"
 
 namespace host::pim {
 namespace {

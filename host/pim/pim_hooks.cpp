@@ -1,4 +1,4 @@
-#include "pim/pim_hooks.h"
+#include "pim/hooks/pim_hooks.h"
 
 #include <mutex>
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "radio/bcsp_peer.h"
+#include "radio/hooks/radio_counts.h"
 #include "radio/hci_controller.h"
 #include "serial/far_end.h"
 
@@ -34,11 +35,8 @@ struct RadioSettings {
     bool pace = false;  // keep the radio's transmitter to the line's baud rate
 };
 
-struct RadioStats {
-    uint64_t commands = 0, events_sent = 0;
-    uint64_t acl_in = 0, acl_in_bytes = 0, acl_out = 0;
-    uint64_t sco_in = 0, sco_out = 0;
-    uint64_t vendor_in = 0;
+// The packet counts and the BCSP end's own.
+struct RadioStats : RadioCounts {
     BcspPeer::Stats bcsp;
 };
 

@@ -26,13 +26,13 @@ std::u16string Lower(std::u16string s) {
 
 }  // namespace
 
-Records Snapshot() {
+Records ShellHistory() {
     State& s = TheState();
     std::lock_guard<std::mutex> guard(s.lock);
     return s.records;
 }
 
-void Clear() {
+void ClearShellHistory() {
     State& s = TheState();
     std::lock_guard<std::mutex> guard(s.lock);
     s.records = Records{};

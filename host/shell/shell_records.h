@@ -9,51 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "shell/hooks/shell_history.h"
+
 namespace host::shell {
 
-struct Launch {
-    std::u16string file, parameters, verb, directory;
-    ULONG mask = 0;
-    int show = 0;
-    bool started = false;  // a program was started (or a scripted answer succeeded)
-    DWORD error = ERROR_SUCCESS;
-};
-
-struct Sound {
-    std::u16string name;  // empty for a null name (stop)
-    DWORD flags = 0;
-    HMODULE module = nullptr;
-    bool snd_play = false;  // sndPlaySoundW rather than PlaySoundW
-    bool played = false;
-};
-
-struct NotifyIcon {
-    HWND hwnd = nullptr;
-    UINT id = 0;
-    UINT callback_message = 0;
-    HICON icon = nullptr;
-    std::u16string tip;
-};
-
-struct NotifyEvent {
-    DWORD message = 0;  // NIM_ADD, NIM_MODIFY, NIM_DELETE
-    NotifyIcon icon;    // the fields the call carried
-    UINT flags = 0;
-    bool accepted = false;
-};
-
-struct Records {
-    std::vector<Launch> launches;
-    std::vector<Sound> sounds;
-    std::vector<NotifyIcon> icons;  // in the notification area now, in order added
-    std::vector<NotifyEvent> notify_events;
-    size_t idle_resets = 0;
-};
-
-// A copy of everything recorded; Clear forgets it (and the scripted
+// A copy of everything recorded; ClearShellHistory forgets it (and the scripted
 // answers) and empties the notification area.
-Records Snapshot();
-void Clear();
+Records ShellHistory();
+void ClearShellHistory();
 
 void Record(const Launch& launch);
 void Record(const Sound& sound);

@@ -12,7 +12,7 @@
 #include "resources/resource_records.h"
 #include "shellui/shellui_services.h"
 #include "window/screen.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace host::shellui {
 namespace {

@@ -34,7 +34,7 @@ void FillWorkArea(HWND hwnd, bool leave_menu_bar) {
 }  // namespace
 
 bool InputPanelUp() { return input_panel_up.load(); }
-void SetInputPanelUp(bool up) { input_panel_up.store(up); }
+void SetInputPanel(bool up) { input_panel_up.store(up); }
 
 }  // namespace host::shellui
 
@@ -54,7 +54,7 @@ BOOL SHInitDialog(PSHINITDLGINFO pshidi) {
     } else if (flags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN)) {
         host::shellui::FillWorkArea(dialog, true);
     }
-    if (flags & SHIDIF_SIPDOWN) host::shellui::SetInputPanelUp(false);
+    if (flags & SHIDIF_SIPDOWN) host::shellui::SetInputPanel(false);
     return TRUE;
 }
 
@@ -75,7 +75,7 @@ BOOL SHHandleWMActivate(HWND hwnd, WPARAM wParam, LPARAM, SHACTIVATEINFO* psai, 
     } else {
         // Back: the panel as the window left it.
         psai->fActive = 1;
-        host::shellui::SetInputPanelUp(psai->fSipOnDeactivation != 0);
+        host::shellui::SetInputPanel(psai->fSipOnDeactivation != 0);
         psai->fSipUp = psai->fSipOnDeactivation;
     }
     return TRUE;

@@ -11,6 +11,6 @@ void FailMenuBars(int count, DWORD error);
 
 // The input panel's state as SHInitDialog and SHHandleWM* leave it.
 bool InputPanelUp();
-void SetInputPanelUp(bool up);
+void SetInputPanel(bool up);
 
 }  // namespace host::shellui

@@ -40,7 +40,7 @@ int FindListItem(HWND list, std::u16string_view text) {
 }
 
 bool SelectListItem(HWND list, int index) { return host::commctrl::TapListViewItem(list, index, false); }
-bool ActivateListItem(HWND list, int index) { return host::commctrl::ActivateListViewItem(list, index); }
+bool ActivateListItem(HWND list, int index) { return host::commctrl::ActivateListItem(list, index); }
 
 bool IsListItemChecked(HWND list, int index) {
     return (SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(index), LVIS_STATEIMAGEMASK) >> 12) == 2;
@@ -53,9 +53,9 @@ bool CheckListItem(HWND list, int index, bool checked) {
     return IsListItemChecked(list, index) == checked;
 }
 
-bool TapListColumn(HWND list, int column) { return host::commctrl::TapListViewColumn(list, column); }
-bool EndListLabelEdit(HWND list, bool commit) { return host::commctrl::EndListViewLabelEdit(list, commit); }
-std::vector<std::u16string> ListRow(HWND list, int index) { return host::commctrl::ListViewRow(list, index); }
+bool TapListColumn(HWND list, int column) { return host::commctrl::TapListColumn(list, column); }
+bool EndListLabelEdit(HWND list, bool commit) { return host::commctrl::EndListLabelEdit(list, commit); }
+std::vector<std::u16string> ListRow(HWND list, int index) { return host::commctrl::ListRow(list, index); }
 
 std::vector<std::vector<std::u16string>> ListRows(HWND list) {
     std::vector<std::vector<std::u16string>> rows;
@@ -81,10 +81,7 @@ std::vector<int> SelectedListItems(HWND list) {
 
 bool TapTab(HWND tab, int index) { return host::commctrl::TapTab(tab, index); }
 
-TabRowView ShownTabs(HWND tab) {
-    host::commctrl::TabRowSnapshot row = host::commctrl::ShownTabRow(tab);
-    return {row.first, row.arrows, std::move(row.whole)};
-}
+TabRowView ShownTabs(HWND tab) { return host::commctrl::ShownTabs(tab); }
 
 HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
 
@@ -99,20 +96,10 @@ bool SheetButtonEnabled(HWND sheet, SheetButton button) {
     return control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control);
 }
 
-std::vector<BarButton> BarButtons(HWND bar) {
-    std::vector<BarButton> buttons;
-    for (const host::commctrl::BarButtonSnapshot& b : host::commctrl::BarButtons(bar)) {
-        buttons.push_back({b.command, b.state, b.style, b.image, b.text, b.menu, b.rect, b.tool_tip});
-    }
-    return buttons;
-}
-bool PressBarButton(HWND bar, int command) { return host::commctrl::PressBarCommand(bar, command); }
+std::vector<BarButtonView> BarButtons(HWND bar) { return host::commctrl::BarButtons(bar); }
+bool PressBarButton(HWND bar, int command) { return host::commctrl::PressBarButton(bar, command); }
 bool OpenBarMenu(HWND bar, std::u16string_view title) { return host::commctrl::OpenBarMenu(bar, title); }
-bool PressBarAdornment(HWND bar, BarAdornment which) {
-    const host::commctrl::BarAdornment kinds[] = {
-        host::commctrl::BarAdornment::kClose, host::commctrl::BarAdornment::kOk, host::commctrl::BarAdornment::kHelp};
-    return host::commctrl::PressBarAdornment(bar, kinds[static_cast<int>(which)]);
-}
+bool PressBarAdornment(HWND bar, BarAdornment which) { return host::commctrl::PressBarAdornment(bar, which); }
 
 ImageListRelease::ImageListRelease(std::function<void(HIMAGELIST)> destroyed) {
     host::commctrl::SetImageListDestroyer(std::move(destroyed));
@@ -122,7 +109,7 @@ ImageListRelease::~ImageListRelease() { host::commctrl::SetImageListDestroyer(nu
 MenuBarFailure::MenuBarFailure(int count, DWORD error) { host::shellui::FailMenuBars(count, error); }
 MenuBarFailure::~MenuBarFailure() { host::shellui::FailMenuBars(0, 0); }
 
-void SetInputPanel(bool up) { host::shellui::SetInputPanelUp(up); }
+void SetInputPanel(bool up) { host::shellui::SetInputPanel(up); }
 bool InputPanelUp() { return host::shellui::InputPanelUp(); }
 
 }  // namespace host_testing

@@ -1,12 +1,10 @@
 #include "host_testing/contacts.h"
 
-#include "pim/pim_hooks.h"
+#include "pim/hooks/pim_hooks.h"
 
 namespace host_testing {
 
-ScopedContactFaults::ScopedContactFaults(const ContactFaults& faults) {
-    host::pim::SetPimFaults({faults.create, faults.logon, faults.save, faults.open});
-}
+ScopedContactFaults::ScopedContactFaults(const PimFaults& faults) { host::pim::SetPimFaults(faults); }
 
 ScopedContactFaults::~ScopedContactFaults() { host::pim::SetPimFaults({}); }
 

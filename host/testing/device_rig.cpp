@@ -48,12 +48,7 @@ HANDLE ActivateDriver(const DriverKey& driver) {
     return ActivateDevice(driver.key.c_str(), 0);
 }
 
-std::vector<ActiveDevice> ListActiveDevices() {
-    std::vector<ActiveDevice> devices;
-    for (const host::ActiveDevice& d : host::ListActiveDevices())
-        devices.push_back({d.name, d.device_key, d.active_key});
-    return devices;
-}
+std::vector<ActiveDevice> ListActiveDevices() { return host::ListActiveDevices(); }
 
 std::u16string ActiveKeyOf(const std::u16string& name) {
     for (const host::ActiveDevice& d : host::ListActiveDevices())

@@ -4,16 +4,11 @@
 
 #include "controls/control_services.h"
 #include "host_testing/window_driver.h"
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
+#include "window/window_hooks.h"
 
 namespace host_testing {
 namespace {
-
-// The dialog manager's events are listed in the same order.
-DialogEvent FromHost(host::DialogEvent event) { return static_cast<DialogEvent>(event); }
-static_assert(static_cast<int>(DialogEvent::kCreated) == static_cast<int>(host::DialogEvent::kCreated) &&
-              static_cast<int>(DialogEvent::kIdle) == static_cast<int>(host::DialogEvent::kIdle) &&
-              static_cast<int>(DialogEvent::kEnded) == static_cast<int>(host::DialogEvent::kEnded));
 
 bool SameText(std::u16string_view a, const std::u16string& b) {
     return _wcsicmp(std::u16string(a).c_str(), b.c_str()) == 0;
@@ -153,7 +148,7 @@ bool Type(HWND control, std::u16string_view text) {
     });
 }
 
-bool ChooseIndex(HWND control, int index) { return host::controls::ChooseItem(control, index); }
+bool ChooseIndex(HWND control, int index) { return host::controls::ChooseIndex(control, index); }
 
 bool Choose(HWND control, std::u16string_view item) {
     const std::vector<std::u16string> items = Items(control);
@@ -246,7 +241,7 @@ HWND AdvanceUntilDialog(ManualClock& clock, std::u16string_view title, uint64_t 
 // ---- DialogScript ------------------------------------------------------------------
 
 DialogScript::DialogScript() {
-    host::SetDialogObserver([this](HWND dialog, host::DialogEvent event) { Observe(dialog, FromHost(event)); });
+    host::SetDialogObserver([this](HWND dialog, host::DialogEvent event) { Observe(dialog, event); });
 }
 
 DialogScript::~DialogScript() { host::SetDialogObserver(nullptr); }

@@ -6,16 +6,6 @@
 
 namespace host_testing {
 
-static_assert(kButtonClass == host::dialogs::kButtonClass && kEditClass == host::dialogs::kEditClass &&
-              kStaticClass == host::dialogs::kStaticClass && kListBoxClass == host::dialogs::kListBoxClass &&
-              kScrollBarClass == host::dialogs::kScrollBarClass && kComboBoxClass == host::dialogs::kComboBoxClass);
-
-namespace {
-
-host::dialogs::NameOrOrdinal ToHost(const TemplateName& name) { return {name.name, name.ordinal}; }
-
-}  // namespace
-
 DialogTemplateWriter::DialogTemplateWriter(DWORD style, DWORD ex_style, short x, short y, short cx, short cy,
                                            std::u16string title)
     : writer_(std::make_unique<host::dialogs::DialogTemplateWriter>(style, ex_style, x, y, cx, cy, std::move(title))) {}
@@ -40,21 +30,7 @@ void DialogTemplateWriter::SetFont(WORD point_size, std::u16string face, WORD we
 
 void DialogTemplateWriter::SetHelpId(DWORD help_id) { writer_->SetHelpId(help_id); }
 
-void DialogTemplateWriter::Add(const Item& item) {
-    host::dialogs::DialogItemTemplate out;
-    out.style = item.style;
-    out.ex_style = item.ex_style;
-    out.help_id = item.help_id;
-    out.x = item.x;
-    out.y = item.y;
-    out.cx = item.cx;
-    out.cy = item.cy;
-    out.id = item.id;
-    out.class_name = ToHost(item.class_name);
-    out.title = ToHost(item.title);
-    out.creation_data = item.creation_data;
-    writer_->Add(std::move(out));
-}
+void DialogTemplateWriter::Add(const Item& item) { writer_->Add(item); }
 
 void DialogTemplateWriter::Add(WORD class_ordinal, std::u16string title, DWORD id, DWORD style, short x, short y,
                                short cx, short cy) {

@@ -9,13 +9,7 @@
 
 namespace host_testing {
 
-static_assert(kGdiIcon == host::kGdiIcon && kGdiImageList == host::kGdiImageList);
-
 namespace {
-
-Picture FromHost(host::Picture picture) { return Picture{picture.width, picture.height, std::move(picture.pixels)}; }
-
-host::Picture ToHost(const Picture& picture) { return host::Picture{picture.width, picture.height, picture.pixels}; }
 
 const char* KindName(UINT kind) {
     switch (kind) {
@@ -65,30 +59,20 @@ std::string DescribeGdiChange(const GdiCounts& before, const GdiCounts& after) {
     return out.empty() ? "no change" : out;
 }
 
-Picture CaptureScreen() { return FromHost(host::CaptureScreen()); }
+Picture CaptureScreen() { return host::CaptureScreen(); }
 
 void RepaintScreen() { host::RepaintScreen(); }
 
-bool CaptureWindow(HWND hwnd, Picture* out) {
-    host::Picture picture;
-    if (!host::CaptureWindow(hwnd, &picture)) return false;
-    *out = FromHost(std::move(picture));
-    return true;
-}
+bool CaptureWindow(HWND hwnd, Picture* out) { return host::CaptureWindow(hwnd, out); }
 
 bool WritePng(const std::string& path, const Picture& picture) {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    return host::WritePng(path, ToHost(picture));
+    return host::WritePng(path, picture);
 }
 
-bool ReadPng(const std::string& path, Picture* out) {
-    host::Picture picture;
-    if (!host::ReadPng(path, &picture)) return false;
-    *out = FromHost(std::move(picture));
-    return true;
-}
+bool ReadPng(const std::string& path, Picture* out) { return host::ReadPng(path, out); }
 
 std::string PictureRoot() { return std::string(HANDHELD_BUILD_DIR) + "/pictures"; }
 
@@ -100,16 +84,16 @@ std::string PicturePath(const std::string& program, const std::string& dialog, c
 std::string WriteWindowPicture(HWND hwnd, const std::string& program, const std::string& dialog,
                                const ScreenProfile& profile) {
     Picture picture;
-    if (!CaptureWindow(hwnd, &picture)) return "";
+    if (!host_testing::CaptureWindow(hwnd, &picture)) return "";
     const std::string path = PicturePath(program, dialog, profile);
-    return WritePng(path, picture) ? path : "";
+    return host_testing::WritePng(path, picture) ? path : "";
 }
 
 bool MatchesReference(const Picture& actual, const std::string& reference_png, const std::string& name, int tolerance,
                       size_t max_differing, std::string* report) {
     Picture expected;
     std::string why;
-    if (!ReadPng(reference_png, &expected)) {
+    if (!host_testing::ReadPng(reference_png, &expected)) {
         why = "no reference picture " + reference_png;
     } else if (expected.width != actual.width || expected.height != actual.height) {
         why = "size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + ", reference " +
@@ -130,7 +114,7 @@ bool MatchesReference(const Picture& actual, const std::string& reference_png, c
         why = std::to_string(differing) + " pixels differ beyond the tolerance";
     }
     std::string path = (std::filesystem::path(PictureRoot()) / "mismatch" / (name + ".png")).string();
-    WritePng(path, actual);
+    host_testing::WritePng(path, actual);
     if (report) *report = why + "; actual picture: " + path;
     return false;
 }

@@ -35,8 +35,8 @@ void Describe(const std::vector<host::menus::MenuSnapshotItem>& items, const std
     }
 }
 
-PopupMenuRequest FromHost(const host::PopupMenuRequest& request) {
-    PopupMenuRequest shown{request.menu, request.owner, request.flags, request.at, {}};
+ShownPopupMenu Described(const host::PopupMenuRequest& request) {
+    ShownPopupMenu shown{request.menu, request.owner, request.flags, request.at, {}};
     for (const auto& s : request.items) shown.items.push_back(DescribeItem(s.item));
     return shown;
 }
@@ -46,7 +46,7 @@ PopupMenuRequest FromHost(const host::PopupMenuRequest& request) {
 PopupMenuScript::PopupMenuScript() {
     host::SetPopupMenuHandler([this](const host::PopupMenuRequest& request) {
         std::lock_guard<std::mutex> guard(lock_);
-        shown_.push_back(FromHost(request));
+        shown_.push_back(Described(request));
         if (answers_.empty()) return UINT{0};
         UINT answer = answers_.front();
         answers_.pop_front();
@@ -63,7 +63,7 @@ void PopupMenuScript::Choose(UINT command) {
 
 void PopupMenuScript::Dismiss() { Choose(0); }
 
-std::vector<PopupMenuRequest> PopupMenuScript::shown() const {
+std::vector<ShownPopupMenu> PopupMenuScript::shown() const {
     std::lock_guard<std::mutex> guard(lock_);
     return shown_;
 }

@@ -5,9 +5,7 @@
 namespace host_testing {
 namespace {
 
-void SetScreen(const ScreenProfile& profile) {
-    host::SetScreenProfile(host::ScreenProfile{profile.width, profile.height, profile.dpi});
-}
+void SetScreen(const ScreenProfile& profile) { host::SetScreenProfile(profile); }
 
 }  // namespace
 
@@ -15,10 +13,7 @@ std::string ProfileName(const ScreenProfile& profile) {
     return std::to_string(profile.width) + "x" + std::to_string(profile.height) + "@" + std::to_string(profile.dpi);
 }
 
-ScreenProfile CurrentScreen() {
-    const host::ScreenProfile now = host::CurrentScreen();
-    return ScreenProfile{now.width, now.height, now.dpi};
-}
+ScreenProfile CurrentScreen() { return host::CurrentScreen(); }
 
 ScopedScreen::ScopedScreen(int width, int height, int dpi) : previous_(CurrentScreen()) {
     SetScreen(ScreenProfile{width, height, dpi});

@@ -3,33 +3,9 @@
 #include "shell/shell_records.h"
 
 namespace host_testing {
-namespace {
 
-ShellNotifyIcon FromHost(const host::shell::NotifyIcon& icon) {
-    return ShellNotifyIcon{icon.hwnd, icon.id, icon.callback_message, icon.icon, icon.tip};
-}
-
-ShellRecords FromHost(const host::shell::Records& records) {
-    ShellRecords out;
-    for (const auto& l : records.launches) {
-        out.launches.push_back(
-            ShellLaunch{l.file, l.parameters, l.verb, l.directory, l.mask, l.show, l.started, l.error});
-    }
-    for (const auto& s : records.sounds) {
-        out.sounds.push_back(ShellSound{s.name, s.flags, s.module, s.snd_play, s.played});
-    }
-    for (const auto& icon : records.icons) out.icons.push_back(FromHost(icon));
-    for (const auto& e : records.notify_events) {
-        out.notify_events.push_back(ShellNotifyEvent{e.message, FromHost(e.icon), e.flags, e.accepted});
-    }
-    out.idle_resets = records.idle_resets;
-    return out;
-}
-
-}  // namespace
-
-ShellRecords ShellHistory() { return FromHost(host::shell::Snapshot()); }
-void ClearShellHistory() { host::shell::Clear(); }
+host::shell::Records ShellHistory() { return host::shell::ShellHistory(); }
+void ClearShellHistory() { host::shell::ClearShellHistory(); }
 
 void ScriptLaunch(const std::u16string& file_name, DWORD error) { host::shell::ScriptLaunch(file_name, error); }
 

@@ -6,7 +6,9 @@
 
 #include "core/message_queue.h"
 #include "core/threads.h"
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
+#include "window/input_hooks.h"
+#include "window/window_hooks.h"
 
 namespace host_testing {
 namespace {

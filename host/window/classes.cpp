@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "core/win_result.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 #include "window/window_state.h"
 
 namespace host::window {

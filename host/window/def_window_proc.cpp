@@ -4,7 +4,7 @@
 #include <map>
 #include <shared_mutex>
 
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 #include "window/window_state.h"
 
 namespace host::window {

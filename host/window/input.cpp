@@ -2,7 +2,7 @@
 #include <array>
 #include <atomic>
 
-#include "window/window_services.h"
+#include "window/input_hooks.h"
 
 namespace host {
 namespace {

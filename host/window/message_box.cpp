@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/win_result.h"
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
 
 namespace host {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "core/threads.h"
 #include "core/win_result.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 #include "window/window_state.h"
 
 namespace host::window {

@@ -10,7 +10,7 @@
 
 #include "core/win_result.h"
 #include "window/screen.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace host::window {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/win_result.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 #include "window/window_state.h"
 
 namespace host::window {
@@ -349,7 +349,7 @@ LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, 
 
 namespace host {
 
-bool AttachWindowState(HWND hwnd, const void* kind, std::shared_ptr<void> state) {
+bool window_state::Attach(HWND hwnd, const void* kind, std::shared_ptr<void> state) {
     std::shared_ptr<void> old;  // released outside the lock
     Manager& m = Windows();
     Guard guard(m.lock);
@@ -369,7 +369,7 @@ bool AttachWindowState(HWND hwnd, const void* kind, std::shared_ptr<void> state)
     return true;
 }
 
-std::shared_ptr<void> WindowStateOf(HWND hwnd, const void* kind) {
+std::shared_ptr<void> window_state::Of(HWND hwnd, const void* kind) {
     Manager& m = Windows();
     Guard guard(m.lock);
     Window* w = m.Find(hwnd);

@@ -9,13 +9,9 @@
 #include <optional>
 #include <string_view>
 
-namespace host {
+#include "window/hooks/screen_profile.h"
 
-struct ScreenProfile {
-    int width = 240;
-    int height = 320;
-    int dpi = 96;
-};
+namespace host {
 
 // The profile now (read under the screen's lock; values change only
 // through SetScreenProfile and RotateScreen).
@@ -30,6 +26,10 @@ int ScaleToScreen(int pixels_at_96);
 // top bar. False when a value is out of range (sizes 1..4096, 48..480
 // dots per inch).
 bool SetScreenProfile(const ScreenProfile& profile);
+
+// The screen's size in pixels, at the dots per inch it has; the work area
+// spans it below the top bar.
+void SetScreenSize(int width, int height);
 
 // Turns the screen a quarter: width and height swap. Each top-level window
 // that covered the whole screen or the whole work area (or is maximized)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 #include "window/window_state.h"
 
 namespace host::window {

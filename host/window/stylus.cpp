@@ -1,6 +1,7 @@
 // Routing of the touch panel's stylus to windows: the window under the
 // point, or the one that captured the stylus, and its non-client scroll bars.
-#include "window/window_services.h"
+#include "window/input_hooks.h"
+#include "window/window_hooks.h"
 
 namespace host {
 namespace {

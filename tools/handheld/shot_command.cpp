@@ -16,7 +16,7 @@
 #include "gdi/gdi_services.h"
 #include "modules/programs.h"
 #include "registry/atomic_file.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace handheld {
 namespace {

@@ -158,14 +158,14 @@ bool PeerviewTest::HasOverlay(int index) const {
 DWORD PeerviewTest::ListViewStyle() const { return static_cast<DWORD>(GetWindowLongW(list_, GWL_STYLE)); }
 
 bool PeerviewTest::ButtonPresent(int command) const {
-    for (const host_testing::BarButton& button : host_testing::BarButtons(bar_)) {
+    for (const host_testing::BarButtonView& button : host_testing::BarButtons(bar_)) {
         if (button.command == command && !(button.style & TBSTYLE_SEP)) return true;
     }
     return false;
 }
 
 bool PeerviewTest::ButtonEnabled(int command) const {
-    for (const host_testing::BarButton& button : host_testing::BarButtons(bar_)) {
+    for (const host_testing::BarButtonView& button : host_testing::BarButtons(bar_)) {
         if (button.command == command && !(button.style & TBSTYLE_SEP)) return (button.state & TBSTATE_ENABLED) != 0;
     }
     return false;

@@ -102,7 +102,7 @@ TEST_F(HostCommandBar, ToolTipsGoToButtonsOnly) {
     NotifyParent parent;
     HWND bar = MakeBar(parent);
     std::vector<std::u16string> tips;
-    for (const host_testing::BarButton& b : host_testing::BarButtons(bar)) tips.push_back(b.tool_tip);
+    for (const host_testing::BarButtonView& b : host_testing::BarButtons(bar)) tips.push_back(b.tool_tip);
     EXPECT_EQ(tips, (std::vector<std::u16string>{u"", u"", u"", u"Connect", u"Bold", u"Italic", u"Underline"}))
         << "two menus and a separator have none";
 }
@@ -134,7 +134,7 @@ TEST_F(HostCommandBar, GeometryAtEachScreenProfile) {
         GetWindowRect(bar, &r);
         EXPECT_EQ(r.right - r.left, p.width);
         EXPECT_EQ(r.bottom - r.top, 26 * scale);
-        const std::vector<host_testing::BarButton> buttons = host_testing::BarButtons(bar);
+        const std::vector<host_testing::BarButtonView> buttons = host_testing::BarButtons(bar);
         ASSERT_EQ(buttons.size(), 7u);
         // "File" and "View": their titles as measured with 10 pixels around
         // them; then a separator of 6 and buttons of 23.
@@ -160,7 +160,7 @@ TEST_F(HostCommandBar, MenuTitlesFitTheirTextAtEveryProfile) {
             AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), title);
         HWND bar = CommandBar_Create(library_, parent.hwnd(), 1);
         ASSERT_TRUE(CommandBar_InsertMenubarEx(bar, nullptr, reinterpret_cast<LPWSTR>(menu), 0));
-        const std::vector<host_testing::BarButton> buttons = host_testing::BarButtons(bar);
+        const std::vector<host_testing::BarButtonView> buttons = host_testing::BarButtons(bar);
         ASSERT_EQ(buttons.size(), 4u);
         const int scale = p.dpi / 96;
         const int widths[] = {TitleWidth(u"WWWW"), TitleWidth(u"iiii"), TitleWidth(u"Tools"),

@@ -83,6 +83,69 @@ TEST(HostCommonControls, UpDownStepsTellTheParentAndTheBuddy) {
     EXPECT_EQ(LOWORD(SendMessageW(updown, UDM_GETPOS, 0, 0)), 0) << "wrapped";
 }
 
+// A tap on an arrow steps from what the buddy shows, which the user may
+// have typed: the control's own position is stale then.
+TEST(HostCommonControls, UpDownStepsFromItsBuddysText) {
+    struct Case {
+        const char* what;
+        DWORD style;
+        int base;
+        int low, high, position;
+        const char16_t* shown;  // the buddy's text before the tap
+        bool up;
+        int stepped;                // the position after the tap
+        const char16_t* now_shown;  // the buddy's text after it
+    } cases[] = {
+        {"typed over a stale position", UDS_SETBUDDYINT, 10, 1, 99, 1, u"10", false, 9, u"9"},
+        {"stepping up", UDS_SETBUDDYINT, 10, 1, 99, 1, u"10", true, 11, u"11"},
+        {"blanks around the number", UDS_SETBUDDYINT, 10, 1, 99, 1, u" 10 ", false, 9, u"9"},
+        {"a negative number", UDS_SETBUDDYINT, 10, -10, 10, 0, u"-3", false, -4, u"-4"},
+        {"hexadecimal", UDS_SETBUDDYINT, 16, 0, 255, 0, u"0x001F", true, 32, u"0x0020"},
+        {"hexadecimal without its prefix", UDS_SETBUDDYINT, 16, 0, 255, 0, u"1f", true, 32, u"0x0020"},
+        {"out of range: the position stands", UDS_SETBUDDYINT, 10, 1, 99, 5, u"500", true, 6, u"6"},
+        {"no number: the position stands", UDS_SETBUDDYINT, 10, 1, 99, 5, u"ten", false, 4, u"4"},
+        {"empty: the position stands", UDS_SETBUDDYINT, 10, 1, 99, 5, u"", true, 6, u"6"},
+        {"too long: the position stands", UDS_SETBUDDYINT, 10, 1, 99, 5, u"0000000000010", true, 6, u"6"},
+        {"a buddy that is not an integer", 0, 10, 1, 99, 5, u"10", true, 6, u"10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NotifyParent parent;
+        HWND edit = parent.Child(u"EDIT", 0, 301, 100, 20);
+        HWND updown = parent.Child(UPDOWN_CLASSW, c.style, 302, 20, 20);
+        SendMessageW(updown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+        SendMessageW(updown, UDM_SETBASE, c.base, 0);
+        SendMessageW(updown, UDM_SETRANGE32, c.low, c.high);
+        SendMessageW(updown, UDM_SETPOS, 0, MAKELPARAM(c.position, 0));
+        SetWindowTextW(edit, c.shown);
+        parent.Clear();
+        // The upper arrow fills the top half of the 20-pixel control.
+        SendMessageW(updown, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, c.up ? 4 : 16));
+        EXPECT_EQ(static_cast<SHORT>(LOWORD(SendMessageW(updown, UDM_GETPOS, 0, 0))), c.stepped);
+        WCHAR text[32];
+        GetWindowTextW(edit, text, 32);
+        EXPECT_EQ(std::u16string(text), c.now_shown);
+        ASSERT_EQ(parent.heard.size(), 1u);
+        EXPECT_EQ(parent.heard[0].code, static_cast<UINT>(UDN_DELTAPOS));
+        EXPECT_EQ(parent.heard[0].item, c.stepped - (c.up ? 1 : -1)) << "the position the step starts from";
+    }
+}
+
+TEST(HostCommonControls, UpDownPositionIsReadFromItsBuddy) {
+    NotifyParent parent;
+    HWND edit = parent.Child(u"EDIT", 0, 301, 100, 20);
+    HWND updown = parent.Child(UPDOWN_CLASSW, UDS_SETBUDDYINT, 302, 20, 20);
+    SendMessageW(updown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+    SendMessageW(updown, UDM_SETRANGE32, 0, 50);
+    SendMessageW(updown, UDM_SETPOS, 0, MAKELPARAM(7, 0));
+    SetWindowTextW(edit, u"42");
+    EXPECT_EQ(SendMessageW(updown, UDM_GETPOS, 0, 0), MAKELONG(42, 0));
+    SetWindowTextW(edit, u"forty");
+    const LRESULT unread = SendMessageW(updown, UDM_GETPOS, 0, 0);
+    EXPECT_EQ(LOWORD(unread), 42) << "the last position read stands";
+    EXPECT_NE(HIWORD(unread), 0) << "the text is no position";
+}
+
 TEST(HostCommonControls, TabsNotifyOnlyWhenTapped) {
     NotifyParent parent;
     HWND tab = parent.Child(WC_TABCONTROLW, 0);

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "gdi/gdi_services.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
 #include "host_testing/window_driver.h"
-#include "gdi/gdi_services.h"
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <windows.h>
 
 #include "dialog_ids.h"
-#include "sample_library.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/window_driver.h"
-#include "window/window_services.h"
+#include "sample_library.h"
+#include "window/dialog_hooks.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using host_testing::ContactFaults;
+using host_testing::PimFaults;
 using host_testing::ScopedContactFaults;
 using pim_test::Ref;
 

@@ -45,7 +45,7 @@ TEST_F(HostShellUi, MenuBarFromItsResource) {
     ASSERT_TRUE(SHCreateMenuBar(&mbi));
     HWND bar = mbi.hwndMB;
     EXPECT_EQ(SHFindMenuBar(rig_->dialog()), bar);
-    const std::vector<host_testing::BarButton> buttons = host_testing::BarButtons(bar);
+    const std::vector<host_testing::BarButtonView> buttons = host_testing::BarButtons(bar);
     ASSERT_EQ(buttons.size(), 2u);
     EXPECT_EQ(buttons[0].text, u"New");
     EXPECT_FALSE(buttons[0].menu);

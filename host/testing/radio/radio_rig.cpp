@@ -41,19 +41,7 @@ void RadioRig::SendAcl(Bytes packet) { model_->SendAcl(std::move(packet)); }
 void RadioRig::SendSco(Bytes packet) { model_->SendSco(std::move(packet)); }
 void RadioRig::SendVendor(Bytes reply) { model_->SendVendor(std::move(reply)); }
 
-RadioCounts RadioRig::Counts() const {
-    radio::RadioStats s = model_->Stats();
-    RadioCounts c;
-    c.commands = s.commands;
-    c.events_sent = s.events_sent;
-    c.acl_in = s.acl_in;
-    c.acl_in_bytes = s.acl_in_bytes;
-    c.acl_out = s.acl_out;
-    c.sco_in = s.sco_in;
-    c.sco_out = s.sco_out;
-    c.vendor_in = s.vendor_in;
-    return c;
-}
+RadioCounts RadioRig::Counts() const { return model_->Stats(); }
 
 std::vector<uint16_t> RadioRig::CommandLog() const { return model_->CommandLog(); }
 

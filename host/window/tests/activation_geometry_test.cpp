@@ -6,7 +6,7 @@
 
 #include "host_testing/window_driver.h"
 #include "test_window.h"
-#include "window/window_services.h"
+#include "window/screen.h"
 
 namespace {
 

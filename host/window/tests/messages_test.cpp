@@ -7,7 +7,7 @@
 #include "host_testing/device.h"
 #include "host_testing/window_driver.h"
 #include "test_window.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "host_testing/window_driver.h"
 #include "test_window.h"
-#include "window/window_services.h"
+#include "window/window_hooks.h"
 
 namespace {
 
@@ -247,6 +248,34 @@ TEST(HostWindowDestroy, WindowsOfAThreadThatEndsAreRemoved) {
         ASSERT_TRUE(IsWindow(w));
     }
     EXPECT_FALSE(IsWindow(w));
+}
+
+// Two services keeping state of the same shape with one window: each reads
+// back its own, and both go with the window.
+struct FirstState {
+    int value = 0;
+};
+struct SecondState {
+    int value = 0;
+};
+
+TEST(HostWindowState, KindsNamedByTypeStayApartAndGoWithTheWindow) {
+    HWND hwnd = MakeWindow();
+    ASSERT_NE(hwnd, nullptr);
+    auto first = std::make_shared<FirstState>(FirstState{1});
+    auto second = std::make_shared<SecondState>(SecondState{2});
+    ASSERT_TRUE(host::AttachWindowState(hwnd, first));
+    ASSERT_TRUE(host::AttachWindowState(hwnd, second));
+    EXPECT_EQ(host::WindowStateOf<FirstState>(hwnd), first);
+    EXPECT_EQ(host::WindowStateOf<SecondState>(hwnd), second);
+    ASSERT_TRUE(host::AttachWindowState<FirstState>(hwnd, nullptr));
+    EXPECT_EQ(host::WindowStateOf<FirstState>(hwnd), nullptr) << "detached";
+    EXPECT_EQ(host::WindowStateOf<SecondState>(hwnd), second) << "the other kind stays";
+    const std::weak_ptr<SecondState> kept = second;
+    second.reset();
+    ASSERT_TRUE(DestroyWindow(hwnd));
+    EXPECT_TRUE(kept.expired()) << "released with the window";
+    EXPECT_FALSE(host::AttachWindowState(hwnd, first)) << "no window to keep it with";
 }
 
 TEST(HostWindowTree, ZOrderRelativesAndDialogItems) {

@@ -46,7 +46,8 @@ std::string NewSecret() {
     return text;
 }
 
-ScreenServer::ScreenServer(ScreenFrames* frames, TouchPanel* panel) : frames_(frames), panel_(panel) {}
+ScreenServer::ScreenServer(ScreenFrames* frames, TouchPanel* panel, StartList* start)
+    : frames_(frames), panel_(panel), start_(start) {}
 
 ScreenServer::~ScreenServer() { Stop(); }
 
@@ -75,6 +76,11 @@ bool ScreenServer::Start(int port, std::string* error) {
     server_->Get(base + "state", [this](const httplib::Request& q, httplib::Response& a) { State(q, a); });
     server_->Get(base + "frame\\.png", [this](const httplib::Request&, httplib::Response& a) { Picture(a); });
     server_->Post(base + "input", [this](const httplib::Request& q, httplib::Response& a) { Input(q, a); });
+    server_->Get(base + "start", [this](const httplib::Request&, httplib::Response& a) {
+        a.set_content(start_ ? StartEntriesJson(start_->Entries()) : "[]", "application/json");
+    });
+    server_->Post(base + "start/([0-9]{1,4})",
+                  [this](const httplib::Request& q, httplib::Response& a) { StartEntry(q, a); });
     if (port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
         if (port_ <= 0) {
@@ -140,6 +146,13 @@ void ScreenServer::Input(const httplib::Request& request, httplib::Response& res
                       "queued " + std::to_string(queued) + ", dropped " + std::to_string(events.size() - queued) +
                           " (the device is busy)");
     Answer(response, 200, "queued " + std::to_string(queued));
+}
+
+void ScreenServer::StartEntry(const httplib::Request& request, httplib::Response& response) {
+    // The route allows one to four digits only.
+    size_t index = std::stoul(request.matches[1].str());
+    if (start_ == nullptr || !start_->Start(index)) return Answer(response, 404, "no such entry");
+    Answer(response, 200, "started");
 }
 
 }  // namespace handheld::screen

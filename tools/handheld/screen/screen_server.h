@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "screen_frames.h"
+#include "start_list.h"
 #include "touch_panel.h"
 
 namespace httplib {
@@ -32,7 +33,8 @@ extern const char kScreenPage[];
 
 class ScreenServer {
 public:
-    ScreenServer(ScreenFrames* frames, TouchPanel* panel);
+    // `start` (may be null: no Start list) lists and starts what the device holds.
+    ScreenServer(ScreenFrames* frames, TouchPanel* panel, StartList* start = nullptr);
     ScreenServer(const ScreenServer&) = delete;
     ScreenServer& operator=(const ScreenServer&) = delete;
     ~ScreenServer();
@@ -50,9 +52,11 @@ private:
     void Picture(httplib::Response& response);
     void Input(const httplib::Request& request, httplib::Response& response);
     void State(const httplib::Request& request, httplib::Response& response);
+    void StartEntry(const httplib::Request& request, httplib::Response& response);
 
     ScreenFrames* frames_;
     TouchPanel* panel_;
+    StartList* start_;
     std::string secret_;
     std::unique_ptr<GatedServer> server_;
     std::thread listener_;

@@ -1,7 +1,7 @@
 #include "touch_panel.h"
 
+#include "window/input_hooks.h"
 #include "window/screen.h"
-#include "window/window_services.h"
 
 namespace handheld::screen {
 namespace {

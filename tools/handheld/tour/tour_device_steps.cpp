@@ -15,7 +15,6 @@
 #include "radio_command.h"
 #include "registry/registry_values.h"
 #include "tour_state.h"
-#include "window/window_services.h"
 
 namespace handheld::tour {
 namespace {

@@ -8,7 +8,8 @@
 #include "commands.h"
 #include "gdi/gdi_services.h"
 #include "host_testing/window_driver.h"
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
+#include "window/window_hooks.h"
 
 namespace handheld {
 namespace {

@@ -22,7 +22,8 @@
 #include "registry/registry_values.h"
 #include "stack_control.h"
 #include "tour_state.h"
-#include "window/window_services.h"
+#include "window/dialog_hooks.h"
+#include "window/window_hooks.h"
 
 namespace handheld::tour {
 namespace {
@@ -134,7 +135,7 @@ bool AddThroughTheWizard(TourState& t) {
     int row = results != nullptr ? FarHandheldRow(results) : -1;
     if (row < 0) return t.Failed("the wizard's search did not find the far handheld by its name");
     HWND list = GetDlgItem(results, kResultsList);
-    std::vector<std::u16string> found = host::commctrl::ListViewRow(list, row);
+    std::vector<std::u16string> found = host::commctrl::ListRow(list, row);
     if (found.size() < 3 || found[1] != kPhoneType || !SameAddress(found[2], kFarDeviceText))
         return t.Failed("the wizard lists the far handheld without its class or address");
     std::printf("  the search found \"%s\", a %s, at %s\n", Narrow(found[0]).c_str(), Narrow(found[1]).c_str(),

@@ -143,7 +143,7 @@ TEST_F(CatchboxImport, LogNamesEachStepAndEachPropertyTaken) {
 
 struct StoreFault {
     const char* what;
-    host_testing::ContactFaults faults;
+    host_testing::PimFaults faults;
     const char16_t* log_line;
 };
 

@@ -13,17 +13,17 @@
 #include <optional>
 #include <vector>
 
+#include "hci_packets.h"
+
 namespace host::cards {
 class CardController;
 }
 
 namespace host_testing {
 
-using Bytes = std::vector<uint8_t>;
-
-// What a packet is; the values of the serial HCI packet indicators (and of
-// the SDIO Type-A service ids).
-enum class HciType : uint8_t { kCommand = 1, kAcl = 2, kSco = 3, kEvent = 4 };
+// Packets are the card models' own (hci_packets.h).
+using host::cards::Bytes;
+using host::cards::HciType;
 
 class CardController {
 public:

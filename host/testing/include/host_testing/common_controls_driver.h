@@ -12,7 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "control_views.h"
+
 namespace host_testing {
+
+// What a tab row and a command bar show are the controls' own records
+// (control_views.h).
+using host::commctrl::BarAdornment;
+using host::commctrl::BarButtonView;
+using host::commctrl::TabRowView;
 
 // ---- List views ----------------------------------------------------------------------
 // The first item whose label is exactly `text` (case-insensitive), or -1.
@@ -37,15 +45,6 @@ std::vector<int> SelectedListItems(HWND list);
 
 // ---- Tab controls and property sheets ---------------------------------------------------------
 bool TapTab(HWND tab, int index);
-// The row of tabs as it shows: the first tab in view, where the scrolling
-// arrows lie in the control's client area (empty when every tab fits; the
-// left half scrolls back, the right half on) and, per tab, whether it shows
-// whole, clear of the arrows.
-struct TabRowView {
-    int first = 0;
-    RECT arrows{};
-    std::vector<bool> whole;
-};
 TabRowView ShownTabs(HWND tab);
 // The sheet's current page (null once a modeless sheet ended).
 HWND CurrentPage(HWND sheet);
@@ -58,25 +57,14 @@ HWND SheetTabs(HWND sheet);
 bool SheetButtonEnabled(HWND sheet, SheetButton button);
 
 // ---- Command bars and menu bars -----------------------------------------------------------------
-struct BarButton {
-    int command = 0;
-    BYTE state = 0;  // TBSTATE_*
-    BYTE style = 0;  // TBSTYLE_*
-    int image = 0;
-    std::u16string text;  // a menu button's title or a button's label
-    bool menu = false;    // opens a pop-up menu
-    RECT rect{};          // in the bar's client coordinates
-    std::u16string tool_tip;
-};
-std::vector<BarButton> BarButtons(HWND bar);
+std::vector<BarButtonView> BarButtons(HWND bar);
 // A tap on the button with this command.
 bool PressBarButton(HWND bar, int command);
 // Opens the menu button with this title; a PopupMenuScript (menu_script.h)
 // chooses in it, and the command reaches the bar's owner once its thread
 // pumps.
 bool OpenBarMenu(HWND bar, std::u16string_view title);
-// The caption buttons of a command bar (after CommandBar_AddAdornments).
-enum class BarAdornment { kClose, kOk, kHelp };
+// A tap on a caption button of a command bar.
 bool PressBarAdornment(HWND bar, BarAdornment which);
 
 // ---- Image lists the controls own ---------------------------------------------------------

@@ -7,19 +7,17 @@
 #include <cstddef>
 #include <functional>
 
+#include "pim_hooks.h"
+
 namespace host_testing {
 
-struct ContactFaults {
-    HRESULT create = S_OK;  // CoCreateInstance(CLSID_Application) fails with this
-    HRESULT logon = S_OK;   // IPOutlookApp::Logon fails with this
-    HRESULT save = S_OK;    // IContact::Save fails with this, writing nothing
-    DWORD open = 0;         // CeOpenDatabase fails with this last error
-};
+// The faults are the contact store's own record (pim_hooks.h).
+using host::pim::PimFaults;
 
 // Faults in force while in scope (there is one set for the device).
 class ScopedContactFaults {
 public:
-    explicit ScopedContactFaults(const ContactFaults& faults);
+    explicit ScopedContactFaults(const PimFaults& faults);
     ~ScopedContactFaults();
     ScopedContactFaults(const ScopedContactFaults&) = delete;
     ScopedContactFaults& operator=(const ScopedContactFaults&) = delete;

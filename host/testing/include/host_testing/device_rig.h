@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "active_device.h"
+
 namespace host_testing {
 
 // ---- Registry ---------------------------------------------------------------------
@@ -46,11 +48,8 @@ void StartDeviceManager();
 // handle ActivateDevice gives, null when it fails.
 HANDLE ActivateDriver(const DriverKey& driver);
 
-struct ActiveDevice {
-    std::u16string name;        // "HGW1:"
-    std::u16string device_key;  // "Drivers\\BuiltIn\\Stackgate"
-    std::u16string active_key;  // "Drivers\\Active\\02"
-};
+// A loaded device is the device manager's own record (active_device.h).
+using host::ActiveDevice;
 std::vector<ActiveDevice> ListActiveDevices();
 // The active key of the loaded device `name` ("BTD1:"), or empty.
 std::u16string ActiveKeyOf(const std::u16string& name);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dialog_event.h"
 #include "host_testing/device.h"
 #include "host_testing/dialog_template.h"
 
@@ -123,8 +124,8 @@ bool RunUntilDialogEnds(HWND dialog, std::chrono::milliseconds timeout = std::ch
 // (for dialogs that a timer brings up); `waiters` as ManualClock::AdvanceUntil.
 HWND AdvanceUntilDialog(ManualClock& clock, std::u16string_view title, uint64_t step_ms = 10, size_t waiters = 1);
 
-// What happened to a dialog: made, idle in its modal loop, ended.
-enum class DialogEvent { kCreated, kIdle, kEnded };
+// What happened to a dialog is the dialog manager's own record (dialog_event.h).
+using host::DialogEvent;
 
 // While alive, runs scripted actions on dialogs from their own thread: each
 // action runs once, when a dialog with its title (empty: any) first goes

@@ -8,45 +8,28 @@
 #include <string>
 #include <vector>
 
+#include "dialog_items.h"
+
 namespace host::dialogs {
 class DialogTemplateWriter;
 }
 
 namespace host_testing {
 
-// The ordinals by which templates name the standard control classes.
-inline constexpr WORD kButtonClass = 0x0080;
-inline constexpr WORD kEditClass = 0x0081;
-inline constexpr WORD kStaticClass = 0x0082;
-inline constexpr WORD kListBoxClass = 0x0083;
-inline constexpr WORD kScrollBarClass = 0x0084;
-inline constexpr WORD kComboBoxClass = 0x0085;
-
-// A name that is either a string or an ordinal (nonzero: the name is this ordinal).
-struct TemplateName {
-    std::u16string name;
-    WORD ordinal = 0;
-};
-
-// One control of a template: styles, a help id (extended layout only), a
-// rectangle in dialog units, its id, class, title and creation data.
-struct DialogTemplateItem {
-    DWORD style = 0;
-    DWORD ex_style = 0;
-    DWORD help_id = 0;
-    short x = 0;
-    short y = 0;
-    short cx = 0;
-    short cy = 0;
-    DWORD id = 0;
-    TemplateName class_name;
-    TemplateName title;
-    std::vector<BYTE> creation_data;
-};
+// The class ordinals and a template's items are the dialog manager's own
+// (dialog_items.h).
+using host::dialogs::DialogItemTemplate;
+using host::dialogs::kButtonClass;
+using host::dialogs::kComboBoxClass;
+using host::dialogs::kEditClass;
+using host::dialogs::kListBoxClass;
+using host::dialogs::kScrollBarClass;
+using host::dialogs::kStaticClass;
+using host::dialogs::NameOrOrdinal;
 
 class DialogTemplateWriter {
 public:
-    using Item = DialogTemplateItem;
+    using Item = DialogItemTemplate;
 
     DialogTemplateWriter(DWORD style, DWORD ex_style, short x, short y, short cx, short cy, std::u16string title);
     DialogTemplateWriter(const DialogTemplateWriter& other);

@@ -11,27 +11,21 @@
 #include <vector>
 
 #include "host_testing/screen_driver.h"
+#include "picture.h"
 
 namespace host_testing {
 
-// Kinds of drawing objects counted beside OBJ_PEN, OBJ_BRUSH, OBJ_DC,
-// OBJ_MEMDC, OBJ_FONT, OBJ_BITMAP and OBJ_REGION.
-inline constexpr UINT kGdiIcon = 100;
-inline constexpr UINT kGdiImageList = 101;
+// Pictures and the kinds of drawing objects counted are the drawing
+// service's own (picture.h).
+using host::kGdiIcon;
+using host::kGdiImageList;
+using host::Picture;
 
 // Live drawing objects per kind (OBJ_*, kGdiIcon, kGdiImageList).
 using GdiCounts = std::map<UINT, size_t>;
 GdiCounts CountGdiObjects();
 // "bitmap +2, dc +1" for what `after` has more (or less) of than `before`.
 std::string DescribeGdiChange(const GdiCounts& before, const GdiCounts& after);
-
-// A picture: rows top to bottom, pixels 0x00RRGGBB.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
-};
 
 // The whole screen as drawn so far.
 Picture CaptureScreen();

@@ -14,7 +14,7 @@ namespace host_testing {
 // A pop-up menu as it was shown: its owner and its top-level items as they
 // were then (after WM_INITMENUPOPUP), one line each as DescribeMenu writes
 // them (a pop-up item's own items are not listed).
-struct PopupMenuRequest {
+struct ShownPopupMenu {
     HMENU menu = nullptr;
     HWND owner = nullptr;
     UINT flags = 0;
@@ -34,12 +34,12 @@ public:
 
     void Choose(UINT command);
     void Dismiss();
-    std::vector<PopupMenuRequest> shown() const;
+    std::vector<ShownPopupMenu> shown() const;
 
 private:
     mutable std::mutex lock_;
     std::deque<UINT> answers_;
-    std::vector<PopupMenuRequest> shown_;
+    std::vector<ShownPopupMenu> shown_;
 };
 
 // A menu's items as text, one line each, pop-up menus indented by two

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "host_testing/card_rig.h"
+#include "pc_card_settings.h"
+#include "uart_registers.h"
 
 namespace host::cards {
 class CfCard;
@@ -25,32 +27,14 @@ class IoWindow;
 
 namespace host_testing {
 
-// The card UART's register numbers and the interrupt-enable bits.
-namespace uart {
-constexpr int kData = 0;
-constexpr int kInterruptEnable = 1;
-constexpr int kInterruptId = 2;
-constexpr int kLineControl = 3;
-constexpr int kModemControl = 4;
-constexpr int kLineStatus = 5;
-constexpr int kModemStatus = 6;
-constexpr int kScratch = 7;
-constexpr uint8_t kIerReceivedData = 0x01;
-constexpr uint8_t kIerTransmitterEmpty = 0x02;
-constexpr uint8_t kIerLineStatus = 0x04;
-constexpr uint8_t kIerModemStatus = 0x08;
-}  // namespace uart
-
-struct CfCardConfig {
-    uint16_t manufacturer = 0x0104;
-    uint16_t card_id = 0x0001;
-    uint8_t config_index = 0x21;
-    uint32_t io_base = 0x0000;
-    uint32_t io_length = 0x80;
-    size_t transmit_fifo = 1024;
-    size_t receive_fifo = 16;
-    bool ready_indications = true;
-};
+// The card UART's registers and bits (uart_registers.h), the card's settings,
+// the builds of card services, a socket's state and what stands behind an
+// I/O window (pc_card_settings.h) are the card models' own.
+namespace uart = host::cards::uart;
+using host::cards::CfCardConfig;
+using host::cards::IoWindowHandler;
+using host::cards::PcmciaBuild;
+using host::cards::SocketState;
 
 class CfCard {
 public:
@@ -90,11 +74,6 @@ private:
 
 // ---- Card services ----------------------------------------------------------------
 
-enum class PcmciaBuild {
-    kCe4,   // 26 entry points
-    kCe30,  // 24: CardSystemPower in place of the power and modify calls
-};
-
 // Makes "pcmcia.dll" loadable with the entry points of `build`, leaving out
 // the names in `omit`.
 void RegisterPcmciaModule(PcmciaBuild build = PcmciaBuild::kCe4, const std::vector<std::string>& omit = {});
@@ -116,30 +95,9 @@ void ClearCardServicesFailures();
 std::vector<std::string> CardServicesCalls();
 void ClearCardServicesCalls();
 
-struct SocketState {
-    size_t clients = 0;  // registered clients (all sockets)
-    size_t windows = 0;  // windows requested on the socket
-    size_t mapped_windows = 0;
-    bool irq = false;
-    bool configured = false;
-    CARD_REGISTER_PARMS last_registration{};
-    CARD_WINDOW_PARMS last_window{};
-    uint32_t mapped_address = 0;  // card address of the last mapping
-    uint32_t mapped_size = 0;
-    Bytes configuration;  // the CARD_CONFIG_INFO bytes requested
-};
 SocketState GetSocketState(uint8_t socket);
 
 // ---- I/O windows --------------------------------------------------------------------
-
-// What stands behind a window: one byte at `offset` from its start; false
-// reports a fault, as a pulled card does.
-class IoWindowHandler {
-public:
-    virtual ~IoWindowHandler() = default;
-    virtual bool Read(uint32_t offset, uint8_t* value) = 0;
-    virtual bool Write(uint32_t offset, uint8_t value) = 0;
-};
 
 // A card I/O window in the address space: a plain access faults;
 // CeSafeCopyMemory reaches the handler.

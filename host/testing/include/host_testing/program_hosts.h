@@ -11,22 +11,22 @@
 
 #include <windows.h>
 
-#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "pimcommand.h"
+#include "program_runs.h"
 
 namespace host_testing {
 
-// A program started in a simulated process of its own.
-struct StartedProgram {
-    HANDLE process = nullptr;  // handle to the process (wait for its exit)
-    HANDLE thread = nullptr;   // handle to its main thread
-    DWORD process_id = 0;
-    DWORD thread_id = 0;
-};
+// The records are the host's own (program_runs.h).
+using host::AppletEntry;
+using host::ControlPanelReport;
+using host::ControlPanelRun;
+using host::SetupOutcome;
+using host::SetupRun;
+using host::StartedProgram;
 
 // Starts `image` ("Peerview.exe", "\Windows\Lobcast.exe") with `command_line`
 // (the arguments only, as WinMain receives them). FALSE with the last error
@@ -46,21 +46,6 @@ BOOL StartHostedProcess(const std::u16string& process_name, std::function<DWORD(
 DWORD RunPimCommand(const std::u16string& addin, PIMTYPE type, const std::vector<DWORD>& items, int* answer);
 
 // ---- The control panel.
-struct AppletEntry {
-    std::u16string name;
-    std::u16string info;
-    LONG_PTR data = 0;
-};
-struct ControlPanelRun {
-    std::u16string library;  // "Beampanel.cpl"
-    int open = -1;           // the applet to open (CPL_DBLCLK), -1 none
-};
-struct ControlPanelReport {
-    bool initialized = false;          // CPL_INIT answered nonzero
-    std::vector<AppletEntry> applets;  // from CPL_NEWINQUIRE, one per CPL_GETCOUNT
-    bool opened = false;
-    LONG openAnswer = 0;  // CPL_DBLCLK's answer
-};
 // CPL_INIT; when it is accepted CPL_GETCOUNT, CPL_NEWINQUIRE per applet,
 // CPL_DBLCLK for the one to open, CPL_STOP per applet; CPL_EXIT. ERROR_SUCCESS
 // (also when CPL_INIT refused), ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND, or
@@ -68,20 +53,6 @@ struct ControlPanelReport {
 DWORD RunControlPanel(const ControlPanelRun& run, ControlPanelReport* report);
 
 // ---- The installer.
-struct SetupRun {
-    std::u16string library;      // the setup library, "Installhook.dll"
-    std::u16string application;  // the name under HKLM\Software\Apps
-    std::u16string installDir;   // empty: "\Program Files\<application>"
-    // Failed directories, files, registry keys, registry values and shortcuts
-    // of the copy step, as Install_Exit is told.
-    std::array<WORD, 5> failures{};
-};
-enum class SetupOutcome {
-    kInstalled,  // Install_Init continued and Install_Exit was done
-    kCancelled,  // Install_Init or Uninstall_Init cancelled
-    kUndone,     // Install_Exit asked to remove the application again, which was done
-    kRemoved,    // the uninstall sequence ran
-};
 // Install_Init (first call, previously installed when HKLM\Software\Apps\<application>
 // says so); Install_Exit; the application's key records the result.
 // ERROR_SUCCESS with the outcome, ERROR_MOD_NOT_FOUND or ERROR_PROC_NOT_FOUND.

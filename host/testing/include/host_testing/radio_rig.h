@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "radio_counts.h"
+
 namespace radio {
 class RadioModel;
 }
@@ -20,13 +22,9 @@ struct RadioOptions {
     bool pace = false;  // the radio's transmitter keeps to the line's baud rate
 };
 
-// What the radio has seen and sent so far.
-struct RadioCounts {
-    uint64_t commands = 0, events_sent = 0;
-    uint64_t acl_in = 0, acl_in_bytes = 0, acl_out = 0;
-    uint64_t sco_in = 0, sco_out = 0;
-    uint64_t vendor_in = 0;
-};
+// What the radio has seen and sent so far is the model's own record
+// (radio_counts.h).
+using radio::RadioCounts;
 
 class RadioRig {
 public:

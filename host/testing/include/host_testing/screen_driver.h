@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "screen_profile.h"
+
 namespace host_testing {
 
-// A screen's size and dots per inch.
-struct ScreenProfile {
-    int width = 240;
-    int height = 320;
-    int dpi = 96;
-};
+// The profile is the window system's own (screen_profile.h).
+using host::ScreenProfile;
 // "<width>x<height>@<dpi>", as pictures taken at the profile are named.
 std::string ProfileName(const ScreenProfile& profile);
 // The profile now.

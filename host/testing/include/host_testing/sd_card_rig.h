@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host_testing/card_rig.h"
+#include "type_a_card_settings.h"
 
 namespace host::cards {
 class TypeACard;
@@ -23,42 +24,15 @@ class TypeACard;
 
 namespace host_testing {
 
-struct TypeACardConfig {
-    uint8_t function = 1;
-    uint8_t interface_code = SDIO_STANDARD_BT_TYPE_A;
-    uint8_t capability = 0;  // CCCR card capability
-    SD_INTERFACE_MODE bus_width = SD_INTERFACE_SD_4BIT;
-    ULONG clock = 25000000;
-    std::map<uint8_t, Bytes> tuples;  // the function's CIS, tuple bodies by code
-    int handshake_busy_reads = 0;     // reads of register 0x12 that show bit 0 set
-};
+// The settings and the operations logged are the card model's own
+// (type_a_card_settings.h).
+using host::cards::SdOperation;
+using host::cards::SdStep;
+using host::cards::TypeACardConfig;
 
 // A card with the standard tuples: 0x91 (byte 2: 0 acknowledge mode, 1 not)
 // and the function extension 0x22 with the given largest block.
 TypeACardConfig TypeACardDefaults(bool acknowledge_mode = true, uint16_t max_block = 512);
-
-enum class SdStep {
-    kAny,
-    kRegisterClient,
-    kSetFeature,
-    kInfoQuery,
-    kGetTuple,
-    kRegisterRead,
-    kRegisterWrite,
-    kCmd53Read,
-    kCmd53Write,
-    kConnectInterrupt,
-};
-
-// One bus operation as the card saw it.
-struct SdOperation {
-    SdStep step = SdStep::kAny;
-    uint8_t function = 0;
-    uint32_t address = 0;  // register address, tuple code, info type or feature
-    uint32_t count = 0;    // CMD53 bytes
-    uint8_t value = 0;     // register byte written or read
-    SD_API_STATUS status = SD_API_STATUS_SUCCESS;
-};
 
 class TypeACard {
 public:

@@ -1,7 +1,8 @@
-// Tab controls and the tool tips the command bar keeps for its buttons.
+// Tab controls: tabs added, chosen, tapped and keyed, the row scrolled.
+#include "commctrl/tab_control.h"
+
 #include <algorithm>
 
-#include "commctrl/simple_controls.h"
 #include "window/screen.h"
 
 namespace host::commctrl {
@@ -165,44 +166,6 @@ LRESULT TabHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             PaintControl(hwnd, state, PaintTab);
             return 0;
-        default:
-            return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-}
-
-LRESULT ToolTipHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ToolTipState& state = *StateOf<ToolTipState>(hwnd);
-    auto* info = reinterpret_cast<TOOLINFOW*>(lParam);
-    auto find = [&]() {
-        return std::find_if(state.tools.begin(), state.tools.end(), [&](const ToolTipState::Tool& t) {
-            return info && t.owner == info->hwnd && t.id == info->uId;
-        });
-    };
-    switch (message) {
-        case TTM_ACTIVATE:
-            state.active = wParam != 0;
-            return 0;
-        case TTM_ADDTOOLW:
-            if (info == nullptr) return FALSE;
-            state.tools.push_back({info->hwnd, info->uId, info->lpszText ? info->lpszText : u""});
-            return TRUE;
-        case TTM_DELTOOLW: {
-            auto it = find();
-            if (it != state.tools.end()) state.tools.erase(it);
-            return 0;
-        }
-        case TTM_GETTEXTW: {
-            auto it = find();
-            if (info == nullptr || info->lpszText == nullptr) return 0;
-            // The platform's buffer holds 80 characters.
-            std::u16string text = it == state.tools.end() ? std::u16string() : it->text;
-            text.resize(std::min<size_t>(text.size(), 79));
-            std::copy(text.begin(), text.end(), info->lpszText);
-            info->lpszText[text.size()] = 0;
-            return 0;
-        }
-        case TTM_GETTOOLCOUNT:
-            return static_cast<LRESULT>(state.tools.size());
         default:
             return DefWindowProcW(hwnd, message, wParam, lParam);
     }

@@ -1,6 +1,6 @@
 // Test hooks of Pocket Outlook and the contacts database: failures to
 // inject and a pause inside a save. Never used by the system; tests reach
-// them through host_testing/contacts.h.
+// them through host_testing/contacts.h, which shares the faults record.
 #pragma once
 
 #include <windows.h>

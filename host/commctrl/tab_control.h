@@ -1,5 +1,5 @@
-// The small common controls: progress bar, up-down control, tab control and
-// tool tips. Each keeps the state GDI paints from.
+// The tab control (WC_TABCONTROL): its tabs, the chosen one and the row's
+// scroll, with the row's geometry (tab_row.cpp).
 #pragma once
 
 #include <windows.h>
@@ -11,29 +11,6 @@
 #include "commctrl/common_control.h"
 
 namespace host::commctrl {
-
-struct ProgressState : ControlBase {
-    int low = 0;
-    int high = 100;
-    int position = 0;
-    int step = 10;
-    COLORREF bar = kDefaultColor;
-    COLORREF background = kDefaultColor;
-    static constexpr COLORREF kDefaultColor = 0xFF000000;  // the system's colour
-};
-LRESULT ProgressHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-struct UpDownState : ControlBase {
-    int low = 100;  // the platform's default range runs downwards
-    int high = 0;
-    int position = 0;
-    int base = 10;
-    HWND buddy = nullptr;
-};
-LRESULT UpDownHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// A tap on the up (or down) arrow: UDN_DELTAPOS, then the new position
-// (wrapped or held at the ends), the buddy's text and WM_VSCROLL/WM_HSCROLL.
-void StepUpDown(HWND hwnd, UpDownState& state, int delta);
 
 struct TabItem {
     std::u16string text;
@@ -72,20 +49,6 @@ int TabAt(HWND hwnd, const TabState& state, POINT at);
 bool ScrollTabs(HWND hwnd, TabState& state, int first);
 // Scrolls the least that shows tab `index` whole (or first, when wider than the room).
 void ShowTab(HWND hwnd, TabState& state, int index);
-
-struct ToolTipState : ControlBase {
-    struct Tool {
-        HWND owner;
-        UINT_PTR id;
-        std::u16string text;
-    };
-    std::vector<Tool> tools;
-    bool active = true;
-};
-LRESULT ToolTipHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-void PaintProgress(HWND hwnd, const ProgressState& state, HDC dc);
-void PaintUpDown(HWND hwnd, const UpDownState& state, HDC dc);
 void PaintTab(HWND hwnd, const TabState& state, HDC dc);
 
 }  // namespace host::commctrl

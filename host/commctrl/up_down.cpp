@@ -1,28 +1,17 @@
-// Progress bars and up-down controls.
-#include <algorithm>
+// Up-down controls: a pair of arrow boxes that step a position, shown in
+// a buddy window's text.
+#include "commctrl/up_down.h"
 
-#include "commctrl/simple_controls.h"
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "commctrl/arrow_box.h"
 
 namespace host::commctrl {
 namespace {
 
 void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
-
-// Positions stay inside the range; the old position is the answer.
-LRESULT MoveProgress(HWND hwnd, ProgressState& state, int position) {
-    const int old = state.position;
-    state.position = std::clamp(position, std::min(state.low, state.high), std::max(state.low, state.high));
-    Changed(hwnd);
-    return old;
-}
-
-LRESULT SetProgressRange(HWND hwnd, ProgressState& state, int low, int high) {
-    const LRESULT old = MAKELONG(static_cast<WORD>(state.low), static_cast<WORD>(state.high));
-    state.low = low;
-    state.high = high;
-    MoveProgress(hwnd, state, state.position);
-    return old;
-}
 
 void SetBuddyText(const UpDownState& state) {
     if (state.buddy == nullptr) return;
@@ -35,57 +24,54 @@ int Clamp(const UpDownState& state, int position) {
     return std::clamp(position, std::min(state.low, state.high), std::max(state.low, state.high));
 }
 
-}  // namespace
+bool InRange(const UpDownState& state, int value) { return Clamp(state, value) == value; }
 
-LRESULT ProgressHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ProgressState& state = *StateOf<ProgressState>(hwnd);
-    switch (message) {
-        case PBM_SETRANGE:
-            return SetProgressRange(hwnd, state, LOWORD(lParam), HIWORD(lParam));
-        case PBM_SETRANGE32:
-            return SetProgressRange(hwnd, state, static_cast<int>(wParam), static_cast<int>(lParam));
-        case PBM_GETRANGE: {
-            if (auto* range = reinterpret_cast<PBRANGE*>(lParam)) *range = PBRANGE{state.low, state.high};
-            return wParam ? state.low : state.high;
-        }
-        case PBM_SETPOS:
-            return MoveProgress(hwnd, state, static_cast<int>(wParam));
-        case PBM_DELTAPOS:
-            return MoveProgress(hwnd, state, state.position + static_cast<int>(wParam));
-        case PBM_GETPOS:
-            return state.position;
-        case PBM_SETSTEP: {
-            const int old = state.step;
-            state.step = static_cast<int>(wParam);
-            return old;
-        }
-        case PBM_STEPIT: {
-            // Stepping past the end starts again from the beginning.
-            int next = state.position + state.step;
-            if (next > state.high) next = state.low + (next - state.high);
-            return MoveProgress(hwnd, state, next);
-        }
-        case PBM_SETBARCOLOR: {
-            const COLORREF old = state.bar;
-            state.bar = static_cast<COLORREF>(lParam);
-            Changed(hwnd);
-            return old;
-        }
-        case PBM_SETBKCOLOR: {
-            const COLORREF old = state.background;
-            state.background = static_cast<COLORREF>(lParam);
-            Changed(hwnd);
-            return old;
-        }
-        case WM_PAINT:
-            PaintControl(hwnd, state, PaintProgress);
-            return 0;
-        default:
-            return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
+int DigitValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return 99;
 }
 
+// A number as the buddy shows it: decimal with an optional sign, or in base
+// 16 with an optional "0x"; surrounding blanks are allowed. Nothing for any
+// other text, or one too long to be a position.
+std::optional<int> ParsePosition(std::u16string_view text, int base) {
+    while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+    bool negative = false;
+    if (base == 10 && !text.empty() && (text.front() == u'-' || text.front() == u'+')) {
+        negative = text.front() == u'-';
+        text.remove_prefix(1);
+    }
+    if (base == 16 && text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) text.remove_prefix(2);
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    int value = 0;
+    for (char16_t c : text) {
+        const int digit = DigitValue(c);
+        if (digit >= base) return std::nullopt;
+        value = value * base + digit;
+    }
+    return negative ? -value : value;
+}
+
+// With a buddy integer the buddy's text is the position, since the user may
+// have typed in it: a number in range becomes the position; any other text
+// leaves the position as it was and answers false.
+bool TakeBuddyText(HWND hwnd, UpDownState& state) {
+    if (state.buddy == nullptr || !(StyleOf(hwnd) & UDS_SETBUDDYINT)) return true;
+    WCHAR text[32] = {};
+    GetWindowTextW(state.buddy, text, 32);
+    const std::optional<int> value = ParsePosition(text, state.base);
+    if (!value || !InRange(state, *value)) return false;
+    state.position = *value;
+    return true;
+}
+
+}  // namespace
+
 void StepUpDown(HWND hwnd, UpDownState& state, int delta) {
+    TakeBuddyText(hwnd, state);
     if (state.low > state.high) delta = -delta;  // a range running downwards steps the other way
     NMUPDOWN nm{};
     nm.iPos = state.position;
@@ -138,8 +124,11 @@ LRESULT UpDownHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             Changed(hwnd);
             return old;
         }
-        case UDM_GETPOS:
-            return MAKELONG(static_cast<WORD>(state.position), 0);
+        case UDM_GETPOS: {
+            // The high word is nonzero when the buddy's text is no position.
+            const bool read = TakeBuddyText(hwnd, state);
+            return MAKELONG(static_cast<WORD>(state.position), read ? 0 : 1);
+        }
         case UDM_SETBUDDY: {
             HWND old = state.buddy;
             state.buddy = reinterpret_cast<HWND>(wParam);
@@ -175,6 +164,23 @@ LRESULT UpDownHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         default:
             return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+void PaintUpDown(HWND hwnd, const UpDownState&, HDC dc) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    const bool horizontal = (StyleOf(hwnd) & UDS_HORZ) != 0;
+    const bool enabled = IsWindowEnabled(hwnd) != FALSE;
+    RECT first = r, second = r;
+    if (horizontal) {
+        first.right = second.left = (r.left + r.right) / 2;
+        ArrowBox(dc, first, false, false, enabled);  // left: down
+        ArrowBox(dc, second, false, true, enabled);
+    } else {
+        first.bottom = second.top = (r.top + r.bottom) / 2;
+        ArrowBox(dc, first, true, false, enabled);  // up
+        ArrowBox(dc, second, true, true, enabled);
     }
 }
 
