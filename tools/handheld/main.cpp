@@ -32,14 +32,17 @@ const char kUsage[] =
     "  air ...              this handheld on the air between handhelds (see: handheld air --help)\n"
     "  contacts list | import FILE.vcf | export FILE.vcf | delete OID\n"
     "                       the device's contacts\n"
+    "  contacts receive [--wait SECONDS]  the inbox server receives once (exit 0: an object,\n"
+    "                       3: nothing, 4: cancelled or the wait ran out)\n"
     "  radio --tty PATH     run the radio model on a tty (see: handheld radio --help)\n"
     "  screen [--profile WxH[@DPI]] [--port N]  the device's screen and touch panel in a web browser\n"
     "  shot FILE.png [--wait MS] [PROGRAM [ARGS]]  a picture of the screen (with PROGRAM's first window)\n"
     "  help                 this text\n"
     "The default root is $XDG_DATA_HOME/handheld/device (~/.local/share/handheld/device).\n"
     "One handheld at a time uses a root; reg export, ls, air show and air scan may read a root\n"
-    "that another holds; run, pim, applet, install and uninstall act on the device that\n"
-    "handheld screen runs on the root.\n";
+    "that another holds; run, pim, applet, install, uninstall, contacts and the air settings\n"
+    "(air on, off, set, expose, unexpose, peer, unpeer) act on the device that handheld screen\n"
+    "runs on the root.\n";
 
 std::filesystem::path DefaultRoot() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
@@ -137,8 +140,10 @@ int main(int argc, char** argv) {
     const Command* command = FindCommand(options.args, &code);
     if (command == nullptr) return code;
     // A device that a screen runs on the root takes the command itself.
-    if (handheld::IsHandedToScreen(command->name)) {
-        switch (host::posix::HandToRunningDevice(options.root, options.args, &code)) {
+    if (handheld::IsHandedToScreen(options)) {
+        handheld::Options handed = options;
+        handheld::AnchorContactsFile(&handed);
+        switch (host::posix::HandToRunningDevice(options.root, handed.args, &code)) {
             case host::posix::Handed::kDone:
                 return code;
             case host::posix::Handed::kLost:
