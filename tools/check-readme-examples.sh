@@ -3,8 +3,8 @@
 # <!-- example --> runs on its own under bash -euo pipefail, in a new empty
 # folder, with a new home (so ~/pda is a new device root), its own air, and
 # `handheld` on the PATH. A block marked <!-- shown only: REASON --> is not
-# run; a ```sh block with neither marker fails the check, so no example goes
-# unchecked by being left unmarked.
+# run; a ```sh block with neither marker, or a command shown in an indented
+# block, fails the check, so no example goes unchecked by being left unmarked.
 #   tools/check-readme-examples.sh HANDHELD [README.md]
 # EXAMPLE_SECONDS bounds each block (default 120).
 set -euo pipefail
@@ -34,6 +34,10 @@ awk -v out="$work" '
     }
     /^```$/ && inside { inside = 0; close(file); next }
     inside { print > file; next }
+    /^    handheld / && blank {
+        printf "README.md line %d: a command in an indented block; show it in a marked ```sh block\n", NR > "/dev/stderr"; bad = 1
+    }
+    { blank = (NF == 0) }
     NF { mark = "" }
     END { exit bad }
 ' "$readme" || exit 1

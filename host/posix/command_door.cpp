@@ -127,6 +127,47 @@ bool ReceiveWords(int connection, uint32_t count, std::vector<std::string>* word
     return true;
 }
 
+// Watches a caller while its command runs: when the caller goes (stopped
+// with Ctrl-C, killed), the command's output descriptors are pointed at
+// /dev/null in place, so the caller's terminal or pipe is let go at once
+// (a reader of the pipe sees its end) while the command runs on.
+class CallerWatch {
+public:
+    CallerWatch(int connection, std::vector<int> outputs) : outputs_(std::move(outputs)) {
+        if (pipe2(done_, O_CLOEXEC) != 0) return;
+        thread_ = std::thread([this, connection] { Watch(connection); });
+    }
+    CallerWatch(const CallerWatch&) = delete;
+    CallerWatch& operator=(const CallerWatch&) = delete;
+    ~CallerWatch() {
+        if (thread_.joinable()) {
+            char done = 1;
+            (void)!write(done_[1], &done, 1);
+            thread_.join();
+        }
+        for (int fd : done_)
+            if (fd >= 0) close(fd);
+    }
+
+private:
+    void Watch(int connection) {
+        // The caller sends nothing after its words: any sign on the
+        // connection is its end.
+        pollfd fds[2] = {{connection, POLLRDHUP, 0}, {done_[0], POLLIN, 0}};
+        while (poll(fds, 2, -1) < 0)
+            if (errno != EINTR) return;
+        if (fds[1].revents != 0 || fds[0].revents == 0) return;
+        int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nothing < 0) return;
+        for (int fd : outputs_) dup2(nothing, fd);
+        close(nothing);
+    }
+
+    std::vector<int> outputs_;
+    int done_[2] = {-1, -1};
+    std::thread thread_;
+};
+
 }  // namespace
 
 CommandDoor::~CommandDoor() {
@@ -225,7 +266,10 @@ void CommandDoor::Take(int connection) {
     }
     std::thread([this, connection, out, err, words = std::move(words)] {
         int32_t code;
-        code = handler_(words, out, err);
+        {
+            CallerWatch watch(connection, {fileno(out), fileno(err)});
+            code = handler_(words, out, err);
+        }
         std::fclose(out);
         std::fclose(err);
         WriteAll(connection, &code, sizeof code);

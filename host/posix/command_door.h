@@ -7,7 +7,9 @@
 // user reaches it; both ends check the other's user with SO_PEERCRED. The
 // caller passes its standard output and error with the command, so what the
 // command prints appears on the caller's terminal, and gets the command's
-// exit code back.
+// exit code back. A caller that goes before its command ends (Ctrl-C) takes
+// its output with it: the command runs on, writing nowhere, and the caller's
+// terminal or pipe is no longer held.
 #pragma once
 
 #include <chrono>

@@ -144,35 +144,6 @@ std::string Printable(const BYTE* data, size_t size) {
     return text;
 }
 
-// A name another handheld chose, safe to print: control characters (C0,
-// DEL, C1), the bidirectional overrides and line separators that could
-// move the cursor or reorder what the terminal shows are written as \u
-// escapes, and so is the backslash that begins one.
-std::string ShownName(const std::u16string& name) {
-    auto harmful = [](char16_t c) {
-        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'\\' || (c >= 0x200E && c <= 0x200F) ||
-               (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    };
-    std::u16string safe;
-    std::string shown;
-    auto flush = [&] {
-        shown += host::air::ToUtf8(safe);
-        safe.clear();
-    };
-    for (char16_t c : name) {
-        if (!harmful(c)) {
-            safe += c;
-            continue;
-        }
-        flush();
-        char escaped[8];
-        std::snprintf(escaped, sizeof(escaped), "\\u%04X", static_cast<unsigned>(c));
-        shown += escaped;
-    }
-    flush();
-    return shown;
-}
-
 // ---- Settings ----------------------------------------------------------------------
 
 int Show(const Options& options) {
@@ -223,7 +194,8 @@ int On(const Options& options) {
     if (!host::air::WriteAirDword(u"Enabled", 1)) return Fail(kSettingsNotSaved);
     AirSettings s = host::air::ReadAirSettings();  // gives the handheld its address
     if (!s.addressKept) return Fail(kSettingsNotSaved);
-    std::printf("on the air as %s \"%s\"\n", FormatAddress(s.local.address).c_str(), Narrow(s.local.name).c_str());
+    std::fprintf(Out(), "on the air as %s \"%s\"\n", FormatAddress(s.local.address).c_str(),
+                 Narrow(s.local.name).c_str());
     return 0;
 }
 
@@ -326,7 +298,7 @@ int Scan(const Options& options) {
         std::string channels;
         for (auto [channel, port] : entry.channels) channels += " " + std::to_string(channel);
         std::printf("%s  class 0x%06X  \"%s\"%s%s%s\n", FormatAddress(entry.address).c_str(), entry.classOfDevice,
-                    ShownName(entry.name).c_str(), channels.empty() ? "" : "  channels", channels.c_str(),
+                    ShownText(entry.name).c_str(), channels.empty() ? "" : "  channels", channels.c_str(),
                     self ? "  (this handheld)" : "");
         ++count;
     }
@@ -606,15 +578,16 @@ struct Sub {
     const char* name;
     int (*run)(const Options&);
     RootAccess access;  // kWrite: the registry is saved afterwards
+    bool setting;       // a setting a running device takes at once
 };
 constexpr Sub kSubs[] = {
-    {"show", Show, RootAccess::kRead},      {"on", On, RootAccess::kWrite},
-    {"off", Off, RootAccess::kWrite},       {"set", Set, RootAccess::kWrite},
-    {"expose", Expose, RootAccess::kWrite}, {"unexpose", Unexpose, RootAccess::kWrite},
-    {"peer", Peer, RootAccess::kWrite},     {"unpeer", Unpeer, RootAccess::kWrite},
-    {"scan", Scan, RootAccess::kRead},      {"listen", Listen, RootAccess::kWrite},
-    {"send", Send, RootAccess::kWrite},     {"pair", Pair, RootAccess::kWrite},
-    {"unpair", Unpair, RootAccess::kWrite}, {"inbox", Inbox, RootAccess::kWrite},
+    {"show", Show, RootAccess::kRead, false},      {"on", On, RootAccess::kWrite, true},
+    {"off", Off, RootAccess::kWrite, true},        {"set", Set, RootAccess::kWrite, true},
+    {"expose", Expose, RootAccess::kWrite, true},  {"unexpose", Unexpose, RootAccess::kWrite, true},
+    {"peer", Peer, RootAccess::kWrite, true},      {"unpeer", Unpeer, RootAccess::kWrite, true},
+    {"scan", Scan, RootAccess::kRead, false},      {"listen", Listen, RootAccess::kWrite, false},
+    {"send", Send, RootAccess::kWrite, false},     {"pair", Pair, RootAccess::kWrite, false},
+    {"unpair", Unpair, RootAccess::kWrite, false}, {"inbox", Inbox, RootAccess::kWrite, false},
 };
 
 const Sub* FindSub(const Options& options) {
@@ -648,6 +621,32 @@ int Air(const Options& options) {
     int code = sub->run(options);
     int saved = sub->access == RootAccess::kWrite ? SaveRegistry() : 0;
     return code != 0 ? code : saved;
+}
+
+bool IsAirSettingCommand(const Options& options) {
+    const Sub* sub = FindSub(options);
+    return sub != nullptr && sub->setting;
+}
+
+int AirOnRunningDevice(const Options& options) {
+    const Sub* sub = FindSub(options);
+    if (sub == nullptr || !sub->setting) return Fail("'air " + options.args[1] + "' cannot run on the running device");
+    if (int code = sub->run(options); code != 0) return code;
+    // Saved, not unloaded: the device goes on using its registry.
+    if (auto status = host::registry::SaveRegistry(); !status)
+        return Fail("the change was not saved: " + status.message);
+    // The stack leaves the air it is on and starts on the one the settings
+    // now give (none when they turn it off: the handheld is alone).
+    if (host::air::TcpAir* air = host::air::CurrentAir()) air->Stop();
+    host::air::InstallConfiguredAir();
+    // A stack no program has used yet starts now, as a handheld's radio is
+    // up from switch-on: the device is then seen on the air at once.
+    IRfc* rfc = nullptr;
+    if (GetRfcInterface(&rfc, 0) == 0 && rfc != nullptr) ReleaseRfcInterface(rfc);
+    if (host::air::TcpAir* air = host::air::CurrentAir(); air != nullptr && host::air::ReadAirSettings().enabled)
+        for (auto [channel, port] : air->ExposedPorts())
+            std::fprintf(Out(), "channel %u exposed on 127.0.0.1:%u\n", channel, port);
+    return 0;
 }
 
 void InstallAir() { host::air::InstallConfiguredAir(); }

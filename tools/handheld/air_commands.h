@@ -14,6 +14,14 @@ RootAccess AirRootAccess(const Options& options);
 
 extern const char kAirUsage[];
 
+// Whether `options` name an air setting a running device takes at once
+// (on, off, set, expose, unexpose, peer, unpeer).
+bool IsAirSettingCommand(const Options& options);
+// Runs such a command on the running device: the setting is saved and the
+// device goes on (or off) the air as it now says, without waiting for a
+// restart.
+int AirOnRunningDevice(const Options& options);
+
 // Puts this handheld's stack on the air between handhelds whenever its
 // settings say so (nothing starts until the stack is used).
 void InstallAir();

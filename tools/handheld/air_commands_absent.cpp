@@ -16,6 +16,10 @@ RootAccess AirRootAccess(const Options&) { return RootAccess::kNone; }
 
 void InstallAir() {}
 
+bool IsAirSettingCommand(const Options&) { return false; }
+
+int AirOnRunningDevice(const Options& options) { return Air(options); }
+
 int Air(const Options&) {
     std::fprintf(stderr, "handheld: this build has no air between handhelds\n");
     return 1;

@@ -22,8 +22,9 @@ size_t ProgramOfShot(const std::vector<std::string>& args) { return args.size() 
 const char kRootNotes[] =
     "The default root is $XDG_DATA_HOME/handheld/device (~/.local/share/handheld/device).\n"
     "One handheld at a time uses a root; reg export, ls, air show and air scan may read a root\n"
-    "that another holds; run, pim, applet, install and uninstall act on the device that\n"
-    "handheld screen runs on the root.\n"
+    "that another holds; run, pim, applet, install, uninstall, contacts and the air settings\n"
+    "(air on, off, set, expose, unexpose, peer, unpeer) act on the device that handheld screen\n"
+    "runs on the root.\n"
     "-h or --help after a command prints its usage.\n";
 
 bool IsHelpWord(const std::string& arg) { return IsHelpOption(arg) || arg == "help"; }
@@ -63,7 +64,10 @@ const std::vector<Command>& Commands() {
          "remove an installed application with its setup library", nullptr, NoProgram},
         {"air", nullptr, A::kWrite, Air, "air COMMAND", "this handheld on the air between handhelds", kAirUsage,
          NoProgram},
-        {"contacts", nullptr, A::kWrite, Contacts, kContactsUsage, "the device's contacts", nullptr, NoProgram},
+        {"contacts", nullptr, A::kWrite, Contacts, kContactsUsage,
+         "the device's contacts; receive: the inbox server receives once (exit 0: an object, 3: nothing, 4: "
+         "cancelled or the wait ran out)",
+         nullptr, NoProgram},
         {"radio", nullptr, A::kNone, Radio, "radio --tty PATH [OPTIONS]",
          "run the radio model (a BCSP HCI controller) on a tty", kRadioOptions, NoProgram},
         {"screen", nullptr, A::kWrite, Screen, kScreenUsage, "the device's screen and touch panel in a web browser",

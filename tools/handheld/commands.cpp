@@ -126,6 +126,31 @@ std::u16string Widen(const std::string& utf8) {
 
 std::string Narrow(const std::u16string& utf16) { return host::files::Utf16ToUtf8Lossy(utf16); }
 
+std::string ShownText(const std::u16string& text) {
+    auto harmful = [](char16_t c) {
+        return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'\\' || (c >= 0x200E && c <= 0x200F) ||
+               (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    };
+    std::u16string safe;
+    std::string shown;
+    auto flush = [&] {
+        shown += Narrow(safe);
+        safe.clear();
+    };
+    for (char16_t c : text) {
+        if (!harmful(c)) {
+            safe += c;
+            continue;
+        }
+        flush();
+        char escaped[8];
+        std::snprintf(escaped, sizeof(escaped), "\\u%04X", static_cast<unsigned>(c));
+        shown += escaped;
+    }
+    flush();
+    return shown;
+}
+
 int Boot(const Options& options) {
     if (!CountArgs(options, 1, 1, "boot")) return kMisuse;
     host::BootResult boot;

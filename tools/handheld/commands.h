@@ -49,5 +49,10 @@ std::string StartFailure(const std::string& program, uint32_t error);
 // UTF-8 and UTF-16 for the terminal.
 std::u16string Widen(const std::string& utf8);
 std::string Narrow(const std::u16string& utf16);
+// Text another device chose (a name, a received object's), safe to print:
+// control characters (C0, DEL, C1), the bidirectional overrides and line
+// separators that could move the cursor or reorder what the terminal shows
+// are written as \u escapes, and so is the backslash that begins one.
+std::string ShownText(const std::u16string& text);
 
 }  // namespace handheld

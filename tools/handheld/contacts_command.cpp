@@ -1,15 +1,18 @@
 #include "contacts_command.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "arguments.h"
 #include "contact_cards.h"
+#include "contacts_receive.h"
 #include "pim/contact_store.h"
 #include "registry/atomic_file.h"
 
 namespace handheld {
 
-const char kContactsUsage[] = "contacts list | import FILE.vcf | export FILE.vcf | delete OID";
+const char kContactsUsage[] =
+    "contacts list | import FILE.vcf | export FILE.vcf | delete OID | receive [--wait SECONDS]";
 
 namespace {
 
@@ -52,7 +55,7 @@ int ListContacts(ContactStore& store) {
                                    ContactText::BusinessTelephoneNumber, ContactText::Email1Address}) {
             if (!record[detail].empty()) line += "  " + Narrow(record[detail]);
         }
-        std::printf("%u\t%s\n", record.oid, line.c_str());
+        std::fprintf(Out(), "%u\t%s\n", record.oid, line.c_str());
     }
     return 0;
 }
@@ -65,9 +68,10 @@ int ImportContacts(ContactStore& store, const std::string& path) {
     CardImport import;
     if (!ImportVCards(store, text, &import)) return Fail("cannot reach the device's contacts");
     for (CEOID oid : import.added) {
-        if (auto record = store.Load(oid)) std::printf("%u\t%s\n", oid, Narrow(host::pim::ListText(*record)).c_str());
+        if (auto record = store.Load(oid))
+            std::fprintf(Out(), "%u\t%s\n", oid, Narrow(host::pim::ListText(*record)).c_str());
     }
-    if (import.skipped != 0) std::printf("skipped %zu objects that are not vCards\n", import.skipped);
+    if (import.skipped != 0) std::fprintf(Out(), "skipped %zu objects that are not vCards\n", import.skipped);
     if (!import.whole) return Fail(path + " does not read whole as vCards: nothing imported");
     if (import.refused != 0) return Fail("the contact store refused " + std::to_string(import.refused) + " contacts");
     if (import.added.empty()) return Fail("no vCard in " + path);
@@ -82,7 +86,7 @@ int ExportContacts(ContactStore& store, const std::string& path) {
     // Never through a symbolic link, nor into a FIFO or device.
     std::string error;
     if (!host::registry::ReplaceRegularFile(path, text, &error)) return Fail(error);
-    std::printf("%zu contacts written to %s\n", oids->size(), path.c_str());
+    std::fprintf(Out(), "%zu contacts written to %s\n", oids->size(), path.c_str());
     return 0;
 }
 
@@ -102,16 +106,25 @@ int DeleteContact(ContactStore& store, const std::string& text) {
 
 }  // namespace
 
+void AnchorContactsFile(Options* options) {
+    auto& args = options->args;
+    if (args.size() != 3 || args[0] != "contacts" || (args[1] != "import" && args[1] != "export")) return;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(args[2], error);
+    if (!error) args[2] = absolute.string();
+}
+
 int Contacts(const Options& options) {
     const auto& args = options.args;
     const std::string verb = args.size() > 1 ? args[1] : "";
     bool with_argument = verb == "import" || verb == "export" || verb == "delete";
-    if (!(verb == "list" && args.size() == 2) && !(with_argument && args.size() == 3)) {
+    if (!(verb == "list" && args.size() == 2) && !(with_argument && args.size() == 3) && verb != "receive") {
         return Misuse(verb.empty() ? "contacts needs a command" : "wrong use of contacts " + verb, kContactsUsage);
     }
     auto store = OpenStore();
     if (store == nullptr) return kFailed;
     if (verb == "list") return ListContacts(*store);
+    if (verb == "receive") return ReceiveContacts(*store, options);
     if (verb == "import") return ImportContacts(*store, args[2]);
     if (verb == "export") return ExportContacts(*store, args[2]);
     return DeleteContact(*store, args[2]);

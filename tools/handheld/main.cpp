@@ -10,6 +10,7 @@
 #include "arguments.h"
 #include "command_table.h"
 #include "commands.h"
+#include "contacts_command.h"
 #include "root_access.h"
 #include "screen_command.h"
 #include "posix/command_door.h"
@@ -79,8 +80,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     // A device that a screen runs on the root takes the command itself.
-    if (handheld::IsHandedToScreen(command->name)) {
-        switch (host::posix::HandToRunningDevice(options.root, options.args, &code)) {
+    if (handheld::IsHandedToScreen(options)) {
+        handheld::Options handed = options;
+        handheld::AnchorContactsFile(&handed);
+        switch (host::posix::HandToRunningDevice(options.root, handed.args, &code)) {
             case host::posix::Handed::kDone:
                 return code;
             case host::posix::Handed::kLost:

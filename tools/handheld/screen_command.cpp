@@ -11,12 +11,16 @@
 #include <cstdlib>
 #include <thread>
 
+#include "air_commands.h"
 #include "arguments.h"
 #include "boot/boot.h"
+#include "contacts_command.h"
 #include "host_commands.h"
+#include "menus/menu_window.h"
+#include "modules/platform_windows.h"
 #include "posix/command_door.h"
-#include "screen/screen_menu.h"
 #include "screen/screen_server.h"
+#include "start_menu.h"
 #include "window/dialog_hooks.h"
 #include "window/screen.h"
 #include "window/window_hooks.h"
@@ -69,15 +73,18 @@ struct Handed {
     int (*run)(const Options&);
 };
 constexpr Handed kHanded[] = {
-    {"run", Run}, {"pim", Pim}, {"applet", Applet}, {"install", Install}, {"uninstall", Uninstall}};
+    {"run", Run},          {"pim", Pim}, {"applet", Applet}, {"install", Install}, {"uninstall", Uninstall},
+    {"contacts", Contacts}};
 
 int TakeCommand(const std::filesystem::path& root, const std::string& address, const std::vector<std::string>& args) {
     if (args[0] == "screen") {
         std::fprintf(Out(), "the device's screen is at %s\n", address.c_str());
         return 0;
     }
+    Options options{root, args};
+    if (args[0] == "air" && IsAirSettingCommand(options)) return AirOnRunningDevice(options);
     for (const Handed& h : kHanded)
-        if (args[0] == h.name) return h.run(Options{root, args});
+        if (args[0] == h.name) return h.run(options);
     return Fail("'" + args[0] + "' cannot run while the screen holds " + root.string());
 }
 
@@ -90,10 +97,23 @@ void ClosePrograms() {
         if (w.parent == nullptr) PostMessageW(w.hwnd, WM_CLOSE, 0, 0);
 }
 
+// Waits for the programs to end; whether they all did in time.
+bool WaitForEnd(std::vector<host::StartedProgram>& programs, std::chrono::milliseconds patience) {
+    bool ended = true;
+    for (host::StartedProgram& p : programs) {
+        ended = WaitForSingleObject(p.process, static_cast<DWORD>(patience.count())) == WAIT_OBJECT_0 && ended;
+        CloseHandle(p.process);
+        CloseHandle(p.thread);
+    }
+    programs.clear();
+    return ended;
+}
+
 }  // namespace
 
-bool IsHandedToScreen(const std::string& command) {
-    if (command == "screen") return true;
+bool IsHandedToScreen(const Options& options) {
+    const std::string& command = options.args[0];
+    if (command == "screen" || (command == "air" && IsAirSettingCommand(options))) return true;
     for (const Handed& h : kHanded)
         if (command == h.name) return true;
     return false;
@@ -113,15 +133,18 @@ int Screen(const Options& options) {
     // Message boxes stay open for the person to answer on the screen.
     host::SetMessageBoxHandler([](HWND, std::u16string, std::u16string, UINT) { return 0; });
     // Pop-up menus too: drawn on the screen, chosen with the stylus.
-    host::SetPopupMenuHandler(screen::ChooseFromMenuOnScreen);
+    host::SetPopupMenuHandler(host::ChooseFromMenuWindow);
     ShareRunningDevice(true);
+    // The platform's programs that the device's programs talk to run with it.
+    std::vector<host::StartedProgram> platform = host::StartPlatformPrograms();
 
     int code = 0;
     bool busy = false;
     {
+        DeviceStartList start(options.root);  // after the door, its hand-overs end
         screen::ScreenFrames frames;
         screen::TouchPanel panel;
-        screen::ScreenServer server(&frames, &panel);
+        screen::ScreenServer server(&frames, &panel, &start);
         host::posix::CommandDoor door;
         std::string error;
         if (!server.Start(screen_options.port, &error)) {
@@ -137,8 +160,8 @@ int Screen(const Options& options) {
         } else {
             std::printf(
                 "the device's screen is at %s\n"
-                "open it in a browser on this machine; handheld run, pim, applet and install on this root\n"
-                "act on this device; Ctrl-C switches it off\n",
+                "open it in a browser on this machine; handheld run, pim, applet, install, contacts and\n"
+                "the air settings on this root act on this device; Ctrl-C switches it off\n",
                 address.c_str());
             std::fflush(stdout);
             while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -147,7 +170,7 @@ int Screen(const Options& options) {
         door.Close();
         server.Stop();
         ClosePrograms();
-        busy = !door.WaitIdle(std::chrono::seconds(5));
+        busy = !door.WaitIdle(std::chrono::seconds(5)) || !WaitForEnd(platform, std::chrono::seconds(5));
         if (busy) code = code ? code : Fail("a program did not close within 5 seconds");
         if (busy) {
             // Commands still wait for their programs: save the device and leave without them.

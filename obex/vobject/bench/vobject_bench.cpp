@@ -1,7 +1,11 @@
-// Parse and write throughput on a generated address book: 10,000 cards with
-// the usual fields, every 100th with a 4 KB photo. One parse takes at most
-// about 2,000 objects (the parser's stack), so the book is parsed as ten
-// files of 1,000 cards, as a phone would send it in parts.
+// Parse and write throughput on an address book of 10,000 cards in the
+// shapes phones, address books and desktop programs send: plain Latin-1
+// cards, UTF-8 quoted-printable cards, grouped Apple-style items, long
+// folded notes, escaped semicolons in addresses, and every 100th card with a
+// 4 KB BASE64 photo. One parse takes at most about 2,000 objects (the
+// parser's stack), so the book is parsed as ten files of 1,000 cards, as a
+// phone sends it in parts; each part's tree is freed before the next, so
+// memory stays flat however large the book is.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,69 +19,141 @@ namespace {
 constexpr int kCards = 10000;
 constexpr int kCardsPerFile = 1000;
 constexpr int kPhotoEvery = 100;
-constexpr UINT kPhotoBytes = 4096;
+constexpr int kPhotoBytes = 4096;
 
-std::u16string Text(const char* prefix, int n) {
-    std::u16string s;
-    for (const char* p = prefix; *p; ++p) s += static_cast<char16_t>(*p);
-    for (char c : std::to_string(n)) s += static_cast<char16_t>(c);
-    return s;
+std::string Num(int n) { return std::to_string(n); }
+
+// A feature phone: UTF-8 names in quoted-printable, typed numbers.
+std::string PhoneCard(int i) {
+    return "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+           "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller" +
+           Num(i) +
+           ";J=C3=B6rg\r\n"
+           "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=B6rg M=C3=BCller" +
+           Num(i) +
+           "\r\n"
+           "TEL;CELL;VOICE:+49170" +
+           Num(2000000 + i) +
+           "\r\n"
+           "TEL;WORK;VOICE:+4930" +
+           Num(1000000 + i) +
+           "\r\n"
+           "X-IRMC-LUID:" +
+           Num(100000 + i) + "\r\nEND:VCARD\r\n";
 }
 
-VObject* MakeCard(int i) {
-    VObject* card = newVObject(VCCardProp);
-    addPropValue(card, VCVersionProp, TEXT("2.1"));
-    VObject* n = addProp(card, VCNameProp);
-    addPropValue(n, VCFamilyNameProp, Text("Family", i).c_str());
-    addPropValue(n, VCGivenNameProp, Text("Given", i).c_str());
-    addPropValue(card, VCFullNameProp, Text("Given Family ", i).c_str());
-    VObject* work = addPropValue(card, VCTelephoneProp, Text("+49 30 ", 1000000 + i).c_str());
-    addProp(work, VCWorkProp);
-    addProp(work, TEXT("VOICE"));
-    addProp(addPropValue(card, VCTelephoneProp, Text("+49 170 ", 2000000 + i).c_str()), TEXT("CELL"));
-    VObject* email = addPropValue(card, VCEmailAddressProp, Text("person@example.com.", i).c_str());
-    addProp(email, TEXT("INTERNET"));
-    VObject* adr = addProp(card, VCAdrProp);
-    addProp(adr, VCHomeProp);
-    addPropValue(adr, VCStreetAddressProp, Text("Main Street ", i).c_str());
-    addPropValue(adr, VCCityProp, TEXT("Springfield"));
-    addPropValue(adr, VCPostalCodeProp, Text("", 10000 + i % 90000).c_str());
-    addPropValue(adr, VCCountryNameProp, TEXT("Germany"));
-    VObject* org = addProp(card, VCOrgProp);
-    addPropValue(org, VCOrgNameProp, TEXT("Acme"));
-    VObject* note = addPropValue(card, VCNoteProp, TEXT("Met at the fair.\nCall in M\u00E4rz."));
-    addPropValue(note, VCEncodingProp, VCQuotedPrintableProp);
-    if (i % kPhotoEvery == 0) {
-        std::vector<BYTE> jpeg(kPhotoBytes);
-        for (UINT k = 0; k < kPhotoBytes; ++k) jpeg[k] = static_cast<BYTE>(k * 131 + i);
-        VObject* photo = addProp(card, VCPhotoProp);
-        addPropValue(photo, VCEncodingProp, VCBase64Prop);
-        addProp(photo, TEXT("JPEG"));
-        setValueWithSize(photo, jpeg.data(), kPhotoBytes);
+// A desktop address book: every field, an address with an escaped
+// semicolon, a note folded over several lines.
+std::string DesktopCard(int i) {
+    return "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+           "N:Family" +
+           Num(i) +
+           ";Given;Middle;Dr.;Jr.\r\n"
+           "FN:Dr. Given Middle Family" +
+           Num(i) +
+           " Jr.\r\n"
+           "ORG:Acme Corporation;Research and Development\r\n"
+           "TITLE:Lead; Engineer\r\n"
+           "TEL;WORK;VOICE:(030) 1234-" +
+           Num(i) +
+           "\r\n"
+           "TEL;HOME;FAX:(030) 9876-" +
+           Num(i) +
+           "\r\n"
+           "ADR;WORK:;Building 7;Main St\\; Apt " +
+           Num(i % 400) +
+           ";Springfield;;12345;Germany\r\n"
+           "EMAIL;PREF;INTERNET:given.family" +
+           Num(i) +
+           "@example.com\r\n"
+           "URL:http://www.example.com/people/" +
+           Num(i) +
+           "\r\n"
+           "NOTE:Met at the fair in spring; we talked about the new product line and\r\n"
+           " agreed to call again after the summer holidays.\r\n"
+           "BDAY:19700115\r\n"
+           "REV:20240101T120000Z\r\nEND:VCARD\r\n";
+}
+
+// An exported smartphone card: grouped items with labels, a quoted-printable
+// note with line breaks and soft breaks.
+std::string SmartphoneCard(int i) {
+    return "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+           "N:Smith" +
+           Num(i) +
+           ";Anna;;;\r\n"
+           "FN:Anna Smith" +
+           Num(i) +
+           "\r\n"
+           "item1.EMAIL;INTERNET:anna" +
+           Num(i) +
+           "@example.org\r\n"
+           "item1.X-ABLabel:_$!<Other>!$_\r\n"
+           "item2.TEL:+1 555 01" +
+           Num(i % 100) +
+           "\r\n"
+           "item2.X-ABLabel:Mobile\r\n"
+           "NOTE;ENCODING=QUOTED-PRINTABLE:First line=0D=0ASecond line with caf=C3=A9 and more text so th=\r\n"
+           "at the line needs a soft break=0D=0AThird line\r\n"
+           "X-ANDROID-CUSTOM:vnd.android.cursor.item/nickname;Annie;1;;;;;;;;;;;;;\r\n"
+           "END:VCARD\r\n";
+}
+
+std::string Base64(const std::vector<unsigned char>& bytes) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        if (i % 48 == 0) out += "    ";
+        const size_t left = bytes.size() - i;
+        const unsigned bits = (bytes[i] << 16) | (left > 1 ? bytes[i + 1] << 8 : 0) | (left > 2 ? bytes[i + 2] : 0);
+        out += kAlphabet[(bits >> 18) & 63];
+        out += kAlphabet[(bits >> 12) & 63];
+        out += left > 1 ? kAlphabet[(bits >> 6) & 63] : '=';
+        out += left > 2 ? kAlphabet[bits & 63] : '=';
+        if ((i / 3) % 16 == 15 || left <= 3) out += "\r\n";
     }
-    return card;
+    return out;
+}
+
+// A plain Latin-1 card with a photo.
+std::string PhotoCard(int i) {
+    std::vector<unsigned char> jpeg(kPhotoBytes);
+    for (int k = 0; k < kPhotoBytes; ++k) jpeg[k] = static_cast<unsigned char>(k * 131 + i);
+    return "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+           "N:Fran\xE7ois" +
+           Num(i) +
+           ";Ren\xE9\r\n"
+           "TEL;HOME:0" +
+           Num(i) +
+           "\r\n"
+           "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n" +
+           Base64(jpeg) + "\r\nEND:VCARD\r\n";
+}
+
+std::string MakeCard(int i) {
+    if (i % kPhotoEvery == 0) return PhotoCard(i);
+    switch (i % 3) {
+        case 0:
+            return PhoneCard(i);
+        case 1:
+            return DesktopCard(i);
+        default:
+            return SmartphoneCard(i);
+    }
 }
 
 struct AddressBook {
-    VObject* cards = nullptr;        // all cards, one list
-    std::vector<std::string> files;  // the same cards as text, 1,000 per file
+    std::vector<std::string> files;  // 1,000 cards per file
     size_t bytes = 0;
 
     AddressBook() {
-        VObject* tail = nullptr;
         for (int i = 0; i < kCards; ++i) {
-            VObject* card = MakeCard(i);
-            addList(cards ? &tail : &cards, card);  // appends after the tail
-            tail = card;
             if (i % kCardsPerFile == 0) files.emplace_back();
-            int length = 0;
-            char* text = writeMemVObject(nullptr, &length, card);
-            files.back().append(text, static_cast<size_t>(length));
-            bytes += static_cast<size_t>(length);
-            free(text);
+            const std::string card = MakeCard(i);
+            files.back() += card;
+            bytes += card.size();
         }
     }
-    ~AddressBook() { cleanVObjects(cards); }
 };
 
 AddressBook& Book() {
@@ -85,30 +161,46 @@ AddressBook& Book() {
     return book;
 }
 
+void Count(benchmark::State& state, size_t bytes) {
+    state.counters["cards_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kCards, benchmark::Counter::kIsRate);
+    state.counters["bytes_per_second"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * static_cast<double>(bytes), benchmark::Counter::kIsRate);
+}
+
+VObject* Parse(const std::string& file) { return Parse_MIME(file.data(), static_cast<ULONG>(file.size())); }
+
 void BM_ParseAddressBook(benchmark::State& state) {
     AddressBook& book = Book();
     for (auto _ : state) {
         for (const std::string& file : book.files) {
-            VObject* list = Parse_MIME(file.data(), static_cast<ULONG>(file.size()));
+            VObject* list = Parse(file);
             benchmark::DoNotOptimize(list);
             cleanVObjects(list);
         }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * book.bytes));
-    state.SetItemsProcessed(state.iterations() * kCards);
+    Count(state, book.bytes);
 }
 BENCHMARK(BM_ParseAddressBook)->Unit(benchmark::kMillisecond);
 
+// Writes the parsed book back, part by part.
 void BM_WriteAddressBook(benchmark::State& state) {
     AddressBook& book = Book();
+    std::vector<VObject*> parts;
+    for (const std::string& file : book.files) parts.push_back(Parse(file));
+    size_t written = 0;
     for (auto _ : state) {
-        int length = 0;
-        char* text = writeMemVObjects(nullptr, &length, book.cards);
-        benchmark::DoNotOptimize(text);
-        free(text);
+        written = 0;
+        for (VObject* part : parts) {
+            int length = 0;
+            char* text = writeMemVObjects(nullptr, &length, part);
+            benchmark::DoNotOptimize(text);
+            written += static_cast<size_t>(length);
+            free(text);
+        }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * book.bytes));
-    state.SetItemsProcessed(state.iterations() * kCards);
+    Count(state, written);
+    for (VObject* part : parts) cleanVObjects(part);
 }
 BENCHMARK(BM_WriteAddressBook)->Unit(benchmark::kMillisecond);
 

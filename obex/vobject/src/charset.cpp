@@ -7,19 +7,42 @@ namespace vobject {
 
 namespace {
 
+// The code page's unit of every byte, asked of the platform once.
+struct CodePageTable {
+    WCHAR units[256];
+    CodePageTable() {
+        for (int b = 0; b < 256; ++b) {
+            const char byte[2] = {static_cast<char>(b), 0};
+            WCHAR unit[2] = {0, 0};
+            units[b] = b && mbstowcs(unit, byte, 2) == 1 ? unit[0] : static_cast<WCHAR>(b);
+        }
+    }
+};
+
 WCHAR* DecodeCodePage(const char* bytes, size_t n) {
     auto* wide = static_cast<WCHAR*>(malloc((n + 1) * sizeof(WCHAR)));
-    if (!wide) return nullptr;
-    mbstowcs(wide, bytes, n + 1);
-    wide[n] = 0;
+    if (wide) DecodeCodePageInto(bytes, n, wide);
     return wide;
+}
+
+bool IsAscii(const char* bytes, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+    return true;
 }
 
 }  // namespace
 
-WCHAR* DecodeText(const char* bytes, bool utf8) {
-    const size_t n = strlen(bytes);
-    if (!utf8 || n == 0 || n > INT_MAX) return DecodeCodePage(bytes, n);
+void DecodeCodePageInto(const char* bytes, size_t n, WCHAR* wide) {
+    static const CodePageTable kTable;
+    for (size_t i = 0; i < n; ++i) wide[i] = kTable.units[static_cast<unsigned char>(bytes[i])];
+    wide[n] = 0;
+}
+
+WCHAR* DecodeText(const char* bytes, bool utf8) { return DecodeText(bytes, strlen(bytes), utf8); }
+
+WCHAR* DecodeText(const char* bytes, size_t n, bool utf8) {
+    if (!utf8 || n == 0 || n > INT_MAX || IsAscii(bytes, n)) return DecodeCodePage(bytes, n);
     const int length = static_cast<int>(n);
     const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, length, nullptr, 0);
     if (units <= 0) return DecodeCodePage(bytes, n);  // mislabelled: most likely the code page
@@ -41,20 +64,35 @@ std::string EncodeText(const WCHAR* text, bool utf8) {
         bytes.resize(written > 0 ? static_cast<size_t>(written) : 0);
         return bytes;
     }
-    for (char byte; *text; ++text)
-        if (CodePageByte(*text, &byte)) bytes += byte;
+    for (char byte; *text; ++text) {
+        if (*text < 0x80)
+            bytes += static_cast<char>(*text);
+        else if (CodePageByte(*text, &byte))
+            bytes += byte;
+    }
     return bytes;
 }
+
+// Code page 1252 has bytes only for units below 0x2200 (the highest is the
+// trade mark sign, U+2122); the byte of each is asked of the platform once.
+constexpr WCHAR kCodePageUnits = 0x2200;
 
 bool CodePageByte(WCHAR unit, char* byte) {
     if (unit < 0x80) {
         *byte = static_cast<char>(unit);
         return true;
     }
-    const WCHAR text[2] = {unit, 0};
-    char bytes[4];
-    if (wcstombs(bytes, text, sizeof bytes) != 1) return false;
-    *byte = bytes[0];
+    static const auto* const kBytes = [] {
+        auto* bytes = new short[kCodePageUnits];  // -1: no byte; kept for the process
+        for (WCHAR u = 0; u < kCodePageUnits; ++u) {
+            const WCHAR text[2] = {u, 0};
+            char out[4];
+            bytes[u] = wcstombs(out, text, sizeof out) == 1 ? static_cast<unsigned char>(out[0]) : -1;
+        }
+        return bytes;
+    }();
+    if (unit >= kCodePageUnits || kBytes[unit] < 0) return false;
+    *byte = static_cast<char>(kBytes[unit]);
     return true;
 }
 

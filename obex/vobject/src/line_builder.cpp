@@ -30,9 +30,31 @@ void LineBuilder::Raw(std::string_view bytes) { text_.append(bytes); }
 
 void LineBuilder::Value(std::string_view bytes) {
     if (quoted_printable_)
-        QuotedPrintableValue(bytes);
+        QuotedPrintableValue(bytes, false);
     else
         PlainValue(bytes);
+}
+
+// A backslash is doubled where a reader would take it for an escape: before
+// a ";" or a backslash, and at the end of the field (a ";" may follow).
+void LineBuilder::Field(std::string_view bytes) {
+    std::string escaped;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char next = i + 1 < bytes.size() ? bytes[i + 1] : ';';
+        if (bytes[i] == ';' || (bytes[i] == '\\' && (next == ';' || next == '\\'))) escaped += '\\';
+        escaped += bytes[i];
+    }
+    if (quoted_printable_)
+        QuotedPrintableValue(escaped, true);
+    else
+        PlainValue(escaped);
+}
+
+void LineBuilder::Separator() {
+    if (quoted_printable_)
+        PutAtom(";");
+    else
+        Raw(";");
 }
 
 size_t LineBuilder::LongestLine() const { return std::max(longest_, Column()); }
@@ -66,11 +88,13 @@ void LineBuilder::PlainValue(std::string_view bytes) {
 
 // Each byte or UTF-8 sequence is one atom that stays on one line. A line
 // break in the value is escaped and then ends the output line softly.
-void LineBuilder::QuotedPrintableValue(std::string_view bytes) {
+void LineBuilder::QuotedPrintableValue(std::string_view bytes, bool field) {
     std::string atom;
     for (size_t i = 0; i < bytes.size();) {
         size_t end = i + 1;
-        if (static_cast<unsigned char>(bytes[i]) >= 0xC0)
+        if (field && bytes[i] == '\\' && end < bytes.size() && (bytes[end] == ';' || bytes[end] == '\\'))
+            ++end;  // an escape stays whole: readers look for it before decoding
+        else if (static_cast<unsigned char>(bytes[i]) >= 0xC0)
             while (end < bytes.size() && end - i < 4 && IsUtf8Continuation(bytes[end])) ++end;
         atom.clear();
         for (size_t j = i; j < end; ++j) AppendQuotedPrintable(atom, bytes, j);

@@ -24,6 +24,13 @@ public:
     // and the blank back into the blank). Quoted-printable: escaped, with
     // soft line breaks.
     void Value(std::string_view bytes);
+    // One field of a compound value: as Value, with ";" written "\;" (and
+    // a backslash that would read as an escape "\\"), never split by a
+    // line break.
+    void Field(std::string_view bytes);
+    // The ";" between the fields of a structured value. Quoted-printable: an
+    // atom like any other, placed with room for a soft break's "=" after it.
+    void Separator();
 
     const std::string& text() const { return text_; }
     size_t LongestLine() const;
@@ -32,7 +39,7 @@ public:
 
 private:
     void PlainValue(std::string_view bytes);
-    void QuotedPrintableValue(std::string_view bytes);
+    void QuotedPrintableValue(std::string_view bytes, bool field);
     void PutAtom(std::string_view atom);
     void EndLine(size_t at);
     size_t Column() const { return text_.size() - line_start_; }

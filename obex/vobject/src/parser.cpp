@@ -1,8 +1,8 @@
 // The vCard 2.1 / vCalendar 1.0 parser: an LALR(1) driver with yacc's error
 // recovery over generated tables, and the actions that build the tree.
 #include <cstdlib>
+#include <string>
 
-#include "charset.h"
 #include "lexer.h"
 #include "parse_file.h"
 #include "parse_report.h"
@@ -69,9 +69,9 @@ public:
     bool PushObject(const WCHAR* name, LexContext context);
     bool PushAgentCard();
     void PopObject();
-    void StartProperty(char* name);
-    void AddParameter(char* name, char* value);
-    void StoreValue(char* text);
+    void StartProperty(const WCHAR* name);
+    void AddParameter(const WCHAR* name, const WCHAR* value);
+    void StoreValue(WCHAR* text);
     void JoinValue(WCHAR* wide);
     void EndItem(bool complete);
 
@@ -158,27 +158,17 @@ void Builder::PopObject() {
     done.object->next = nullptr;
 }
 
-void Builder::StartProperty(char* name) {
-    property_ = nullptr;
+void Builder::StartProperty(const WCHAR* name) {
     joined_values_ = 0;
-    if (WCHAR* wide = DecodeText(name, false); wide && current()) {
-        property_ = addGroup(current(), wide);
-        deleteStr(wide);
-    } else {
-        deleteStr(wide);
-    }
-    free(name);
+    property_ = name && current() ? addGroup(current(), name) : nullptr;
+    lexer_->SetCompoundValue(property_ && lastPropFields);
 }
 
-void Builder::AddParameter(char* name, char* value) {
-    WCHAR* wide_name = DecodeText(name, false);
-    WCHAR* wide_value = value ? DecodeText(value, false) : nullptr;
-    free(name);
-    free(value);
+void Builder::AddParameter(const WCHAR* wide_name, const WCHAR* wide_value) {
     const WCHAR* canonical_name = wide_name ? lookupProp_(wide_name) : nullptr;
-    const WCHAR* canonical_value = wide_value ? lookupProp_(wide_value) : nullptr;
-    deleteStr(wide_name);
-    deleteStr(wide_value);
+    // The value is the table's spelling when the table knows it.
+    const PropNameRow* row = wide_value ? FindPropRow(wide_value) : nullptr;
+    const WCHAR* canonical_value = row ? (row->alias ? row->alias : row->name) : wide_value;
 
     if (property_ && canonical_name) {
         VObject* param = addProp_(property_, canonical_name);  // the node takes the name's use
@@ -194,22 +184,22 @@ void Builder::AddParameter(char* name, char* value) {
         context = LexContext::kQuotedPrintable;
     else if (names(TEXT("UTF-8")))
         context = LexContext::kUtf8;
+    else if (SameName(canonical_name, VCCharSetProp))
+        context = LexContext::kCodePage;  // an 8-bit charset, read through the code page
     // A repeated encoding changes nothing, so it must not fill the stack.
     if (context != LexContext::kNormal && !lexer_->PushedSince(item_depth_, context)) lexer_->PushContext(context);
-    unUseStr(canonical_value);  // the parameter holds a copy
 }
 
-void Builder::StoreValue(char* text) {
-    WCHAR* wide = nullptr;
-    if (text) wide = DecodeText(text, lexer_->Within(LexContext::kUtf8));
-    free(text);
+void Builder::StoreValue(WCHAR* wide) {
     if (lastPropFields && *lastPropFields) {
-        if (wide && property_) addPropValue(property_, *lastPropFields, wide);
+        VObject* field = wide && property_ ? addProp(property_, *lastPropFields) : nullptr;
+        if (field)
+            setVObjectStringZValue_(field, wide);  // the field takes the text
+        else
+            deleteStr(wide);
         ++lastPropFields;
-        deleteStr(wide);
     } else if (property_ && joined_values_++ > 0 && vObjectValueType(property_) != VOBJ_ANY) {
-        // A ";" splits only compound values; in any other value it is text,
-        // so the pieces are joined again rather than the last one kept.
+        // Values beyond the last field are joined again with ";".
         JoinValue(wide);
     } else if (wide && property_) {
         setVObjectStringZValue_(property_, wide);
@@ -234,13 +224,14 @@ void Builder::JoinValue(WCHAR* wide) {
     deleteStr(wide);
 }
 
-// The LALR(1) driver. Each stack entry owns the token text it holds.
+// The LALR(1) driver. A stack entry owns the text it holds when that came
+// from a TEXT token; a WORD's text belongs to the lexer.
 class Parser {
 public:
     Parser(Builder& builder, Lexer& lexer) : builder_(builder), lexer_(lexer) {}
     ~Parser() {
         while (top_ > 0) Pop();
-        free(token_text_);
+        DropToken();
     }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
@@ -249,45 +240,56 @@ public:
     Outcome Run();
 
 private:
-    bool Push(int state, char* text);
+    bool Push(int state, WCHAR* text, bool owned);
     void Pop() {
-        free(texts_[top_]);
+        if (owned_[top_]) free(texts_[top_]);
+        owned_[top_] = false;
         texts_[top_--] = nullptr;
     }
-    char* Take(size_t index) {
-        char* text = texts_[index];
+    WCHAR* Take(size_t index) {
+        WCHAR* text = texts_[index];
         texts_[index] = nullptr;
+        owned_[index] = false;
         return text;
     }
-    // Runs a rule's action; false asks for error recovery.
-    bool Act(const RuleInfo& rule, char** result);
+    void DropToken() {
+        if (token_ == kTokText) free(token_text_);
+        token_text_ = nullptr;
+        token_ = -1;
+    }
+    // Runs a rule's action; false asks for error recovery. A text passed on
+    // keeps its owner.
+    bool Act(const RuleInfo& rule, WCHAR** result, bool* owned);
 
     Builder& builder_;
     Lexer& lexer_;
     int16_t states_[kMaxParserStack];
-    char* texts_[kMaxParserStack] = {};
+    WCHAR* texts_[kMaxParserStack] = {};
+    bool owned_[kMaxParserStack] = {};
     size_t top_ = 0;
     int token_ = -1;  // none read
-    char* token_text_ = nullptr;
+    WCHAR* token_text_ = nullptr;
     bool overflow_ = false;
 };
 
-bool Parser::Push(int state, char* text) {
+bool Parser::Push(int state, WCHAR* text, bool owned) {
     if (top_ + 1 >= kMaxParserStack) {
-        free(text);
+        if (owned) free(text);
         ReportParseError("yacc stack overflow", lexer_.line());
         overflow_ = true;
         return false;
     }
     states_[++top_] = static_cast<int16_t>(state);
     texts_[top_] = text;
+    owned_[top_] = owned;
     return true;
 }
 
-bool Parser::Act(const RuleInfo& rule, char** result) {
+bool Parser::Act(const RuleInfo& rule, WCHAR** result, bool* owned) {
     const size_t first = top_ + 1 - rule.length;  // $1
     switch (rule.action) {
         case RuleAction::kPassOn:
+            *owned = owned_[first];
             *result = Take(first);
             break;
         case RuleAction::kBeginVCard:
@@ -352,20 +354,22 @@ Parser::Outcome Parser::Run() {
 
         if (action > 0) {
             if (token_ == kTokEnd) return Outcome::kAccepted;
-            char* text = token_text_;
+            WCHAR* text = token_text_;
+            const bool owned = token_ == kTokText;
             token_text_ = nullptr;
             token_ = -1;
-            if (!Push(action - 1, text)) return Outcome::kOverflow;
+            if (!Push(action - 1, text, owned)) return Outcome::kOverflow;
             if (recovering > 0) --recovering;
             continue;
         }
 
         if (action < 0) {
             const RuleInfo& rule = kRules[-action];
-            char* result = nullptr;
-            if (Act(rule, &result)) {
+            WCHAR* result = nullptr;
+            bool owned = false;
+            if (Act(rule, &result, &owned)) {
                 for (int i = 0; i < rule.length; ++i) Pop();
-                if (!Push(kGoto[states_[top_]][rule.lhs], result)) return Outcome::kOverflow;
+                if (!Push(kGoto[states_[top_]][rule.lhs], result, owned)) return Outcome::kOverflow;
                 continue;
             }
             // The action refused: recover as from a syntax error.
@@ -378,7 +382,7 @@ Parser::Outcome Parser::Run() {
             for (;;) {
                 const int error_action = kAction[states_[top_]][kTokError];
                 if (error_action > 0) {
-                    if (!Push(error_action - 1, nullptr)) return Outcome::kOverflow;
+                    if (!Push(error_action - 1, nullptr, false)) return Outcome::kOverflow;
                     break;
                 }
                 if (top_ == 0) return Outcome::kFailed;
@@ -387,9 +391,7 @@ Parser::Outcome Parser::Run() {
         } else {
             if (token_ < 0) token_ = lexer_.Next(&token_text_);  // always drop something
             if (token_ == kTokEnd) return Outcome::kFailed;
-            free(token_text_);
-            token_text_ = nullptr;
-            token_ = -1;
+            DropToken();
         }
     }
 }
@@ -413,11 +415,15 @@ VObject* RunParse(Builder& builder, Lexer& lexer) {
 }  // namespace
 
 // Parses a file from its current position; on no result the position is
-// restored.
+// restored. The file is read whole first: cards come in files of a few
+// hundred kilobytes, and the lexer reads memory fastest.
 VObject* ParseFile(FILE* file) {
     const long position = ftell(file);
+    std::string text;
+    char chunk[16384];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
     Builder builder;
-    Lexer lexer(builder, file);
+    Lexer lexer(builder, text.data(), text.size());
     VObject* result = RunParse(builder, lexer);
     if (!result && position >= 0) fseek(file, position, SEEK_SET);
     return result;

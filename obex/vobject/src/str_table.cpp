@@ -9,16 +9,31 @@ namespace {
 
 struct StrTblEntry {
     StrTblEntry* next;
-    WCHAR* str;  // owned copy
-    UINT count;  // uses
+    WCHAR* str;     // owned copy
+    UINT count;     // uses
+    size_t length;  // units of str: names that differ in length never match
 };
+
+// A string's bucket and length, from one pass.
+struct Key {
+    UINT bucket;
+    size_t length;
+};
+
+Key KeyOf(const WCHAR* s) {
+    UINT sum = 0;
+    size_t n = 0;
+    for (; s[n]; ++n) sum += static_cast<UINT>(s[n]) * static_cast<UINT>(n);
+    return {sum % kStrTblBuckets, n};
+}
 
 StrTblEntry* g_buckets[kStrTblBuckets];
 
-StrTblEntry* FindEntry(const WCHAR* s, StrTblEntry*** link_out) {
-    StrTblEntry** link = &g_buckets[StrTblBucket(s)];
+StrTblEntry* FindEntry(const WCHAR* s, const Key& key, StrTblEntry*** link_out) {
+    StrTblEntry** link = &g_buckets[key.bucket];
     for (; *link; link = &(*link)->next) {
-        if (SameName((*link)->str, s)) {
+        // A node's name is the entry's own copy.
+        if ((*link)->str == s || ((*link)->length == key.length && SameName((*link)->str, s))) {
             if (link_out) *link_out = link;
             return *link;
         }
@@ -28,14 +43,10 @@ StrTblEntry* FindEntry(const WCHAR* s, StrTblEntry*** link_out) {
 
 }  // namespace
 
-UINT StrTblBucket(const WCHAR* s) {
-    UINT sum = 0;
-    for (UINT i = 0; s[i]; ++i) sum += static_cast<UINT>(s[i]) * i;
-    return sum % kStrTblBuckets;
-}
+UINT StrTblBucket(const WCHAR* s) { return KeyOf(s).bucket; }
 
 UINT StrTblUseCount(const WCHAR* s) {
-    StrTblEntry* e = s ? FindEntry(s, nullptr) : nullptr;
+    StrTblEntry* e = s ? FindEntry(s, KeyOf(s), nullptr) : nullptr;
     return e ? e->count : 0;
 }
 
@@ -75,19 +86,20 @@ VOBJECT_API void deleteStr(const WCHAR* s) { free(const_cast<WCHAR*>(s)); }
 
 VOBJECT_API const WCHAR* lookupStr(const WCHAR* s) {
     if (!s) return nullptr;
-    if (StrTblEntry* e = FindEntry(s, nullptr)) {
+    const Key key = KeyOf(s);
+    if (StrTblEntry* e = FindEntry(s, key, nullptr)) {
         ++e->count;
         return e->str;
     }
     auto* e = static_cast<StrTblEntry*>(malloc(sizeof(StrTblEntry)));
-    WCHAR* copy = dupStr(s, 0);
+    WCHAR* copy = dupStr(s, static_cast<UINT>(key.length));
     if (!e || !copy) {
         free(e);
         deleteStr(copy);
         return nullptr;
     }
-    StrTblEntry*& head = g_buckets[StrTblBucket(s)];
-    *e = {head, copy, 1};
+    StrTblEntry*& head = g_buckets[key.bucket];
+    *e = {head, copy, 1, key.length};
     head = e;
     return copy;
 }
@@ -95,7 +107,7 @@ VOBJECT_API const WCHAR* lookupStr(const WCHAR* s) {
 VOBJECT_API void unUseStr(const WCHAR* s) {
     if (!s) return;
     StrTblEntry** link = nullptr;
-    StrTblEntry* e = FindEntry(s, &link);
+    StrTblEntry* e = FindEntry(s, KeyOf(s), &link);
     if (!e || --e->count > 0) return;
     *link = e->next;
     deleteStr(e->str);

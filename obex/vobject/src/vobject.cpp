@@ -35,8 +35,8 @@ bool Replacing(VObject* node, const void* value) {
 }
 
 VObject* AllocNode(const WCHAR* interned_name) {
-    auto* node = static_cast<VObject*>(calloc(1, sizeof(VObject)));
-    if (node) node->name = interned_name;
+    auto* node = static_cast<VObject*>(malloc(sizeof(VObject)));
+    if (node) *node = VObject{nullptr, interned_name, nullptr, VOBJ_NO_VALUE, {}};
     return node;
 }
 

@@ -68,12 +68,30 @@ std::string Decimal(ULONG value) {
     return out;
 }
 
-// Parameter values are never decoded by readers, so they hold no escapes;
-// a line break, which would end the line, is left out.
-std::string ParameterText(const WCHAR* s) {
-    std::string out = EncodeText(s, false);
-    std::erase_if(out, [](char c) { return c == '\r' || c == '\n'; });
-    return out;
+// Names and parameter values are never decoded by readers and vCard 2.1
+// has no quoting for them, so a byte that would end the word or change how
+// the line reads (a line break, a blank, ";", ":", "=", a quote) is left
+// out: the property's value then always reads back as written.
+bool EndsWord(char c) {
+    return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == ';' || c == ':' || c == '=' || c == '"';
+}
+
+std::string Word(std::string bytes) {
+    std::erase_if(bytes, EndsWord);
+    return bytes;
+}
+
+std::string WordText(const WCHAR* s) { return Word(EncodeText(s, false)); }
+
+// A parameter without a value may keep one "=" in its name (a one-name
+// ENCODING=QUOTED-PRINTABLE): it reads back as a name and its value.
+std::string ParameterName(VObject* param) {
+    const std::string name = EncodeText(param->name, false);
+    const size_t equals = name.find('=');
+    if (param->valType != VOBJ_NO_VALUE || equals == std::string::npos) return Word(name);
+    const std::string left = Word(name.substr(0, equals));
+    const std::string right = Word(name.substr(equals + 1));
+    return left.empty() || right.empty() ? left + right : left + "=" + right;
 }
 
 void PutBase64(OutputSink& out, const BYTE* data, ULONG size) {
@@ -114,7 +132,7 @@ void WriteBlockValue(OutputSink& out, VObject* node) {
 // a.b.NAME from the chain of Grouping properties, outermost group first.
 std::string GroupedName(VObject* property) {
     if (!isAPropertyOf(property, VCGroupingProp) && wcslen(property->name) <= kMaxGroupedName)
-        return EncodeText(property->name, false);
+        return WordText(property->name);
     std::vector<const WCHAR*> parts{property->name};
     for (VObject* g = isAPropertyOf(property, VCGroupingProp); g; g = isAPropertyOf(g, VCGroupingProp))
         parts.push_back(g->valType == VOBJ_STRINGZ ? g->val.str : nullptr);
@@ -123,7 +141,7 @@ std::string GroupedName(VObject* property) {
     char byte;
     for (size_t i = parts.size(); i-- > 0 && written < kMaxGroupedName;) {
         for (const WCHAR* s = parts[i]; s && *s && written < kMaxGroupedName; ++s, ++written)
-            if (CodePageByte(*s, &byte)) out += byte;
+            if (CodePageByte(*s, &byte) && !EndsWord(byte)) out += byte;
         if (i > 0 && written < kMaxGroupedName) {
             out += '.';
             ++written;
@@ -138,6 +156,7 @@ struct ValueForm {
     bool utf8;
     bool quoted_printable;
     bool add_encoding;  // the values need quoted-printable and the property does not say so
+    bool add_charset;   // the values need UTF-8 and the property does not say so
 };
 
 bool IsBlockValue(VObject* node) { return node->valType == VOBJ_ANY || node->valType == VOBJ_VOBJECT; }
@@ -145,11 +164,15 @@ bool IsBlockValue(VObject* node) { return node->valType == VOBJ_ANY || node->val
 // Values on the property's own line go into the line; BASE64 data and
 // nested objects go straight to out after the line so far (a trial line
 // without out only measures and leaves them out).
-void PutValue(LineBuilder& line, VObject* node, bool utf8, bool parameter, OutputSink* out) {
+enum class Role { kValue, kField, kParameter };
+
+void PutValue(LineBuilder& line, VObject* node, bool utf8, Role role, OutputSink* out) {
     switch (node->valType) {
         case VOBJ_STRINGZ:
-            if (parameter)
-                line.Raw(ParameterText(node->val.str));
+            if (role == Role::kParameter)
+                line.Raw(WordText(node->val.str));
+            else if (role == Role::kField)
+                line.Field(EncodeText(node->val.str, utf8));
             else
                 line.Value(EncodeText(node->val.str, utf8));
             break;
@@ -178,14 +201,16 @@ void BuildLine(LineBuilder& line, VObject* property, const ValueForm& form, Outp
     while (moreIteration(&it)) {
         VObject* param = nextVObject(&it);
         if (!IsParameter(param, form.fields)) continue;
-        if (form.add_encoding && NamesOtherTransferEncoding(param)) continue;  // quoted-printable replaces it
+        if (form.add_encoding && NamesOtherTransferEncoding(param)) continue;    // quoted-printable replaces it
+        if (form.add_charset && SameName(param->name, VCCharSetProp)) continue;  // UTF-8 replaces it
         line.Raw(";");
-        line.Raw(EncodeText(param->name, false));
+        line.Raw(ParameterName(param));
         if (param->valType != VOBJ_NO_VALUE) {
             line.Raw("=");
-            PutValue(line, param, false, true, out);
+            PutValue(line, param, false, Role::kParameter, out);
         }
     }
+    if (form.add_charset) line.Raw(";CHARSET=UTF-8");
     if (form.add_encoding) line.Raw(";ENCODING=QUOTED-PRINTABLE");
 
     // Without fields or a value the line still has its ":" (an empty value):
@@ -199,15 +224,25 @@ void BuildLine(LineBuilder& line, VObject* property, const ValueForm& form, Outp
         for (int i = 0; fields[i]; ++i)
             if (after_fields || isAPropertyOf(property, fields[i])) last = i;
         for (int i = 0; i <= last; ++i) {
-            if (i > 0) line.Raw(";");
-            if (VObject* field = isAPropertyOf(property, fields[i])) PutValue(line, field, form.utf8, false, out);
+            if (i > 0) line.Separator();
+            if (VObject* field = isAPropertyOf(property, fields[i]))
+                PutValue(line, field, form.utf8, Role::kField, out);
         }
-        if (after_fields) line.Raw(";");
+        if (after_fields) line.Separator();
     }
-    PutValue(line, property, form.utf8, false, out);
+    PutValue(line, property, form.utf8, Role::kValue, out);
 }
 
 bool IsPlainValue(VObject* node) { return node->valType != VOBJ_STRINGZ || IsPlainText(node->val.str); }
+
+// A text with a character that code page 1252 lacks.
+bool BeyondCodePage(VObject* node) {
+    if (node->valType != VOBJ_STRINGZ) return false;
+    char byte;
+    for (const WCHAR* s = node->val.str; s && *s; ++s)
+        if (*s >= 0x80 && !CodePageByte(*s, &byte)) return true;
+    return false;
+}
 
 // What the parameters ask for and what the values need, in one pass.
 struct PropertyTraits {
@@ -215,12 +250,14 @@ struct PropertyTraits {
     bool quoted_printable = false;  // asked for by a parameter
     bool all_plain = true;          // every string value reads back plain
     bool block = false;             // BASE64 data or a nested object somewhere
+    bool beyond_code_page = false;  // a string value needs UTF-8
 };
 
 PropertyTraits Inspect(VObject* property, PropFieldList fields) {
     PropertyTraits traits;
     traits.all_plain = IsPlainValue(property);
     traits.block = IsBlockValue(property);
+    traits.beyond_code_page = BeyondCodePage(property);
     VObjectIterator it;
     initPropIterator(&it, property);
     while (moreIteration(&it)) {
@@ -228,6 +265,7 @@ PropertyTraits Inspect(VObject* property, PropFieldList fields) {
         traits.block |= IsBlockValue(p);
         if (IsField(fields, p->name)) {
             traits.all_plain &= IsPlainValue(p);
+            traits.beyond_code_page |= BeyondCodePage(p);
         } else if (IsParameter(p, fields)) {
             // One parameter names one encoding, as the parser reads it:
             // BASE64 first, then quoted-printable, then UTF-8.
@@ -247,7 +285,10 @@ PropertyTraits Inspect(VObject* property, PropFieldList fields) {
 // holds the whole property is kept in *plain_line.
 ValueForm ChooseForm(VObject* property, PropFieldList fields, LineBuilder* plain_line, bool* line_done) {
     const PropertyTraits traits = Inspect(property, fields);
-    ValueForm form{fields, traits.utf8, traits.quoted_printable, false};
+    // Characters that code page 1252 lacks travel as UTF-8, under the one
+    // CHARSET that says so.
+    const bool add_charset = traits.beyond_code_page && !traits.utf8;
+    ValueForm form{fields, traits.utf8 || add_charset, traits.quoted_printable, false, add_charset};
     *line_done = false;
     if (form.quoted_printable) return form;
     if (!traits.all_plain) {

@@ -69,9 +69,37 @@ TEST_F(VObjectParserTest, CardsGiveTheirTrees) {
         {"folded value", Card("NOTE:first\r\n second\r\n\tthird\r\n"), R"(VCARD{NOTE="first second third"})"},
         {"value list continued on the next line", Card("ADR:;;Street;\r\n City;;;\r\n"),
          R"(VCARD{ADR{STREET="Street",L="City"}})"},
-        {"semicolons inside a value that has no fields",
+        {"semicolons inside a value that has no fields, blanks after them kept",
          Card("NOTE:Call; then;;write;\r\nTEL;HOME:1;2\r\nTITLE:;Boss\r\n"),
-         R"(VCARD{NOTE="Call;then;;write;",TEL="1;2"{HOME},TITLE=";Boss"})"},
+         R"(VCARD{NOTE="Call; then;;write;",TEL="1;2"{HOME},TITLE=";Boss"})"},
+        {"a title with a semicolon and a blank", Card("TITLE:Lead; Engineer\r\nNOTE:; b\r\nX-A:;\r\n"),
+         R"(VCARD{TITLE="Lead; Engineer",NOTE="; b",X-A=";"})"},
+        {"a blank after a semicolon in a quoted-printable value",
+         Card("NOTE;ENCODING=QUOTED-PRINTABLE:a; b=0D=0A;  c\r\n"),
+         "VCARD{NOTE=\"a; b\r\n;  c\"{ENCODING=\"QUOTED-PRINTABLE\"}}"},
+        {"an escaped semicolon inside an address field", Card("ADR:;;Main St\\; Apt 4;Town;;123;DE\r\n"),
+         R"(VCARD{ADR{STREET="Main St; Apt 4",L="Town",PC="123",C="DE"}})"},
+        {"escaped semicolons and backslashes in name and organisation fields",
+         Card("N:O\\;Brien;Pat\r\nORG:A\\\\;B\\;C;x\\y\r\n"),
+         R"(VCARD{N{F="O;Brien",G="Pat"},ORG{ORGNAME="A\",OUN="B;C",OUN2="x\y"}})"},
+        {"an escaped semicolon in a quoted-printable field",
+         Card("ADR;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;Stra=C3=9Fe 1\\; Hof;Town\r\n"),
+         "VCARD{ADR{CHARSET=\"UTF-8\",ENCODING=\"QUOTED-PRINTABLE\",STREET=\"Stra\xC3\x9F"
+         "e 1; Hof\",L=\"Town\"}}"},
+        {"a backslash outside compound values is text", Card("NOTE:a\\;b\\n\r\n"), R"(VCARD{NOTE="a\;b\n"})"},
+        {"an empty parameter value keeps the value", Card("TEL;TYPE=:1\r\nTEL;X-A= ;HOME:2\r\n"),
+         R"(VCARD{TEL="1"{TYPE=""},TEL="2"{X-A="",HOME}})"},
+        {"a UTF-8 byte-order mark: 8-bit text is UTF-8", "\xEF\xBB\xBF" + Card("FN:Zo\xC3\xAB\r\n"),
+         "VCARD{FN=\"Zo\xC3\xAB\"}"},
+        {"a code-page charset outranks the byte-order mark",
+         "\xEF\xBB\xBF" + Card("FN;CHARSET=ISO-8859-1:Zo\xEB\r\nN;CHARSET=WINDOWS-1252:Fran\xE7ois\r\n"),
+         "VCARD{FN=\"Zo\xC3\xAB\"{CHARSET=\"ISO-8859-1\"},N{CHARSET=\"WINDOWS-1252\",F=\"Fran\xC3\xA7ois\"}}"},
+        {"code-page charsets over 8-bit bytes",
+         Card("FN;CHARSET=WINDOWS-1252:Caf\xE9 \x80\r\nNOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:=E9t=E9\r\n"),
+         "VCARD{FN=\"Caf\xC3\xA9 \xE2\x82\xAC\"{CHARSET=\"WINDOWS-1252\"},"
+         "NOTE=\"\xC3\xA9t\xC3\xA9\"{CHARSET=\"ISO-8859-1\",ENCODING=\"QUOTED-PRINTABLE\"}}"},
+        {"a soft line break right before END", Card("NOTE;ENCODING=QUOTED-PRINTABLE:abc=\r\n") + Card("FN:B\r\n"),
+         R"(VCARD{NOTE="abc"{ENCODING="QUOTED-PRINTABLE"}} | VCARD{FN="B"})"},
         {"semicolons in a quoted-printable value", Card("NOTE;ENCODING=QUOTED-PRINTABLE:a=3Db;c=0D=0A=\r\nd\r\n"),
          "VCARD{NOTE=\"a=b;c\r\nd\"{ENCODING=\"QUOTED-PRINTABLE\"}}"},
         {"a vCalendar list value",
@@ -146,9 +174,6 @@ TEST_F(VObjectParserTest, CardsGiveTheirTrees) {
         {"a long name of BASE64 letters after the data",
          Card("LOGO;BASE64:\r\nR0lG\r\n" + std::string(300, 'A') + ":x\r\n"),
          "VCARD{LOGO=<3 bytes>{BASE64}," + std::string(300, 'A') + "=\"x\"}"},
-        {"bad BASE64 without the empty line skips only its own text",
-         Card("PHOTO;ENCODING=BASE64:\r\n    R0l!G\r\n    xx\r\nFN:A\r\n"),
-         R"(VCARD{PHOTO{ENCODING="BASE64"},FN="A"})"},
 
         // AGENT: the card on the following lines is the property's value.
         {"an agent's card", Card("FN:Boss\r\nAGENT:\r\nBEGIN:VCARD\r\nFN:Assistant\r\nTEL:1\r\nEND:VCARD\r\nTEL:2\r\n"),
@@ -171,7 +196,6 @@ TEST_F(VObjectParserTest, CardsGiveTheirTrees) {
          R"(VCARD{NOTE="ab=ZZcd=;x"{QUOTED-PRINTABLE}})"},
         {"= and a byte that is no hex digit", Card("NOTE;QUOTED-PRINTABLE:ab=zcd = x\r\nFN:A\r\n"),
          R"(VCARD{NOTE="ab=zcd = x"{QUOTED-PRINTABLE},FN="A"})"},
-        {"= before the end of input", Card("NOTE;QUOTED-PRINTABLE:a="), "(null)"},
         {"escapes for every byte", Card("NOTE;QUOTED-PRINTABLE:=41=42=3D=0A\r\n"),
          "VCARD{NOTE=\"AB=\n\"{QUOTED-PRINTABLE}}"},
 
@@ -185,29 +209,144 @@ TEST_F(VObjectParserTest, CardsGiveTheirTrees) {
          "VCARD{N{CHARSET=\"UTF-8\",ENCODING=\"QUOTED-PRINTABLE\",CHARSET=\"UTF-8\",QUOTED-PRINTABLE,X-A=\"UTF-8\","
          "X-B=\"UTF-8\",QUOTED-PRINTABLE,X-C=\"UTF-8\",X-D=\"UTF-8\",F=\"\xC3\xA9\",G=\"b\"},FN=\"A\"}"},
 
-        // Damaged input yields what could be parsed.
-        {"a truncated card after a complete one", Card("FN:A\r\n") + "BEGIN:VCARD\r\nFN:B\r\nTEL:12",
-         R"(VCARD{FN="A"})"},
-        {"a truncated card alone", "BEGIN:VCARD\r\nFN:B\r\n", "(null)"},
-        {"a malformed line is skipped", Card("FN:A\r\n=junk\r\nNOTE:x\r\n"), R"(VCARD{FN="A",NOTE="x"})"},
-        {"a line with an empty parameter", Card("FN:A\r\nTEL;;HOME:1\r\nNOTE:x\r\n"),
-         R"(VCARD{FN="A",TEL,HOME="1",NOTE="x"})"},
-        {"nested BEGIN without END", Card("FN:A\r\nBEGIN:VCARD\r\nFN:B\r\n"), R"(VCARD{FN="A",FN="B"})"},
-        {"nested BEGIN, input ends", "BEGIN:VCARD\r\nFN:A\r\nBEGIN:VCARD\r\nFN:B\r\n", "(null)"},
-        {"an event without END", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:a\r\nEND:VCALENDAR\r\n", "(null)"},
-        {"bad BASE64 skips to the empty line", Card("PHOTO;ENCODING=BASE64:\r\n    R0l!G\r\n    xx\r\n\r\nFN:A\r\n"),
-         R"(VCARD{PHOTO{ENCODING="BASE64"},FN="A"})"},
-        {"BASE64 cut by the end of input", "BEGIN:VCARD\r\nPHOTO;ENCODING=BASE64:R0lG", "(null)"},
-        {"garbage after the last card", Card("FN:A\r\n") + "X-STRAY:1\r\n", R"(VCARD{FN="A"})"},
-        {"a long word after BEGIN: ends the input", Card("FN:A\r\n") + "BEGIN:" + std::string(40, 'x') + "\r\n",
-         R"(VCARD{FN="A"})"},
+        {"an empty parameter is left out", Card("FN:A\r\nTEL;;HOME; ;:1\r\nNOTE:x\r\n"),
+         R"(VCARD{FN="A",TEL="1"{HOME},NOTE="x"})"},
         {"empty input", "", "(null)"},
         {"only line ends", "\r\n\r\n", "(null)"},
-        {"no object", "FN:A\r\n", "(null)"},
-        {"binary noise", std::string("\x00\x01\xFF\x80", 4), "(null)"},
     });
     EXPECT_TRUE(reports().empty());
     EXPECT_EQ(Parse_MIME(nullptr, 10), nullptr);
+}
+
+struct DamagedCase {
+    const char* name;
+    std::string input;
+    std::string tree;
+    std::vector<std::string> reports;
+};
+
+// Input that does not read as a whole: what is whole comes back, and each
+// line or object that is not is told to the error handler with its line.
+TEST_F(VObjectParserTest, DamagedInputKeepsTheRestAndReportsWhatIsNot) {
+    const std::string skipped = "unreadable line skipped at line ";
+    const std::vector<DamagedCase> cases = {
+        {"a quoted parameter value",
+         Card("FN:A\r\nTEL;X-P=\"x\":1\r\nNOTE:n\r\n") + Card("FN:B\r\n"),
+         R"(VCARD{FN="A",NOTE="n"} | VCARD{FN="B"})",
+         {skipped + "3"}},
+        {"a quote inside a parameter value",
+         Card("TEL;X-P=a\"b;c\":1\r\nFN:A\r\n"),
+         R"(VCARD{FN="A"})",
+         {skipped + "2"}},
+        {"names that start with punctuation or an 8-bit byte",
+         Card("-X:1\r\n*FN:a\r\n\xE9TEL:1\r\nFN:A\r\n") + Card("FN:B\r\n"),
+         R"(VCARD{FN="A"} | VCARD{FN="B"})",
+         {skipped + "2", skipped + "3", skipped + "4"}},
+        {"a malformed line", Card("FN:A\r\n=junk\r\nNOTE:x\r\n"), R"(VCARD{FN="A",NOTE="x"})", {skipped + "3"}},
+        {"plain text inside a card, folded lines with it",
+         Card("FN:A\r\nhello world\r\n more of it\r\nNOTE:x\r\n") + Card("FN:B\r\n"),
+         R"(VCARD{FN="A",NOTE="x"} | VCARD{FN="B"})",
+         {skipped + "3"}},
+        {"a line without a colon",
+         Card("FN:A\r\nTEL;HOME\r\nNOTE:x\r\n"),
+         R"(VCARD{FN="A",NOTE="x"})",
+         {skipped + "3"}},
+        {"plain text and a property between cards",
+         Card("FN:A\r\n") + "just some text\r\nX-STRAY:1\r\n" + Card("FN:B\r\n"),
+         R"(VCARD{FN="A"} | VCARD{FN="B"})",
+         {skipped + "4", skipped + "5"}},
+        {"text before the first BEGIN",
+         "Here are my contacts:\r\n\r\n" + Card("FN:A\r\n"),
+         R"(VCARD{FN="A"})",
+         {skipped + "1"}},
+        {"garbage after the last card", Card("FN:A\r\n") + "X-STRAY:1\r\n", R"(VCARD{FN="A"})", {skipped + "4"}},
+        {"BEGIN with a long unknown word outside a card",
+         Card("FN:A\r\n") + "BEGIN:" + std::string(40, 'x') + "\r\n",
+         R"(VCARD{FN="A"})",
+         {skipped + "4"}},
+        {"no object", "FN:A\r\n", "(null)", {skipped + "1"}},
+        {"binary noise", std::string("\x00\x01\xFF\x80", 4), "(null)", {skipped + "1"}},
+        {"text after BEGIN:VCARD on its line",
+         "BEGIN:VCARD junk\r\nFN:A\r\nEND:VCARD\r\n",
+         R"(VCARD{FN="A"})",
+         {skipped + "1"}},
+        {"an END of an object that is not open",
+         Card("FN:A\r\nEND:VEVENT\r\nTEL:1\r\n"),
+         R"(VCARD{FN="A",TEL="1"})",
+         {skipped + "3"}},
+        {"an event outside a calendar", Card("BEGIN:VEVENT\r\nFN:A\r\n"), R"(VCARD{FN="A"})", {skipped + "2"}},
+
+        // Objects left open.
+        {"an unclosed card followed by a card",
+         "BEGIN:VCARD\r\nFN:A\r\n" + Card("FN:B\r\n") + Card("FN:C\r\n"),
+         R"(VCARD{FN="A"} | VCARD{FN="B"} | VCARD{FN="C"})",
+         {"END:VCARD missing at line 3"}},
+        {"an unclosed card, then a card whose END closes both",
+         Card("FN:A\r\nBEGIN:VCARD\r\nFN:B\r\n"),
+         R"(VCARD{FN="A"} | VCARD{FN="B"})",
+         {"END:VCARD missing at line 3"}},
+        {"an unclosed card at the end of input",
+         "BEGIN:VCARD\r\nFN:A\r\nBEGIN:VCARD\r\nFN:B\r\n",
+         R"(VCARD{FN="A"} | VCARD{FN="B"})",
+         {"END:VCARD missing at line 3", "END:VCARD missing at line 5"}},
+        {"a truncated last card keeps what is whole",
+         Card("FN:A\r\n") + "BEGIN:VCARD\r\nFN:B\r\nTEL:12",
+         R"(VCARD{FN="A"} | VCARD{FN="B",TEL="12"})",
+         {"END:VCARD missing at line 6"}},
+        {"a card closed inside an agent's card",
+         Card("AGENT:\r\nBEGIN:VCARD\r\nFN:Assistant\r\n") + Card("FN:B\r\n"),
+         R"(VCARD{AGENT=[VCARD{FN="Assistant"}]} | VCARD{FN="B"})",
+         {"END:VCARD missing at line 6"}},
+        {"an event without END",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:a\r\nEND:VCALENDAR\r\n",
+         R"(VCALENDAR{VEVENT{SUMMARY="a"}})",
+         {"END:VEVENT missing at line 4"}},
+        {"an event without END before the next event",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:a\r\nBEGIN:VEVENT\r\nSUMMARY:b\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         R"(VCALENDAR{VEVENT{SUMMARY="a"},VEVENT{SUMMARY="b"}})",
+         {"END:VEVENT missing at line 4"}},
+        {"a card inside an unclosed calendar",
+         "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:a\r\n" + Card("FN:B\r\n"),
+         R"(VCALENDAR{VTODO{SUMMARY="a"}} | VCARD{FN="B"})",
+         {"END:VTODO missing at line 4", "END:VCALENDAR missing at line 4"}},
+        {"a value cut by the end of input",
+         "BEGIN:VCARD\r\nNOTE;QUOTED-PRINTABLE:a=",
+         R"(VCARD{NOTE="a="{QUOTED-PRINTABLE}})",
+         {"END:VCARD missing at line 2"}},
+        {"= right before END without a line break",
+         Card("NOTE;QUOTED-PRINTABLE:a="),
+         R"(VCARD{NOTE="a=END:VCARD"{QUOTED-PRINTABLE}})",
+         {"END:VCARD missing at line 3"}},
+        {"BASE64 cut by the end of input",
+         "BEGIN:VCARD\r\nPHOTO;ENCODING=BASE64:R0lG",
+         R"(VCARD{PHOTO=<3 bytes>{ENCODING="BASE64"}})",
+         {"END:VCARD missing at line 2"}},
+
+        // Bytes that cannot stand in a text.
+        {"NUL bytes in values and names",
+         Card(std::string("NOTE:a\0b\0c\r\nF\0N:x\r\nTEL:1\r\n", 25)),
+         R"(VCARD{NOTE="abc",FN="x",TEL="1"})",
+         {"NUL byte dropped at line 2", "NUL byte dropped at line 3"}},
+        {"a NUL from a quoted-printable escape",
+         Card("NOTE;QUOTED-PRINTABLE:a=00b\r\n"),
+         R"(VCARD{NOTE="ab"{QUOTED-PRINTABLE}})",
+         {"NUL byte dropped at line 2"}},
+        {"bad BASE64 skips to the empty line",
+         Card("PHOTO;ENCODING=BASE64:\r\n    R0l!G\r\n    xx\r\n\r\nFN:A\r\n"),
+         R"(VCARD{PHOTO{ENCODING="BASE64"},FN="A"})",
+         {"bad BASE64 data skipped at line 3"}},
+        {"bad BASE64 without the empty line skips only its own text",
+         Card("PHOTO;ENCODING=BASE64:\r\n    R0l!G\r\n    xx\r\nFN:A\r\n"),
+         R"(VCARD{PHOTO{ENCODING="BASE64"},FN="A"})",
+         {"bad BASE64 data skipped at line 3"}},
+    };
+    for (const DamagedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports().clear();
+        EXPECT_EQ(ParseText(c.input), c.tree);
+        EXPECT_EQ(reports(), c.reports);
+        EXPECT_EQ(vobject::StrTblEntryCount(), 0u) << "uses not given back";
+    }
 }
 
 TEST_F(VObjectParserTest, LongLinesAndTokens) {

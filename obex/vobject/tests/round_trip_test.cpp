@@ -214,6 +214,31 @@ TEST_F(VObjectRoundTripTest, ValuesComeBackUnchanged) {
              VObject* n = addPropValue(c, VCNameProp, TEXT("f;g"));
              addPropValue(n, VCFamilyNameProp, TEXT("a"));
          }},
+        {"semicolons and backslashes in compound fields",
+         [](VObject* c) {
+             VObject* adr = addProp(c, VCAdrProp);
+             addPropValue(adr, VCStreetAddressProp, TEXT("Main St; Apt 4"));
+             addPropValue(adr, VCCityProp, TEXT("C:\\"));
+             addPropValue(adr, VCCountryNameProp, TEXT("a\\\\b\\;c;"));
+             VObject* n = addProp(c, VCNameProp);
+             addPropValue(n, VCFamilyNameProp, TEXT("O;Brien"));
+             addPropValue(n, VCGivenNameProp, TEXT(";"));
+             VObject* org = QuotedPrintable(addProp(c, VCOrgProp));
+             addPropValue(org, VCOrgNameProp, (u"Caf\u00E9; " + Words(20) + u"; \\;").c_str());
+         }},
+        {"semicolons and blanks in values that are not compound",
+         [](VObject* c) {
+             addPropValue(c, VCNoteProp, TEXT("a; b;  c"));
+             addPropValue(c, VCTitleProp, TEXT("Lead; Engineer"));
+             QuotedPrintable(addPropValue(c, TEXT("X-QP"), TEXT("x; y\r\n; z")));
+         }},
+        {"characters beyond code page 1252 without a charset",
+         [](VObject* c) {
+             addPropValue(c, VCFullNameProp, TEXT("Zo\u00EB \u20AC \u0418"));
+             VObject* n = addProp(c, VCNameProp);
+             addPropValue(n, VCFamilyNameProp, TEXT("\u041F\u0435\u0442\u0440\u043E\u0432; \u00E9"));
+             addPropValue(c, VCNoteProp, TEXT("\U0001F600 \u4E16\u754C"));
+         }},
         {"BASE64 data beside text",
          [](VObject* c) {
              BYTE bytes[200];

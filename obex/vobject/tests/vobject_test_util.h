@@ -45,8 +45,8 @@ inline std::u16string Widen(const std::string& s) {
 
 // One node as text: NAME, then ="string", =#number, =<n bytes> or
 // =[nested], then its properties in braces. Lists are joined by " | ".
-// without_qp leaves out ENCODING=QUOTED-PRINTABLE parameters (which the
-// writer adds where a value needs them).
+// without_qp leaves out ENCODING=QUOTED-PRINTABLE and CHARSET=UTF-8
+// parameters (which the writer adds where a value needs them).
 inline std::string TreeText(VObject* node, bool without_qp = false) {
     if (!node) return "(null)";
     std::string out = Narrow(vObjectName(node));
@@ -77,9 +77,12 @@ inline std::string TreeText(VObject* node, bool without_qp = false) {
     while (moreIteration(&it)) {
         VObject* p = nextVObject(&it);
         if (vObjectValueType(node) == VOBJ_ANY && vobject::SameName(vObjectName(p), VCDataSizeProp)) continue;
-        if (without_qp && vobject::SameName(vObjectName(p), VCEncodingProp) && vObjectValueType(p) == VOBJ_STRINGZ &&
-            vobject::SameName(vObjectStringZValue(p), VCQuotedPrintableProp))
-            continue;
+        const bool added =
+            (vobject::SameName(vObjectName(p), VCEncodingProp) || vobject::SameName(vObjectName(p), VCCharSetProp)) &&
+            vObjectValueType(p) == VOBJ_STRINGZ &&
+            (vobject::SameName(vObjectStringZValue(p), VCQuotedPrintableProp) ||
+             vobject::SameName(vObjectStringZValue(p), TEXT("UTF-8")));
+        if (without_qp && added) continue;
         if (!props.empty()) props += ",";
         props += TreeText(p, without_qp);
     }

@@ -70,9 +70,39 @@ TEST_F(VObjectWriterTest, PropertyLines) {
          "NOTE;ENCODING=QUOTED-PRINTABLE:x=3Dy=07\r\n"},
         {"Latin-1 units as hex", [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("caf\u00E9 \u00FF")); },
          "NOTE;ENCODING=QUOTED-PRINTABLE:caf=E9 =FF\r\n"},
-        {"units beyond 0xFF go through the code page or are dropped",
-         [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("\u20AC5\u4E2D!")); },
-         "NOTE;ENCODING=QUOTED-PRINTABLE:=805!\r\n"},
+        {"units beyond 0xFF in code page 1252 are its bytes",
+         [](VObject* c) { addPropValue(c, VCNoteProp, TEXT("\u20AC5!")); }, "NOTE;ENCODING=QUOTED-PRINTABLE:=805!\r\n"},
+        {"characters that code page 1252 lacks make the property UTF-8",
+         [](VObject* c) {
+             addPropValue(c, VCNoteProp, TEXT("\u20AC5\u4E2D!"));
+             addPropValue(c, VCFullNameProp, TEXT("Zo\u00EB \u20AC \u0418"));
+             VObject* n = addProp(c, VCNameProp);
+             addPropValue(n, VCFamilyNameProp, TEXT("Caf\u00E9"));
+             addPropValue(n, VCGivenNameProp, TEXT("\u0418"));
+         },
+         "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E2=82=AC5=E4=B8=AD!\r\n"
+         "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Zo=C3=AB =E2=82=AC =D0=98\r\n"
+         "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9;=D0=98\r\n"},
+        {"a code-page CHARSET gives way to UTF-8 where its code page lacks a character",
+         [](VObject* c) {
+             addPropValue(addPropValue(c, VCNoteProp, TEXT("\u0418")), VCCharSetProp, TEXT("ISO-8859-1"));
+             addPropValue(addPropValue(c, VCTitleProp, TEXT("\u00E9")), VCCharSetProp, TEXT("ISO-8859-1"));
+         },
+         "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=98\r\n"
+         "TITLE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:=E9\r\n"},
+        {"semicolons and backslashes in compound fields are escaped",
+         [](VObject* c) {
+             VObject* adr = addProp(c, VCAdrProp);
+             addPropValue(adr, VCStreetAddressProp, TEXT("Main St; Apt 4"));
+             addPropValue(adr, VCCityProp, TEXT("C:\\"));
+             addPropValue(adr, VCCountryNameProp, TEXT("a\\b\\;c"));
+             VObject* n = addProp(c, VCNameProp);
+             addPropValue(n, VCFamilyNameProp, TEXT("O;Brien"));
+             addPropValue(n, VCGivenNameProp, TEXT("Pat"));
+             addPropValue(c, VCNoteProp, TEXT("a;b\\"));
+         },
+         "ADR;ENCODING=QUOTED-PRINTABLE:;;Main St\\;=20Apt 4;C:\\\\;;;a\\b\\\\\\;c\r\n"
+         "N:O\\;Brien;Pat\r\nNOTE:a;b\\\r\n"},
         {"blanks a reader would drop are escaped",
          [](VObject* c) {
              addPropValue(c, VCNoteProp, TEXT(" a; b "));
@@ -162,7 +192,16 @@ TEST_F(VObjectWriterTest, PropertyLines) {
              addProp(tel, VCHomeProp);
              addPropValue(tel, TEXT("TYPE"), TEXT("x;y"));
          },
-         "TEL;HOME;TYPE=x;y:\r\n"},
+         "TEL;HOME;TYPE=xy:\r\n"},
+        {"names and parameter values never hold what would end their word",
+         [](VObject* c) {
+             VObject* tel = addPropValue(c, VCTelephoneProp, TEXT("1"));
+             addPropValue(tel, TEXT("X-P"), TEXT("a;b:c= \"d\"\te"));
+             addPropValue(tel, TEXT("X;Q:R"), TEXT("v"));
+             addProp(tel, TEXT("X-S=t=u"));
+             addPropValue(c, TEXT("X-A:B"), TEXT("2"));
+         },
+         "TEL;X-P=abcde;XQR=v;X-S=tu:1\r\nX-AB:2\r\n"},
         {"a value beside fields follows all of them",
          [](VObject* c) {
              VObject* n = addPropValue(c, VCNameProp, TEXT("f;g"));
@@ -248,6 +287,23 @@ TEST_F(VObjectWriterTest, QuotedPrintableLinesEndInSoftBreaks) {
     EXPECT_EQ(Replaced(Replaced(text, "=\r\n=20", "=\r\n "), "=\r\n", ""),
               "BEGIN:VCARD\r\nNOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + escaped + "\r\nEND:VCARD\r\n");
     cleanVObject(card);
+}
+
+// The ";" of fields after a quoted-printable value that ends near the limit
+// leaves room for a soft break's "=", whichever column the value ends at.
+TEST_F(VObjectWriterTest, FieldSeparatorsNearTheLimitKeepLinesWithinIt) {
+    for (size_t length = 36; length < 48; ++length) {
+        SCOPED_TRACE(length);
+        VObject* adr = nullptr;
+        VObject* card = CardWith(&adr, VCAdrProp);
+        addPropValue(adr, VCStreetAddressProp, (u"\u00E9" + std::u16string(length, u'x')).c_str());
+        addPropValue(adr, VCCountryNameProp, TEXT("Land"));
+        const std::string text = Written(card);
+        for (const std::string& line : Lines(text)) EXPECT_LE(line.size(), kLineLimit) << line;
+        EXPECT_EQ(Replaced(text, "=\r\n", ""), "BEGIN:VCARD\r\nADR;ENCODING=QUOTED-PRINTABLE:;;=E9" +
+                                                   std::string(length, 'x') + ";;;;Land\r\nEND:VCARD\r\n");
+        cleanVObject(card);
+    }
 }
 
 TEST_F(VObjectWriterTest, TextThatCannotBeFoldedGoesQuotedPrintable) {

@@ -14,6 +14,9 @@ body { font: 14px sans-serif; background: #333; color: #eee; margin: 16px; }
 #keys button, #extra button { height: 32px; }
 #extra { margin-top: 8px; text-align: center; }
 #status { margin-top: 8px; font-size: 12px; color: #aaa; }
+#startmenu { display: inline-block; vertical-align: top; margin-left: 16px; min-width: 180px; }
+#startmenu h3 { margin: 12px 0 4px; font-size: 13px; color: #aaa; }
+#startmenu button { display: block; width: 100%; margin: 2px 0; text-align: left; }
 </style></head>
 <body>
 <div id="device">
@@ -24,6 +27,10 @@ body { font: 14px sans-serif; background: #333; color: #eee; margin: 16px; }
     <button id="escape" data-vk="27">Esc</button><button id="down" data-vk="40">&#9660;</button><button id="rotate">Rotate</button>
   </div>
   <div id="status">connecting</div>
+</div>
+<div id="startmenu">
+  <button id="start">Start</button>
+  <div id="startlist" hidden></div>
 </div>
 <script>
 "use strict";
@@ -45,11 +52,14 @@ function flush() {
 }
 function send(line) { queue.push(line); flush(); }
 
+// The pixel of the picture shown under the finger: the picture's own size
+// counts, as the state polled may already tell of a turned screen.
 function point(e) {
   const r = img.getBoundingClientRect();
-  const x = Math.floor((e.clientX - r.left) * width / r.width);
-  const y = Math.floor((e.clientY - r.top) * height / r.height);
-  return [Math.min(Math.max(x, 0), width - 1), Math.min(Math.max(y, 0), height - 1)];
+  const w = img.naturalWidth || width, h = img.naturalHeight || height;
+  const x = Math.floor((e.clientX - r.left) * w / r.width);
+  const y = Math.floor((e.clientY - r.top) * h / r.height);
+  return [Math.min(Math.max(x, 0), w - 1), Math.min(Math.max(y, 0), h - 1)];
 }
 img.addEventListener("pointerdown", e => {
   e.preventDefault(); img.setPointerCapture(e.pointerId); touching = true;
@@ -71,6 +81,37 @@ img.addEventListener("pointercancel", lift);
 for (const b of document.querySelectorAll("#keys button[data-vk]"))
   b.addEventListener("click", () => send("key " + b.dataset.vk));
 document.getElementById("rotate").addEventListener("click", () => send("rotate"));
+
+// The Start list: what the device holds, by group; a tap starts an entry
+// (the device names it by its place in the list).
+const startList = document.getElementById("startlist");
+function fill(entries) {
+  startList.replaceChildren();
+  let group = null;
+  entries.forEach((entry, index) => {
+    if (entry.group !== group) {
+      group = entry.group;
+      const h = document.createElement("h3");
+      h.textContent = group;
+      startList.append(h);
+    }
+    const b = document.createElement("button");
+    b.id = "start-" + index;
+    b.textContent = entry.label;
+    b.addEventListener("click", () => {
+      fetch("start/" + index, {method: "POST"}).then(r => {
+        status.textContent = r.ok ? "started " + entry.label : "the device did not start " + entry.label;
+      });
+      startList.hidden = true;
+    });
+    startList.append(b);
+  });
+}
+document.getElementById("start").addEventListener("click", () => {
+  if (!startList.hidden) { startList.hidden = true; return; }
+  fetch("start").then(r => r.json()).then(entries => { fill(entries); startList.hidden = false; })
+    .catch(() => { status.textContent = "the device does not answer"; });
+});
 
 const keys = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9, ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39,
               ArrowDown: 40, Home: 36, End: 35, PageUp: 33, PageDown: 34, Delete: 46, F1: 112, F2: 113};

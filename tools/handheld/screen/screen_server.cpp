@@ -9,6 +9,7 @@
 #include <cstring>
 #include <charconv>
 
+#include "gated_server.h"
 #include "window/screen.h"
 
 namespace handheld::screen {
@@ -20,6 +21,12 @@ constexpr auto kLongPoll = std::chrono::milliseconds(2000);
 bool SameSecret(std::string_view given, const std::string& secret) {
     return !secret.empty() && given.size() == secret.size() &&
            CRYPTO_memcmp(given.data(), secret.data(), secret.size()) == 0;
+}
+
+// Whether a path starts with "/SECRET/".
+bool UnderSecret(std::string_view path, const std::string& secret) {
+    size_t slash = path.size() > 1 ? path.find('/', 1) : std::string_view::npos;
+    return slash != std::string_view::npos && SameSecret(path.substr(1, slash - 1), secret);
 }
 
 void Answer(httplib::Response& response, int status, const std::string& text) {
@@ -49,7 +56,8 @@ std::string NewSecret() {
     return text;
 }
 
-ScreenServer::ScreenServer(ScreenFrames* frames, TouchPanel* panel) : frames_(frames), panel_(panel) {}
+ScreenServer::ScreenServer(ScreenFrames* frames, TouchPanel* panel, StartList* start)
+    : frames_(frames), panel_(panel), start_(start) {}
 
 ScreenServer::~ScreenServer() { Stop(); }
 
@@ -59,9 +67,10 @@ bool ScreenServer::Start(int port, std::string* error) {
         *error = "the system's random generator failed";
         return false;
     }
-    server_ = std::make_unique<httplib::Server>();
+    // A connection stays open for more requests only once one carried the secret.
+    server_ = std::make_unique<GatedServer>(
+        [this](const httplib::Request& request) { return UnderSecret(request.path, secret_); });
     server_->set_payload_max_length(kLongestBody);
-    server_->set_read_timeout(5, 0);
     server_->set_keep_alive_max_count(1000);
     // Not httplib's default SO_REUSEPORT: with it a second screen would share
     // a port already in use instead of being refused.
@@ -72,10 +81,7 @@ bool ScreenServer::Start(int port, std::string* error) {
     // The secret first, before anything else is looked at (or any body read).
     server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         response.set_header("Cache-Control", "no-store");
-        std::string_view path = request.path;
-        size_t slash = path.size() > 1 ? path.find('/', 1) : std::string_view::npos;
-        if (slash != std::string_view::npos && SameSecret(path.substr(1, slash - 1), secret_))
-            return httplib::Server::HandlerResponse::Unhandled;
+        if (UnderSecret(request.path, secret_)) return httplib::Server::HandlerResponse::Unhandled;
         Answer(response, 403, "forbidden");
         return httplib::Server::HandlerResponse::Handled;
     });
@@ -86,6 +92,11 @@ bool ScreenServer::Start(int port, std::string* error) {
     server_->Get(base + "state", [this](const httplib::Request& q, httplib::Response& a) { State(q, a); });
     server_->Get(base + "frame\\.png", [this](const httplib::Request&, httplib::Response& a) { Picture(a); });
     server_->Post(base + "input", [this](const httplib::Request& q, httplib::Response& a) { Input(q, a); });
+    server_->Get(base + "start", [this](const httplib::Request&, httplib::Response& a) {
+        a.set_content(start_ ? StartEntriesJson(start_->Entries()) : "[]", "application/json");
+    });
+    server_->Post(base + "start/([0-9]{1,4})",
+                  [this](const httplib::Request& q, httplib::Response& a) { StartEntry(q, a); });
     if (port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
         if (port_ <= 0) {
@@ -98,6 +109,7 @@ bool ScreenServer::Start(int port, std::string* error) {
     } else {
         port_ = port;
     }
+    server_->DeepenBacklog();
     auto ended = std::make_shared<std::atomic<bool>>(false);
     listener_ = std::thread([this, ended] {
         server_->listen_after_bind();
@@ -144,11 +156,19 @@ void ScreenServer::Input(const httplib::Request& request, httplib::Response& res
     if (!ParseInputEvents(request.body, screen.width, screen.height, &events, &error))
         return Answer(response, 400, error);
     size_t queued = panel_->Submit(events);
+    frames_->Poke();
     if (queued < events.size())
         return Answer(response, 429,
                       "queued " + std::to_string(queued) + ", dropped " + std::to_string(events.size() - queued) +
                           " (the device is busy)");
     Answer(response, 200, "queued " + std::to_string(queued));
+}
+
+void ScreenServer::StartEntry(const httplib::Request& request, httplib::Response& response) {
+    // The route allows one to four digits only.
+    size_t index = std::stoul(request.matches[1].str());
+    if (start_ == nullptr || !start_->Start(index)) return Answer(response, 404, "no such entry");
+    Answer(response, 200, "started");
 }
 
 }  // namespace handheld::screen

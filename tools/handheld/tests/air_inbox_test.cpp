@@ -2,7 +2,8 @@
 // peer meets it on its channel exposed as OBEX over TCP: the table of
 // requests per service that the server layer's tests run too, Debian's
 // obexftp where it is installed, a second peer answered busy, stale
-// temporary files gone at start, and a stop that reports no failure.
+// temporary files gone at start, and a stop that reports no failure; and
+// `contacts receive`, the inbox server asked for one reception.
 #include <gtest/gtest.h>
 #include <obapp.h>
 
@@ -236,6 +237,92 @@ TEST_F(AirInboxTest, StoppingReportsNoFailure) {
         EXPECT_EQ(inbox->Wait(), 0) << inbox->Output();
         EXPECT_EQ(inbox->Output().find("failed"), std::string::npos) << inbox->Output();
     }
+}
+
+// ---- contacts receive ----------------------------------------------------------------------
+
+// `contacts receive` asks the inbox server (Catchbox) for one reception; a
+// standard OBEX client pushes to its channel exposed on a free port.
+class HandheldContactsReceive : public AirInboxTest {
+protected:
+    // Starts the reception; the port of its channel once the server's stack is on the air.
+    void StartReceive(const std::string& seconds) {
+        ASSERT_EQ(Run({"air", "expose", "1", "0"}), 0);
+        receiver = std::make_unique<host_testing::AirProcess>(
+            std::vector<std::string>{kTool, "--root", Root().string(), "contacts", "receive", "--wait", seconds},
+            std::map<std::string, std::string>{{"HANDHELD_AIR_DIR", rendezvous.path().string()}});
+        const std::string told = "exposed on 127.0.0.1:";
+        ASSERT_TRUE(receiver->WaitForLine(told)) << receiver->Output();
+        port =
+            static_cast<uint16_t>(std::stoul(receiver->Output().substr(receiver->Output().find(told) + told.size())));
+        if (receiver->Output().find("waiting for a contact or file") == std::string::npos) {
+            ASSERT_TRUE(receiver->WaitForLine("waiting for a contact or file")) << receiver->Output();
+        }
+    }
+    // A client connected to the server, which serves once the reception has begun.
+    std::unique_ptr<ObexTcpClient> Connected() {
+        auto client = std::make_unique<ObexTcpClient>(port);
+        EXPECT_EQ(client->Connect(), kSuccess) << receiver->Output();
+        return client;
+    }
+
+    std::unique_ptr<host_testing::AirProcess> receiver;
+};
+
+TEST_F(HandheldContactsReceive, APushedCardBecomesAContactAndIsNamed) {
+    StartReceive("60");
+    auto client = Connected();
+    const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Hopper;Grace\r\nTEL;WORK:+1 555 0100\r\nEND:VCARD\r\n";
+    EXPECT_EQ(client->Put(u"grace.vcf", Bytes(card.begin(), card.end())), kSuccess);
+    EXPECT_EQ(client->Disconnect(), kSuccess);
+    client->Close();
+    EXPECT_EQ(receiver->Wait(), 0) << receiver->Output();
+    const std::string& out = receiver->Output();
+    for (const char* line : {"received grace.vcf\n", "contact 1\tHopper, Grace\n", "an object arrived\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in " << out;
+    EXPECT_FALSE(fs::exists(Inbox() / "grace.vcf"));  // imported, so gone from the inbox
+    std::string list;
+    EXPECT_EQ(Run({"contacts", "list"}, &list), 0);
+    EXPECT_EQ(list, "1\tHopper, Grace  +1 555 0100\n");
+}
+
+// A name the peer chose reaches the terminal with what could reorder it
+// escaped (the store itself refuses control characters in names).
+TEST_F(HandheldContactsReceive, AReceivedNameIsShownWithoutItsControlCharacters) {
+    StartReceive("60");
+    auto client = Connected();
+    EXPECT_EQ(client->Put(u"evil\x202etxt.exe", Bytes{'x'}), kSuccess);
+    EXPECT_EQ(client->Disconnect(), kSuccess);
+    client->Close();
+    EXPECT_EQ(receiver->Wait(), 0) << receiver->Output();
+    EXPECT_NE(receiver->Output().find("received evil\\u202Etxt.exe\n"), std::string::npos) << receiver->Output();
+    EXPECT_EQ(receiver->Output().find("\u202e"), std::string::npos);
+}
+
+// The exit status tells what came of the reception.
+TEST_F(HandheldContactsReceive, TheExitStatusTellsNothingOrCancelled) {
+    // A peer that connects and leaves without an object: nothing.
+    StartReceive("60");
+    auto client = Connected();
+    EXPECT_EQ(client->Disconnect(), kSuccess);
+    client->Close();
+    EXPECT_EQ(receiver->Wait(), 3) << receiver->Output();
+    EXPECT_NE(receiver->Output().find("nothing was received"), std::string::npos) << receiver->Output();
+    // Nobody comes within the wait: cancelled.
+    StartReceive("1");
+    EXPECT_EQ(receiver->Wait(), 4) << receiver->Output();
+    EXPECT_NE(receiver->Output().find("cancelled, or the wait ran out"), std::string::npos) << receiver->Output();
+}
+
+TEST_F(HandheldContactsReceive, AWrongWaitIsNamed) {
+    for (const char* wait : {"x", "-1", "3601"}) {
+        std::string out;
+        EXPECT_EQ(Run({"contacts", "receive", "--wait", wait}, &out), 2);
+        EXPECT_NE(out.find("--wait '" + std::string(wait) + "' is not"), std::string::npos) << out;
+    }
+    std::string out;
+    EXPECT_EQ(Run({"contacts", "receive", "--loud"}, &out), 2);
+    EXPECT_NE(out.find("usage: handheld contacts"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Received bytes through the whole import: parse, census and contacts.
 // A file reported as imported gave exactly one new contact per card the
-// parser read from it.
+// parser read from it, but for the cards it logged as holding no values.
 #include <host_testing/device.h>
 #include <pimstore.h>
 
@@ -14,6 +14,11 @@
 namespace {
 
 IPOutlookApp* g_app = nullptr;
+int g_empty_cards = 0;
+
+void CountEmptyCards(const WCHAR* text) {
+    if (wcscmp(text, u"Card holds no values: no contact added...") == 0) ++g_empty_cards;
+}
 
 int ContactCount() {
     IFolder* folder = nullptr;
@@ -45,6 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                                 reinterpret_cast<void**>(&g_app))) ||
         FAILED(g_app->Logon(nullptr)))
         std::abort();
+    SetImportFeedback(CountEmptyCards, nullptr);
     return 0;
 }
 
@@ -54,9 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0) fwrite(data, 1, size, file);
     fclose(file);
     const int before = ContactCount();
+    g_empty_cards = 0;
     const int result = ConvertVcfFileToContact(u"\\in.vcf");
     const int added = ContactCount() - before;
-    if (result == 1 && added != CardsIn(data, size)) std::abort();
+    if (result == 1 && added + g_empty_cards != CardsIn(data, size)) std::abort();
     if (result != 0 && result != 1) std::abort();
     return 0;
 }

@@ -27,7 +27,9 @@ void ReportToServerLog(const WCHAR* text);
 // COM is initialised on the calling thread.
 int ConvertVcfFileToContact(const WCHAR* path);
 
-// 1 when the card was created and saved as a new contact, else 0.
+// 1 when the card was created and saved as a new contact, or when it holds
+// nothing a contact takes (no contact is made for it; the log says so);
+// else 0.
 int do_VCard(VObject* card);
 
 // Calendars are recognised but not imported: always 0.

@@ -67,7 +67,10 @@ bool CreateContact(IPOutlookApp* app, ComRef<IContact>& contact) {
     return SUCCEEDED(item->QueryInterface(IID_IContact, contact.out())) && contact.get() != nullptr;
 }
 
-void ApplyCard(IContact* contact, VObject* card) {
+// True when the card gave the contact a value.
+bool ApplyCard(IContact* contact, VObject* card) {
+    const CardTarget target{contact, Report};
+    bool gave = false;
     VObjectIterator it;
     initPropIterator(&it, card);
     while (moreIteration(&it)) {
@@ -75,8 +78,23 @@ void ApplyCard(IContact* contact, VObject* card) {
         const CardPropertyHandler* handler = FindCardPropertyHandler(vObjectName(property));
         if (handler == nullptr) continue;
         Report(handler->report);
-        handler->apply(contact, property);
+        gave = handler->apply(target, property) || gave;
     }
+    return gave;
+}
+
+// 1 when the card was saved as the contact, or held nothing for it (an
+// empty contact would only clutter the list, and nothing of the card is
+// lost); else 0.
+int SaveCard(IContact* contact, VObject* card) {
+    if (!ApplyCard(contact, card)) {
+        Report(TEXT("Card holds no values: no contact added..."));
+        return 1;
+    }
+    Report(TEXT("Calling pContact->Save()"));
+    if (SUCCEEDED(contact->Save())) return 1;
+    Report(TEXT("Save() failed."));
+    return 0;
 }
 
 bool Named(VObject* object, const WCHAR* name) {
@@ -168,14 +186,7 @@ int do_VCard(VObject* card) {
     int result = 0;
     {
         ComRef<IContact> contact;
-        if (CreateContact(app.get(), contact)) {
-            ApplyCard(contact.get(), card);
-            Report(TEXT("Calling pContact->Save()"));
-            if (SUCCEEDED(contact->Save()))
-                result = 1;
-            else
-                Report(TEXT("Save() failed."));
-        }
+        if (CreateContact(app.get(), contact)) result = SaveCard(contact.get(), card);
     }
     app->Logoff();
     return result;

@@ -187,21 +187,22 @@ const CardCase kCards[] = {
      "NOTE;ENCODING=QUOTED-PRINTABLE:a;=20b\r\nEND:VCARD\r\n"},
 };
 
-// Texts holding ";": a compound field is written with "\;", and a reader
-// keeps a blank after a ";" in any value. The device's own vObject library
-// does both only from its next version on, so these rows wait for it.
+// Texts holding ";": a field of N, ORG or ADR is written with "\;", and a
+// reader keeps a blank after a ";" in any value.
 const CardCase kSemicolonCards[] = {
     {"SemicolonInNames", {{"FirstName", u"Anna"}, {"LastName", u"Smith; Jones"}}, nullptr},
     {"SemicolonInAddress",
      {{"LastName", u"Adr"}, {"BusinessAddressStreet", u"Main St; Apt 4"}, {"BusinessAddressCity", u"Town"}},
      nullptr},
     {"SemicolonInCompany", {{"CompanyName", u"Smith; Jones Ltd"}, {"Department", u"R;D"}}, nullptr},
+    {"SemicolonsInEveryCompoundProperty",
+     {{"LastName", u"A;B"}, {"CompanyName", u"X;Y"}, {"Department", u";R;D;"}, {"HomeAddressCity", u"C;D"}},
+     "BEGIN:VCARD\r\nVERSION:2.1\r\nN:A\\;B\r\nFN:A;B\r\nORG:X\\;Y;\\;R\\;D\\;\r\nADR;HOME:;;;C\\;D;;;\r\n"
+     "END:VCARD\r\n"},
 };
 
 // Quoted-printable lines whose last escape ends close to the limit, followed
-// by the ";" of empty fields: the vObject library's writer adds those
-// separators after it has placed the soft line break, so these rows too wait
-// for its next version.
+// by the ";" of empty fields: each separator leaves room for a soft break.
 const CardCase kSeparatorAtTheLimitCards[] = {
     {"CompanyAtTheLimitThenDepartment",
      {{"CompanyName", u"\u00C9lan Vital Consulting Ltd."}, {"Department", u"R&D"}},
@@ -285,9 +286,9 @@ TEST_P(CatchboxConvertCards, ReadsBackInPythonVobjectWithEveryFieldEqual) {
 std::string CaseName(const ::testing::TestParamInfo<CardCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Table, CatchboxConvertCards, ::testing::ValuesIn(kCards), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Semicolons, CatchboxConvertCards, ::testing::ValuesIn(kSemicolonCards), CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_SeparatorAtTheLimit, CatchboxConvertCards,
-                         ::testing::ValuesIn(kSeparatorAtTheLimitCards), CaseName);
+INSTANTIATE_TEST_SUITE_P(Semicolons, CatchboxConvertCards, ::testing::ValuesIn(kSemicolonCards), CaseName);
+INSTANTIATE_TEST_SUITE_P(SeparatorAtTheLimit, CatchboxConvertCards, ::testing::ValuesIn(kSeparatorAtTheLimitCards),
+                         CaseName);
 
 }  // namespace
 }  // namespace conversion_test

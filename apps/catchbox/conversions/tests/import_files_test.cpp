@@ -121,15 +121,44 @@ TEST_F(CatchboxImportFile, UnreadableOrEmptyFilesImportNothing) {
     EXPECT_EQ(reports().back(), u"Exiting ConvertVcfFileToContact()...");
 }
 
-TEST_F(CatchboxImportFile, ACalendarIsNotImportedButTheCardsAre) {
-    std::string bytes =
-        "BEGIN:VCARD\r\nN:Doe;John\r\nEND:VCARD\r\n"
-        "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Lunch\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"
-        "BEGIN:VCARD\r\nN:Roe;Jane\r\nEND:VCARD\r\n";
-    EXPECT_EQ(Import(bytes), 0);
-    ExpectStore({{{"LastName", u"Doe"}, {"FirstName", u"John"}}, {{"LastName", u"Roe"}, {"FirstName", u"Jane"}}});
-    EXPECT_EQ(alerts(), (std::vector<Alert>{{IDS_CALENDAR_NOT_ADDED, u""}}));
-    EXPECT_NE(std::find(reports().begin(), reports().end(), u"do_VCalendar() returned failure..."), reports().end());
+// An object between two cards: a card without values adds no contact and is
+// no failure (the file holds nothing more to keep); a calendar is not
+// imported, and the file stays.
+struct BetweenCase {
+    const char* what;
+    const char* object;
+    int result;
+    std::vector<Alert> alerts;
+    const char16_t* log_line;
+};
+
+TEST_F(CatchboxImportFile, TheCardsAroundAnEmptyCardOrACalendarAreImported) {
+    const BetweenCase cases[] = {
+        {"a card without values",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;;;;\r\nTEL;HOME:\r\nEND:VCARD\r\n",
+         1,
+         {},
+         u"Card holds no values: no contact added..."},
+        {"a calendar",
+         "BEGIN:VCALENDAR\r\nVERSION:1.0\r\nBEGIN:VEVENT\r\nSUMMARY:Lunch\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         0,
+         {{IDS_CALENDAR_NOT_ADDED, u""}},
+         u"do_VCalendar() returned failure..."},
+    };
+    for (const BetweenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        reports().clear();
+        alerts().clear();
+        const size_t before = ContactsByPocketOutlook(app_.get()).size();
+        EXPECT_EQ(Import(std::string("BEGIN:VCARD\r\nN:Doe;John\r\nEND:VCARD\r\n") + c.object +
+                         "BEGIN:VCARD\r\nN:Roe;Jane\r\nEND:VCARD\r\n"),
+                  c.result);
+        ExpectStore({{{"LastName", u"Doe"}, {"FirstName", u"John"}}, {{"LastName", u"Roe"}, {"FirstName", u"Jane"}}},
+                    before);
+        EXPECT_EQ(alerts(), c.alerts);
+        EXPECT_EQ(std::count(reports().begin(), reports().end(), c.log_line), 1);
+        EXPECT_EQ(std::count(reports().begin(), reports().end(), u"Calling pContact->Save()"), 2);
+    }
 }
 
 }  // namespace

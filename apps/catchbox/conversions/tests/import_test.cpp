@@ -17,10 +17,13 @@ protected:
     }
 };
 
+// A card's lines and the contact they give; no texts: no contact is added.
+// `log`: a line the import's log must hold.
 struct CardCase {
-    const char* what;
+    const char* name;
     std::string lines;
     ContactView contact;
+    const char16_t* log = nullptr;
 };
 
 std::string Lines(std::initializer_list<const char*> lines) {
@@ -29,46 +32,70 @@ std::string Lines(std::initializer_list<const char*> lines) {
     return out;
 }
 
+const char16_t kNoValues[] = u"Card holds no values: no contact added...";
+
 const CardCase kCards[] = {
-    {"home numbers fill the second slot",
+    // Telephone numbers.
+    {"HomeNumbersFillTheSecondSlot",
      Lines({"N:Doe;John", "TEL;HOME;VOICE:1", "TEL;HOME:2"}),
      {{"LastName", u"Doe"}, {"FirstName", u"John"}, {"HomeTelephoneNumber", u"1"}, {"Home2TelephoneNumber", u"2"}}},
-    {"a third home number replaces the second",
+    {"AThirdHomeNumberReplacesTheSecond",
      Lines({"TEL;HOME:1", "TEL;HOME:2", "TEL;HOME:3"}),
      {{"HomeTelephoneNumber", u"1"}, {"Home2TelephoneNumber", u"3"}}},
-    {"CELL decides before HOME", Lines({"TEL;CELL;HOME:5"}), {{"MobileTelephoneNumber", u"5"}}},
-    {"CELL decides after HOME", Lines({"TEL;HOME;CELL:5"}), {{"MobileTelephoneNumber", u"5"}}},
-    {"CAR and PAGER",
+    {"CellDecidesBeforeHome", Lines({"TEL;CELL;HOME:5"}), {{"MobileTelephoneNumber", u"5"}}},
+    {"CellDecidesAfterHome", Lines({"TEL;HOME;CELL:5"}), {{"MobileTelephoneNumber", u"5"}}},
+    {"CarAndPager",
      Lines({"TEL;CAR:1", "TEL;PAGER;HOME:2", "TEL;FAX;CAR:3"}),
      {{"CarTelephoneNumber", u"3"}, {"PagerNumber", u"2"}}},
-    {"only bare parameter names count", Lines({"TEL;TYPE=HOME:5"}), {{"BusinessTelephoneNumber", u"5"}}},
-    {"a bare TEL is business",
+    {"ABareTelIsBusiness",
      Lines({"TEL:5", "TEL;VOICE:6", "TEL;WORK:7"}),
      {{"BusinessTelephoneNumber", u"5"}, {"Business2TelephoneNumber", u"7"}}},
-    {"faxes",
+    {"Faxes",
      Lines({"TEL;FAX:1", "TEL;HOME;FAX:2", "TEL;PREF;WORK;FAX:3"}),
      {{"BusinessFaxNumber", u"3"}, {"HomeFaxNumber", u"2"}}},
-    {"a preferred home number moves the old one on",
+    {"APreferredHomeNumberMovesTheOldOneOn",
      Lines({"TEL;HOME:1", "TEL;HOME:2", "TEL;PREF;HOME:3"}),
      {{"HomeTelephoneNumber", u"3"}, {"Home2TelephoneNumber", u"1"}}},
-    {"a preferred business number into an empty slot",
+    {"APreferredBusinessNumberIntoAnEmptySlot",
      Lines({"TEL;PREF:1", "TEL;WORK;PREF:2"}),
      {{"BusinessTelephoneNumber", u"2"}, {"Business2TelephoneNumber", u"1"}}},
-    {"a number without text sets nothing", Lines({"TEL;HOME:", "TEL;CELL:"}), {}},
-    {"e-mail: a preferred address goes first",
+    // Parameters written TYPE=X count as X, in any case of TYPE.
+    {"TypeHomeIsHome", Lines({"TEL;TYPE=HOME:6"}), {{"HomeTelephoneNumber", u"6"}}},
+    {"TypeInLowerCase",
+     Lines({"TEL;type=home:6", "TEL;Type=Cell:7"}),
+     {{"HomeTelephoneNumber", u"6"}, {"MobileTelephoneNumber", u"7"}}},
+    {"TypeCellDecidesInItsPlace",
+     Lines({"TEL;TYPE=HOME;TYPE=CELL:1", "TEL;TYPE=PAGER;CAR:2", "TEL;TYPE=CAR:3"}),
+     {{"MobileTelephoneNumber", u"1"}, {"PagerNumber", u"2"}, {"CarTelephoneNumber", u"3"}}},
+    {"TypeFaxAndTypePref",
+     Lines({"TEL;TYPE=HOME;TYPE=FAX:1", "TEL;TYPE=WORK:2", "TEL;TYPE=PREF;TYPE=WORK:3"}),
+     {{"HomeFaxNumber", u"1"}, {"BusinessTelephoneNumber", u"3"}, {"Business2TelephoneNumber", u"2"}}},
+    {"TypeOfAnotherWordIsBusiness",
+     Lines({"TEL;TYPE=X-OTHER:5", "TEL;TYPE:6"}),
+     {{"BusinessTelephoneNumber", u"5"}, {"Business2TelephoneNumber", u"6"}}},
+    {"TypePrefEmailGoesFirst",
+     Lines({"EMAIL:a", "EMAIL;TYPE=INTERNET;TYPE=PREF:b"}),
+     {{"Email1Address", u"b"}, {"Email2Address", u"a"}}},
+    {"TypeWorkAddress",
+     Lines({"ADR;TYPE=WORK:;Suite 5;1 Main St;Town;;;"}),
+     {{"OfficeLocation", u"Suite 5"}, {"BusinessAddressStreet", u"1 Main St"}, {"BusinessAddressCity", u"Town"}}},
+    {"TypeHomeAfterWork", Lines({"ADR;WORK;TYPE=HOME:;;1 Main St;;;;"}), {{"HomeAddressStreet", u"1 Main St"}}},
+    // E-mail.
+    {"APreferredAddressGoesFirst",
      Lines({"EMAIL:a", "EMAIL:b", "EMAIL;PREF:c"}),
      {{"Email1Address", u"c"}, {"Email2Address", u"a"}, {"Email3Address", u"b"}}},
-    {"e-mail: a fourth address is dropped",
+    {"AFourthAddressIsDropped",
      Lines({"EMAIL:a", "EMAIL;INTERNET:b", "EMAIL:c", "EMAIL:d"}),
      {{"Email1Address", u"a"}, {"Email2Address", u"b"}, {"Email3Address", u"c"}}},
-    {"e-mail: a preferred fourth pushes the third out",
+    {"APreferredFourthPushesTheThirdOut",
      Lines({"EMAIL:a", "EMAIL:b", "EMAIL:c", "EMAIL;PREF;INTERNET:d"}),
      {{"Email1Address", u"d"}, {"Email2Address", u"a"}, {"Email3Address", u"b"}}},
-    {"e-mail: the chain stops at an empty slot",
+    {"TheChainStopsAtAnEmptySlot",
      Lines({"EMAIL:a", "EMAIL;PREF:b", "EMAIL;PREF:c"}),
      {{"Email1Address", u"c"}, {"Email2Address", u"b"}, {"Email3Address", u"a"}}},
-    {"e-mail without text", Lines({"EMAIL:", "EMAIL:a"}), {{"Email1Address", u"a"}}},
-    {"an address with WORK after HOME is business",
+    {"EmailWithoutText", Lines({"EMAIL:", "EMAIL:a"}), {{"Email1Address", u"a"}}},
+    // Addresses.
+    {"AnAddressWithWorkAfterHomeIsBusiness",
      Lines({"ADR;HOME;WORK:Box 9;Suite 5;1 Main St;Town;ST;12345;Land"}),
      {{"OfficeLocation", u"Suite 5"},
       {"BusinessAddressStreet", u"1 Main St"},
@@ -76,17 +103,45 @@ const CardCase kCards[] = {
       {"BusinessAddressState", u"ST"},
       {"BusinessAddressPostalCode", u"12345"},
       {"BusinessAddressCountry", u"Land"}}},
-    {"an address with HOME after WORK is home; no office",
+    {"AnAddressWithHomeAfterWorkIsHomeWithoutOffice",
      Lines({"ADR;WORK;HOME:Box 9;Suite 5;1 Main St;Town;ST;12345;Land"}),
      {{"HomeAddressStreet", u"1 Main St"},
       {"HomeAddressCity", u"Town"},
       {"HomeAddressState", u"ST"},
       {"HomeAddressPostalCode", u"12345"},
       {"HomeAddressCountry", u"Land"}}},
-    {"an address without a kind is other",
+    {"AnAddressWithoutAKindIsOther",
      Lines({"ADR;POSTAL:;Suite 5;2 Side St;City;;999;"}),
      {{"OtherAddressStreet", u"2 Side St"}, {"OtherAddressCity", u"City"}, {"OtherAddressPostalCode", u"999"}}},
-    {"every name part",
+    {"AThirdAddressOfATakenKindGoesWholeIntoOther",
+     Lines(
+         {"ADR;HOME:;;1 Home Rd;Homeville;;;", "ADR;WORK:;;2 Work Ave;Worktown;;;", "ADR;HOME;WORK:;;Both St;Twin;;;"}),
+     {{"HomeAddressStreet", u"1 Home Rd"},
+      {"HomeAddressCity", u"Homeville"},
+      {"BusinessAddressStreet", u"2 Work Ave"},
+      {"BusinessAddressCity", u"Worktown"},
+      {"OtherAddressStreet", u"Both St"},
+      {"OtherAddressCity", u"Twin"}}},
+    {"ASecondHomeAddressGoesIntoOtherNotIntoTheHomeFields",
+     Lines({"ADR;HOME:;;1 Home Rd;;;;Land", "ADR;HOME:;;;Second City;;;"}),
+     {{"HomeAddressStreet", u"1 Home Rd"}, {"HomeAddressCountry", u"Land"}, {"OtherAddressCity", u"Second City"}}},
+    {"AnAddressWithoutAFreePlaceIsLogged",
+     Lines(
+         {"ADR:;;1 Other St;;;;", "ADR;HOME:;;2 Home St;;;;", "ADR;HOME:;;3 Home St;Town;;;", "ADR:;;4 Other St;;;;"}),
+     {{"OtherAddressStreet", u"1 Other St"}, {"HomeAddressStreet", u"2 Home St"}},
+     u"Address not added, its place is taken: 3 Home St, Town"},
+    {"ABusinessAddressInOtherLeavesItsOfficeOut",
+     Lines({"ADR;WORK:;;1 Work St;;;;", "ADR;WORK:;Room 7;2 Work St;;;;"}),
+     {{"BusinessAddressStreet", u"1 Work St"}, {"OtherAddressStreet", u"2 Work St"}},
+     u"Office location not added: the other address has no place for it"},
+    {"AnOfficeAloneTakesTheBusinessAddress",
+     Lines({"ADR;WORK:;Room 7;;;;;", "ADR;WORK:;;1 Work St;;;;"}),
+     {{"OfficeLocation", u"Room 7"}, {"OtherAddressStreet", u"1 Work St"}}},
+    {"AnAddressWithoutTextsTakesNoPlace",
+     Lines({"ADR;HOME:;;;;;;", "ADR;HOME:Box 1;Flat 2;;;;;", "ADR;HOME:;;1 Home St;;;;"}),
+     {{"HomeAddressStreet", u"1 Home St"}}},
+    // Names, organisation and the plain texts.
+    {"EveryNamePart",
      Lines({"N:Smith;Anna;Marie;Dr.;PhD", "FN:Dr. Anna Smith"}),
      {{"LastName", u"Smith"},
       {"FirstName", u"Anna"},
@@ -94,38 +149,65 @@ const CardCase kCards[] = {
       {"Title", u"Dr."},
       {"Suffix", u"PhD"},
       {"FileAs", u"Dr. Anna Smith"}}},
-    {"organisation, job, web page and note",
+    {"OrganisationJobWebPageAndNote",
      Lines({"ORG:Acme;Sales;East;Unit 2", "TITLE:Boss", "URL:http://acme.example/", "NOTE:likes tea"}),
      {{"CompanyName", u"Acme"},
       {"Department", u"Sales"},
       {"JobTitle", u"Boss"},
       {"WebPage", u"http://acme.example/"},
       {"Body", u"likes tea"}}},
-    {"a quoted-printable note keeps its line break",
+    {"AQuotedPrintableNoteKeepsItsLineBreak",
      Lines({"NOTE;ENCODING=QUOTED-PRINTABLE:one=0D=0Atwo"}),
      {{"Body", u"one\r\ntwo"}}},
-    {"birthday YYYYMMDD", Lines({"BDAY:19700315"}), {{"Birthday", u"25642"}}},
-    {"birthday with a time after the date", Lines({"BDAY:20000229T101500"}), {{"Birthday", u"36585"}}},
-    {"birthday with dashes sets nothing", Lines({"BDAY:1970-03-15"}), {}},
-    {"birthday of a day that does not exist", Lines({"BDAY:19700230"}), {}},
-    {"birthday before year 100 sets nothing", Lines({"BDAY:00991231"}), {}},
-    {"birthday too short", Lines({"BDAY:1970031"}), {}},
-    {"properties the contact has no place for", Lines({"X-FOO:bar", "LABEL:label", "GEO:1;2", "ROLE:x"}), {}},
+    // Birthdays, in the basic and the extended ISO 8601 form.
+    {"BirthdayBasic", Lines({"N:B", "BDAY:19700315"}), {{"LastName", u"B"}, {"Birthday", u"25642"}}},
+    {"BirthdayBasicWithATime", Lines({"N:B", "BDAY:20000229T101500"}), {{"LastName", u"B"}, {"Birthday", u"36585"}}},
+    {"BirthdayExtended", Lines({"N:B", "BDAY:1970-03-15"}), {{"LastName", u"B"}, {"Birthday", u"25642"}}},
+    {"BirthdayExtendedWithATime",
+     Lines({"N:B", "BDAY:2000-02-29T10:15:00Z"}),
+     {{"LastName", u"B"}, {"Birthday", u"36585"}}},
+    {"BirthdayOfADayThatDoesNotExist", Lines({"N:B", "BDAY:19700230", "BDAY:1970-02-30"}), {{"LastName", u"B"}}},
+    {"BirthdayBeforeYear100", Lines({"N:B", "BDAY:00991231", "BDAY:0099-12-31"}), {{"LastName", u"B"}}},
+    {"BirthdayInOtherForms",
+     Lines({"N:B", "BDAY:1970031", "BDAY:1970-3-15", "BDAY:1970/03/15", "BDAY:1970-0315", "BDAY:15.03.1970"}),
+     {{"LastName", u"B"}}},
+    // Cards that give a contact nothing add none.
+    {"AllValuesEmpty",
+     Lines({"N:;;;;", "FN:", "TEL;HOME:", "TEL;CELL:", "EMAIL:", "ADR;HOME:;;;;;;", "ORG:;"}),
+     {},
+     kNoValues},
+    {"OnlyPropertiesTheContactHasNoPlaceFor",
+     Lines({"X-FOO:bar", "LABEL:label", "GEO:1;2", "ROLE:x", "BDAY:someday"}),
+     {},
+     kNoValues},
 };
 
-TEST_F(CatchboxImport, EachPropertyLandsWhereTheTableSays) {
-    for (const CardCase& c : kCards) {
-        SCOPED_TRACE(c.what);
-        // One contact per case: the store holds what was there before.
-        size_t before = ContactsByPocketOutlook(app_.get()).size();
-        EXPECT_EQ(ImportCard(c.lines), 1);
-        std::vector<ContactView> contacts = ContactsByPocketOutlook(app_.get());
-        ASSERT_EQ(contacts.size(), before + 1);
-        EXPECT_EQ(contacts.back(), c.contact);
-        EXPECT_EQ(NamesOf(ContactsByDatabase().back()), NamesOf(c.contact));
+void PrintTo(const CardCase& c, std::ostream* os) { *os << c.name; }
+
+class CatchboxImportCard : public CatchboxImport, public ::testing::WithParamInterface<CardCase> {};
+
+TEST_P(CatchboxImportCard, LandsWhereTheTableSays) {
+    const CardCase& c = GetParam();
+    EXPECT_EQ(ImportCard(c.lines), 1);
+    std::vector<ContactView> contacts = ContactsByPocketOutlook(app_.get());
+    std::vector<ContactView> records = ContactsByDatabase();
+    if (c.contact.empty()) {
+        EXPECT_TRUE(contacts.empty());
+        EXPECT_TRUE(records.empty());
+    } else {
+        ASSERT_EQ(contacts.size(), 1u);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(contacts[0], c.contact);
+        EXPECT_EQ(NamesOf(records[0]), NamesOf(c.contact));
+    }
+    if (c.log != nullptr) {
+        EXPECT_NE(std::find(reports().begin(), reports().end(), c.log), reports().end());
     }
     EXPECT_TRUE(alerts().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, CatchboxImportCard, ::testing::ValuesIn(kCards),
+                         [](const ::testing::TestParamInfo<CardCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CatchboxImport, LogNamesEachStepAndEachPropertyTaken) {
     EXPECT_EQ(ImportCard(Lines({"N:Doe;John", "X-FOO:1", "TEL;HOME:1", "FN:John Doe"})), 1);
