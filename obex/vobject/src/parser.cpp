@@ -104,7 +104,7 @@ private:
 bool Builder::PushObject(const WCHAR* name, LexContext context) {
     if (open_count_ == kMaxObjectStack) return false;
     VObject* outer = current();
-    VObject* object = outer ? addProp(outer, name) : newVObject(name);
+    VObject* object = outer ? AddConstProp(outer, name) : NewConstVObject(name);
     return object && Open(object, context);
 }
 
@@ -114,7 +114,7 @@ bool Builder::PushAgentCard() {
     VObject* agent = agent_;
     agent_ = nullptr;
     if (!agent || open_count_ == kMaxObjectStack) return false;
-    VObject* card = newVObject(VCCardProp);
+    VObject* card = NewConstVObject(VCCardProp);
     if (!card) return false;
     setVObjectVObjectValue(agent, card);
     return Open(card, LexContext::kVCard);
@@ -192,7 +192,7 @@ void Builder::AddParameter(const WCHAR* wide_name, const WCHAR* wide_value) {
 
 void Builder::StoreValue(WCHAR* wide) {
     if (lastPropFields && *lastPropFields) {
-        VObject* field = wide && property_ ? addProp(property_, *lastPropFields) : nullptr;
+        VObject* field = wide && property_ ? AddConstProp(property_, *lastPropFields) : nullptr;
         if (field)
             setVObjectStringZValue_(field, wide);  // the field takes the text
         else

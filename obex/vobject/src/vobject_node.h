@@ -42,8 +42,17 @@ const PropNameRow* FindPropRow(const WCHAR* name);
 // True when the two names are equal ignoring case (null never matches).
 bool SameName(const WCHAR* a, const WCHAR* b);
 
-// Number of rows of the property name table (without the terminator).
+// Number of rows of the property name table (without the terminator), and
+// one row by its place.
 size_t PropNameRowCount();
+const PropNameRow* PropNameRowAt(size_t index);
+
+// lookupStr for a name that never changes while the program runs (a
+// constant of the library's tables): the table finds it again by its address.
+const WCHAR* LookupConstStr(const WCHAR* name);
+// newVObject and addProp for such a name.
+VObject* NewConstVObject(const WCHAR* name);
+VObject* AddConstProp(VObject* object, const WCHAR* name);
 
 // Buckets of the string table; exposed so tests can check the chains.
 constexpr UINT kStrTblBuckets = 255;
