@@ -578,8 +578,24 @@ Token Lexer::ReadBase64() {
         for (int i = 0; i < count; ++i) base64_[size++] = bytes[i];
     };
     for (;;) {
-        // Digits in a row, the bulk of the data.
-        for (int v; position_ < length_ && (v = kBase64Values[input_[position_]]) >= 0; ++position_) {
+        // Digits in a row, the bulk of the data: whole groups of four at
+        // once while no "=" has cut the count and the buffer has room.
+        for (;;) {
+            while (held == 0 && pads == 0 && position_ + 4 <= length_ && size + 3 <= base64_capacity_) {
+                const unsigned char* at = input_ + position_;
+                const int a = kBase64Values[at[0]], b = kBase64Values[at[1]];
+                const int c = kBase64Values[at[2]], d = kBase64Values[at[3]];
+                if ((a | b | c | d) < 0) break;
+                const unsigned bits = (a << 18) | (b << 12) | (c << 6) | d;
+                base64_[size] = static_cast<BYTE>(bits >> 16);
+                base64_[size + 1] = static_cast<BYTE>(bits >> 8);
+                base64_[size + 2] = static_cast<BYTE>(bits);
+                size += 3;
+                position_ += 4;
+            }
+            const int v = position_ < length_ ? kBase64Values[input_[position_]] : -1;
+            if (v < 0) break;
+            ++position_;
             quad[held++] = v;
             if (held == 4) emit();
         }
