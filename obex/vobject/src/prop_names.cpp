@@ -230,17 +230,20 @@ constexpr size_t kHashSlots = 512;  // a power of two, over twice the rows
 constexpr BYTE kNoRow = 0xFF;
 static_assert(ARRAYSIZE(kPropNames) < kNoRow, "row numbers are bytes");
 
-// The folded hash and length of an ASCII name; false for any other.
+// The hash and length of an ASCII name; false for any other. Setting bit
+// 0x20 gives a letter's two cases one value (and some other pairs, which
+// the comparison after it tells apart), without a branch per unit.
 bool AsciiKey(const WCHAR* name, size_t* hash, size_t* length) {
     size_t h = 0;
     size_t n = 0;
+    WCHAR all = 0;
     for (; name[n]; ++n) {
-        if (name[n] >= 0x80) return false;
-        h = h * 31 + FoldAscii(name[n]);
+        all |= name[n];
+        h = h * 31 + (name[n] | 0x20);
     }
     *hash = h;
     *length = n;
-    return true;
+    return all < 0x80;
 }
 
 struct RowIndex {
