@@ -367,7 +367,9 @@ Parser::Outcome Parser::Run() {
             const RuleInfo& rule = kRules[-action];
             WCHAR* result = nullptr;
             bool owned = false;
-            if (Act(rule, &result, &owned)) {
+            // Many reductions do nothing; testing for them first spares the
+            // jump through the table of actions.
+            if (rule.action == RuleAction::kNone || Act(rule, &result, &owned)) {
                 for (int i = 0; i < rule.length; ++i) Pop();
                 if (!Push(kGoto[states_[top_]][rule.lhs], result, owned)) return Outcome::kOverflow;
                 continue;
