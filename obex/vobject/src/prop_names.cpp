@@ -303,6 +303,11 @@ const WCHAR* Canonical(const PropNameRow* row, const WCHAR* name) {
 }
 }  // namespace
 
+const WCHAR* vobject::CanonicalSpelling(const WCHAR* name) {
+    const PropNameRow* row = FindPropRow(name);
+    return InternedSpelling(row ? (row->alias ? row->alias : row->name) : name);
+}
+
 VOBJECT_API const WCHAR* lookupProp_(const WCHAR* name) { return Canonical(FindPropRow(name), name); }
 
 VOBJECT_API const WCHAR* lookupProp(const WCHAR* name) {

@@ -177,6 +177,13 @@ const WCHAR* LookupConstStr(const WCHAR* s) {
     return e->str;
 }
 
+const WCHAR* InternedSpelling(const WCHAR* s) {
+    if (!s) return nullptr;
+    if (const StrTblEntry* e = Cached(s)) return e->str;
+    const StrTblEntry* e = FindEntry(s, KeyOf(s), nullptr);
+    return e ? e->str : s;
+}
+
 }  // namespace vobject
 
 VOBJECT_API const WCHAR* lookupStr(const WCHAR* s) {

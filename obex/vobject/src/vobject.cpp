@@ -233,10 +233,8 @@ VOBJECT_API VObject* addGroup(VObject* object, const WCHAR* dotted_name) {
         size_t start = stop;
         while (start > 0 && groups[start - 1] != u'.') --start;
         groups[stop] = 0;
-        const WCHAR* canonical = lookupProp_(groups + start);
         owner = AddConstProp(owner, VCGroupingProp);
-        setVObjectStringZValue(owner, canonical);
-        unUseStr(canonical);  // the value is a copy; the table keeps no use for it
+        setVObjectStringZValue(owner, CanonicalSpelling(groups + start));  // a copy
         if (start == 0) break;
         stop = start - 1;
     }
