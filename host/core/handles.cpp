@@ -1,5 +1,6 @@
 #include "core/handles.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -45,6 +46,7 @@ private:
 
 struct Table {
     std::mutex lock;
+    std::atomic<uint64_t> removals{0};  // changed under the lock, read without it
     std::vector<std::shared_ptr<KernelObject>> slots;
     SlotQueue free_slots;
     size_t open = 0;
@@ -99,6 +101,7 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE h, bool* last) {
     if (slot >= t.slots.size() || !t.slots[slot]) return nullptr;
     std::shared_ptr<KernelObject> object = std::move(t.slots[slot]);
     t.slots[slot].reset();
+    t.removals.fetch_add(1, std::memory_order_release);
     if (last)
         *last = --object->handle_count_ == 0;
     else
@@ -107,6 +110,8 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE h, bool* last) {
     --t.open;
     return object;
 }
+
+uint64_t HandleRemovals() { return TheTable().removals.load(std::memory_order_acquire); }
 
 size_t OpenHandleCount() {
     Table& t = TheTable();

@@ -41,6 +41,11 @@ std::shared_ptr<T> LookupHandleAs(HANDLE h) {
     return std::dynamic_pointer_cast<T>(LookupHandle(h));
 }
 
+// Counts every removal of a handle. While it reads as it did before a
+// lookup, the handle still names the object that lookup found: a busy path
+// may keep what it found (with a reference) and skip the table's lock.
+uint64_t HandleRemovals();
+
 // Removes a handle and returns its object (null when it was not open).
 // `*last` (optional) tells whether it was the object's last handle.
 std::shared_ptr<KernelObject> RemoveHandle(HANDLE h, bool* last = nullptr);

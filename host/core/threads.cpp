@@ -32,7 +32,11 @@ Registry& Reg() {
     return *registry;
 }
 
-thread_local ThreadState* t_current = nullptr;
+}  // namespace
+
+thread_local ThreadState* t_current __attribute__((tls_model("initial-exec"))) = nullptr;
+
+namespace {
 
 // Owns the state of a thread the host did not start.
 struct AdoptedThread {
@@ -118,7 +122,7 @@ void ThreadObject::Exit(DWORD code) {
 
 // ---- Thread and process registry -------------------------------------------
 
-ThreadState* CurrentThread() {
+ThreadState* AdoptCurrentThread() {
     if (t_current == nullptr) {
         t_adopted.state = NewThreadState(BootProcess());
         t_current = t_adopted.state.get();
@@ -191,9 +195,6 @@ HANDLE StartThread(std::shared_ptr<ProcessObject> process, std::function<DWORD()
     }
     return handle;
 }
-
-ScopedProcessEntry::ScopedProcessEntry(DWORD process_id) { CurrentThread()->entered_processes.push_back(process_id); }
-ScopedProcessEntry::~ScopedProcessEntry() { CurrentThread()->entered_processes.pop_back(); }
 
 }  // namespace host
 

@@ -80,8 +80,18 @@ struct ThreadState {
     std::vector<DWORD> entered_processes;
 };
 
+// The calling thread's state, set while the thread runs (initial-exec: the
+// host library is loaded with the program, never later, so every platform
+// call reaches it without a call into the dynamic linker).
+extern thread_local ThreadState* t_current __attribute__((tls_model("initial-exec")));
+// Adopts a thread the host did not start, on its first platform call.
+ThreadState* AdoptCurrentThread();
+
 // The calling thread's state (adopting the thread on first use).
-ThreadState* CurrentThread();
+inline ThreadState* CurrentThread() {
+    ThreadState* state = t_current;
+    return state != nullptr ? state : AdoptCurrentThread();
+}
 
 // The boot process (id 1, "nk.exe"), owner of adopted threads.
 std::shared_ptr<ProcessObject> BootProcess();
@@ -104,8 +114,8 @@ HANDLE StartThread(std::shared_ptr<ProcessObject> process, std::function<DWORD()
 // answers it, and GetOwnerProcess still answers the thread's own process.
 class ScopedProcessEntry {
 public:
-    explicit ScopedProcessEntry(DWORD process_id);
-    ~ScopedProcessEntry();
+    explicit ScopedProcessEntry(DWORD process_id) { CurrentThread()->entered_processes.push_back(process_id); }
+    ~ScopedProcessEntry() { CurrentThread()->entered_processes.pop_back(); }
     ScopedProcessEntry(const ScopedProcessEntry&) = delete;
     ScopedProcessEntry& operator=(const ScopedProcessEntry&) = delete;
 };

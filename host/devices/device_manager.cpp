@@ -50,6 +50,8 @@ struct EntryPoints {
     PowerFn pre_deinit = nullptr;
 };
 
+class DeviceOpen;
+
 // One activated driver instance.
 struct Driver {
     ActiveDevice info;
@@ -59,8 +61,12 @@ struct Driver {
 
     std::mutex lock;
     std::condition_variable idle;
-    int in_flight = 0;  // calls running on any open of this device
-    bool removing = false;
+    // Open, PreClose and Close running (the lock held); each open counts the
+    // calls made on it itself, without the lock.
+    int in_flight = 0;
+    // Set once, under the lock; read without it by every call.
+    std::atomic<bool> removing{false};
+    std::vector<DeviceOpen*> opens;  // under the lock: each removes itself as it goes
 
     // Counts a call out (the lock held); only a removal waits for the last one.
     void CallReturned() {
@@ -71,7 +77,8 @@ struct Driver {
 // An open of a device: the handle CreateFileW returns.
 class DeviceOpen final : public StreamObject {
 public:
-    DeviceOpen(std::shared_ptr<Driver> driver, DWORD_PTR context) : driver_(std::move(driver)), context_(context) {}
+    DeviceOpen(std::shared_ptr<Driver> driver, DWORD_PTR context);
+    ~DeviceOpen() override;
     const char* TypeName() const override { return "device"; }
 
     BOOL Read(void* buffer, DWORD size, DWORD* read) override;
@@ -79,10 +86,14 @@ public:
     BOOL Seek(LONGLONG distance, DWORD method, ULONGLONG* position) override;
     BOOL IoControl(DWORD code, void* in, DWORD in_size, void* out, DWORD out_size, DWORD* returned);
     BOOL OnHandleClosed() override;
+    // Returns once no call runs on this open (the device is being removed,
+    // so no new one starts).
+    void WaitForCalls();
 
 private:
     // Counts a call in for its duration; refuses calls on a closing open
-    // or a device being removed.
+    // or a device being removed. One atomic step in and one out: a busy
+    // port makes thousands of calls a second.
     class Call {
     public:
         explicit Call(DeviceOpen& open);
@@ -95,14 +106,17 @@ private:
         std::optional<ScopedProcessEntry> entry_;
     };
 
+    // The calls running on this open, and whether its handle was closed.
+    static constexpr uint32_t kClosing = 1u << 31;
+    static constexpr uint32_t kCalls = kClosing - 1;
+    // Counts a call out; the last one out of a closed open closes it.
+    void CallReturned();
     void FinishClose();
 
     std::shared_ptr<Driver> driver_;
     const DWORD_PTR context_;
-    // Guarded by the driver's lock, which every call takes anyway.
-    int in_flight_ = 0;
-    bool closing_ = false;
-    bool closed_ = false;
+    std::atomic<uint32_t> calls_{0};   // kClosing | calls running
+    std::atomic<bool> closed_{false};  // the close is done (or being done): once
 };
 
 struct Manager {
@@ -259,19 +273,31 @@ HANDLE OpenDeviceByName(LPCWSTR name, DWORD access, DWORD share) {
 
 // ---- Calls on an open ------------------------------------------------------
 
+DeviceOpen::DeviceOpen(std::shared_ptr<Driver> driver, DWORD_PTR context)
+    : driver_(std::move(driver)), context_(context) {
+    std::lock_guard<std::mutex> guard(driver_->lock);
+    driver_->opens.push_back(this);
+}
+
+DeviceOpen::~DeviceOpen() {
+    std::lock_guard<std::mutex> guard(driver_->lock);
+    driver_->opens.erase(std::find(driver_->opens.begin(), driver_->opens.end(), this));
+}
+
 DeviceOpen::Call::Call(DeviceOpen& open) : open_(open) {
-    {
-        std::lock_guard<std::mutex> guard(open.driver_->lock);
-        if (open.closing_) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return;
-        }
-        if (open.driver_->removing) {
-            SetLastError(ERROR_DEVICE_REMOVED);
-            return;
-        }
-        ++open.in_flight_;
-        ++open.driver_->in_flight;
+    // Counted in first, then the flags read: a close or a removal that set
+    // its flag after this count sees the call and waits for it (both steps
+    // are sequentially consistent).
+    uint32_t before = open.calls_.fetch_add(1);
+    if (before & kClosing) {
+        open.CallReturned();
+        SetLastError(ERROR_INVALID_HANDLE);
+        return;
+    }
+    if (open.driver_->removing.load()) {
+        open.CallReturned();
+        SetLastError(ERROR_DEVICE_REMOVED);
+        return;
     }
     ok_ = true;
     entry_.emplace(DeviceManagerProcessId());
@@ -280,16 +306,19 @@ DeviceOpen::Call::Call(DeviceOpen& open) : open_(open) {
 DeviceOpen::Call::~Call() {
     if (!ok_) return;
     entry_.reset();
-    bool finish = false;
-    {
-        std::lock_guard<std::mutex> guard(open_.driver_->lock);
-        --open_.in_flight_;
-        finish = open_.closing_ && open_.in_flight_ == 0 && !open_.closed_;
-        if (finish) open_.closed_ = true;
-        open_.driver_->CallReturned();
-    }
-    // The last call out of a closed open runs the driver's close.
-    if (finish) open_.FinishClose();
+    open_.CallReturned();
+}
+
+void DeviceOpen::CallReturned() {
+    uint32_t before = calls_.fetch_sub(1);
+    if ((before & kCalls) != 1) return;
+    // The last call out: a removal may wait for it, and a closed open is closed now.
+    if (driver_->removing.load()) calls_.notify_all();
+    if ((before & kClosing) && !closed_.exchange(true)) FinishClose();
+}
+
+void DeviceOpen::WaitForCalls() {
+    for (uint32_t now = calls_.load(); (now & kCalls) != 0; now = calls_.load()) calls_.wait(now);
 }
 
 BOOL DeviceOpen::Read(void* buffer, DWORD size, DWORD* read) {
@@ -351,14 +380,9 @@ BOOL DeviceOpen::OnHandleClosed() {
             driver_->CallReturned();
         }
     }
-    bool now = false;
-    {
-        std::lock_guard<std::mutex> guard(driver_->lock);
-        closing_ = true;
-        now = in_flight_ == 0 && !closed_;
-        if (now) closed_ = true;
-    }
-    if (now) FinishClose();
+    // With no call running the close is now; else the last call out makes it.
+    uint32_t before = calls_.fetch_or(kClosing);
+    if ((before & kCalls) == 0 && !closed_.exchange(true)) FinishClose();
     return TRUE;
 }
 
@@ -582,9 +606,14 @@ BOOL DeactivateDevice(HANDLE hDevice) {
     }
     {
         // New calls are refused; wait for the running ones to return.
+        std::vector<std::shared_ptr<host::KernelObject>> opens;
         std::unique_lock<std::mutex> lock(driver->lock);
         driver->removing = true;
+        for (host::DeviceOpen* open : driver->opens)
+            if (auto alive = open->weak_from_this().lock()) opens.push_back(std::move(alive));
         driver->idle.wait(lock, [&] { return driver->in_flight == 0; });
+        lock.unlock();
+        for (auto& open : opens) static_cast<host::DeviceOpen*>(open.get())->WaitForCalls();
     }
     if (driver->entry.deinit) {
         host::ScopedProcessEntry entry(host::DeviceManagerProcessId());
@@ -599,13 +628,57 @@ BOOL DeactivateDevice(HANDLE hDevice) {
     return TRUE;
 }
 
+namespace host {
+namespace {
+
+// The open a thread last made a call on: a port driver calls on one handle
+// over and over. Kept while no handle is closed anywhere; its reference
+// keeps the open alive for a call that runs while another thread closes it.
+// A call made from inside a driver's call (one driver using another) looks
+// its open up afresh, so the outer call's reference stays.
+struct RecentOpen {
+    HANDLE handle = nullptr;
+    uint64_t removals = 0;
+    std::shared_ptr<KernelObject> object;
+    DeviceOpen* open = nullptr;
+    bool in_call = false;
+};
+// Initial-exec: the host library is loaded with the program, never later.
+thread_local RecentOpen t_recent __attribute__((tls_model("initial-exec")));
+
+// The open a handle names, or null when it names none; `held` keeps it
+// alive when the thread's recent open cannot.
+DeviceOpen* FindOpen(HANDLE h, std::shared_ptr<KernelObject>* held) {
+    RecentOpen& recent = t_recent;
+    if (!recent.in_call && recent.open != nullptr && recent.handle == h && recent.removals == HandleRemovals())
+        return recent.open;
+    const uint64_t removals = HandleRemovals();  // before the lookup: a close during it shows next time
+    std::shared_ptr<KernelObject> object = LookupHandle(h);
+    KernelObject* named = object.get();
+    // DeviceOpen is final: its exact type is checked without a dynamic cast.
+    if (named == nullptr || typeid(*named) != typeid(DeviceOpen)) return nullptr;
+    if (recent.in_call) {
+        *held = std::move(object);
+    } else {
+        recent = RecentOpen{h, removals, std::move(object), static_cast<DeviceOpen*>(named)};
+    }
+    return static_cast<DeviceOpen*>(named);
+}
+
+}  // namespace
+}  // namespace host
+
 BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize, LPVOID lpOutBuffer,
                      DWORD nOutBufferSize, LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
     if (lpOverlapped != nullptr) return Fail(ERROR_INVALID_PARAMETER);
-    // DeviceOpen is final: its exact type is checked without a dynamic cast on this busy path.
-    std::shared_ptr<host::KernelObject> object = host::LookupHandle(hDevice);
-    host::KernelObject* named = object.get();
-    if (named == nullptr || typeid(*named) != typeid(host::DeviceOpen)) return Fail(ERROR_INVALID_HANDLE);
-    return static_cast<host::DeviceOpen*>(named)->IoControl(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer,
-                                                            nOutBufferSize, lpBytesReturned);
+    std::shared_ptr<host::KernelObject> held;
+    host::DeviceOpen* open = host::FindOpen(hDevice, &held);
+    if (open == nullptr) return Fail(ERROR_INVALID_HANDLE);
+    host::RecentOpen& recent = host::t_recent;
+    const bool outer = !recent.in_call;
+    recent.in_call = true;
+    BOOL result =
+        open->IoControl(dwIoControlCode, lpInBuffer, nInBufferSize, lpOutBuffer, nOutBufferSize, lpBytesReturned);
+    if (outer) recent.in_call = false;
+    return result;
 }

@@ -80,8 +80,13 @@ bool CaptureWindow(HWND hwnd, Picture* out);
 
 // PNG files (8-bit RGB). False on failure.
 bool WritePng(const std::string& path, const Picture& picture);
+// How hard an encoder packs: kSmall tries every row filter at zlib's usual
+// level (files kept); kFast filters nothing at zlib's fastest level, about
+// four times quicker on a 240x320 screen for a file a tenth larger (frames
+// of a live screen).
+enum class PngPacking { kSmall, kFast };
 // The same PNG in memory (replacing `out`'s contents).
-bool EncodePng(const Picture& picture, std::vector<uint8_t>* out);
+bool EncodePng(const Picture& picture, std::vector<uint8_t>* out, PngPacking packing = PngPacking::kSmall);
 bool ReadPng(const std::string& path, Picture* out);
 
 }  // namespace host

@@ -67,7 +67,7 @@ bool CaptureWindow(HWND hwnd, Picture* out) {
     return true;
 }
 
-bool EncodePng(const Picture& picture, std::vector<uint8_t>* out) {
+bool EncodePng(const Picture& picture, std::vector<uint8_t>* out, PngPacking packing) {
     if (out == nullptr || picture.width <= 0 || picture.height <= 0) return false;
     out->clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -88,6 +88,12 @@ bool EncodePng(const Picture& picture, std::vector<uint8_t>* out) {
             bytes->insert(bytes->end(), data, data + length);
         },
         nullptr);
+    if (packing == PngPacking::kFast) {
+        // Screens are flat colour and text: unfiltered rows pack nearly as
+        // well, and choosing a filter per row is most of the default's cost.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 1);
+    }
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

@@ -1,5 +1,7 @@
 // The Btv channel: virtual serial port traffic between a port driver and
 // the stack core's Btv interface, one Btv record each way.
+#include <cstring>
+
 #include "btv_message.h"
 #include "channels.h"
 #include "framed_call.h"
@@ -88,6 +90,24 @@ BOOL PutReply(BtvMessage& reply, BYTE* pOut, DWORD cbOut, DWORD* pcbReturned) {
     return TRUE;
 }
 
+// What Stackgate answers itself: a bare header, type 0 and no payload.
+struct BareReply {
+    DWORD dwStatus = 0;
+    BYTE bFlag = 0;
+    DWORD dwAux = 0;
+};
+
+// Written straight into the caller's buffer, which holds a header (checked
+// before the request ran).
+BOOL PutBareReply(const BareReply& reply, BYTE* pOut, DWORD* pcbReturned) {
+    memset(pOut, 0, BTV_RECORD_HEADER_BYTES);
+    pOut[offsetof(BtvRecord, flag)] = reply.bFlag;
+    HgwStore32(pOut + offsetof(BtvRecord, status), reply.dwStatus);
+    HgwStore32(pOut + offsetof(BtvRecord, aux), reply.dwAux);
+    if (pcbReturned != nullptr) *pcbReturned = BTV_RECORD_HEADER_BYTES;
+    return TRUE;
+}
+
 // BTV_RECEIVE: the reply is the stack's own message, or nothing.
 BOOL Receive(HgwClient& client, BYTE* pOut, DWORD cbOut, DWORD* pcbReturned) {
     BtvMessage* pMessage = nullptr;
@@ -137,29 +157,29 @@ BOOL HgwServeBtv(HgwClient& client, BYTE* pIn, DWORD cbIn, BYTE* pOut, DWORD cbO
     // Every reply is at least a header: refuse before the stack sees anything.
     if (pOut == nullptr || cbOut < BTV_RECORD_HEADER_BYTES) return HgwFail(ERROR_INSUFFICIENT_BUFFER);
 
-    BtvMessage reply;
+    BareReply reply;
     switch (kActions[dwType - BTV_TYPE_FIRST]) {
         case BtvAction::Connect:
-            reply.m_dwStatus = Connect(client, request);
-            reply.m_bFlag = request.m_bFlag;
-            reply.m_dwAux = request.m_dwAux;
+            reply.dwStatus = Connect(client, request);
+            reply.bFlag = request.m_bFlag;
+            reply.dwAux = request.m_dwAux;
             break;
         case BtvAction::Disconnect:
-            reply.m_dwStatus = Disconnect(client, request);
+            reply.dwStatus = Disconnect(client, request);
             break;
         case BtvAction::Pass:
-            reply.m_dwStatus = Send(client, request);
+            reply.dwStatus = Send(client, request);
             break;
         case BtvAction::Data:
-            reply.m_dwStatus = Send(client, request);
-            reply.m_bFlag = request.m_bFlag;
-            reply.m_dwAux = request.m_dwAux;  // bytes the stack accepted
+            reply.dwStatus = Send(client, request);
+            reply.bFlag = request.m_bFlag;
+            reply.dwAux = request.m_dwAux;  // bytes the stack accepted
             break;
         case BtvAction::Receive:
             return Receive(client, pOut, cbOut, pcbReturned);
         case BtvAction::Wait:
-            reply.m_dwStatus = Wait(client, request);
+            reply.dwStatus = Wait(client, request);
             break;
     }
-    return PutReply(reply, pOut, cbOut, pcbReturned);
+    return PutBareReply(reply, pOut, pcbReturned);
 }

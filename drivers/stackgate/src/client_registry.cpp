@@ -46,6 +46,12 @@ DWORD HgwFindClient(DWORD_PTR hOpen, HgwClient** ppClient) {
     return HGW_OK;
 }
 
+HgwClient* HgwFindRequestClient(DWORD_PTR hOpen) {
+    HgwLockGuard guard(g_lock);
+    SListNode<HgwClient*>* pNode = FindNode(hOpen);
+    return pNode != nullptr ? pNode->value : nullptr;
+}
+
 DWORD HgwRemoveClient(DWORD_PTR hOpen) {
     HgwClient* pClient = nullptr;
     {

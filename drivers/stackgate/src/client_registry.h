@@ -12,6 +12,10 @@ DWORD HgwAddClient(HgwClient** ppClient);
 // The listed client of that handle, referenced for one request (release
 // with Dereference); HGW_CLIENT_NOT_LISTED and null otherwise.
 DWORD HgwFindClient(DWORD_PTR hOpen, HgwClient** ppClient);
+// The listed client of that handle, not referenced: for a request through
+// the device manager, which closes an open (HGW_Close) and unloads the
+// driver (HGW_Deinit) only once no request on it runs. Null when not listed.
+HgwClient* HgwFindRequestClient(DWORD_PTR hOpen);
 // Unlinks the client of that handle; it is deleted once the last request on
 // it has returned. HGW_CLIENT_NO_MEMORY when it is not listed.
 DWORD HgwRemoveClient(DWORD_PTR hOpen);

@@ -73,16 +73,15 @@ extern "C" __declspec(dllexport) BOOL HGW_Close(DWORD_PTR hOpen) {
 extern "C" __declspec(dllexport) BOOL HGW_IOControl(DWORD_PTR hOpen, DWORD dwCode, PBYTE pBufIn, DWORD dwLenIn,
                                                     PBYTE pBufOut, DWORD dwLenOut, PDWORD pdwActualOut) {
     if (pdwActualOut != nullptr) *pdwActualOut = 0;
-    HgwClientRef client(hOpen);
-    if (client.Get() == nullptr) {
+    HgwClient* pClient = HgwFindRequestClient(hOpen);
+    if (pClient == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     for (const ControlRow& row : kControls) {
         if (row.dwCode != dwCode) continue;
-        if (row.pChannel == nullptr)
-            return HgwServeBtv(*client.Get(), pBufIn, dwLenIn, pBufOut, dwLenOut, pdwActualOut);
-        return HgwServeFramed(*row.pChannel, *client.Get(), pBufIn, dwLenIn, pBufOut, dwLenOut, pdwActualOut);
+        if (row.pChannel == nullptr) return HgwServeBtv(*pClient, pBufIn, dwLenIn, pBufOut, dwLenOut, pdwActualOut);
+        return HgwServeFramed(*row.pChannel, *pClient, pBufIn, dwLenIn, pBufOut, dwLenOut, pdwActualOut);
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -123,6 +123,70 @@ TEST_F(HostDevicesTest, CallsReachTheDriverWithTheCallersBuffers) {
     DeactivateDevice(device);
 }
 
+// A thread that called through a handle keeps no stale hold on it: closed
+// by another thread, the handle is refused here too, and a fresh open of
+// the device is reached, not the old one.
+TEST_F(HostDevicesTest, AHandleClosedByAnotherThreadIsRefusedWhereItWasLastUsed) {
+    HANDLE device = ActivateDevice(key_.c_str(), 0);
+    HANDLE h = CreateFileW(u"FKD1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    BYTE buffer[2] = {1, 2};
+    DWORD returned = 0;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(DeviceIoControl(h, kFakeEcho, buffer, 2, buffer, 2, &returned, nullptr));
+    int closes = state_->close_count;
+    std::thread([&] { EXPECT_TRUE(CloseHandle(h)); }).join();
+    EXPECT_EQ(state_->close_count, closes + 1);
+    SetLastError(0);
+    EXPECT_FALSE(DeviceIoControl(h, kFakeEcho, buffer, 2, buffer, 2, &returned, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    HANDLE again = CreateFileW(u"FKD1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(again, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(DeviceIoControl(again, kFakeEcho, buffer, 2, buffer, 2, &returned, nullptr));
+    EXPECT_TRUE(CloseHandle(again));
+    DeactivateDevice(device);
+}
+
+// Threads calling through one handle as fast as they can while it is
+// closed, then through another while the device goes: no entry point runs
+// under a running call (the fake driver counts that, and frees its opens at
+// XXX_Deinit, so a call let through late would touch freed memory), and
+// every caller ends refused with the reason.
+TEST_F(HostDevicesTest, CallsOnManyThreadsWhileTheHandleClosesAndTheDeviceGoes) {
+    HANDLE device = ActivateDevice(key_.c_str(), 0);
+    ASSERT_NE(device, nullptr);
+    struct Case {
+        bool remove;  // the device goes (else the handle is closed)
+        DWORD error;  // what the callers end with
+    };
+    for (const Case& c : {Case{false, ERROR_INVALID_HANDLE}, Case{true, ERROR_DEVICE_REMOVED}}) {
+        SCOPED_TRACE(c.remove ? "removal" : "close");
+        HANDLE h = CreateFileW(u"FKD1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        std::atomic<int> calls{0};
+        std::vector<DWORD> errors(8, 0);
+        std::vector<std::thread> callers;
+        for (size_t t = 0; t < errors.size(); ++t) {
+            callers.emplace_back([&, t] {
+                BYTE buffer[4] = {1, 2, 3, 4};
+                DWORD returned = 0;
+                while (DeviceIoControl(h, kFakeEcho, buffer, 4, buffer, 4, &returned, nullptr)) ++calls;
+                errors[t] = GetLastError();
+            });
+        }
+        ASSERT_TRUE(host_testing::WaitUntil([&] { return calls.load() > 1000; }));
+        if (c.remove) {
+            EXPECT_TRUE(DeactivateDevice(device));
+        } else {
+            EXPECT_TRUE(CloseHandle(h));
+        }
+        for (std::thread& t : callers) t.join();
+        for (DWORD e : errors) EXPECT_EQ(e, c.error);
+        if (c.remove) {
+            EXPECT_TRUE(CloseHandle(h));
+        }
+    }
+}
+
 TEST_F(HostDevicesTest, OpenFailures) {
     SetLastError(0);
     EXPECT_EQ(CreateFileW(u"ZZZ7:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "gdi/gdi_services.h"
 #include "host_testing/device.h"
 #include "host_testing/dialog_driver.h"
 #include "host_testing/gdi.h"
@@ -370,6 +372,34 @@ TEST(HostPictureDialog, ADialogIsPicturedAtEachProfile) {
         EXPECT_EQ(picture.At(cx, cy), 0xFFFFFFu) << "the dialog's background (COLOR_STATIC)";
         EXPECT_EQ(picture.At(picture.width / 2, (origin.y - window.top) / 2), 0x000080u) << "the caption";
     }
+}
+
+// Either packing is lossless: the screen with text on it reads back pixel
+// for pixel, and the fast one stays within twice the small one's size.
+TEST_F(HostPicture, PngsOfEitherPackingReadBackAsTheScreenWasDrawn) {
+    HWND hwnd = CreateWindowExW(0, u"HostPicturePanel", u"", WS_POPUP | WS_VISIBLE, 10, 30, 150, 90, nullptr, nullptr,
+                                nullptr, nullptr);
+    UpdateWindow(hwnd);
+    const host::Picture screen = host::CaptureScreen();
+    host_testing::TempDeviceRoot folder;
+    size_t sizes[2] = {};
+    const host::PngPacking packings[] = {host::PngPacking::kSmall, host::PngPacking::kFast};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(host::EncodePng(screen, &png, packings[i]));
+        sizes[i] = png.size();
+        const std::filesystem::path path = folder.path() / "screen.png";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        host::Picture back;
+        ASSERT_TRUE(host::ReadPng(path.string(), &back));
+        EXPECT_EQ(back.width, screen.width);
+        EXPECT_EQ(back.height, screen.height);
+        EXPECT_TRUE(back.pixels == screen.pixels);
+    }
+    EXPECT_LT(sizes[1], 2 * sizes[0]);
+    DestroyWindow(hwnd);
 }
 
 TEST_F(HostPicture, RepaintingTheScreenLeavesNothingOfWhatMoved) {

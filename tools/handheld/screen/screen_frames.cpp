@@ -26,6 +26,7 @@ ScreenFrames::~ScreenFrames() {
         stopping_ = true;
     }
     changed_.notify_all();
+    poked_.notify_all();
     watcher_.join();
 }
 
@@ -41,13 +42,27 @@ uint64_t ScreenFrames::WaitNewer(uint64_t seen, std::chrono::milliseconds timeou
 }
 
 Frame ScreenFrames::Newest() {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (!png_) {
-        auto png = std::make_shared<std::vector<uint8_t>>();
-        host::EncodePng(picture_, png.get());
-        png_ = std::move(png);
+    std::unique_lock<std::mutex> guard(lock_);
+    Frame frame{number_, picture_->width, picture_->height, png_};
+    if (frame.png) return frame;
+    // Encoded outside the lock: the watcher goes on looking meanwhile.
+    std::shared_ptr<const host::Picture> picture = picture_;
+    guard.unlock();
+    auto png = std::make_shared<std::vector<uint8_t>>();
+    host::EncodePng(*picture, png.get(), host::PngPacking::kFast);
+    guard.lock();
+    if (number_ == frame.number) png_ = png;
+    frame.png = std::move(png);
+    return frame;
+}
+
+void ScreenFrames::Poke() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        poke_ = true;
+        burst_until_ = Clock::now() + kBurstLength;
     }
-    return Frame{number_, picture_.width, picture_.height, png_};
+    poked_.notify_one();
 }
 
 bool ScreenFrames::Look() {
@@ -57,24 +72,27 @@ bool ScreenFrames::Look() {
         host::RepaintScreen();
         size_ = size;
     }
-    host::Picture now = host::CaptureScreen();
+    auto now = std::make_shared<host::Picture>(host::CaptureScreen());
     std::lock_guard<std::mutex> guard(lock_);
-    if (number_ != 0 && now.width == picture_.width && now.height == picture_.height && now.pixels == picture_.pixels)
+    if (picture_ && now->width == picture_->width && now->height == picture_->height && now->pixels == picture_->pixels)
         return false;
     picture_ = std::move(now);
     png_.reset();
     ++number_;
+    burst_until_ = Clock::now() + kBurstLength;
     return true;
 }
 
 void ScreenFrames::Loop() {
     std::unique_lock<std::mutex> guard(lock_);
     while (!stopping_) {
+        poke_ = false;
         guard.unlock();
         bool changed = Look();
         guard.lock();
         if (changed) changed_.notify_all();
-        changed_.wait_for(guard, period_, [this] { return stopping_; });
+        auto wait = Clock::now() < burst_until_ ? kBurstPeriod : period_;
+        poked_.wait_for(guard, wait, [this] { return stopping_ || poke_; });
     }
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <charconv>
 
+#include "gated_server.h"
 #include "window/screen.h"
 
 namespace handheld::screen {
@@ -18,6 +19,12 @@ constexpr auto kLongPoll = std::chrono::milliseconds(2000);
 bool SameSecret(std::string_view given, const std::string& secret) {
     return !secret.empty() && given.size() == secret.size() &&
            CRYPTO_memcmp(given.data(), secret.data(), secret.size()) == 0;
+}
+
+// Whether a path starts with "/SECRET/".
+bool UnderSecret(std::string_view path, const std::string& secret) {
+    size_t slash = path.size() > 1 ? path.find('/', 1) : std::string_view::npos;
+    return slash != std::string_view::npos && SameSecret(path.substr(1, slash - 1), secret);
 }
 
 void Answer(httplib::Response& response, int status, const std::string& text) {
@@ -50,17 +57,15 @@ bool ScreenServer::Start(int port, std::string* error) {
         *error = "the system's random generator failed";
         return false;
     }
-    server_ = std::make_unique<httplib::Server>();
+    // A connection stays open for more requests only once one carried the secret.
+    server_ = std::make_unique<GatedServer>(
+        [this](const httplib::Request& request) { return UnderSecret(request.path, secret_); });
     server_->set_payload_max_length(kLongestBody);
-    server_->set_read_timeout(5, 0);
     server_->set_keep_alive_max_count(1000);
     // The secret first, before anything else is looked at (or any body read).
     server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         response.set_header("Cache-Control", "no-store");
-        std::string_view path = request.path;
-        size_t slash = path.size() > 1 ? path.find('/', 1) : std::string_view::npos;
-        if (slash != std::string_view::npos && SameSecret(path.substr(1, slash - 1), secret_))
-            return httplib::Server::HandlerResponse::Unhandled;
+        if (UnderSecret(request.path, secret_)) return httplib::Server::HandlerResponse::Unhandled;
         Answer(response, 403, "forbidden");
         return httplib::Server::HandlerResponse::Handled;
     });
@@ -88,6 +93,7 @@ bool ScreenServer::Start(int port, std::string* error) {
     } else {
         port_ = port;
     }
+    server_->DeepenBacklog();
     auto ended = std::make_shared<std::atomic<bool>>(false);
     listener_ = std::thread([this, ended] {
         server_->listen_after_bind();
@@ -134,6 +140,7 @@ void ScreenServer::Input(const httplib::Request& request, httplib::Response& res
     if (!ParseInputEvents(request.body, screen.width, screen.height, &events, &error))
         return Answer(response, 400, error);
     size_t queued = panel_->Submit(events);
+    frames_->Poke();
     if (queued < events.size())
         return Answer(response, 429,
                       "queued " + std::to_string(queued) + ", dropped " + std::to_string(events.size() - queued) +

@@ -1,6 +1,9 @@
 // The screen as a web page on 127.0.0.1: the page, its frames and the input
 // it sends, each reachable only under a random secret the address carries.
-// Any request without it is answered 403 and does nothing.
+// Any request without it is answered 403 and does nothing, and its
+// connection is closed; connections that have not shown the secret are few
+// at a time and each request must arrive whole within a deadline
+// (GatedServer), so slow clients cannot keep the page from being served.
 #pragma once
 
 #include <memory>
@@ -13,12 +16,13 @@
 #include "touch_panel.h"
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }  // namespace httplib
 
 namespace handheld::screen {
+
+class GatedServer;
 
 // 128 random bits from the system's generator as 32 hex digits; empty when
 // the generator fails.
@@ -54,7 +58,7 @@ private:
     TouchPanel* panel_;
     StartList* start_;
     std::string secret_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<GatedServer> server_;
     std::thread listener_;
     int port_ = 0;
 };
