@@ -1,7 +1,13 @@
 #include "charset.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vobject {
 
@@ -10,14 +16,28 @@ namespace {
 // The code page's unit of every byte, asked of the platform once.
 struct CodePageTable {
     WCHAR units[256];
+    bool ascii_same = true;  // bytes below 0x80 are their own units
     CodePageTable() {
         for (int b = 0; b < 256; ++b) {
             const char byte[2] = {static_cast<char>(b), 0};
             WCHAR unit[2] = {0, 0};
             units[b] = b && mbstowcs(unit, byte, 2) == 1 ? unit[0] : static_cast<WCHAR>(b);
+            if (b < 0x80 && units[b] != b) ascii_same = false;
         }
     }
 };
+
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Eight bytes at once: card text is nearly all ASCII, which needs no table.
+void WidenAscii8(const char* bytes, WCHAR* wide) {
+#if defined(__SSE2__)
+    const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(wide), _mm_unpacklo_epi8(eight, _mm_setzero_si128()));
+#else
+    for (int k = 0; k < 8; ++k) wide[k] = static_cast<unsigned char>(bytes[k]);
+#endif
+}
 
 WCHAR* DecodeCodePage(const char* bytes, size_t n) {
     auto* wide = static_cast<WCHAR*>(malloc((n + 1) * sizeof(WCHAR)));
@@ -26,7 +46,12 @@ WCHAR* DecodeCodePage(const char* bytes, size_t n) {
 }
 
 bool IsAscii(const char* bytes, size_t n) {
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= n; i += 8) {
+        memcpy(&word, bytes + i, 8);
+        if (word & kHighBits) return false;
+    }
+    for (; i < n; ++i)
         if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
     return true;
 }
@@ -35,7 +60,18 @@ bool IsAscii(const char* bytes, size_t n) {
 
 void DecodeCodePageInto(const char* bytes, size_t n, WCHAR* wide) {
     static const CodePageTable kTable;
-    for (size_t i = 0; i < n; ++i) wide[i] = kTable.units[static_cast<unsigned char>(bytes[i])];
+    size_t i = 0;
+    if (kTable.ascii_same) {
+        for (uint64_t word; i + 8 <= n; i += 8) {
+            memcpy(&word, bytes + i, 8);
+            if (!(word & kHighBits)) {
+                WidenAscii8(bytes + i, wide + i);
+                continue;
+            }
+            for (size_t k = i; k < i + 8; ++k) wide[k] = kTable.units[static_cast<unsigned char>(bytes[k])];
+        }
+    }
+    for (; i < n; ++i) wide[i] = kTable.units[static_cast<unsigned char>(bytes[i])];
     wide[n] = 0;
 }
 

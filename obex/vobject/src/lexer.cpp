@@ -166,9 +166,7 @@ bool Lexer::Reserve(size_t more) {
 // its own: a line end, a NUL, and in a compound value ";" and "\"; stop
 // names one more (the "=" of quoted-printable).
 bool Lexer::AppendRun(int stop) {
-    const std::array<bool, 256>& ends = compound_ ? kEndsCompoundRun : kEndsRun;
-    size_t end = position_;
-    while (end < length_ && !ends[input_[end]] && input_[end] != stop) ++end;
+    const size_t end = RunEnd(stop);
     const size_t n = end - position_;
     if (n == 0) return true;
     if (!Reserve(n)) return false;
@@ -178,19 +176,26 @@ bool Lexer::AppendRun(int stop) {
     return true;
 }
 
+size_t Lexer::RunEnd(int stop) const {
+    const std::array<bool, 256>& ends = compound_ ? kEndsCompoundRun : kEndsRun;
+    size_t end = position_;
+    while (end < length_ && !ends[input_[end]] && input_[end] != stop) ++end;
+    return end;
+}
+
 // Words live only until the parser has acted on their line's name or
 // parameter, which is always before the next few words are read.
-WCHAR* Lexer::TakeWord() {
+WCHAR* Lexer::TakeWord(const char* bytes, size_t n) {
+    token_length_ = 0;
     WordSlot& slot = words_[next_word_];
     next_word_ = (next_word_ + 1) % kWordSlots;
-    if (token_length_ + 1 > slot.capacity) {
-        auto* bigger = static_cast<WCHAR*>(realloc(slot.text, (token_length_ + 1) * 2 * sizeof(WCHAR)));
+    if (n + 1 > slot.capacity) {
+        auto* bigger = static_cast<WCHAR*>(realloc(slot.text, (n + 1) * 2 * sizeof(WCHAR)));
         if (!bigger) return nullptr;
         slot.text = bigger;
-        slot.capacity = (token_length_ + 1) * 2;
+        slot.capacity = (n + 1) * 2;
     }
-    DecodeCodePageInto(token_, token_length_, slot.text);
-    token_length_ = 0;
+    DecodeCodePageInto(bytes, n, slot.text);
     return slot.text;
 }
 
@@ -389,8 +394,7 @@ Token Lexer::HeadToken(WCHAR** text) {
         SkipBlanks();
         if (empty_word_) {
             empty_word_ = false;
-            token_length_ = 0;
-            *text = TakeWord();
+            *text = TakeWord("", 0);
             return *text ? kTokWord : kTokEnd;
         }
         const int c = Peek();
@@ -412,17 +416,38 @@ Token Lexer::HeadToken(WCHAR** text) {
             empty_word_ = Peek() == ';' || Peek() == ':';
             return kTokEquals;
         }
-        if (!ReadWord()) return kTokEnd;
-        *text = TakeWord();
+        const char* bytes;
+        size_t n;
+        if (!ReadWord(&bytes, &n)) return kTokEnd;
+        *text = TakeWord(bytes, n);
         return *text ? kTokWord : kTokEnd;
     }
 }
 
-bool Lexer::ReadWord() {
+// A word without a NUL (nearly every one) is read where it stands.
+bool Lexer::ReadWord(const char** bytes, size_t* n) {
+    size_t end = WordEnd(position_);
+    if (end == length_ || input_[end] != 0) {
+        *bytes = reinterpret_cast<const char*>(input_ + position_);
+        *n = end - position_;
+        position_ = end;
+        return true;
+    }
+    if (!ReadWordWithNul()) return false;
+    *bytes = token_;
+    *n = token_length_;
+    return true;
+}
+
+size_t Lexer::WordEnd(size_t at) const {
+    while (at < length_ && input_[at] != 0 && input_[at] != '\r' && !IsWordDelimiter(input_[at])) ++at;
+    return at;
+}
+
+bool Lexer::ReadWordWithNul() {
     token_length_ = 0;
     for (;;) {
-        size_t end = position_;
-        while (end < length_ && input_[end] != 0 && input_[end] != '\r' && !IsWordDelimiter(input_[end])) ++end;
+        const size_t end = WordEnd(position_);
         if (end > position_) {
             if (!Reserve(end - position_)) return false;
             memcpy(token_ + token_length_, input_ + position_, end - position_);
@@ -490,6 +515,14 @@ bool Lexer::Unescape(int c) {
 Token Lexer::ReadPlainValue(WCHAR** text) {
     token_length_ = 0;
     SkipBlanks();
+    // A value in one run (nearly every one) is decoded where it stands.
+    const size_t start = position_;
+    const size_t end = RunEnd(0);
+    if (EndsValueAt(end)) {
+        position_ = end;
+        *text = DecodeText(reinterpret_cast<const char*>(input_ + start), end - start, Utf8Text());
+        return *text ? kTokText : kTokEnd;
+    }
     for (;;) {
         if (!AppendRun(0)) return kTokEnd;
         int c = Peek();
@@ -507,6 +540,13 @@ Token Lexer::ReadPlainValue(WCHAR** text) {
     }
     *text = TakeText(Utf8Text());
     return *text ? kTokText : kTokEnd;
+}
+
+// The value ends at at: the input ends, a field ends, or the line ends and
+// the next line does not continue it.
+bool Lexer::EndsValueAt(size_t at) const {
+    const int c = ByteAt(at);
+    return c == kEof || (c == ';' && compound_) || (c == '\n' && !IsBlank(ByteAt(After(at))));
 }
 
 // The line that starts at at ends an object ("END:VCARD").
@@ -578,8 +618,24 @@ Token Lexer::ReadBase64() {
         for (int i = 0; i < count; ++i) base64_[size++] = bytes[i];
     };
     for (;;) {
-        // Digits in a row, the bulk of the data.
-        for (int v; position_ < length_ && (v = kBase64Values[input_[position_]]) >= 0; ++position_) {
+        // Digits in a row, the bulk of the data: whole groups of four at
+        // once while no "=" has cut the count and the buffer has room.
+        for (;;) {
+            while (held == 0 && pads == 0 && position_ + 4 <= length_ && size + 3 <= base64_capacity_) {
+                const unsigned char* at = input_ + position_;
+                const int a = kBase64Values[at[0]], b = kBase64Values[at[1]];
+                const int c = kBase64Values[at[2]], d = kBase64Values[at[3]];
+                if ((a | b | c | d) < 0) break;
+                const unsigned bits = (a << 18) | (b << 12) | (c << 6) | d;
+                base64_[size] = static_cast<BYTE>(bits >> 16);
+                base64_[size + 1] = static_cast<BYTE>(bits >> 8);
+                base64_[size + 2] = static_cast<BYTE>(bits);
+                size += 3;
+                position_ += 4;
+            }
+            const int v = position_ < length_ ? kBase64Values[input_[position_]] : -1;
+            if (v < 0) break;
+            ++position_;
             quad[held++] = v;
             if (held == 4) emit();
         }

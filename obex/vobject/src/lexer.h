@@ -111,13 +111,16 @@ private:
     bool Append(int c);
     bool Reserve(size_t more);
     bool AppendRun(int stop);
+    size_t RunEnd(int stop) const;
     WCHAR* TakeText(bool utf8);
-    WCHAR* TakeWord();
+    WCHAR* TakeWord(const char* bytes, size_t n);
 
     // Lines outside values.
     Token LineToken(WCHAR** text);
     Token HeadToken(WCHAR** text);
-    bool ReadWord();
+    bool ReadWord(const char** bytes, size_t* n);
+    size_t WordEnd(size_t at) const;
+    bool ReadWordWithNul();
     bool IsPropertyHead(size_t at) const;
     bool ObjectLineAt(size_t at, bool* begin, Open* kind, size_t* end) const;
     bool ObjectLine(bool begin, Open kind);
@@ -129,6 +132,7 @@ private:
     Token ValuesToken(WCHAR** text);
     Token EndOfLine();
     Token ReadPlainValue(WCHAR** text);
+    bool EndsValueAt(size_t at) const;
     Token ReadQuotedPrintable(WCHAR** text);
     bool Unescape(int c);
     bool EndsObjectAt(size_t at) const;

@@ -104,7 +104,7 @@ private:
 bool Builder::PushObject(const WCHAR* name, LexContext context) {
     if (open_count_ == kMaxObjectStack) return false;
     VObject* outer = current();
-    VObject* object = outer ? addProp(outer, name) : newVObject(name);
+    VObject* object = outer ? AddConstProp(outer, name) : NewConstVObject(name);
     return object && Open(object, context);
 }
 
@@ -114,7 +114,7 @@ bool Builder::PushAgentCard() {
     VObject* agent = agent_;
     agent_ = nullptr;
     if (!agent || open_count_ == kMaxObjectStack) return false;
-    VObject* card = newVObject(VCCardProp);
+    VObject* card = NewConstVObject(VCCardProp);
     if (!card) return false;
     setVObjectVObjectValue(agent, card);
     return Open(card, LexContext::kVCard);
@@ -192,7 +192,7 @@ void Builder::AddParameter(const WCHAR* wide_name, const WCHAR* wide_value) {
 
 void Builder::StoreValue(WCHAR* wide) {
     if (lastPropFields && *lastPropFields) {
-        VObject* field = wide && property_ ? addProp(property_, *lastPropFields) : nullptr;
+        VObject* field = wide && property_ ? AddConstProp(property_, *lastPropFields) : nullptr;
         if (field)
             setVObjectStringZValue_(field, wide);  // the field takes the text
         else
@@ -367,7 +367,9 @@ Parser::Outcome Parser::Run() {
             const RuleInfo& rule = kRules[-action];
             WCHAR* result = nullptr;
             bool owned = false;
-            if (Act(rule, &result, &owned)) {
+            // Many reductions do nothing; testing for them first spares the
+            // jump through the table of actions.
+            if (rule.action == RuleAction::kNone || Act(rule, &result, &owned)) {
                 for (int i = 0; i < rule.length; ++i) Pop();
                 if (!Push(kGoto[states_[top_]][rule.lhs], result, owned)) return Outcome::kOverflow;
                 continue;

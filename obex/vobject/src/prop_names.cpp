@@ -2,7 +2,6 @@
 // fields of structured properties and the object types (vCard 2.1,
 // vCalendar 1.0).
 #include <array>
-#include <vector>
 
 #include "vobject_node.h"
 
@@ -222,37 +221,76 @@ bool SameName(const WCHAR* a, const WCHAR* b) {
 }
 
 // Case folding maps unit to unit, so only names of the same length can
-// match, and for an ASCII first unit only rows that start with it. The rows
-// are indexed by their folded first unit (in table order, so the first of
-// two equal names still wins).
-const PropNameRow* FindPropRow(const WCHAR* name) {
-    struct Index {
-        std::array<std::vector<BYTE>, 128> by_first;
-        std::array<size_t, ARRAYSIZE(kPropNames)> length{};
-    };
-    static const Index kIndex = [] {
-        Index index;
+// match. An ASCII name is found through a hash of its folded units (rows
+// in table order, so the first of two equal names still wins); a name with
+// other units is compared with every row, as the platform folds them.
+namespace {
+
+constexpr size_t kHashSlots = 512;  // a power of two, over twice the rows
+constexpr BYTE kNoRow = 0xFF;
+static_assert(ARRAYSIZE(kPropNames) < kNoRow, "row numbers are bytes");
+
+// The hash and length of an ASCII name; false for any other. Setting bit
+// 0x20 gives a letter's two cases one value (and some other pairs, which
+// the comparison after it tells apart), without a branch per unit.
+bool AsciiKey(const WCHAR* name, size_t* hash, size_t* length) {
+    size_t h = 0;
+    size_t n = 0;
+    WCHAR all = 0;
+    for (; name[n]; ++n) {
+        all |= name[n];
+        h = h * 31 + (name[n] | 0x20);
+    }
+    *hash = h;
+    *length = n;
+    return all < 0x80;
+}
+
+struct RowIndex {
+    std::array<BYTE, kHashSlots> slots;
+    std::array<size_t, ARRAYSIZE(kPropNames)> length{};
+    RowIndex() {
+        slots.fill(kNoRow);
         for (size_t i = 0; kPropNames[i].name; ++i) {
-            index.length[i] = wcslen(kPropNames[i].name);
-            index.by_first[FoldAscii(kPropNames[i].name[0]) & 0x7F].push_back(static_cast<BYTE>(i));
+            size_t hash = 0;
+            AsciiKey(kPropNames[i].name, &hash, &length[i]);
+            size_t at = hash % kHashSlots;
+            bool known = false;
+            for (; slots[at] != kNoRow; at = (at + 1) % kHashSlots)
+                known = known ||
+                        (length[slots[at]] == length[i] && SameName(kPropNames[slots[at]].name, kPropNames[i].name));
+            if (!known) slots[at] = static_cast<BYTE>(i);  // a repeated name keeps its first row
         }
-        return index;
-    }();
-    static_assert(ARRAYSIZE(kPropNames) <= 256, "row numbers are bytes");
+    }
+};
+
+const RowIndex& Index() {
+    static const RowIndex kIndex;
+    return kIndex;
+}
+
+}  // namespace
+
+const PropNameRow* FindPropRow(const WCHAR* name) {
     if (!name) return nullptr;
-    const size_t length = wcslen(name);
-    const WCHAR first = FoldAscii(name[0]);
-    if (first < 0x80) {
-        for (BYTE i : kIndex.by_first[first])
-            if (kIndex.length[i] == length && SameName(kPropNames[i].name, name)) return &kPropNames[i];
+    const RowIndex& index = Index();
+    size_t hash = 0;
+    size_t length = 0;
+    if (AsciiKey(name, &hash, &length)) {
+        for (size_t at = hash % kHashSlots; index.slots[at] != kNoRow; at = (at + 1) % kHashSlots) {
+            const BYTE i = index.slots[at];
+            if (index.length[i] == length && SameName(kPropNames[i].name, name)) return &kPropNames[i];
+        }
         return nullptr;
     }
+    length = wcslen(name);
     for (size_t i = 0; kPropNames[i].name; ++i)
-        if (kIndex.length[i] == length && SameName(kPropNames[i].name, name)) return &kPropNames[i];
+        if (index.length[i] == length && SameName(kPropNames[i].name, name)) return &kPropNames[i];
     return nullptr;
 }
 
 size_t PropNameRowCount() { return ARRAYSIZE(kPropNames) - 1; }
+const PropNameRow* PropNameRowAt(size_t index) { return index < PropNameRowCount() ? &kPropNames[index] : nullptr; }
 
 }  // namespace vobject
 
@@ -261,9 +299,14 @@ using namespace vobject;
 namespace {
 const WCHAR* Canonical(const PropNameRow* row, const WCHAR* name) {
     if (!row) return lookupStr(name);
-    return lookupStr(row->alias ? row->alias : row->name);
+    return LookupConstStr(row->alias ? row->alias : row->name);
 }
 }  // namespace
+
+const WCHAR* vobject::CanonicalSpelling(const WCHAR* name) {
+    const PropNameRow* row = FindPropRow(name);
+    return InternedSpelling(row ? (row->alias ? row->alias : row->name) : name);
+}
 
 VOBJECT_API const WCHAR* lookupProp_(const WCHAR* name) { return Canonical(FindPropRow(name), name); }
 

@@ -34,10 +34,50 @@ bool Replacing(VObject* node, const void* value) {
     return true;
 }
 
+// Freed nodes are kept for the next ones: a parse makes and frees nodes by
+// the thousand, and the allocator's own caches hold only a few. The list is
+// bounded, so memory stays flat; nodes are still single malloc blocks, so
+// any of them may be freed at any time. Sanitizer builds skip the list so
+// that a node used after its free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kSpareNodes = 0;
+#else
+constexpr size_t kSpareNodes = 32768;  // 1.25 MB at most, the nodes of some 1,500 cards
+#endif
+
+struct SpareNodes {
+    VObject* first = nullptr;  // linked through next
+    size_t count = 0;
+    ~SpareNodes() {
+        while (VObject* node = first) {
+            first = node->next;
+            free(node);
+        }
+        count = kSpareNodes;  // nodes freed later, by other statics, go back to malloc
+    }
+};
+SpareNodes g_spare;
+
 VObject* AllocNode(const WCHAR* interned_name) {
-    auto* node = static_cast<VObject*>(malloc(sizeof(VObject)));
+    VObject* node = g_spare.first;
+    if (node) {
+        g_spare.first = node->next;
+        --g_spare.count;
+    } else {
+        node = static_cast<VObject*>(malloc(sizeof(VObject)));
+    }
     if (node) *node = VObject{nullptr, interned_name, nullptr, VOBJ_NO_VALUE, {}};
     return node;
+}
+
+void FreeNode(VObject* node) {
+    if (g_spare.count == kSpareNodes) {
+        free(node);
+        return;
+    }
+    node->next = g_spare.first;
+    g_spare.first = node;
+    ++g_spare.count;
 }
 
 }  // namespace
@@ -54,10 +94,22 @@ VOBJECT_API VObject* newVObject(const WCHAR* name) {
     return node;
 }
 
+VObject* vobject::NewConstVObject(const WCHAR* name) {
+    const WCHAR* interned = LookupConstStr(name);
+    if (name && !interned) return nullptr;
+    VObject* node = AllocNode(interned);
+    if (!node) unUseStr(interned);
+    return node;
+}
+
+VObject* vobject::AddConstProp(VObject* object, const WCHAR* name) {
+    return addVObjectProp(object, NewConstVObject(name));
+}
+
 VOBJECT_API void deleteVObject(VObject* node) {
     if (!node) return;
     unUseStr(node->name);
-    free(node);
+    FreeNode(node);
 }
 
 VOBJECT_API const WCHAR* vObjectName(VObject* node) { return node ? node->name : nullptr; }
@@ -113,7 +165,7 @@ VOBJECT_API void setValueWithSize_(VObject* node, void* data, UINT size) {
     setVObjectAnyValue(node, data);
     // One DATASIZE per node, so the size always describes the value held.
     VObject* datasize = isAPropertyOf(node, VCDataSizeProp);
-    if (!datasize) datasize = addProp(node, VCDataSizeProp);
+    if (!datasize) datasize = AddConstProp(node, VCDataSizeProp);
     setVObjectLongValue(datasize, data ? size : 0);
 }
 
@@ -181,9 +233,8 @@ VOBJECT_API VObject* addGroup(VObject* object, const WCHAR* dotted_name) {
         size_t start = stop;
         while (start > 0 && groups[start - 1] != u'.') --start;
         groups[stop] = 0;
-        const WCHAR* canonical = lookupProp_(groups + start);
-        owner = addPropValue(owner, VCGroupingProp, canonical);
-        unUseStr(canonical);  // the value is a copy; the table keeps no use for it
+        owner = AddConstProp(owner, VCGroupingProp);
+        setVObjectStringZValue(owner, CanonicalSpelling(groups + start));  // a copy
         if (start == 0) break;
         stop = start - 1;
     }

@@ -36,14 +36,29 @@ struct PropNameRow {
 // The field list of the name lookupProp looked up last (null when none).
 extern PropFieldList lastPropFields;
 
+// The spelling lookupProp_ would give the name, without taking a use.
+const WCHAR* CanonicalSpelling(const WCHAR* name);
+
 // The first table row whose name matches ignoring case, or null.
 const PropNameRow* FindPropRow(const WCHAR* name);
 
 // True when the two names are equal ignoring case (null never matches).
 bool SameName(const WCHAR* a, const WCHAR* b);
 
-// Number of rows of the property name table (without the terminator).
+// Number of rows of the property name table (without the terminator), and
+// one row by its place.
 size_t PropNameRowCount();
+const PropNameRow* PropNameRowAt(size_t index);
+
+// lookupStr for a name that never changes while the program runs (a
+// constant of the library's tables): the table finds it again by its address.
+const WCHAR* LookupConstStr(const WCHAR* name);
+// The spelling lookupStr would give s, without taking a use: the table's
+// entry for it, or s itself when there is none.
+const WCHAR* InternedSpelling(const WCHAR* s);
+// newVObject and addProp for such a name.
+VObject* NewConstVObject(const WCHAR* name);
+VObject* AddConstProp(VObject* object, const WCHAR* name);
 
 // Buckets of the string table; exposed so tests can check the chains.
 constexpr UINT kStrTblBuckets = 255;

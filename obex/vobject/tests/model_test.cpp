@@ -35,6 +35,31 @@ TEST_F(VObjectStrTblTest, InterningCountsUsesAndFreesAtZero) {
     EXPECT_EQ(lookupStr(nullptr), nullptr);
 }
 
+// Interned strings and constant names are found again by their address;
+// an entry freed and made again is never found through a stale address.
+TEST_F(VObjectStrTblTest, EntriesFoundByAddressCountAndFreeAsByText) {
+    const WCHAR* card = vobject::LookupConstStr(VCCardProp);
+    EXPECT_EQ(vobject::LookupConstStr(VCCardProp), card);
+    EXPECT_EQ(lookupStr(card), card);
+    const WCHAR copy[] = TEXT("VCARD");
+    EXPECT_EQ(lookupStr(copy), card);
+    EXPECT_EQ(StrTblUseCount(copy), 4u);
+    unUseStr(card);
+    unUseStr(copy);
+    unUseStr(VCCardProp);
+    EXPECT_EQ(StrTblUseCount(copy), 1u);
+    unUseStr(card);
+    EXPECT_EQ(StrTblEntryCount(), 0u);
+    // Made again through another address: the constant finds the new entry.
+    const WCHAR* again = lookupStr(copy);
+    EXPECT_EQ(vobject::LookupConstStr(VCCardProp), again);
+    EXPECT_EQ(StrTblUseCount(copy), 2u);
+    unUseStr(VCCardProp);
+    unUseStr(again);
+    EXPECT_EQ(StrTblEntryCount(), 0u);
+    EXPECT_EQ(vobject::LookupConstStr(nullptr), nullptr);
+}
+
 TEST_F(VObjectStrTblTest, FreeingOneEntryKeepsTheRestOfItsBucket) {
     // Every one-unit string lands in bucket 0 (its only unit has index 0).
     const WCHAR* names[] = {TEXT("A"), TEXT("B"), TEXT("C")};
@@ -90,6 +115,27 @@ TEST_F(VObjectPropNamesTest, TableHas158RowsWithFirstDuplicateWinning) {
     EXPECT_EQ(datasize->flags, vobject::kPropHidden);
     for (const WCHAR* object : {VCCardProp, VCCalProp, VCEventProp, VCTodoProp})
         EXPECT_EQ(vobject::FindPropRow(object)->flags, vobject::kPropObject);
+}
+
+// Names are found through a hash of their folded units: every row's name,
+// in any case, finds the first row of that name.
+TEST_F(VObjectPropNamesTest, EveryRowNameFindsItsFirstRowInAnyCase) {
+    for (size_t i = 0; i < vobject::PropNameRowCount(); ++i) {
+        const vobject::PropNameRow* row = vobject::PropNameRowAt(i);
+        std::u16string lower(row->name);
+        for (char16_t& u : lower)
+            if (u >= u'A' && u <= u'Z') u = static_cast<char16_t>(u - u'A' + u'a');
+        for (const WCHAR* spelling : {row->name, static_cast<const WCHAR*>(lower.c_str())}) {
+            const vobject::PropNameRow* found = vobject::FindPropRow(spelling);
+            ASSERT_NE(found, nullptr) << Narrow(spelling);
+            EXPECT_LE(found, row) << Narrow(spelling);
+            EXPECT_TRUE(vobject::SameName(found->name, row->name)) << Narrow(spelling);
+        }
+    }
+    EXPECT_EQ(vobject::PropNameRowAt(vobject::PropNameRowCount()), nullptr);
+    for (const WCHAR* unknown :
+         {TEXT(""), TEXT("TELL"), TEXT("TE"), TEXT("X-ABLABEL"), TEXT("T\u00c9L"), TEXT("\u00e9")})
+        EXPECT_EQ(vobject::FindPropRow(unknown), nullptr) << Narrow(unknown);
 }
 
 TEST_F(VObjectPropNamesTest, LookupPropGivesCanonicalSpellingsAndAliases) {
