@@ -282,6 +282,11 @@ LRESULT CommandBarHandler(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         case WM_LBUTTONDOWN: {
             const POINT at{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            // The caption buttons lie over the bar's right end.
+            for (const AdornmentBox& b : AdornmentBoxes(state, client))
+                if (PtInRect(&b.box, at)) return PressAdornment(hwnd, state, b.which), 0;
             for (int i = 0; i < static_cast<int>(state.buttons.size()); ++i) {
                 const RECT r = BarButtonRect(hwnd, state, i);
                 if (PtInRect(&r, at)) return PressBarButton(hwnd, state, i), 0;

@@ -59,6 +59,13 @@ int IndexOfCommand(const CommandBarState& state, int command);
 // CommandBar_AddAdornments ran: close always, OK and help when asked.
 enum class Adornment { kClose, kOk, kHelp };
 bool PressAdornment(HWND bar, const CommandBarState& state, Adornment which);
+// Where they lie on the bar's client area, right to left, square as the bar
+// is high.
+struct AdornmentBox {
+    Adornment which;
+    RECT box;
+};
+std::vector<AdornmentBox> AdornmentBoxes(const CommandBarState& state, const RECT& client);
 // The tool tip of button `index`, or empty.
 std::u16string ToolTipOf(const CommandBarState& state, int index);
 

@@ -1,6 +1,7 @@
 // The Windows CE command bar calls: a toolbar along the top of a window's
 // client area with its menu bar, buttons and caption buttons.
 #include "commctrl/command_bar.h"
+#include "window/parent_resized.h"
 
 namespace host::commctrl {
 namespace {
@@ -26,6 +27,23 @@ BOOL PutMenu(HWND bar, HMENU menu, bool owned, int at) {
     return InsertMenuButtons(bar, *state, menu, at) ? TRUE : FALSE;
 }
 
+// A command bar spans its window's client area across the top, as wide as
+// it is whenever the window takes a new size (the screen turned).
+void KeepBarsAcross(HWND parent, SIZE client) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (BarOf(c) == nullptr) continue;
+        RECT r{};
+        GetWindowRect(c, &r);
+        if (r.right - r.left != client.cx)
+            SetWindowPos(c, nullptr, 0, 0, client.cx, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+struct Installer {
+    Installer() { SetParentResizedHandler(KeepBarsAcross); }
+};
+const Installer g_installer;
+
 }  // namespace
 
 bool PressAdornment(HWND bar, const CommandBarState& state, Adornment which) {
@@ -45,6 +63,23 @@ bool PressAdornment(HWND bar, const CommandBarState& state, Adornment which) {
             return true;
     }
     return false;
+}
+
+std::vector<AdornmentBox> AdornmentBoxes(const CommandBarState& state, const RECT& client) {
+    if (!state.has_adornments) return {};
+    const struct {
+        DWORD flag;  // 0: always there
+        Adornment which;
+    } kOrder[] = {{0, Adornment::kClose}, {CMDBAR_OK, Adornment::kOk}, {CMDBAR_HELP, Adornment::kHelp}};
+    const int size = client.bottom - client.top;
+    std::vector<AdornmentBox> boxes;
+    LONG right = client.right;
+    for (const auto& b : kOrder) {
+        if (b.flag != 0 && !(state.adornments & b.flag)) continue;
+        boxes.push_back({b.which, RECT{right - size, client.top, right, client.bottom}});
+        right -= size;
+    }
+    return boxes;
 }
 
 }  // namespace host::commctrl

@@ -43,21 +43,18 @@ void BarImage(HDC dc, const CommandBarState& state, int image, const RECT& r) {
 }
 
 void Adornments(HDC dc, const CommandBarState& state, const RECT& client) {
-    if (!state.has_adornments) return;
-    const struct {
-        DWORD flag;
+    static const struct {
+        Adornment which;
         const char16_t* label;
-    } kButtons[] = {{0, u"\u00D7"}, {CMDBAR_OK, u"ok"}, {CMDBAR_HELP, u"?"}};
-    const int size = client.bottom - client.top;
-    LONG right = client.right;
-    for (const auto& b : kButtons) {
-        if (b.flag != 0 && !(state.adornments & b.flag)) continue;
-        RECT box{right - size, client.top, right, client.bottom};
+    } kLabels[] = {{Adornment::kClose, u"\u00D7"}, {Adornment::kOk, u"ok"}, {Adornment::kHelp, u"?"}};
+    for (const AdornmentBox& b : AdornmentBoxes(state, client)) {
+        RECT box = b.box;
         InflateRect(&box, -Scaled(dc, 3), -Scaled(dc, 3));
         RECT inside = box;
         FrameBox(dc, &inside, GetSysColor(COLOR_WINDOWFRAME));
-        DrawTextW(dc, b.label, -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-        right -= size;
+        for (const auto& l : kLabels)
+            if (l.which == b.which)
+                DrawTextW(dc, l.label, -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
     }
 }
 

@@ -55,6 +55,11 @@ bool PressCaptionButton(HWND hwnd, CaptionButton button) {
         SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         return true;
     }
+    if (button == CaptionButton::kClose) {
+        if (!(GetWindowLongW(hwnd, GWL_STYLE) & WS_SYSMENU)) return false;
+        SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        return true;
+    }
     if (!(ex_style & WS_EX_CONTEXTHELP)) return false;
     dialogs::DialogRecord record;
     const DWORD help_id = dialogs::ReadDialog(hwnd, &record) ? record.help_id : 0;

@@ -73,7 +73,11 @@ std::vector<BYTE> LayOut(const Box& box) {
     const short buttons_y = static_cast<short>(kMargin + std::max<short>(text_cy, icon ? 20 : 0) + kMargin);
     const short cy = static_cast<short>(buttons_y + kButtonHeight + kMargin);
 
-    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+    // The close button answers as Escape does: only a box with Cancel or a
+    // single button shows one.
+    const bool closes =
+        box.buttons.size() == 1 || std::find(box.buttons.begin(), box.buttons.end(), IDCANCEL) != box.buttons.end();
+    DWORD style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER | (closes ? WS_SYSMENU : 0);
     DialogTemplateWriter writer(style, (box.type & MB_TOPMOST) ? WS_EX_TOPMOST : 0, 0, 0, cx, cy, box.caption);
     if (icon) writer.Add(kStaticClass, u"", kIconId, WS_VISIBLE | SS_ICON, kMargin, kMargin, 21, 20);
     writer.Add(kStaticClass, box.text, kTextId, WS_VISIBLE | SS_LEFT | SS_NOPREFIX, text_x, kMargin, text_cx, text_cy);

@@ -7,6 +7,7 @@
 #include "gdi/gdi_services.h"
 #include "gdi/objects.h"
 #include "gdi/window_dc.h"
+#include "window/caption_buttons.h"
 #include "window/window_hooks.h"
 
 namespace host::gdi {
@@ -36,6 +37,12 @@ void PaintTopBar(HDC dc) {
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+    if (HWND owner = TopBarWindow()) {
+        // A full-screen dialog's ok shows here; the close button does not.
+        const DWORD style = static_cast<DWORD>(GetWindowLongW(owner, GWL_STYLE)) & ~WS_SYSMENU;
+        bar.right = PaintCaptionButtons(dc, bar, style, static_cast<DWORD>(GetWindowLongW(owner, GWL_EXSTYLE)),
+                                        GetSysColor(COLOR_CAPTIONTEXT));
+    }
     bar.left += (4 * GetDeviceCaps(dc, LOGPIXELSX) + 48) / 96;
     DrawTextW(dc, title.c_str(), -1, &bar, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);

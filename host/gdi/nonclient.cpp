@@ -7,6 +7,7 @@
 #include "gdi/canvas.h"
 #include "gdi/gdi_services.h"
 #include "gdi/window_dc.h"
+#include "window/caption_buttons.h"
 #include "window/window_state.h"
 
 namespace host::gdi {
@@ -21,30 +22,30 @@ void Frame(HDC dc, RECT* r, COLORREF color, int width) {
     DeleteObject(brush);
 }
 
-// The CE caption buttons at the caption's right end, right to left: "ok"
-// (WS_EX_CAPTIONOKBTN), then "?" (WS_EX_CONTEXTHELP), each framed in the
-// caption's text colour. Returns where the title must end.
-LONG CaptionButtons(HDC dc, const RECT& r, DWORD ex_style, COLORREF ink) {
-    const struct {
-        DWORD flag;
+}  // namespace
+
+LONG PaintCaptionButtons(HDC dc, const RECT& bar, DWORD style, DWORD ex_style, COLORREF ink) {
+    static const struct {
+        CaptionButton button;
         const char16_t* label;
-    } kButtons[] = {{WS_EX_CAPTIONOKBTN, u"ok"}, {WS_EX_CONTEXTHELP, u"?"}};
-    const int height = r.bottom - r.top;
-    const int inset = std::max(2, height / 6);
-    LONG right = r.right - inset;
+    } kLabels[] = {{CaptionButton::kClose, u"\u00D7"}, {CaptionButton::kOk, u"ok"}, {CaptionButton::kHelp, u"?"}};
+    LONG left = bar.right;
     HBRUSH frame = CreateSolidBrush(ink);
-    for (const auto& b : kButtons) {
-        if (!(ex_style & b.flag)) continue;
-        RECT box{right - (height - 2 * inset) * 3 / 2, r.top + inset, right, r.bottom - inset};
+    for (const CaptionButtonBox& b : CaptionButtonBoxes(bar, style, ex_style)) {
+        RECT box = b.box;
         FrameRect(dc, &box, frame);
-        DrawTextW(dc, b.label, -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-        right = box.left - inset;
+        for (const auto& l : kLabels)
+            if (l.button == b.button)
+                DrawTextW(dc, l.label, -1, &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+        left = box.left - (bar.bottom - bar.top) / 6;
     }
     DeleteObject(frame);
-    return right;
+    return left;
 }
 
-void Caption(HWND hwnd, HDC dc, const RECT& r, DWORD ex_style) {
+namespace {
+
+void Caption(HWND hwnd, HDC dc, const RECT& r, DWORD style, DWORD ex_style) {
     bool active = GetForegroundWindow() == hwnd || GetActiveWindow() == hwnd;
     FillRect(dc, &r, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     WCHAR text[256] = {};
@@ -57,7 +58,8 @@ void Caption(HWND hwnd, HDC dc, const RECT& r, DWORD ex_style) {
     SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     RECT t = r;
     t.left += 4;
-    t.right = CaptionButtons(dc, r, ex_style, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+    t.right = PaintCaptionButtons(dc, r, style, ex_style,
+                                  GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     DrawTextW(dc, text, -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(dc, old);
     DeleteObject(font);
@@ -99,7 +101,7 @@ void PaintNonClient(HWND hwnd) {
     }
     if ((style & WS_CAPTION) == WS_CAPTION) {
         RECT caption{r.left, r.top, r.right, r.top + GetSystemMetrics(SM_CYCAPTION)};
-        Caption(hwnd, dc, caption, ex_style);
+        Caption(hwnd, dc, caption, style, ex_style);
         r.top = caption.bottom;
     }
     if (ex_style & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);

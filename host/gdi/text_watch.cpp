@@ -33,11 +33,19 @@ int Contrast(Pixel a, Pixel b) {
     return sum;
 }
 
-bool OnSharpContrast(const Surface& s, int x, int y) {
+bool InClip(const std::vector<RECT>& clip, int x, int y) {
+    for (const RECT& r : clip)
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+    return false;
+}
+
+// Only the ground the text may be drawn on counts: a window's edge beside
+// its clipped client area is not a picture the text runs over.
+bool OnSharpContrast(const Surface& s, const std::vector<RECT>& clip, int x, int y) {
     const Pixel here = s.At(x, y);
     const int near[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
     for (const auto& p : near) {
-        if (p[0] < 0 || p[1] < 0 || p[0] >= s.width || p[1] >= s.height) continue;
+        if (p[0] < 0 || p[1] < 0 || p[0] >= s.width || p[1] >= s.height || !InClip(clip, p[0], p[1])) continue;
         if (Contrast(here, s.At(p[0], p[1])) > kSharpContrast) return true;
     }
     return false;
@@ -71,7 +79,7 @@ void CheckRunGround(Canvas& c, SizedFont& f, int x, int baseline, std::u16string
             const uint8_t* cov = g.coverage.data() + static_cast<ptrdiff_t>(row) * g.width;
             c.ForSpan(gy + row, gx, gx + g.width, [&](Pixel*, int a, int b, int sy) {
                 for (int px = a; px < b; ++px)
-                    if (cov[px - c.dx() - gx] >= kStroke && OnSharpContrast(surface, px, sy)) ++strokes;
+                    if (cov[px - c.dx() - gx] >= kStroke && OnSharpContrast(surface, c.clip(), px, sy)) ++strokes;
             });
         }
         pen += dx ? dx[i] : g.advance;

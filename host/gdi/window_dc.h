@@ -16,6 +16,9 @@ HDC InsertDc(std::shared_ptr<Dc> dc);
 
 // Draws a window's frame: borders, edges, caption and scroll bar tracks.
 void PaintNonClient(HWND hwnd);
+// Paints the caption buttons of a window of these styles on `bar` (its
+// caption or the top bar) in `ink`; gives where the bar's title must end.
+LONG PaintCaptionButtons(HDC dc, const RECT& bar, DWORD style, DWORD ex_style, COLORREF ink);
 
 // The screen surface, sized to the screen's current metrics.
 std::shared_ptr<Surface> Screen();

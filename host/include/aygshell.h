@@ -28,6 +28,10 @@
 
 #define SHA_INPUTDIALOG 0x00000001
 
+// SHDoneButton's states.
+#define SHDB_SHOW 0x0001
+#define SHDB_HIDE 0x0002
+
 // WM_SETTINGCHANGE's wParam when the input panel opened or closed.
 #ifndef SPI_SETSIPINFO
 #define SPI_SETSIPINFO 224
@@ -75,6 +79,9 @@ HWND SHFindMenuBar(HWND hwnd);
 // Dialog set-up: the Done (OK) caption button, full-screen sizing over the
 // work area, the input panel down.
 BOOL SHInitDialog(PSHINITDLGINFO pshidi);
+// Shows (SHDB_SHOW) or hides (SHDB_HIDE) the Done button of a top-level
+// window without a caption: its ok on the top bar while it is in front.
+BOOL SHDoneButton(HWND hwndRequester, DWORD dwState);
 // Registers the shell's extra control classes ("SIPPREF").
 BOOL SHInitExtraControls(void);
 BOOL SHHandleWMActivate(HWND hwnd, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO* psai, DWORD dwFlags);

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "commctrl/command_bar.h"
+#include "shellui/full_screen_dialogs.h"
 #include "controls/control_base.h"
 #include "resources/resource_records.h"
 #include "shellui/shellui_services.h"
@@ -156,6 +157,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* pmbi) {
         state->image_count += pmbi->cBmpImages;
     }
     pmbi->hwndMB = bar;
+    if (visible) KeepAboveMenuBar(pmbi->hwndParent, bar);
     return TRUE;
 }
 

@@ -1,15 +1,21 @@
 // The shell's dialog and activation calls: SHInitDialog (the Done button,
-// full-screen sizing over the work area above the menu bar, the input panel down),
+// full-screen sizing over the work area, above the menu bar when there is
+// one, the input panel down),
 // SHInitExtraControls ("SIPPREF"), SHHandleWMActivate and
 // SHHandleWMSettingChange.
 #include <aygshell.h>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
 
 #include "commctrl/command_bar.h"
 #include "controls/control_base.h"
+#include "shellui/full_screen_dialogs.h"
 #include "shellui/shellui_services.h"
+#include "window/caption_buttons.h"
+#include "window/window_state.h"
 
 namespace host::shellui {
 namespace {
@@ -22,8 +28,8 @@ LRESULT CALLBACK SipPrefProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// The work area, less the menu bar's band along the bottom unless the dialog
-// asked for none: the bar never covers the dialog's own buttons.
+// The work area, less the menu bar's band along the bottom when asked: the
+// bar never covers the dialog's own buttons.
 void FillWorkArea(HWND hwnd, bool leave_menu_bar) {
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -31,7 +37,39 @@ void FillWorkArea(HWND hwnd, bool leave_menu_bar) {
     MoveWindow(hwnd, work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
 }
 
+struct FullScreenDialogs {
+    std::mutex lock;
+    std::set<HWND> dialogs;
+};
+
+FullScreenDialogs& TheFullScreenDialogs() {
+    static FullScreenDialogs* noted = new FullScreenDialogs;
+    return *noted;
+}
+
 }  // namespace
+
+void NoteFullScreenDialog(HWND dialog, bool above_bar) {
+    FullScreenDialogs& f = TheFullScreenDialogs();
+    std::lock_guard<std::mutex> guard(f.lock);
+    std::erase_if(f.dialogs, [](HWND h) { return !IsWindow(h); });
+    if (above_bar) {
+        f.dialogs.insert(dialog);
+    } else {
+        f.dialogs.erase(dialog);
+    }
+}
+
+void KeepAboveMenuBar(HWND dialog, HWND bar) {
+    {
+        FullScreenDialogs& f = TheFullScreenDialogs();
+        std::lock_guard<std::mutex> guard(f.lock);
+        if (!f.dialogs.contains(dialog)) return;
+    }
+    RECT own{}, band{};
+    if (!GetWindowRect(dialog, &own) || !GetWindowRect(bar, &band) || own.bottom <= band.top) return;
+    MoveWindow(dialog, own.left, own.top, own.right - own.left, std::max<LONG>(0, band.top - own.top), TRUE);
+}
 
 bool InputPanelUp() { return input_panel_up.load(); }
 void SetInputPanel(bool up) { input_panel_up.store(up); }
@@ -51,10 +89,28 @@ BOOL SHInitDialog(PSHINITDLGINFO pshidi) {
     }
     if (flags & SHIDIF_FULLSCREENNOMENUBAR) {
         host::shellui::FillWorkArea(dialog, false);
+        host::shellui::NoteFullScreenDialog(dialog, false);
     } else if (flags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN)) {
-        host::shellui::FillWorkArea(dialog, true);
+        // The menu bar's band is left for a bar the dialog has or asked for;
+        // one made later takes it then.
+        HWND bar = SHFindMenuBar(dialog);
+        host::shellui::FillWorkArea(dialog, (bar != nullptr && IsWindowVisible(bar)) || (flags & SHIDIF_EMPTYMENU));
+        host::shellui::NoteFullScreenDialog(dialog, true);
     }
     if (flags & SHIDIF_SIPDOWN) host::shellui::SetInputPanel(false);
+    return TRUE;
+}
+
+BOOL SHDoneButton(HWND hwndRequester, DWORD dwState) {
+    if (!IsWindow(hwndRequester) || (dwState != SHDB_SHOW && dwState != SHDB_HIDE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const LONG ex_style = GetWindowLongW(hwndRequester, GWL_EXSTYLE);
+    const LONG ok = static_cast<LONG>(WS_EX_CAPTIONOKBTN);
+    SetWindowLongW(hwndRequester, GWL_EXSTYLE, dwState == SHDB_SHOW ? (ex_style | ok) : (ex_style & ~ok));
+    // The top bar shows the change now, where no window covers it.
+    host::window::PaintDesktop(host::TopBarRect());
     return TRUE;
 }
 

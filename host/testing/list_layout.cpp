@@ -2,6 +2,7 @@
 // profile: lists that scroll though their texts fit, lists left short where
 // there is room, images smaller than the screen's scale, and a full-screen
 // window that leaves the bottom of the work area uncovered.
+#include <aygshell.h>
 #include <commctrl.h>
 
 #include <algorithm>
@@ -156,9 +157,16 @@ std::vector<std::string> ImagesBelowScale(HWND window) {
 }
 
 std::vector<std::string> WorkAreaUncovered(HWND window) {
+    // A page or control lies on its top-level window: that one covers.
+    while (window != nullptr && (GetWindowLongW(window, GWL_STYLE) & WS_CHILD)) window = GetParent(window);
     RECT work{}, own{};
     if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) || !GetWindowRect(window, &own)) return {};
     const bool full_width = own.left <= work.left && own.right >= work.right;
+    // The window's shell menu bar along the bottom covers the rest.
+    RECT bar{};
+    HWND menu_bar = SHFindMenuBar(window);
+    if (menu_bar != nullptr && IsWindowVisible(menu_bar) && GetWindowRect(menu_bar, &bar) && bar.top <= own.bottom)
+        own.bottom = std::max(own.bottom, bar.bottom);
     if (!full_width || own.bottom >= work.bottom) return {};
     return {"the bottom " + std::to_string(work.bottom - own.bottom) + " pixels of the work area lie uncovered"};
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "menus/menu_services.h"
+#include "menus/menu_window.h"
 
 namespace host_testing {
 namespace {
@@ -45,13 +46,32 @@ ShownPopupMenu Described(const host::PopupMenuRequest& request) {
 
 PopupMenuScript::PopupMenuScript() {
     host::SetPopupMenuHandler([this](const host::PopupMenuRequest& request) {
-        std::lock_guard<std::mutex> guard(lock_);
-        shown_.push_back(Described(request));
-        if (answers_.empty()) return UINT{0};
-        UINT answer = answers_.front();
-        answers_.pop_front();
-        return answer;
+        std::function<void(HWND)> look;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            look = look_;
+        }
+        if (!look) return Answer(Described(request));
+        // The answer is taken once the menu showed: the look may queue it.
+        return host::ShowMenuWindow(request, [&](HWND window) -> std::optional<UINT> {
+            look(window);
+            return Answer(Described(request));
+        });
     });
+}
+
+UINT PopupMenuScript::Answer(const ShownPopupMenu& shown) {
+    std::lock_guard<std::mutex> guard(lock_);
+    shown_.push_back(shown);
+    if (answers_.empty()) return 0;
+    UINT answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+void PopupMenuScript::ShowMenus(std::function<void(HWND menu_window)> look) {
+    std::lock_guard<std::mutex> guard(lock_);
+    look_ = std::move(look);
 }
 
 PopupMenuScript::~PopupMenuScript() { host::SetPopupMenuHandler(nullptr); }

@@ -3,6 +3,7 @@
 
 #include "core/threads.h"
 #include "core/win_result.h"
+#include "window/caption_buttons.h"
 #include "window/window_service.h"
 #include "window/window_state.h"
 
@@ -37,9 +38,12 @@ void Activate(HWND hwnd, Foreground foreground) {
     const DWORD self = GetCurrentThreadId();
     HWND old = nullptr;
     bool focus_in_old = false;
+    bool new_front = false;  // the top bar shows another window's title and buttons
+    bool same = false;
     {
         Manager& m = Windows();
         Guard guard(m.lock);
+        const HWND front_before = m.foreground;
         if (hwnd != nullptr) {
             Window* w = m.Find(hwnd);
             if (w == nullptr || w->thread_id != self) return;
@@ -56,11 +60,16 @@ void Activate(HWND hwnd, Foreground foreground) {
         } else if (hwnd == nullptr && m.foreground == old) {
             m.foreground = nullptr;
         }
-        if (old == hwnd) return;
-        tw.active = hwnd;
-        if (old != nullptr && m.Find(old) == nullptr) old = nullptr;
-        focus_in_old = old != nullptr && tw.focus != nullptr && (tw.focus == old || m.IsDescendant(old, tw.focus));
+        new_front = m.foreground != front_before;
+        same = old == hwnd;
+        if (!same) {
+            tw.active = hwnd;
+            if (old != nullptr && m.Find(old) == nullptr) old = nullptr;
+            focus_in_old = old != nullptr && tw.focus != nullptr && (tw.focus == old || m.IsDescendant(old, tw.focus));
+        }
     }
+    if (new_front) PaintDesktop(TopBarRect());
+    if (same) return;
     if (old != nullptr)
         CallProcedure(old, WM_ACTIVATE, ActivateParam(WA_INACTIVE, old), reinterpret_cast<LPARAM>(hwnd));
     if (focus_in_old) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <shared_mutex>
 
+#include "window/caption_buttons.h"
 #include "window/window_hooks.h"
 #include "window/window_state.h"
 
@@ -70,6 +71,13 @@ LRESULT HitTest(HWND hwnd, LPARAM lParam) {
     return HTBORDER;
 }
 
+// A tap released on a caption button (on the window's caption or the top
+// bar) presses it.
+void PressCaptionButtonAt(HWND hwnd, LPARAM lParam) {
+    const POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+    if (const auto button = host::CaptionButtonAt(hwnd, p)) host::PressCaptionButton(hwnd, *button);
+}
+
 // WM_HELP travels up: a child passes it to its parent, a top-level window to
 // its owner.
 LRESULT ForwardHelp(HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -127,6 +135,9 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_NCHITTEST:
             return HitTest(hWnd, lParam);
+        case WM_NCLBUTTONUP:
+            if (wParam == HTCAPTION) PressCaptionButtonAt(hWnd, lParam);
+            return 0;
         case WM_HELP:
             return ForwardHelp(hWnd, wParam, lParam);
         case WM_QUERYENDSESSION:

@@ -68,8 +68,9 @@ bool IsModalDialog(HWND hwnd);
 
 // A tap on a caption button of a Windows CE window: the OK button
 // (WS_EX_CAPTIONOKBTN) sends WM_COMMAND IDOK, the help button
-// (WS_EX_CONTEXTHELP) sends WM_HELP. False when the window has no such button.
-enum class CaptionButton { kOk, kHelp };
+// (WS_EX_CONTEXTHELP) sends WM_HELP, the close button (WS_SYSMENU) sends
+// WM_CLOSE (a dialog's is IDCANCEL). False when the window has no such button.
+enum class CaptionButton { kOk, kHelp, kClose };
 bool PressCaptionButton(HWND hwnd, CaptionButton button);
 
 }  // namespace host

@@ -2,8 +2,10 @@
 // invalid area that WM_PAINT repairs.
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 #include "core/win_result.h"
+#include "window/parent_resized.h"
 #include "window/window_hooks.h"
 #include "window/window_state.h"
 
@@ -109,6 +111,29 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect) {
 }
 
 namespace host::window {
+namespace {
+
+struct ResizedHandler {
+    std::mutex lock;
+    ParentResizedHandler handler;
+};
+
+ResizedHandler& TheResizedHandler() {
+    static ResizedHandler* handler = new ResizedHandler;
+    return *handler;
+}
+
+}  // namespace
+
+void TellParentResized(HWND hwnd, SIZE client) {
+    ParentResizedHandler handler;
+    {
+        ResizedHandler& h = TheResizedHandler();
+        std::lock_guard<std::mutex> guard(h.lock);
+        handler = h.handler;
+    }
+    if (handler) handler(hwnd, client);
+}
 
 bool TellClientSize(Window& w, const RECT& client) {
     const SIZE now{client.right, client.bottom};
@@ -120,6 +145,12 @@ bool TellClientSize(Window& w, const RECT& client) {
 }  // namespace host::window
 
 namespace host {
+
+void SetParentResizedHandler(ParentResizedHandler handler) {
+    window::ResizedHandler& h = window::TheResizedHandler();
+    std::lock_guard<std::mutex> guard(h.lock);
+    h.handler = std::move(handler);
+}
 
 void FrameChanged(HWND hwnd) {
     RECT client{};
@@ -135,9 +166,9 @@ void FrameChanged(HWND hwnd) {
         maximized = (w->style & WS_MAXIMIZE) != 0;
     }
     InvalidateRect(hwnd, nullptr, TRUE);  // the frame is drawn anew with the client area
-    if (resized)
-        SendMessageW(hwnd, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                     MAKELPARAM(client.right, client.bottom));
+    if (!resized) return;
+    SendMessageW(hwnd, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    window::TellParentResized(hwnd, SIZE{client.right, client.bottom});
 }
 
 }  // namespace host
@@ -198,9 +229,11 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     }
     // A new frame (SWP_FRAMECHANGED after a style change) changes the client
     // area as much as a new size does.
-    if (resized_client)
+    if (resized_client) {
         SendMessageW(hWnd, WM_SIZE, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
                      MAKELPARAM(client.right, client.bottom));
+        TellParentResized(hWnd, SIZE{client.right, client.bottom});
+    }
     if (moved) SendMessageW(hWnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
     if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, (uFlags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     if (uFlags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);

@@ -24,7 +24,9 @@ HWND WindowAtScreenPoint(POINT screen_point);
 // client coordinates, except that a press on a window's own scroll bar (its
 // WM_NCHITTEST answers HTVSCROLL or HTHSCROLL) is WM_NCLBUTTONDOWN with the
 // hit and the screen point. A press brings the window's program to the
-// front. `pressed` is the window the stylus went down on, kept between events.
+// front. A tap on a caption button (window/caption_buttons.h) presses it
+// when the stylus lifts on it. `pressed` is the window the stylus went down
+// on, kept between events.
 enum class StylusAction { kDown, kMove, kUp };
 void DeliverStylus(StylusAction action, POINT screen_point, HWND* pressed);
 

@@ -11,6 +11,7 @@
 #include "core/win_result.h"
 #include "window/screen.h"
 #include "window/window_hooks.h"
+#include "window/window_state.h"
 
 namespace host::window {
 namespace {
@@ -123,7 +124,16 @@ void RotateScreen() {
                          target->bottom - target->top, SWP_NOZORDER | SWP_NOACTIVATE);
         }
     }
-    for (HWND hwnd : top_level) SendMessageW(hwnd, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
+    // The screen's old pixels are gone with its old shape: every window
+    // paints itself anew and the desktop (the top bar with it) is painted
+    // now, however many turns came before anyone painted.
+    for (const auto& w : SnapshotWindows())
+        if (w.style & WS_VISIBLE) window::Invalidate(w.hwnd, nullptr, true);
+    window::PaintDesktop(new_screen);
+    for (HWND hwnd : top_level) {
+        SendMessageW(hwnd, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0);
+        SendMessageW(hwnd, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    }
 }
 
 std::optional<ScreenProfile> ParseScreenProfile(std::string_view text) {

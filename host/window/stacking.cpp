@@ -45,16 +45,6 @@ Desktop& TheDesktop() {
     return *desktop;
 }
 
-void PaintDesktop(const RECT& area) {
-    DesktopPainter painter;
-    {
-        Desktop& d = TheDesktop();
-        std::lock_guard<std::mutex> guard(d.lock);
-        painter = d.painter;
-    }
-    if (painter) painter(area);
-}
-
 struct Repair {
     HWND hwnd;
     RECT area;  // client coordinates
@@ -147,6 +137,16 @@ void InvalidateFamily(HWND hwnd) {
         if (Window* w = m.Find(hwnd)) m.CollectFamily(*w, &family);
     }
     for (HWND h : family) Invalidate(h, nullptr, true);
+}
+
+void PaintDesktop(const RECT& area) {
+    DesktopPainter painter;
+    {
+        Desktop& d = TheDesktop();
+        std::lock_guard<std::mutex> guard(d.lock);
+        painter = d.painter;
+    }
+    if (painter) painter(area);
 }
 
 RECT ScreenRectOf(HWND hwnd) {

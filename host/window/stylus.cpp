@@ -1,5 +1,9 @@
 // Routing of the touch panel's stylus to windows: the window under the
 // point, or the one that captured the stylus, and its non-client scroll bars.
+#include <mutex>
+#include <utility>
+
+#include "window/caption_buttons.h"
 #include "window/input_hooks.h"
 #include "window/window_hooks.h"
 
@@ -73,6 +77,53 @@ void PostPress(HWND target, POINT p, bool captured) {
     PostStylus(target, WM_LBUTTONDOWN, MK_LBUTTON, p);
 }
 
+// A press on a caption button, kept until the stylus lifts: released on the
+// same button it presses it, elsewhere it does nothing.
+struct CaptionPress {
+    std::mutex lock;
+    HWND hwnd = nullptr;
+    CaptionButton button = CaptionButton::kOk;
+};
+
+CaptionPress& TheCaptionPress() {
+    static CaptionPress* press = new CaptionPress;
+    return *press;
+}
+
+// Starts a caption press when the point lies on a caption button of the
+// window under it (or of the window whose buttons the top bar shows).
+bool PressCaption(HWND under, POINT p) {
+    HWND hwnd = under != nullptr ? under : TopBarWindow();
+    const auto button = CaptionButtonAt(hwnd, p);
+    if (!button) return false;
+    CaptionPress& press = TheCaptionPress();
+    std::lock_guard<std::mutex> guard(press.lock);
+    press.hwnd = hwnd;
+    press.button = *button;
+    return true;
+}
+
+bool CaptionPressed() {
+    CaptionPress& press = TheCaptionPress();
+    std::lock_guard<std::mutex> guard(press.lock);
+    return press.hwnd != nullptr;
+}
+
+// Ends a caption press: the window presses the button on its own thread.
+bool ReleaseCaption(POINT p) {
+    HWND hwnd = nullptr;
+    CaptionButton button{};
+    {
+        CaptionPress& press = TheCaptionPress();
+        std::lock_guard<std::mutex> guard(press.lock);
+        hwnd = std::exchange(press.hwnd, nullptr);
+        button = press.button;
+    }
+    if (hwnd == nullptr) return false;
+    if (CaptionButtonAt(hwnd, p) == button) PostMessageW(hwnd, WM_NCLBUTTONUP, HTCAPTION, MAKELPARAM(p.x, p.y));
+    return true;
+}
+
 }  // namespace
 
 HWND WindowAtScreenPoint(POINT p) {
@@ -88,6 +139,10 @@ void DeliverStylus(StylusAction action, POINT p, HWND* pressed) {
     if (action == StylusAction::kDown) {
         const HWND under = WindowAtScreenPoint(p);
         const HWND capture = CaptureFor(under);
+        if (capture == nullptr && PressCaption(under, p)) {
+            *pressed = nullptr;
+            return;
+        }
         const HWND target = capture != nullptr ? capture : under;
         *pressed = target;
         if (target == nullptr) return;
@@ -99,6 +154,8 @@ void DeliverStylus(StylusAction action, POINT p, HWND* pressed) {
         PostPress(target, p, capture != nullptr && capture != under);
         return;
     }
+    if (action == StylusAction::kUp && ReleaseCaption(p)) return;
+    if (action == StylusAction::kMove && *pressed == nullptr && CaptionPressed()) return;
     // A window that captured the stylus gets it wherever it goes; else the
     // window it went down on while touching, or the one under it.
     HWND target = CaptureFor(*pressed ? *pressed : WindowAtScreenPoint(p));

@@ -170,6 +170,12 @@ void InvalidateUncovered(HWND hwnd, const RECT& area);
 void InvalidateFamily(HWND hwnd);
 // The window's rectangle on the screen (empty when it is gone).
 RECT ScreenRectOf(HWND hwnd);
+// Paints the desktop in `area` (screen) where no visible top-level window
+// lies, through the painter GDI installed. Called without the lock.
+void PaintDesktop(const RECT& area);
+// Tells the handler the window system was given (the common controls') that
+// a window's client area took a new size, after the window heard WM_SIZE.
+void TellParentResized(HWND hwnd, SIZE client);
 
 // Copies `text` into `out` (room for `capacity` units), cut to fit and
 // terminated. Returns the units copied, without the terminator.

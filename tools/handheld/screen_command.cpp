@@ -16,9 +16,9 @@
 #include "boot/boot.h"
 #include "contacts_command.h"
 #include "host_commands.h"
+#include "menus/menu_window.h"
 #include "modules/platform_windows.h"
 #include "posix/command_door.h"
-#include "screen/screen_menu.h"
 #include "screen/screen_server.h"
 #include "start_menu.h"
 #include "window/dialog_hooks.h"
@@ -132,7 +132,7 @@ int Screen(const Options& options) {
     // Message boxes stay open for the person to answer on the screen.
     host::SetMessageBoxHandler([](HWND, std::u16string, std::u16string, UINT) { return 0; });
     // Pop-up menus too: drawn on the screen, chosen with the stylus.
-    host::SetPopupMenuHandler(screen::ChooseFromMenuOnScreen);
+    host::SetPopupMenuHandler(host::ChooseFromMenuWindow);
     ShareRunningDevice(true);
     // The platform's programs that the device's programs talk to run with it.
     std::vector<host::StartedProgram> platform = host::StartPlatformPrograms();

@@ -2,6 +2,7 @@
 // box and its business card dialog at each screen profile, the program running as the personal
 // information manager runs it, into <build>/pictures/catchbox/.
 #include <gtest/gtest.h>
+#include <aygshell.h>
 #include <commctrl.h>
 #include <objbase.h>
 #include <pimstore.h>
@@ -11,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <host_testing/common_controls_driver.h>
 #include <host_testing/device.h>
 #include <host_testing/dialog_layout.h>
 #include <host_testing/dialog_driver.h>
 #include <host_testing/gdi.h>
+#include <host_testing/menu_script.h>
+#include <host_testing/picture_checks.h>
 #include <host_testing/quorl_script.h>
 #include <host_testing/screen_driver.h>
 #include <host_testing/window_driver.h>
@@ -30,10 +34,10 @@ constexpr UINT kWmStartFileSharing = WM_USER + 105;
 
 // Pictured, with every control in sight and every text whole.
 bool Picture(HWND window, const std::string& name, const host_testing::ScreenProfile& profile) {
-    EXPECT_EQ(host_testing::LayoutFaults(window), std::vector<std::string>{}) << name;
-    const std::string path = host_testing::WriteWindowPicture(window, "catchbox", name, profile);
+    EXPECT_EQ(host_testing::PictureFaults(window, "catchbox", name, profile), std::vector<std::string>{}) << name;
     host_testing::Picture picture;
-    return !path.empty() && host_testing::ReadPng(path, &picture) && picture.width > 0 && picture.height > 0;
+    return host_testing::ReadPng(host_testing::PicturePath("catchbox", name, profile), &picture) && picture.width > 0 &&
+           picture.height > 0;
 }
 
 // Whether a push button's text, in its own font, fits inside it.
@@ -48,6 +52,23 @@ bool LabelFits(HWND button) {
     SelectObject(dc, old);
     ReleaseDC(button, dc);
     return !label.empty() && size.cx <= rc.right - rc.left && size.cy <= rc.bottom - rc.top;
+}
+
+// The menu bar's last menu (Tools) open over the window, pictured in the
+// menu window, then dismissed.
+void PictureMenu(HWND window, const std::string& name, const host_testing::ScreenProfile& profile) {
+    HWND bar = SHFindMenuBar(window);
+    ASSERT_NE(bar, nullptr);
+    RECT last{};
+    for (const auto& b : host_testing::BarButtons(bar))
+        if (b.menu) last = b.rect;
+    ASSERT_GT(last.right, last.left) << "the bar has a menu";
+    host_testing::PopupMenuScript menus;
+    menus.ShowMenus(
+        [&](HWND) { EXPECT_FALSE(host_testing::WriteWindowPicture(window, "catchbox", name, profile).empty()); });
+    const POINT at = host_testing::ScreenPointOf(bar, (last.left + last.right) / 2, (last.top + last.bottom) / 2);
+    host_testing::Stylus().Tap(at.x, at.y);
+    EXPECT_TRUE(host_testing::WaitUntil([&] { return menus.shown().size() == 1; }));
 }
 
 // The status dialog of one mode, pictured, then cancelled.
@@ -111,6 +132,7 @@ TEST(CatchboxPictures, TheWindowAndItsDialogsAtEachScreenProfile) {
         EXPECT_TRUE(LabelFits(GetDlgItem(window, 2)));
         EXPECT_TRUE(Picture(window, "receive", profile));
         ExpectHeaderAtScreenResolution(window, profile.dpi);
+        PictureMenu(window, "menu-tools", profile);
 
         PictureStatus(window, kWmStartReceive, kReceiveTitle, "status-receive", profile);
         PictureStatus(window, kWmStartFileSharing, kSharingTitle, "status-sharing", profile);

@@ -160,6 +160,41 @@ void SetViewColumns(HWND view) {
     ClearViewItems(view);
 }
 
+namespace {
+
+// Name and Size as wide as their texts, Modified filling the rest: true when
+// that keeps every text in the view's width.
+bool AllColumnsFit(HWND view) {
+    ListView_SetColumnWidth(view, 0, LVSCW_AUTOSIZE_USEHEADER);
+    ListView_SetColumnWidth(view, 2, LVSCW_AUTOSIZE_USEHEADER);
+    RECT client;
+    GetClientRect(view, &client);
+    int total = 0;
+    for (int i = 0; i < 3; ++i) total += ListView_GetColumnWidth(view, i);
+    return total <= client.right;
+}
+
+}  // namespace
+
+void FitViewColumns(HWND view) {
+    if (!App().largeScreen && AllColumnsFit(view)) return;
+    RECT frame;
+    GetWindowRect(view, &frame);
+    const int width = frame.right - frame.left;
+    const int scroll = GetSystemMetrics(SM_CXVSCROLL);
+    const int size = ListView_GetColumnWidth(view, 1);
+    const int modified = 150 * FsScale();
+    ListView_SetColumnWidth(view, 2, modified);
+    int name = width - scroll;
+    if (App().largeScreen)
+        name = width - modified - size - scroll;
+    else if (GetSystemMetrics(SM_CXSCREEN) <= GetSystemMetrics(SM_CYSCREEN))
+        name -= size;
+    // Never so narrow that the names disappear: the view scrolls instead.
+    const int narrowest = 60 * FsScale();
+    ListView_SetColumnWidth(view, 0, name > narrowest ? name : narrowest);
+}
+
 void AddLocalItem(HWND view, const WCHAR* name, const WCHAR* path, BOOL folder, BOOL inRom, INT32 size,
                   const FILETIME* modified) {
     const int image = SystemIcon(path, 0, 0);
@@ -229,6 +264,7 @@ BOOL FillLocalView(HWND view, const WCHAR* folder) {
         }
     }
     SortView(view);
+    FitViewColumns(view);
     SendMessageW(view, WM_SETREDRAW, TRUE, 0);
     FsEnableCommand(IDM_FS_SEND, FALSE);
     ApplySelectionMenuRule();

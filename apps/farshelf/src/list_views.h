@@ -17,6 +17,12 @@ struct ViewItemData {
 
 HWND CreateFileListView(HINSTANCE instance, HWND parent, int id);
 void SetViewColumns(HWND view);
+// Sizes the columns to the view as it is placed and filled: Name fills the
+// view beside Size (and Modified on a large screen); on a smaller screen,
+// when every column's texts fit side by side, Modified shows too and fills
+// what the others leave, so the view never scrolls sideways over texts that
+// fit.
+void FitViewColumns(HWND view);
 void AddLocalItem(HWND view, const WCHAR* name, const WCHAR* path, BOOL folder, BOOL inRom, INT32 size,
                   const FILETIME* modified);
 void AddRemoteFolderItem(HWND view, const WCHAR* name);

@@ -103,6 +103,7 @@ int ParseFolderBrowseFile(const WCHAR* path) {
     // The last listing is kept for a look; a kept one stays and this one goes.
     if (_wrename(path, u"rxlobcast.txt") != 0) _wremove(path);
     SortView(App().remoteView);
+    FitViewColumns(App().remoteView);
     SendMessageW(App().remoteView, WM_SETREDRAW, TRUE, 0);
     FsEnableCommand(IDM_FS_GET, FALSE);
     ApplySelectionMenuRule();

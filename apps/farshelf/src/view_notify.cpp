@@ -105,22 +105,6 @@ BOOL EndLabelEdit(HWND view, const NMLVDISPINFOW* info) {
     return TRUE;
 }
 
-void FitNameColumn(HWND view) {
-    RECT frame;
-    GetWindowRect(view, &frame);
-    const int width = frame.right - frame.left;
-    const int scroll = GetSystemMetrics(SM_CXVSCROLL);
-    const int size = ListView_GetColumnWidth(view, 1);
-    int name = width - scroll;
-    if (App().largeScreen)
-        name = width - ListView_GetColumnWidth(view, 2) - size - scroll;
-    else if (GetSystemMetrics(SM_CXSCREEN) <= GetSystemMetrics(SM_CYSCREEN))
-        name -= size;
-    // Never so narrow that the names disappear: the view scrolls instead.
-    const int narrowest = 60 * FsScale();
-    ListView_SetColumnWidth(view, 0, name > narrowest ? name : narrowest);
-}
-
 void Place(HWND window, int x, int y, int width, int height) {
     if (window != nullptr) MoveWindow(window, x, y, width, height, TRUE);
 }
@@ -173,7 +157,7 @@ void LayoutRemotePane(HWND view, HWND parent) {
         Place(App().remotePathText, W / 2 + 59 * k, 27 * k, W / 2 - 59 * k, 14 * k);
     }
     Place(App().statusLine, 2 * k, H - 16 * k, W - 4 * k, 14 * k);
-    FitNameColumn(view);
+    FitViewColumns(view);
 }
 
 void LayoutLocalPane(HWND view, HWND parent) {
@@ -191,5 +175,5 @@ void LayoutLocalPane(HWND view, HWND parent) {
         Place(App().localLabel, 2 * k, 27 * k, 56 * k, 14 * k);
         Place(App().localPathText, 57 * k, 27 * k, W / 2 - 57 * k, 14 * k);
     }
-    FitNameColumn(view);
+    FitViewColumns(view);
 }

@@ -20,6 +20,8 @@
 #include <host_testing/dialog_driver.h>
 #include <host_testing/dialog_layout.h>
 #include <host_testing/gdi.h>
+#include <host_testing/menu_script.h>
+#include <host_testing/picture_checks.h>
 #include <host_testing/quorl_script.h>
 #include <host_testing/screen_driver.h>
 #include <host_testing/window_driver.h>
@@ -883,19 +885,31 @@ TEST_F(FarshelfAir, PicturesOfTheMainWindowAtEachScreenProfile) {
         host_testing::ScopedScreen screen(k);
         StartFarshelf({u"music", u"report.doc"});
         ExpectPanesApart(main);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(main, "farshelf", "main", k).empty());
+        EXPECT_EQ(host_testing::PictureFaults(main, "farshelf", "main", k), std::vector<std::string>{});
+        {
+            // The File menu open from the command bar, pictured in its window.
+            host_testing::PopupMenuScript menus;
+            menus.ShowMenus([&](HWND) {
+                EXPECT_FALSE(host_testing::WriteWindowPicture(main, "farshelf", "menu-file", k).empty());
+            });
+            HWND bar = host_testing::FindDescendant(main, TOOLBARCLASSNAMEW);
+            ASSERT_NE(bar, nullptr);
+            const POINT file = host_testing::ScreenPointOf(bar, 6, CommandBar_Height(bar) / 2);
+            host_testing::Stylus().Tap(file.x, file.y);
+            EXPECT_TRUE(host_testing::WaitUntil([&] { return menus.shown().size() == 1; }));
+        }
         Command(IDM_FS_ABOUT);
         HWND about = host_testing::RunUntilDialog(u"About Farshelf");
         ASSERT_NE(about, nullptr);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(about, "farshelf", "about", k).empty());
-        EXPECT_EQ(host_testing::LayoutFaults(about), std::vector<std::string>{});
+        EXPECT_EQ(
+            host_testing::PictureFaults(about, "farshelf", "about", k, host_testing::Placement::kAboveInputPanelBand),
+            std::vector<std::string>{});
         host_testing::Click(host_testing::FindControl(about, IDOK));
         host_testing::RunUntilDialogEnds(about);
         PostMessageW(main, 0x405, 0, 0);  // create remote folder
         HWND ask = host_testing::RunUntilDialog(u"Create remote folder");
         ASSERT_NE(ask, nullptr);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(ask, "farshelf", "create-remote-folder", k).empty());
-        EXPECT_EQ(host_testing::LayoutFaults(ask), std::vector<std::string>{});
+        EXPECT_EQ(host_testing::PictureFaults(ask, "farshelf", "create-remote-folder", k), std::vector<std::string>{});
         host_testing::Click(host_testing::FindControl(ask, IDCANCEL));
         host_testing::RunUntilDialogEnds(ask);
         Exit();

@@ -8,6 +8,7 @@
 #include <host_testing/device.h>
 #include <host_testing/dialog_layout.h>
 #include <host_testing/gdi.h>
+#include <host_testing/picture_checks.h>
 #include <host_testing/screen_driver.h>
 
 #include <commctrl.h>
@@ -34,15 +35,13 @@ TEST(FarshelfPictures, WorkingDialogAtEachScreenProfile) {
         SendDlgItemMessageW(working, IDC_FS_PROGRESS, PBM_SETPOS, 60, 0);
         SendDlgItemMessageW(working, IDC_FS_LOG, LB_ADDSTRING, 0,
                             reinterpret_cast<LPARAM>(u"OBEX Put returned \"Pending\"."));
-        const std::string path = host_testing::WriteWindowPicture(working, "farshelf", "working", k);
-        EXPECT_FALSE(path.empty());
+        EXPECT_EQ(host_testing::PictureFaults(working, "farshelf", "working", k), std::vector<std::string>{});
         host_testing::Picture picture;
-        ASSERT_TRUE(host_testing::ReadPng(path, &picture));
+        ASSERT_TRUE(host_testing::ReadPng(host_testing::PicturePath("farshelf", "working", k), &picture));
         EXPECT_GT(picture.width, 0);
         RECT frame_rect{};
         GetWindowRect(working, &frame_rect);
         EXPECT_LE(frame_rect.bottom, k.height) << "the dialog lies on the screen whole";
-        EXPECT_EQ(host_testing::LayoutFaults(working), std::vector<std::string>{});
         DestroyWindow(working);
         DestroyIcon(frame);
     }

@@ -8,6 +8,7 @@
 #include <host_testing/device.h>
 #include <host_testing/dialog_layout.h>
 #include <host_testing/gdi.h>
+#include <host_testing/picture_checks.h>
 #include <host_testing/screen_driver.h>
 
 #include <commctrl.h>
@@ -16,11 +17,6 @@
 namespace {
 
 BOOL CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
-
-// Every control in sight and every text whole, at every resolution.
-void ExpectWhole(HWND dialog, int dpi) {
-    EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{}) << "at " << dpi << " dots per inch";
-}
 
 TEST(LobcastPictures, BothDialogsAtEachScreenProfile) {
     host_testing::TempDeviceRoot device;
@@ -38,12 +34,7 @@ TEST(LobcastPictures, BothDialogsAtEachScreenProfile) {
         ASSERT_NE(frame, nullptr);
         SendDlgItemMessageW(transfer, IDC_LC_ANIMATION, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(frame));
         SendDlgItemMessageW(transfer, IDC_LC_CLIENT_PROGRESS, PBM_SETPOS, 40, 0);
-        std::string path = host_testing::WriteWindowPicture(transfer, "lobcast", "transfer", k);
-        ExpectWhole(transfer, k.dpi);
-        EXPECT_FALSE(path.empty());
-        host_testing::Picture picture;
-        ASSERT_TRUE(host_testing::ReadPng(path, &picture));
-        EXPECT_GT(picture.width, 0);
+        EXPECT_EQ(host_testing::PictureFaults(transfer, "lobcast", "transfer", k), std::vector<std::string>{});
         DestroyWindow(transfer);
         DestroyIcon(frame);
 
@@ -51,8 +42,7 @@ TEST(LobcastPictures, BothDialogsAtEachScreenProfile) {
         ASSERT_NE(main, nullptr);
         SendDlgItemMessageW(main, IDC_LC_LOG, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"OBEX Connect complete."));
         ShowWindow(main, SW_SHOW);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(main, "lobcast", "main", k).empty());
-        ExpectWhole(main, k.dpi);
+        EXPECT_EQ(host_testing::PictureFaults(main, "lobcast", "main", k), std::vector<std::string>{});
         DestroyWindow(main);
     }
     FreeLibrary(lobcast);

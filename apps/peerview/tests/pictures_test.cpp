@@ -1,8 +1,11 @@
-// Pictures of the main window in each view at each screen profile
-// (<build>/pictures/peerview/<view>-<W>x<H>@<dpi>.png).
+// Pictures of the main window in each view, and with its device menu open,
+// at each screen profile (<build>/pictures/peerview/<view>-<W>x<H>@<dpi>.png).
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
+#include "host_testing/menu_script.h"
+#include "host_testing/picture_checks.h"
 #include "host_testing/screen_driver.h"
+#include "host_testing/window_driver.h"
 #include "peerview_test_support.h"
 
 namespace peerview_test {
@@ -20,11 +23,19 @@ TEST_F(PeerviewPictures, TheMainWindowInEachViewAtEachScreenProfile) {
         SCOPED_TRACE(host_testing::ProfileName(profile));
         Start();
         EXPECT_EQ(Labels().size(), 3u);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "icons", profile).empty());
-        EXPECT_EQ(host_testing::LayoutFaults(window()), std::vector<std::string>{}) << "icons";
+        EXPECT_EQ(host_testing::PictureFaults(window(), "peerview", "icons", profile), std::vector<std::string>{});
+        {
+            // The device menu open from the command bar, pictured in its window.
+            host_testing::PopupMenuScript menus;
+            menus.ShowMenus([&](HWND) {
+                EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "menu-device", profile).empty());
+            });
+            const POINT title = host_testing::ScreenPointOf(bar(), 6, CommandBar_Height(bar()) / 2);
+            host_testing::Stylus().Tap(title.x, title.y);
+            EXPECT_TRUE(host_testing::WaitUntil([&] { return menus.shown().size() == 1; }));
+        }
         Command(IDM_VIEW_DETAILS);
-        EXPECT_FALSE(host_testing::WriteWindowPicture(window(), "peerview", "details", profile).empty());
-        EXPECT_EQ(host_testing::LayoutFaults(window()), std::vector<std::string>{}) << "details";
+        EXPECT_EQ(host_testing::PictureFaults(window(), "peerview", "details", profile), std::vector<std::string>{});
         Command(IDM_VIEW_ICONS);
         EXPECT_EQ(Close(), 0u);
     }

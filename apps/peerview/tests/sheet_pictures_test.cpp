@@ -9,6 +9,7 @@
 #include "host_testing/dialog_driver.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
+#include "host_testing/picture_checks.h"
 #include "host_testing/screen_driver.h"
 #include "peerview_test_support.h"
 
@@ -42,7 +43,8 @@ void PicturePage(HWND sheet, const char* page_name, const host_testing::ScreenPr
     HWND page = host_testing::CurrentPage(sheet);
     UpdateWindow(page);
     EXPECT_EQ(host_testing::ControlsOutOfSight(page), std::vector<std::string>{}) << page_name;
-    EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "peerview", page_name, profile).empty());
+    EXPECT_EQ(host_testing::PictureFaults(sheet, "peerview", page_name, profile), std::vector<std::string>{})
+        << page_name;
     EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{})
         << page_name << " at " << profile.dpi << " dots per inch";
 }

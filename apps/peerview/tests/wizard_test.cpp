@@ -10,6 +10,7 @@
 #include "host_testing/dialog_driver.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
+#include "host_testing/picture_checks.h"
 #include "host_testing/screen_driver.h"
 #include "wizard_driver.h"
 
@@ -193,10 +194,9 @@ TEST_F(PeerviewWizard, PicturesOfEveryPageAtEachScreenProfile) {
         SCOPED_TRACE(host_testing::ProfileName(profile));
         Start();
         auto picture = [&](HWND page, const char* which) {
-            EXPECT_FALSE(
-                host_testing::WriteWindowPicture(page, "peerview", std::string("wizard-") + which, profile).empty());
-            EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << which;
-            EXPECT_EQ(host_testing::WorkAreaUncovered(page), std::vector<std::string>{}) << which;
+            EXPECT_EQ(host_testing::PictureFaults(page, "peerview", std::string("wizard-") + which, profile),
+                      std::vector<std::string>{})
+                << which;
         };
         HWND intro = OpenWizard();
         picture(intro, "intro");

@@ -6,6 +6,7 @@
 #include <host_testing/dialog_driver.h>
 #include <host_testing/dialog_layout.h>
 #include <host_testing/gdi.h>
+#include <host_testing/picture_checks.h>
 #include <host_testing/screen_driver.h>
 
 #include "pitchbox_test_support.h"
@@ -32,8 +33,8 @@ TEST_F(PitchboxPicture, SendDialogAtEveryScreenProfile) {
         script.OnDialog(kSendTitle, [&](HWND dialog) {
             host_testing::PumpUntilIdle();  // painted
             GetWindowRect(dialog, &frame);
-            picture = host_testing::WriteWindowPicture(dialog, "pitchbox", "send", profile);
-            EXPECT_EQ(host_testing::LayoutFaults(dialog), std::vector<std::string>{});
+            EXPECT_EQ(host_testing::PictureFaults(dialog, "pitchbox", "send", profile), std::vector<std::string>{});
+            picture = host_testing::PicturePath("pitchbox", "send", profile);
             far->Resume();
         });
         Send({oid});

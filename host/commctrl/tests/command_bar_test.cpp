@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include "host_testing/common_controls_driver.h"
+#include "host_testing/gdi.h"
 #include "host_testing/menu_script.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
@@ -117,6 +118,62 @@ TEST_F(HostCommandBar, CaptionButtonsTellTheWindow) {
     EXPECT_FALSE(CommandBar_IsVisible(bar));
     ASSERT_TRUE(host_testing::PressBarAdornment(bar, host_testing::BarAdornment::kClose));
     EXPECT_FALSE(IsWindow(parent.hwnd())) << "close sends WM_CLOSE, which destroys by default";
+}
+
+// The stylus on the caption buttons at the bar's right end, right to left:
+// close, ok, help, each a square as high as the bar.
+TEST_F(HostCommandBar, TheStylusPressesTheCaptionButtons) {
+    NotifyParent parent;
+    HWND bar = MakeBar(parent);
+    const int size = CommandBar_Height(bar);
+    RECT client{};
+    GetClientRect(bar, &client);
+    const POINT ok = host_testing::ScreenPointOf(bar, client.right - size - size / 2, size / 2);
+    host_testing::Stylus stylus;
+    stylus.Tap(ok.x, ok.y);
+    host_testing::PumpUntilIdle();
+    EXPECT_EQ(parent.commands, (std::vector<std::pair<int, int>>{{IDOK, BN_CLICKED}}));
+    const POINT close = host_testing::ScreenPointOf(bar, client.right - size / 2, size / 2);
+    stylus.Tap(close.x, close.y);
+    host_testing::PumpUntilIdle();
+    EXPECT_FALSE(IsWindow(parent.hwnd())) << "close sends WM_CLOSE, which destroys by default";
+}
+
+uint32_t Sys(int index) {
+    const COLORREF c = GetSysColor(index);
+    return static_cast<uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+}
+
+// The screen turned once, or several times before anything was painted: the
+// bar spans its window's new width, and the top bar, the caption and the
+// command bar are painted on the turned screen.
+TEST_F(HostCommandBar, TheBarFollowsItsWindowAsTheScreenTurns) {
+    host_testing::ScopedScreen screen(240, 320);
+    for (int turns : {1, 2, 3, 4}) {
+        NotifyParent parent;
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        SetWindowLongW(parent.hwnd(), GWL_STYLE, GetWindowLongW(parent.hwnd(), GWL_STYLE) | WS_CAPTION);
+        MoveWindow(parent.hwnd(), work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
+        ShowWindow(parent.hwnd(), SW_SHOW);
+        HWND bar = MakeBar(parent);
+        host_testing::PumpUntilIdle();
+        for (int i = 0; i < turns; ++i) host_testing::RotateScreen();
+        host_testing::PumpUntilIdle();
+        RECT client{}, across{};
+        GetClientRect(parent.hwnd(), &client);
+        GetWindowRect(bar, &across);
+        EXPECT_EQ(across.right - across.left, client.right) << turns << " turns";
+        const host_testing::Picture shown = host_testing::CaptureScreen();
+        ASSERT_EQ(shown.width, GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_EQ(shown.At(1, 1), Sys(COLOR_ACTIVECAPTION)) << "the top bar, after " << turns << " turns";
+        const POINT caption = host_testing::ScreenPointOf(parent.hwnd(), 1, -2);
+        EXPECT_EQ(shown.At(caption.x, caption.y), Sys(COLOR_ACTIVECAPTION)) << "the caption, after " << turns;
+        // Between the last button and the caption buttons: the bar's face.
+        const POINT face = host_testing::ScreenPointOf(bar, client.right - 4 * CommandBar_Height(bar), 3);
+        EXPECT_EQ(shown.At(face.x, face.y), Sys(COLOR_BTNFACE)) << "the command bar, after " << turns;
+        if (turns % 2) host_testing::RotateScreen();
+    }
 }
 
 // The bar spans its window's width at the top, 26 pixels at 96 dots per inch,

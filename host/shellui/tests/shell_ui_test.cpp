@@ -8,6 +8,7 @@
 
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/dialog_driver.h"
+#include "host_testing/gdi.h"
 #include "host_testing/menu_script.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
@@ -111,23 +112,44 @@ TEST_F(HostShellUi, MenuBarGeometryAtEachScreenProfile) {
 // Full screen leaves the menu bar's band along the bottom (26 pixels at 96
 // dots per inch), unless the dialog asks for no menu bar; the band stays when
 // the screen turns.
+// A full-screen dialog fills the work area; with a menu bar, made before
+// SHInitDialog or after it, or asked for, it stops above the bar's band.
 TEST_F(HostShellUi, InitDialogSizesAboveTheMenuBarAndAddsDone) {
+    enum class Bar { kNone, kBefore, kAfter };
     struct Case {
         int width, height, dpi;
         DWORD size_flag;
+        Bar bar;
         int band;
     };
     const Case cases[] = {
-        {240, 320, 96, SHIDIF_SIZEDLGFULLSCREEN, 26},  {640, 480, 96, SHIDIF_SIZEDLGFULLSCREEN, 26},
-        {480, 640, 192, SHIDIF_SIZEDLGFULLSCREEN, 52}, {320, 240, 96, SHIDIF_SIZEDLG, 26},
-        {240, 320, 96, SHIDIF_FULLSCREENNOMENUBAR, 0}, {480, 640, 192, SHIDIF_FULLSCREENNOMENUBAR, 0},
+        {240, 320, 96, SHIDIF_SIZEDLGFULLSCREEN, Bar::kBefore, 26},
+        {640, 480, 96, SHIDIF_SIZEDLGFULLSCREEN, Bar::kAfter, 26},
+        {480, 640, 192, SHIDIF_SIZEDLGFULLSCREEN, Bar::kAfter, 52},
+        {320, 240, 96, SHIDIF_SIZEDLG, Bar::kBefore, 26},
+        {240, 320, 96, SHIDIF_SIZEDLGFULLSCREEN, Bar::kNone, 0},
+        {480, 640, 192, SHIDIF_SIZEDLG, Bar::kNone, 0},
+        {240, 320, 96, SHIDIF_SIZEDLG | SHIDIF_EMPTYMENU, Bar::kNone, 26},
+        {240, 320, 96, SHIDIF_FULLSCREENNOMENUBAR, Bar::kNone, 0},
+        {480, 640, 192, SHIDIF_FULLSCREENNOMENUBAR, Bar::kAfter, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.dpi));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "@" + std::to_string(c.dpi) + " bar " +
+                     std::to_string(static_cast<int>(c.bar)));
         host_testing::ScopedScreen screen(c.width, c.height, c.dpi);
         host_testing::SetInputPanel(true);
+        SHMENUBARINFO bar{};
+        bar.cbSize = sizeof(bar);
+        bar.hwndParent = rig_->dialog();
+        bar.dwFlags = SHCMBF_EMPTYBAR;
+        if (c.bar == Bar::kBefore) {
+            ASSERT_TRUE(SHCreateMenuBar(&bar));
+        }
         SHINITDLGINFO info{SHIDIM_FLAGS, rig_->dialog(), SHIDIF_DONEBUTTON | c.size_flag | SHIDIF_SIPDOWN};
         ASSERT_TRUE(SHInitDialog(&info));
+        if (c.bar == Bar::kAfter) {
+            ASSERT_TRUE(SHCreateMenuBar(&bar));
+        }
         RECT work{}, at{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         GetWindowRect(rig_->dialog(), &at);
@@ -142,9 +164,46 @@ TEST_F(HostShellUi, InitDialogSizesAboveTheMenuBarAndAddsDone) {
         GetWindowRect(rig_->dialog(), &at);
         EXPECT_EQ(at.right, c.height) << "turned, the dialog fills the new width";
         EXPECT_EQ(at.bottom, work.bottom - c.band);
+        if (bar.hwndMB != nullptr) DestroyWindow(bar.hwndMB);
     }
     SHINITDLGINFO bad{SHIDIM_FLAGS, nullptr, 0};
     EXPECT_FALSE(SHInitDialog(&bad));
+}
+
+// SHDoneButton puts the ok of a window without a caption on the top bar
+// and takes it away; a tap on it there is IDOK.
+TEST(HostShellUiDone, TheDoneButtonComesAndGoesOnTheTopBar) {
+    host_testing::ScopedScreen screen(240, 320);
+    host_testing::DialogRig rig(
+        host_testing::DialogTemplateWriter(WS_POPUP | WS_VISIBLE, 0, 0, 0, 160, 200, u"Full screen"));
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    MoveWindow(rig.dialog(), work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
+    SetForegroundWindow(rig.dialog());
+    // The ok at the top bar's right end, a few pixels in from it.
+    const POINT ok{GetSystemMetrics(SM_CXSCREEN) - work.top / 2, work.top / 2};
+    const struct {
+        DWORD state;
+        std::vector<std::pair<int, int>> commands;
+    } kCases[] = {{SHDB_SHOW, {{IDOK, BN_CLICKED}}}, {SHDB_HIDE, {}}};
+    for (const auto& c : kCases) {
+        rig.Clear();
+        ASSERT_TRUE(SHDoneButton(rig.dialog(), c.state));
+        EXPECT_EQ((GetWindowLongW(rig.dialog(), GWL_EXSTYLE) & WS_EX_CAPTIONOKBTN) != 0, c.state == SHDB_SHOW);
+        // Shown at once: the button's frame and label in the bar's ink.
+        const host_testing::Picture screen_now = host_testing::CaptureScreen();
+        const COLORREF ink = GetSysColor(COLOR_CAPTIONTEXT);
+        const uint32_t want = (GetRValue(ink) << 16) | (GetGValue(ink) << 8) | GetBValue(ink);
+        int inked = 0;
+        for (int y = 0; y < work.top; ++y)
+            for (int x = ok.x - 12; x < screen_now.width; ++x) inked += screen_now.At(x, y) == want ? 1 : 0;
+        EXPECT_EQ(inked > 0, c.state == SHDB_SHOW) << c.state;
+        host_testing::Stylus().Tap(ok.x, ok.y);
+        host_testing::PumpUntilIdle();
+        EXPECT_EQ(rig.Commands(), c.commands) << c.state;
+    }
+    EXPECT_FALSE(SHDoneButton(rig.dialog(), 0x10)) << "no such state";
+    EXPECT_FALSE(SHDoneButton(nullptr, SHDB_SHOW));
 }
 
 TEST_F(HostShellUi, ExtraControlsAndActivation) {

@@ -2,6 +2,7 @@
 // a window made to show the fault, and that a window without it passes.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <aygshell.h>
 #include <commctrl.h>
 
 #include <string>
@@ -130,6 +131,27 @@ TEST(HostTestingLayout, AFullWidthWindowShortOfTheWorkAreasBottomLeavesItUncover
         Frame frame(c.at.left, c.at.top, c.at.right - c.at.left, c.at.bottom - c.at.top);
         EXPECT_EQ(host_testing::WorkAreaUncovered(frame.hwnd()).size(), c.faults);
     }
+}
+
+// A page is looked at through its window, and a window's shell menu bar
+// along the bottom covers what the window leaves above it.
+TEST(HostTestingLayout, APageAndAWindowAboveItsMenuBarCoverTheWorkArea) {
+    host_testing::ScopedScreen screen(240, 320);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int bar = CommandBar_Height(nullptr);  // the menu bar's height
+    Frame frame(work.left, work.top, work.right - work.left, work.bottom - work.top - bar);
+    HWND page = CreateWindowExW(0, u"static", u"", WS_CHILD | WS_VISIBLE, 0, 0, 240, 100, frame.hwnd(), nullptr,
+                                nullptr, nullptr);
+    EXPECT_EQ(host_testing::WorkAreaUncovered(page).size(), 1u) << "the page's window leaves the bottom";
+    SHMENUBARINFO info{};
+    info.cbSize = sizeof(info);
+    info.hwndParent = frame.hwnd();
+    info.dwFlags = SHCMBF_EMPTYBAR;
+    ASSERT_TRUE(SHCreateMenuBar(&info));
+    EXPECT_EQ(host_testing::WorkAreaUncovered(page), std::vector<std::string>{});
+    EXPECT_EQ(host_testing::WorkAreaUncovered(frame.hwnd()), std::vector<std::string>{});
+    DestroyWindow(info.hwndMB);
 }
 
 }  // namespace

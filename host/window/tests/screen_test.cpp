@@ -85,11 +85,13 @@ TEST(HostScreenProfile, TheDeviceRootNamesItsScreen) {
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 480);
 }
 
-// The sizes WM_SIZE reported to `hwnd`, and whether WM_SETTINGCHANGE
-// (SETTINGCHANGE_RESET) came after them.
+// The sizes WM_SIZE reported to `hwnd`, and whether WM_SETTINGCHANGE came
+// after them, both with SETTINGCHANGE_RESET and with SPI_SETWORKAREA (the
+// new work area).
 struct Heard {
     std::vector<std::pair<int, int>> sizes;
     bool setting_change_last = false;
+    bool work_area_last = false;
 };
 Heard HeardBy(const host_testing::MessageLog& log, HWND hwnd) {
     Heard heard;
@@ -97,9 +99,10 @@ Heard HeardBy(const host_testing::MessageLog& log, HWND hwnd) {
         if (e.hwnd != hwnd) continue;
         if (e.message == WM_SIZE) {
             heard.sizes.emplace_back(LOWORD(e.lParam), HIWORD(e.lParam));
-            heard.setting_change_last = false;
+            heard.setting_change_last = heard.work_area_last = false;
         }
         if (e.message == WM_SETTINGCHANGE && e.wParam == SETTINGCHANGE_RESET) heard.setting_change_last = true;
+        if (e.message == WM_SETTINGCHANGE && e.wParam == SPI_SETWORKAREA) heard.work_area_last = true;
     }
     return heard;
 }
@@ -118,12 +121,14 @@ TEST(HostScreenRotation, FullScreenWindowsFollowAndEveryWindowHears) {
     Heard f = HeardBy(log, full);
     EXPECT_EQ(f.sizes, (std::vector<std::pair<int, int>>{{320, 240}}));
     EXPECT_TRUE(f.setting_change_last);
+    EXPECT_TRUE(f.work_area_last);
     Heard w = HeardBy(log, work);
     EXPECT_EQ(w.sizes, (std::vector<std::pair<int, int>>{{320, 214}}));
     EXPECT_TRUE(w.setting_change_last);
     Heard s = HeardBy(log, small);
     EXPECT_TRUE(s.sizes.empty());
     EXPECT_TRUE(s.setting_change_last);
+    EXPECT_TRUE(s.work_area_last) << "every top-level window learns the work area";
     EXPECT_TRUE(log.Messages(child).empty());  // children are their parent's business
     RECT r{};
     GetWindowRect(work, &r);

@@ -16,6 +16,7 @@
 #include "host_testing/dialog_driver.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
+#include "host_testing/picture_checks.h"
 #include "host_testing/program_hosts.h"
 #include "host_testing/resource_driver.h"
 #include "host_testing/screen_driver.h"
@@ -273,7 +274,7 @@ TEST_F(BeampanelSheet, EveryScreenProfileShowsThePageWhole) {
                     << shown.bottom;
             }
             EXPECT_EQ(host_testing::TextsCutOff(page), std::vector<std::string>{});
-            EXPECT_FALSE(host_testing::WriteWindowPicture(sheet, "beampanel", "irda", profile).empty());
+            EXPECT_EQ(host_testing::PictureFaults(sheet, "beampanel", "irda", profile), std::vector<std::string>{});
             EXPECT_TRUE(host_testing::PressSheetButton(sheet, SheetButton::kCancel));
         });
         RunControlPanel();

@@ -10,6 +10,7 @@
 #include "host_testing/dialog_driver.h"
 #include "host_testing/dialog_layout.h"
 #include "host_testing/gdi.h"
+#include "host_testing/picture_checks.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
 #include "installhook_ids.h"
@@ -70,8 +71,10 @@ TEST_F(InstallhookWizard, EveryProfileShowsEachScreen) {
         host_testing::DialogScript script;
         for (const auto& [title, name] : {std::pair{kNamePage, "name"}, {kIrdaPage, "irda"}, {kPortsPage, "ports"}}) {
             script.OnDialog(title, [&, name = std::string(name)](HWND page) {
-                EXPECT_FALSE(host_testing::WriteWindowPicture(page, "installhook", name, profile).empty());
-                EXPECT_EQ(host_testing::LayoutFaults(page), std::vector<std::string>{}) << name;
+                EXPECT_EQ(host_testing::PictureFaults(page, "installhook", name, profile,
+                                                      host_testing::Placement::kAboveInputPanelBand),
+                          std::vector<std::string>{})
+                    << name;
                 EXPECT_TRUE(host_testing::Click(FindControl(page, IDC_WIZARD_NEXT)));
             });
         }
@@ -79,10 +82,10 @@ TEST_F(InstallhookWizard, EveryProfileShowsEachScreen) {
         HWND wizard = run.WaitForWizard();
         ASSERT_NE(wizard, nullptr);
         EXPECT_EQ(host_testing::ControlsOutOfSight(wizard), std::vector<std::string>{});
-        EXPECT_FALSE(host_testing::WriteWindowPicture(wizard, "installhook", "welcome", profile).empty());
+        EXPECT_EQ(host_testing::PictureFaults(wizard, "installhook", "welcome", profile), std::vector<std::string>{});
         EXPECT_TRUE(PressWizardButton(wizard, IDC_WIZARD_NEXT));
         ASSERT_TRUE(WaitForFinishScreen(wizard));
-        EXPECT_FALSE(host_testing::WriteWindowPicture(wizard, "installhook", "finish", profile).empty());
+        EXPECT_EQ(host_testing::PictureFaults(wizard, "installhook", "finish", profile), std::vector<std::string>{});
         EXPECT_TRUE(PressWizardButton(wizard, IDC_WIZARD_NEXT));
         EXPECT_EQ(run.Wait(), SetupOutcome::kInstalled);
         EXPECT_EQ(script.pending_actions(), 0u);

@@ -52,11 +52,14 @@ function flush() {
 }
 function send(line) { queue.push(line); flush(); }
 
+// The pixel of the picture shown under the finger: the picture's own size
+// counts, as the state polled may already tell of a turned screen.
 function point(e) {
   const r = img.getBoundingClientRect();
-  const x = Math.floor((e.clientX - r.left) * width / r.width);
-  const y = Math.floor((e.clientY - r.top) * height / r.height);
-  return [Math.min(Math.max(x, 0), width - 1), Math.min(Math.max(y, 0), height - 1)];
+  const w = img.naturalWidth || width, h = img.naturalHeight || height;
+  const x = Math.floor((e.clientX - r.left) * w / r.width);
+  const y = Math.floor((e.clientY - r.top) * h / r.height);
+  return [Math.min(Math.max(x, 0), w - 1), Math.min(Math.max(y, 0), h - 1)];
 }
 img.addEventListener("pointerdown", e => {
   e.preventDefault(); img.setPointerCapture(e.pointerId); touching = true;

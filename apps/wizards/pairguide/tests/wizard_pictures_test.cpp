@@ -40,6 +40,8 @@ TEST_P(PairguidePictures, EveryPage) {
             EXPECT_EQ(next.bottom - next.top, 24 * profile.dpi / 96) << page;
             EXPECT_FALSE(host_testing::WriteWindowPicture(rig.hwnd(), "pairguide", page, profile).empty());
             EXPECT_EQ(host_testing::LayoutFaults(rig.hwnd()), std::vector<std::string>{}) << page;
+            EXPECT_EQ(host_testing::ControlsCutAtTheFoot(rig.hwnd()), std::vector<std::string>{}) << page;
+            EXPECT_EQ(host_testing::WorkAreaUncovered(rig.hwnd()), std::vector<std::string>{}) << page;
         };
         shoot("welcome");
         {
@@ -47,6 +49,7 @@ TEST_P(PairguidePictures, EveryPage) {
             dialogs.OnDialog(u"About Quendric", [&](HWND about) {
                 EXPECT_FALSE(host_testing::WriteWindowPicture(about, "pairguide", "about", profile).empty());
                 EXPECT_EQ(host_testing::LayoutFaults(about), std::vector<std::string>{});
+                EXPECT_EQ(host_testing::ControlsCutAtTheFoot(about), std::vector<std::string>{});
                 host_testing::Click(host_testing::FindControl(about, IDOK));
             });
             PostMessageW(rig.hwnd(), WM_COMMAND, MAKEWPARAM(IDM_ABOUT, 1), 0);  // as Ctrl+A gives it

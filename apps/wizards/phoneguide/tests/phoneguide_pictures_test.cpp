@@ -4,6 +4,7 @@
 
 #include "host_testing/gdi.h"
 #include "host_testing/dialog_layout.h"
+#include "host_testing/picture_checks.h"
 #include "host_testing/screen_driver.h"
 #include "phoneguide_rig.h"
 
@@ -85,7 +86,9 @@ TEST_P(PhoneguidePictures, EveryPage) {
         EXPECT_EQ(host_testing::ControlsOutOfSight(run.page()), std::vector<std::string>{}) << page;
         EXPECT_EQ(host_testing::TextsCutOff(run.page()), std::vector<std::string>{}) << page;
         EXPECT_EQ(host_testing::ControlsCutAtTheFoot(run.page()), std::vector<std::string>{}) << page;
-        EXPECT_FALSE(host_testing::WriteWindowPicture(run.sheet(), "phoneguide", page, profile).empty()) << page;
+        EXPECT_EQ(host_testing::PictureFaults(run.sheet(), "phoneguide", page, profile), std::vector<std::string>{})
+            << page;
+        EXPECT_EQ(host_testing::LayoutFaults(run.page()), std::vector<std::string>{}) << page;
         ExpectBodyWhole(run.page(), page);
         ExpectTitleScaled(run.page(), profile.dpi, page);
         ExpectImagesScaled(run.page(), profile.dpi, page);

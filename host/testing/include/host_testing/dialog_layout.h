@@ -50,8 +50,10 @@ std::vector<std::string> ListsLeftShort(HWND window);
 std::vector<std::string> ImagesBelowScale(HWND window);
 // The lines of ScrollBarsWithoutNeed, ListsLeftShort and ImagesBelowScale.
 std::vector<std::string> ListFaults(HWND window);
-// A window as wide as the work area that does not reach its bottom, which
-// leaves whatever lies beneath showing under it: one line, or none.
+// A window as wide as the work area that does not reach its bottom (with
+// its shell menu bar), which leaves whatever lies beneath showing under it:
+// one line, or none. A child (a page) is looked at through its top-level
+// window.
 std::vector<std::string> WorkAreaUncovered(HWND window);
 
 }  // namespace host_testing

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,11 +36,18 @@ public:
     void Choose(UINT command);
     void Dismiss();
     std::vector<ShownPopupMenu> shown() const;
+    // From now on each menu shows in the menu window at its place before the
+    // script answers it, and `look` sees that window first, on the menu's
+    // thread: a picture shows the menu open over its program.
+    void ShowMenus(std::function<void(HWND menu_window)> look);
 
 private:
+    UINT Answer(const ShownPopupMenu& shown);
+
     mutable std::mutex lock_;
     std::deque<UINT> answers_;
     std::vector<ShownPopupMenu> shown_;
+    std::function<void(HWND)> look_;
 };
 
 // A menu's items as text, one line each, pop-up menus indented by two

@@ -223,6 +223,61 @@ TEST_F(HandheldScreenBrowser, AHighDpiScreenShowsAtItsRealSize) {
     EXPECT_EQ(fine->Stop(), 0) << ReadFile(folder_.path() / "fine.out");
 }
 
+// The caption buttons under a person's finger and the screen turning fast: a
+// blue window under a command bar (close and ok at its right end), a green
+// full-screen dialog whose ok lies on the top bar.
+TEST_F(HandheldScreenBrowser, CaptionButtonsAnswerTapsAndBarsFollowTheTurningScreen) {
+    program_ = std::make_unique<host_testing::ChildProcess>(
+        HANDHELD_TOOL, std::vector<std::string>{"--root", Root(), "run", "ScreenBars.exe"}, folder_.path() / "run.out");
+    Browser browser;
+    std::string error;
+    ASSERT_TRUE(browser.Open(folder_.path() / "profile", address_, &error)) << error;
+    ASSERT_EQ(browser.Evaluate(kHelpers), "ready");
+    std::string place = browser.Evaluate(
+        "(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+        " return r.left + ',' + r.top; })()");
+    double left = 0, top = 0;
+    ASSERT_EQ(std::sscanf(place.c_str(), "%lf,%lf", &left, &top), 2) << place;
+    // At 96 dots per inch: the top bar 26 pixels high (navy), the command bar
+    // the next 26 (grey), its close button the square at its right end and
+    // ok the square before it; the window blue below.
+    const std::string kTopBar = "pixelAt(1, 1) === '0,0,128'";
+    EXPECT_EQ(browser.Evaluate("waitFor(() => pixelAt(120, 200) === '0,0,255' && pixelAt(100, 30) === "
+                               "'192,192,192' && " +
+                               kTopBar + ")"),
+              "true");
+
+    // The bar's ok: the program opens its full-screen dialog.
+    browser.Click(left + 240 - 26 - 13, top + 26 + 13);
+    EXPECT_EQ(browser.Evaluate("waitFor(() => pixelAt(120, 200) === '0,160,0')"), "true");
+    // Its ok on the top bar, at the bar's right end: the dialog ends.
+    browser.Click(left + 222, top + 13);
+    EXPECT_EQ(browser.Evaluate("waitFor(() => pixelAt(120, 200) === '0,0,255')"), "true");
+
+    // Two turns at once and back where it was: everything painted again.
+    EXPECT_EQ(browser.Evaluate("fetch('input', {method: 'POST', body: 'rotate\\nrotate\\n'})"
+                               ".then(r => String(r.status))"),
+              "200");
+    EXPECT_EQ(browser.Evaluate("waitFor(() => pixelAt(120, 200) === '0,0,255' && pixelAt(100, 30) === "
+                               "'192,192,192' && " +
+                               kTopBar + ")"),
+              "true");
+    // Three more: on its side, the bar spans the whole width.
+    EXPECT_EQ(browser.Evaluate("fetch('input', {method: 'POST', body: 'rotate\\nrotate\\nrotate\\n'})"
+                               ".then(r => String(r.status))"),
+              "200");
+    EXPECT_EQ(browser.Evaluate("waitFor(() => { const i = document.getElementById('screen');"
+                               " return i.naturalWidth === 320 && i.getBoundingClientRect().width === 320"
+                               " && pixelAt(250, 30) === '192,192,192'"
+                               " && pixelAt(300, 200) === '0,0,255' && " +
+                               kTopBar + "; })"),
+              "true");
+
+    // The bar's close: the program's window closes and the program ends.
+    browser.Click(left + 320 - 13, top + 26 + 13);
+    EXPECT_EQ(browser.Evaluate("waitFor(() => pixelAt(160, 150) === '0,128,128')"), "true");
+}
+
 TEST_F(HandheldScreenBrowser, APageWithAWrongSecretIsRefused) {
     Browser browser;
     std::string error;

@@ -3,6 +3,8 @@
 // green, the action key turns it red; it follows the screen when it turns.
 #include <windows.h>
 
+#include "sample_window.h"
+
 namespace {
 
 const WCHAR kClass[] = u"ScreenSampleWindow";
@@ -53,22 +55,11 @@ LRESULT CALLBACK SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 extern "C" __declspec(dllexport) BOOL WINAPI DllMain(HANDLE, DWORD, LPVOID) { return TRUE; }
 
 extern "C" __declspec(dllexport) int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = SampleProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = kClass;
-    RegisterClassW(&wc);
-    HWND hwnd = CreateWindowExW(0, kClass, u"ScreenSample", WS_POPUP | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                                GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
+    HWND hwnd = screen_sample::MakeMainWindow(instance, kClass, SampleProc, u"ScreenSample",
+                                              RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
     CreateWindowExW(0, u"BUTTON", u"Tap me", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, kButton.left, kButton.top,
                     kButton.right - kButton.left, kButton.bottom - kButton.top, hwnd,
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kButtonId)), instance, nullptr);
-    SetForegroundWindow(hwnd);
     SetFocus(hwnd);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return static_cast<int>(msg.wParam);
+    return screen_sample::ServeUntilQuit();
 }

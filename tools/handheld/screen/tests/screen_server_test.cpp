@@ -12,7 +12,7 @@
 #include "host_testing/device.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
-#include "screen/screen_menu.h"
+#include "menus/menu_window.h"
 #include "screen/screen_server.h"
 
 namespace {
@@ -277,7 +277,7 @@ TEST_F(HandheldScreenServer, BadInputIsRefusedWholeAndNothingReachesTheDevice) {
 // the stylus chooses from it: a grayed item does nothing, an item with a
 // pop-up menu opens that one in its place, a tap off the menu dismisses it.
 TEST_F(HandheldScreenServer, APopUpMenuIsChosenFromWithTheStylus) {
-    host::SetPopupMenuHandler(handheld::screen::ChooseFromMenuOnScreen);
+    host::SetPopupMenuHandler(host::ChooseFromMenuWindow);
     struct Reset {
         ~Reset() { host::SetPopupMenuHandler(nullptr); }
     } reset;
@@ -355,7 +355,7 @@ TEST_F(HandheldScreenServer, APopUpMenuIsChosenFromWithTheStylus) {
 // The page's hardware keys work in a menu: the direction pad moves the
 // highlight and the action key chooses.
 TEST_F(HandheldScreenServer, APopUpMenuIsChosenFromWithTheHardwareKeys) {
-    host::SetPopupMenuHandler(handheld::screen::ChooseFromMenuOnScreen);
+    host::SetPopupMenuHandler(host::ChooseFromMenuWindow);
     struct Reset {
         ~Reset() { host::SetPopupMenuHandler(nullptr); }
     } reset;

@@ -1,4 +1,4 @@
-// The screen's pop-up menus by keys: Up and Down move over the items that
+// The menu window by keys: Up and Down move over the items that
 // can be chosen (round the ends, past separators and grayed items), Right
 // and Enter open a pop-up menu, Left and Escape close one level, Enter
 // chooses, a mnemonic chooses its item; in a command bar's menu Left and
@@ -16,8 +16,8 @@
 #include "host_testing/common_controls_driver.h"
 #include "host_testing/screen_driver.h"
 #include "host_testing/window_driver.h"
-#include "screen/screen_menu.h"
-#include "screen/touch_panel.h"
+#include "menus/menu_window.h"
+#include "window/input_hooks.h"
 
 namespace {
 
@@ -69,16 +69,16 @@ void PostKeys(HWND menu, const std::string& keys) {
     }
 }
 
-class HandheldScreenMenu : public ::testing::Test {
+class HostMenuWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::SetPopupMenuHandler(handheld::screen::ChooseFromMenuOnScreen);
+        host::SetPopupMenuHandler(host::ChooseFromMenuWindow);
         ui_.Run([&] {
             WNDCLASSW wc{};
             wc.lpfnWndProc = Plain;
-            wc.lpszClassName = u"ScreenMenuTestWindow";
+            wc.lpszClassName = u"MenuWindowTestWindow";
             RegisterClassW(&wc);
-            top_ = CreateWindowExW(0, u"ScreenMenuTestWindow", u"top", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr,
+            top_ = CreateWindowExW(0, u"MenuWindowTestWindow", u"top", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr,
                                    nullptr, nullptr, nullptr);
             HMENU more = CreatePopupMenu();
             AppendMenuW(more, MF_STRING, 21, u"&Deeper");
@@ -109,7 +109,7 @@ protected:
             answer->set_value(TrackPopupMenuEx(menu_, TPM_RETURNCMD | TPM_LEFTALIGN, 20, 60, top_, nullptr));
         });
         ui_.WaitIdle();
-        HWND shown = handheld::screen::WindowAtPoint(POINT{22, 62});
+        HWND shown = host::WindowAtScreenPoint(POINT{22, 62});
         EXPECT_NE(shown, top_);
         PostKeys(shown, keys);
         std::future<int> got = answer->get_future();
@@ -122,12 +122,12 @@ protected:
     }
 
     host_testing::ScopedScreen screen_{240, 320};
-    host_testing::UiThread ui_{u"screenmenutest.exe"};
+    host_testing::UiThread ui_{u"menuwindowtest.exe"};
     HWND top_ = nullptr;
     HMENU menu_ = nullptr;
 };
 
-TEST_F(HandheldScreenMenu, KeysMoveOverTheItemsAndChooseOrDismiss) {
+TEST_F(HostMenuWindow, KeysMoveOverTheItemsAndChooseOrDismiss) {
     const struct {
         const char* keys;
         int chosen;
@@ -155,7 +155,7 @@ TEST_F(HandheldScreenMenu, KeysMoveOverTheItemsAndChooseOrDismiss) {
 
 // A command bar with three menus: Left and Right at a menu's top level open
 // the neighbouring menu (round the ends) with its first item lit.
-TEST_F(HandheldScreenMenu, LeftAndRightMoveAlongACommandBar) {
+TEST_F(HostMenuWindow, LeftAndRightMoveAlongACommandBar) {
     HWND bar = ui_.Call([&] {
         HMENU file = CreatePopupMenu();
         AppendMenuW(file, MF_STRING, 31, u"&New");

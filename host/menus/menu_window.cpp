@@ -1,15 +1,15 @@
-#include "screen_menu.h"
+#include "menus/menu_window.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-namespace handheld::screen {
+namespace host::menus {
 namespace {
 
-using Items = std::vector<host::menus::MenuSnapshotItem>;
+using Items = std::vector<MenuSnapshotItem>;
 
-const WCHAR kMenuClass[] = u"HandheldScreenMenu";
+const WCHAR kMenuClass[] = u"HandheldMenuWindow";
 
 // The menu as it shows now: the items of the level open, one row each,
 // with the levels it was opened through (a pop-up menu opens in its
@@ -22,7 +22,7 @@ struct OpenMenu {
         int highlight;
     };
     std::vector<Level> parents;
-    host::PopupMenuRequest::BarStep* bar_step = nullptr;  // set for a bar's menu
+    PopupMenuRequest::BarStep* bar_step = nullptr;  // set for a bar's menu
     POINT at{};
     int row_height = 0;
     int separator_height = 0;
@@ -30,9 +30,9 @@ struct OpenMenu {
     UINT chosen = 0;
 };
 
-bool IsSeparator(const host::menus::MenuItem& item) { return (item.type & MFT_SEPARATOR) != 0; }
-bool IsEnabled(const host::menus::MenuItem& item) { return !(item.state & (MF_GRAYED | MF_DISABLED)); }
-bool CanHighlight(const host::menus::MenuItem& item) { return !IsSeparator(item) && IsEnabled(item); }
+bool IsSeparator(const MenuItem& item) { return (item.type & MFT_SEPARATOR) != 0; }
+bool IsEnabled(const MenuItem& item) { return !(item.state & (MF_GRAYED | MF_DISABLED)); }
+bool CanHighlight(const MenuItem& item) { return !IsSeparator(item) && IsEnabled(item); }
 
 // The next row the highlight can rest on, by `by` (1 or -1) from `from`,
 // round the ends; `from` itself when there is no other, -1 when none.
@@ -48,7 +48,7 @@ int NextRow(const Items& items, int from, int by) {
 
 // The character after the item's single '&' (a doubled "&&" is a plain
 // '&'), lowered, or 0 when the item has none.
-char16_t Mnemonic(const host::menus::MenuItem& item) {
+char16_t Mnemonic(const MenuItem& item) {
     const std::u16string& t = item.text;
     for (size_t i = 0; i + 1 < t.size(); ++i) {
         if (t[i] != u'&') continue;
@@ -75,7 +75,7 @@ int ItemAt(const OpenMenu& menu, POINT p, int width) {
 }
 
 // What a row shows: a check mark, the text, and a mark for a pop-up menu.
-std::u16string RowText(const host::menus::MenuItem& item, bool has_children) {
+std::u16string RowText(const MenuItem& item, bool has_children) {
     std::u16string text = (item.state & MF_CHECKED) ? u"\u2713 " : u"   ";
     text += item.text;
     if (has_children) text += u"  \u25B8";
@@ -189,7 +189,7 @@ void Back(HWND hwnd, OpenMenu* menu) {
 }
 
 // At a bar's menu's top level, Left and Right leave for the neighbour.
-bool StepAlongBar(OpenMenu* menu, host::PopupMenuRequest::BarStep step) {
+bool StepAlongBar(OpenMenu* menu, PopupMenuRequest::BarStep step) {
     if (menu->bar_step == nullptr || !menu->parents.empty()) return false;
     *menu->bar_step = step;
     Finish(menu, 0);
@@ -200,7 +200,7 @@ bool StepAlongBar(OpenMenu* menu, host::PopupMenuRequest::BarStep step) {
 // Right and Enter open a pop-up menu, Enter chooses, Left and Escape go
 // back a level.
 void OnKey(HWND hwnd, OpenMenu* menu, WPARAM vk) {
-    using Step = host::PopupMenuRequest::BarStep;
+    using Step = PopupMenuRequest::BarStep;
     const int lit = menu->highlight;
     const bool opens = lit >= 0 && (*menu->items)[static_cast<size_t>(lit)].item.submenu != nullptr;
     switch (vk) {
@@ -281,8 +281,12 @@ LRESULT CALLBACK MenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+}  // namespace host::menus
 
-UINT ChooseFromMenuOnScreen(const host::PopupMenuRequest& request) {
+namespace host {
+
+UINT ShowMenuWindow(const PopupMenuRequest& request, const MenuWindowShown& shown) {
+    using namespace menus;
     if (request.items.empty()) return 0;
     WNDCLASSW wc{};
     wc.lpfnWndProc = MenuProc;
@@ -313,6 +317,10 @@ UINT ChooseFromMenuOnScreen(const host::PopupMenuRequest& request) {
     ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     SetFocus(hwnd);
     SetCapture(hwnd);  // every tap reaches the menu, on it or off it
+    if (shown) {
+        UpdateWindow(hwnd);
+        if (const std::optional<UINT> answer = shown(hwnd)) Finish(&menu, *answer);
+    }
     MSG msg;
     while (!menu.done) {
         BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -331,4 +339,6 @@ UINT ChooseFromMenuOnScreen(const host::PopupMenuRequest& request) {
     return chosen;
 }
 
-}  // namespace handheld::screen
+UINT ChooseFromMenuWindow(const PopupMenuRequest& request) { return ShowMenuWindow(request, nullptr); }
+
+}  // namespace host
