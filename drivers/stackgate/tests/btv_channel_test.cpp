@@ -320,5 +320,40 @@ TEST_F(StackgateBtv, EachHandleFindsItsClientWhileOthersOpenAndClose) {
     EXPECT_EQ(failures.load(), 0);
 }
 
+// Data requests read the client's Btv interface and user without its lock
+// while another thread of the caller disconnects and connects the same
+// handle: each request either reaches a user of the interface it found or
+// is refused, and every interface the handle got goes back to the stack
+// exactly once, after the last request that used it.
+TEST_F(StackgateBtv, DataRacesDisconnectAndConnectOnOneHandle) {
+    constexpr int kCycles = 300, kSenders = 3;
+    HANDLE h = Open();
+    ASSERT_EQ(BtvConnect(h).Status(), 0u);
+    std::atomic<bool> done{false};
+    std::atomic<int> unexpected{0};
+    auto send = [&] {
+        const BYTE byte = 'x';
+        while (!done.load()) {
+            BtvMessage data;
+            data.SetPayload(&byte, 1);
+            BtvResult r = BtvCall(h, data, 100);
+            if (!r.ok) ++unexpected;
+        }
+    };
+    std::vector<std::unique_ptr<ClientThread>> senders;
+    for (int i = 0; i < kSenders; ++i) senders.push_back(std::make_unique<ClientThread>(send));
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        EXPECT_EQ(BtvCallType(h, BTV_DISCONNECT).Status(), 0u);
+        EXPECT_EQ(BtvConnect(h).Status(), 0u);
+    }
+    done = true;
+    for (auto& sender : senders) EXPECT_TRUE(sender->Join());
+    EXPECT_EQ(unexpected.load(), 0);
+    EXPECT_EQ(CountCalls("ReleaseBtvInterface"), static_cast<size_t>(kCycles));
+    Close(h);
+    EXPECT_EQ(CountCalls("GetBtvInterface"), CountCalls("ReleaseBtvInterface"));
+    EXPECT_TRUE(Stack().Handles(CORVEX_INTERFACE_BTV).empty());
+}
+
 }  // namespace
 }  // namespace sgtest
