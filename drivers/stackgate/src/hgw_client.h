@@ -6,7 +6,9 @@
 // port driver sends while its reader waits), so the client's state sits
 // under its own lock, and everything a blocked request still uses is
 // reference-counted: the client itself, the interface it holds and each
-// waiter. Nothing is freed while a request that uses it runs.
+// waiter. Nothing is freed while a request that uses it runs. The Btv
+// interface and user are also published for requests that read them
+// without the lock (see UseBtv).
 #pragma once
 
 #include <windows.h>
@@ -119,7 +121,9 @@ public:
     // 10502 without an interface, 10504 without a Btv user, else 0.
     DWORD CheckBtv();
     // CheckBtv, and when it passes the Btv interface referenced for a call
-    // into it (*ppHeld) and the Btv user (*pdwHandle), under one lock.
+    // into it (*ppHeld) and the Btv user (*pdwHandle), as one consistent
+    // pair: read without the lock when the published pair holds, else
+    // under it.
     DWORD UseBtv(HgwHeldInterface** ppHeld, DWORD* pdwHandle);
 
     // The held interface when it is of this type, referenced for a call
