@@ -1,5 +1,7 @@
 #include "cards/cf_card.h"
 
+#include <algorithm>
+
 namespace host::cards {
 
 using namespace uart;
@@ -32,9 +34,12 @@ Bytes ConfigTableEntry(const CfCardConfig& c) {
 }  // namespace
 
 Bytes CfFrame(uint8_t type, const Bytes& payload) {
-    Bytes frame = {type, 0, static_cast<uint8_t>(payload.size()), static_cast<uint8_t>(payload.size() >> 8)};
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    if (payload.size() & 1) frame.push_back(0);
+    // Sized once and filled (g++ 12 misreads an insert after a brace list as out of bounds).
+    Bytes frame(4 + payload.size() + (payload.size() & 1), 0);
+    frame[0] = type;
+    frame[2] = static_cast<uint8_t>(payload.size());
+    frame[3] = static_cast<uint8_t>(payload.size() >> 8);
+    std::copy(payload.begin(), payload.end(), frame.begin() + 4);
     return frame;
 }
 

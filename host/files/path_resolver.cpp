@@ -128,7 +128,7 @@ Result<Entry> ResolveEntry(const DevicePath& path) {
         auto info = StatFd(root->Get());
         if (!info.Ok()) return Error{info.ErrorCode()};
         entry.folder = std::move(*root);
-        entry.name = ".";
+        entry.name.assign(1, '.');  // not from a literal: g++ 12 misreads that copy as overlapping
         entry.info = *info;
         entry.is_root = true;
         return entry;

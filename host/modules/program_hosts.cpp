@@ -201,6 +201,10 @@ DWORD RunUninstall(const SetupRun& run, SetupOutcome* outcome) {
     if (library.Find<pfnUNINSTALL_INIT>("Uninstall_Init") == nullptr ||
         library.Find<pfnUNINSTALL_EXIT>("Uninstall_Exit") == nullptr)
         return ERROR_PROC_NOT_FOUND;
+    if (!PreviouslyInstalled(run)) {
+        *outcome = SetupOutcome::kNotInstalled;
+        return ERROR_SUCCESS;
+    }
     HostWindow installer(u"WceloadWnd", u"Installation");
     *outcome = Uninstall(library, installer.get(), run) ? SetupOutcome::kRemoved : SetupOutcome::kCancelled;
     return ERROR_SUCCESS;

@@ -42,7 +42,9 @@ DWORD RunControlPanel(const ControlPanelRun& run, ControlPanelReport* report);
 // says so); Install_Exit; the application's key records the result.
 // ERROR_SUCCESS with the outcome, ERROR_MOD_NOT_FOUND or ERROR_PROC_NOT_FOUND.
 DWORD RunInstall(const SetupRun& run, SetupOutcome* outcome);
-// Uninstall_Init; Uninstall_Exit; the application's key is removed.
+// Uninstall_Init; Uninstall_Exit; the application's key is removed. An
+// application the key does not record as installed is left alone
+// (kNotInstalled) and the library is not called.
 DWORD RunUninstall(const SetupRun& run, SetupOutcome* outcome);
 
 }  // namespace host

@@ -120,7 +120,7 @@ bool Exists(sqlite3* db, CEOID oid) {
 
 std::filesystem::path ContactStore::PathInRoot() { return DeviceRoot() / "contacts.db"; }
 
-std::shared_ptr<ContactStore> ContactStore::Open() {
+std::shared_ptr<ContactStore> ContactStore::Open(std::string* why) {
     sqlite3* db = nullptr;
     // The store's own files (its log among them) take the database file's
     // mode: made this user's alone before the library makes it for everyone.
@@ -130,15 +130,19 @@ std::shared_ptr<ContactStore> ContactStore::Open() {
     // Owned from here, also when opening failed (sqlite3_open_v2 still
     // hands out a handle to close).
     std::shared_ptr<ContactStore> store(new ContactStore(db));
-    if (rc != SQLITE_OK) return nullptr;
+    auto failed = [&] {
+        if (why != nullptr) *why = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        return nullptr;
+    };
+    if (rc != SQLITE_OK) return failed();
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // WAL: readers never block the writer, and a transaction cut short by a
     // crash is simply not in the log; FULL: committed means on the disk.
     if (!UseWriteAheadLog(db) || !Exec(db, "PRAGMA synchronous=FULL") || !Exec(db, "PRAGMA foreign_keys=ON")) {
-        return nullptr;
+        return failed();
     }
     Transaction schema(db);
-    if (!schema.open() || !Exec(db, kSchema) || !schema.Commit()) return nullptr;
+    if (!schema.open() || !Exec(db, kSchema) || !schema.Commit()) return failed();
     return store;
 }
 

@@ -24,8 +24,9 @@ enum class StoreResult { kOk, kNotFound, kFailed };
 class ContactStore {
 public:
     // Opens (creating when missing) the store of the current device root;
-    // null when the file cannot be opened or is not a contact store.
-    static std::shared_ptr<ContactStore> Open();
+    // null when the file cannot be opened or is not a contact store, with
+    // SQLite's reason in `why` when given.
+    static std::shared_ptr<ContactStore> Open(std::string* why = nullptr);
     static std::filesystem::path PathInRoot();
 
     ~ContactStore();

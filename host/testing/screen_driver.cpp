@@ -38,3 +38,5 @@ std::vector<ScreenProfile> HandheldScreensAnd(std::initializer_list<ScreenProfil
 }
 
 }  // namespace host_testing
+
+void host::PrintTo(const ScreenProfile& profile, std::ostream* os) { *os << host_testing::ProfileName(profile); }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace handheld {
@@ -88,7 +89,14 @@ int Fail(const std::string& message) {
     return kFailed;
 }
 
+namespace {
+std::atomic<bool> g_misuse_reported{false};
+}  // namespace
+
+bool MisuseReported() { return g_misuse_reported; }
+
 int Misuse(const std::string& message, const char* usage) {
+    g_misuse_reported = true;
     std::fprintf(Err(), "handheld: %s\nusage: handheld %s\n", message.c_str(), usage);
     return kMisuse;
 }

@@ -37,6 +37,8 @@ private:
 int Fail(const std::string& message);
 // "handheld: MESSAGE" and "usage: handheld USAGE" on stderr; returns kMisuse.
 int Misuse(const std::string& message, const char* usage);
+// Whether this process has reported a usage error (Misuse or BadArgument).
+bool MisuseReported();
 // The same for an argument that is not what it should be:
 // "handheld: WHAT 'TEXT' is not EXPECTED".
 int BadArgument(const char* what, const std::string& text, const std::string& expected, const char* usage);

@@ -14,6 +14,7 @@
 #include "boot/boot.h"
 #include "files/ce_name.h"
 #include "devices/device_manager.h"
+#include "modules/module_table.h"
 #include "modules/programs.h"
 #include "window/window_hooks.h"
 #include "radio_command.h"
@@ -245,7 +246,22 @@ std::string ExitWords(const std::string& program, DWORD code) {
     return {};
 }
 
+// The package's programs, named when a program to start is not found.
+constexpr const char16_t* kPackagePrograms[] = {u"Peerview.exe", u"Pairguide.exe", u"Phoneguide.exe", u"Lobcast.exe",
+                                                u"Farshelf.exe"};
+
 }  // namespace
+
+std::string StartFailure(const std::string& program, DWORD error) {
+    std::string words = "cannot start " + program + ": " + ErrorWords(error);
+    if (error != ERROR_MOD_NOT_FOUND) return words;
+    std::string present;
+    for (const char16_t* name : kPackagePrograms)
+        if (!host::FindModuleFile(name).empty()) present += (present.empty() ? "" : ", ") + Narrow(name);
+    words += "; a program is a module of the build (NAME.so beside the tool) or a file of the device";
+    if (!present.empty()) words += "; the package's programs here are " + present;
+    return words;
+}
 
 int Run(const Options& options) {
     if (!CountArgs(options, 2, SIZE_MAX, "run PROGRAM [ARGS]")) return kMisuse;
@@ -258,7 +274,7 @@ int Run(const Options& options) {
     if (!BootOrReport(&boot)) return 1;
     host::StartedProgram program;
     if (!host::StartProgram(Widen(options.args[1]), line, &program)) {
-        Fail("cannot start " + options.args[1] + ": " + ErrorWords(GetLastError()));
+        Fail(StartFailure(options.args[1], GetLastError()));
         Shutdown();
         return kFailed;
     }

@@ -43,6 +43,9 @@ void ShareRunningDevice(bool shared);
 // answers its exit code.
 uint32_t WaitForExit(host::StartedProgram* program);
 
+// "cannot start PROGRAM: why", naming the programs that exist when it does not.
+std::string StartFailure(const std::string& program, uint32_t error);
+
 // UTF-8 and UTF-16 for the terminal.
 std::u16string Widen(const std::string& utf8);
 std::string Narrow(const std::u16string& utf16);

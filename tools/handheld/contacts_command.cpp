@@ -10,6 +10,10 @@
 #include "registry/atomic_file.h"
 
 namespace handheld {
+
+const char kContactsUsage[] =
+    "contacts list | import FILE.vcf | export FILE.vcf | delete OID | receive [--wait SECONDS]";
+
 namespace {
 
 using host::pim::ContactRecord;
@@ -17,15 +21,18 @@ using host::pim::ContactStore;
 using host::pim::ContactText;
 using host::pim::StoreResult;
 
-const char kContactsUsage[] =
-    "contacts list | import FILE.vcf | export FILE.vcf | delete OID | receive [--wait SECONDS]";
-
 // A vCard file larger than this is not a contact list.
 constexpr size_t kMaxVcfBytes = 64 << 20;
 
 std::shared_ptr<ContactStore> OpenStore() {
-    auto store = ContactStore::Open();
-    if (store == nullptr) Fail("cannot open the contact store " + ContactStore::PathInRoot().string());
+    std::string why;
+    auto store = ContactStore::Open(&why);
+    if (store == nullptr) {
+        const std::string path = ContactStore::PathInRoot().string();
+        Fail("cannot open the contact store " + path + ": " + why +
+             "; if the file is damaged, move it aside (the device then starts an empty store) and import the "
+             "contacts again from a vCard file with 'handheld contacts import FILE.vcf'");
+    }
     return store;
 }
 

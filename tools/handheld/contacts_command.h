@@ -7,6 +7,7 @@
 namespace handheld {
 
 int Contacts(const Options& options);
+extern const char kContactsUsage[];
 
 // The file of contacts import and export is the caller's: its name is made
 // absolute before the command goes to a running device in another folder.

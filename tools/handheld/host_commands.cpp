@@ -156,6 +156,11 @@ int Uninstall(const Options& options) {
     if (error != ERROR_SUCCESS) return LibraryFailure(options.args[1], error);
     if (code != 0) return code;
     std::string app = Narrow(run.application);
+    if (outcome == host::SetupOutcome::kNotInstalled)
+        return Fail("nothing removed: " + app + " is not installed on this device (HKLM\\Software\\Apps\\" + app +
+                    " does not record it); give the APPLICATION name it was installed under, or install it first with "
+                    "'handheld install " +
+                    options.args[1] + " \"" + app + "\"'");
     if (outcome != host::SetupOutcome::kRemoved) return Fail("the setup library kept " + app);
     std::fprintf(Out(), "%s removed\n", app.c_str());
     return 0;

@@ -13,6 +13,15 @@
 #include "radio_link.h"
 
 namespace handheld {
+
+const char kRadioOptions[] =
+    "  PATH       the tty, e.g. the slave of a COM port with Backend \"pty\" (its TtyPath or Link)\n"
+    "  --pace     keep the radio's transmitter to the line's baud rate\n"
+    "  --crc      send every BCSP packet with a CRC\n"
+    "  --silent   hear nothing, say nothing (the link never comes up)\n"
+    "  --loss N   lose one frame in N each way\n"
+    "  --seconds N  stop after N seconds (default: until interrupted)\n";
+
 namespace {
 
 std::atomic<bool> g_interrupted{false};
@@ -20,15 +29,6 @@ std::atomic<bool> g_interrupted{false};
 void OnSignal(int) { g_interrupted = true; }
 
 constexpr char kRadioLine[] = "radio --tty PATH [--pace] [--crc] [--silent] [--loss N] [--seconds N]";
-const char kRadioUsage[] =
-    "handheld radio --tty PATH [--pace] [--crc] [--silent] [--loss N] [--seconds N]\n"
-    "  runs the radio model (a BCSP HCI controller) on the tty PATH, e.g. the\n"
-    "  slave of a COM port with Backend \"pty\" (its TtyPath or Link)\n"
-    "  --pace     keep the radio's transmitter to the line's baud rate\n"
-    "  --crc      send every BCSP packet with a CRC\n"
-    "  --silent   hear nothing, say nothing (the link never comes up)\n"
-    "  --loss N   lose one frame in N each way\n"
-    "  --seconds N  stop after N seconds (default: until interrupted)\n";
 
 std::string Hex(const BYTE* data, DWORD size) {
     std::string out;
@@ -51,10 +51,7 @@ int Radio(const Options& options) {
     for (size_t i = 1; i < options.args.size(); ++i) {
         const std::string& a = options.args[i];
         bool has_value = i + 1 < options.args.size();
-        if (a == "--help" || a == "-h") {
-            std::printf("usage: %s", kRadioUsage);
-            return 0;
-        } else if ((a == "--tty" || a == "--loss" || a == "--seconds") && !has_value) {
+        if ((a == "--tty" || a == "--loss" || a == "--seconds") && !has_value) {
             return Misuse(a + " needs a value", kRadioLine);
         } else if (a == "--tty") {
             tty = options.args[++i];

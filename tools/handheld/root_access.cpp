@@ -17,13 +17,22 @@ std::string HeldBy(const std::filesystem::path& root, int holder) {
            " (one handheld at a time per root)";
 }
 
+// A registry that does not load; for a damaged file (an error on a line), how to recover.
+int RegistryFailure(const host::registry::RegStatus& status) {
+    if (status.line == 0) return Fail(status.message);
+    return Fail(status.message +
+                "\nThe device's registry file is damaged. Mend that line (the file is REGEDIT4 text), or move "
+                "registry.reg aside: the device then starts with its default settings, and your own come back "
+                "only from a .reg file you exported earlier ('handheld reg import FILE').");
+}
+
 // Reads the last state the holder saved, changing nothing in the root.
 int OpenSnapshot(const std::filesystem::path& root, int holder) {
     std::error_code ec;
     host::SetDeviceRoot(root);
     if (!std::filesystem::exists(host::registry::RegistryFilePath(), ec))
         return Fail(HeldBy(root, holder) + " and has no saved registry yet");
-    if (auto status = host::registry::LoadRegistrySnapshot(); !status) return Fail(status.message);
+    if (auto status = host::registry::LoadRegistrySnapshot(); !status) return RegistryFailure(status);
     std::fprintf(stderr, "handheld: process %d holds %s; reading its last saved state\n", holder, root.c_str());
     return 0;
 }
@@ -43,7 +52,7 @@ int OpenDeviceRoot(const std::filesystem::path& root, RootAccess access) {
             break;
     }
     host::SetDeviceRoot(root);
-    if (auto status = host::BootDeviceRegistry(); !status) return Fail(status.message);
+    if (auto status = host::BootDeviceRegistry(); !status) return RegistryFailure(status);
     return 0;
 }
 

@@ -26,9 +26,10 @@
 #include "window/window_hooks.h"
 
 namespace handheld {
-namespace {
 
 const char kScreenUsage[] = "screen [--profile 240x320|320x240|240x240|480x640|640x480[@DPI]] [--port N]";
+
+namespace {
 
 struct Size {
     int width;

@@ -9,6 +9,7 @@
 namespace handheld {
 
 int Screen(const Options& options);
+extern const char kScreenUsage[];
 // Whether a command goes to a running screen on its root instead of being
 // refused (run, pim, applet, install, uninstall, contacts, the air settings,
 // and screen itself).

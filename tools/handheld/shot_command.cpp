@@ -19,9 +19,10 @@
 #include "window/window_hooks.h"
 
 namespace handheld {
-namespace {
 
 const char kShotUsage[] = "shot FILE.png [--wait MS] [PROGRAM [ARGS]]";
+
+namespace {
 
 std::vector<HWND> ProgramWindows(DWORD process_id) {
     std::vector<HWND> out;
@@ -74,7 +75,7 @@ int Shot(const Options& options) {
             line += Widen(options.args[i]);
         }
         if (!host::StartProgram(Widen(options.args[next]), line, &program)) {
-            code = Fail("cannot start " + options.args[next] + ": " + ErrorWords(GetLastError()));
+            code = Fail(StartFailure(options.args[next], GetLastError()));
         } else {
             started = true;
             if (!WaitForWindow(program, wait_ms)) code = Fail(options.args[next] + " showed no window");

@@ -7,5 +7,6 @@ namespace handheld {
 
 // handheld shot FILE.png [--wait MS] [PROGRAM [ARGS]]
 int Shot(const Options& options);
+extern const char kShotUsage[];
 
 }  // namespace handheld

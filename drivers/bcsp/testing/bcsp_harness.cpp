@@ -269,7 +269,10 @@ void EnginePair::Settle() {
         const uint64_t wakes = a_->env().wakes + b_->env().wakes;
         nextA_ = BcspStep(a_->get(), now());
         nextB_ = BcspStep(b_->get(), now());
-        const bool moved = Move(*a_, ab_, *b_) | Move(*b_, ba_, *a_);
+        // Both ways move every step (no short circuit).
+        const bool movedAB = Move(*a_, ab_, *b_);
+        const bool movedBA = Move(*b_, ba_, *a_);
+        const bool moved = movedAB || movedBA;
         const bool woken = a_->env().wakes + b_->env().wakes != wakes;
         if (!moved && !woken && BcspAllTasksBlocked(a_->get()) && BcspAllTasksBlocked(b_->get())) return;
     }

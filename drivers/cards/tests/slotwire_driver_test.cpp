@@ -4,6 +4,7 @@
 // ejection during traffic and the open access matrix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -37,9 +38,12 @@ Bytes Event(uint8_t code, uint8_t length) {
 
 Bytes TypeA(const Bytes& packet, uint8_t service) {
     size_t total = packet.size() + 4;
-    Bytes raw = {static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8), static_cast<uint8_t>(total >> 16),
-                 service};
-    raw.insert(raw.end(), packet.begin(), packet.end());
+    Bytes raw(total);
+    raw[0] = static_cast<uint8_t>(total);
+    raw[1] = static_cast<uint8_t>(total >> 8);
+    raw[2] = static_cast<uint8_t>(total >> 16);
+    raw[3] = service;
+    std::copy(packet.begin(), packet.end(), raw.begin() + 4);
     return raw;
 }
 

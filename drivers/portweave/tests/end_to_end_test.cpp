@@ -17,8 +17,6 @@
 namespace pwtest {
 namespace {
 
-constexpr DWORD kRW = GENERIC_READ | GENERIC_WRITE;
-
 // Reads until `count` bytes came or a read returns nothing.
 Bytes ReadAll(HANDLE h, size_t count) {
     Bytes bytes(count);

@@ -84,6 +84,8 @@ struct Param {
 };
 
 inline std::string ParamName(const ::testing::TestParamInfo<Param>& info) { return info.param.name; }
+// Named in test listings by its name, not its bytes.
+inline void PrintTo(const Param& param, std::ostream* os) { *os << param.name; }
 
 class TransportConformance : public ::testing::TestWithParam<Param> {
 protected:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <random>
@@ -107,8 +108,11 @@ TEST_P(UartlinkEndToEnd, AVendorCommandGoesToBccmdAndComesBackAsAnEvent) {
         Bytes bccmd = {
             0x00, 0x00, 0x08, 0x00, 0x01, 0x00, static_cast<BYTE>(c.varid), static_cast<BYTE>(c.varid >> 8), 0x00, 0x00,
             1,    2,    3,    4,    5,    6};
-        Bytes command = {0x00, 0xFC, 0x11, 0xC2};
-        command.insert(command.end(), bccmd.begin(), bccmd.end());
+        Bytes command(4 + bccmd.size());
+        command[1] = 0xFC;
+        command[2] = 0x11;
+        command[3] = 0xC2;
+        std::copy(bccmd.begin(), bccmd.end(), command.begin() + 4);
         ASSERT_TRUE(caller->SendCommand(command));
         auto event = caller->ReadEvent(kWait);
         ASSERT_TRUE(event.has_value());

@@ -196,6 +196,9 @@ TEST_P(AirPairingTable, WhatTheRequesterGetsAndWhatIsKept) {
     EXPECT_EQ(asked, c.from == PinFrom::kPrompt ? 1u : 0u);
 }
 
+// Named in test listings by its name, not its bytes.
+void PrintTo(const PairingCase& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Requests, AirPairingTable,
     ::testing::Values(PairingCase{"RightPin", PinFrom::kGivenBeforehand, "4711", false, "4711", PairStatus::kOk,

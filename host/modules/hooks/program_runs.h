@@ -57,10 +57,11 @@ struct SetupRun {
     std::array<WORD, 5> failures{};
 };
 enum class SetupOutcome {
-    kInstalled,  // Install_Init continued and Install_Exit was done
-    kCancelled,  // Install_Init or Uninstall_Init cancelled
-    kUndone,     // Install_Exit asked to remove the application again, which was done
-    kRemoved,    // the uninstall sequence ran
+    kInstalled,     // Install_Init continued and Install_Exit was done
+    kCancelled,     // Install_Init or Uninstall_Init cancelled
+    kUndone,        // Install_Exit asked to remove the application again, which was done
+    kRemoved,       // the uninstall sequence ran
+    kNotInstalled,  // nothing to remove: HKLM\Software\Apps\<application> does not record it
 };
 
 }  // namespace host

@@ -172,6 +172,14 @@ TEST_F(HostInstallHost, InstallCallsInitAndExitAndRemembersTheApplication) {
     EXPECT_FALSE(Installed(u"Norvane OBEX"));
 }
 
+TEST_F(HostInstallHost, UninstallOfWhatWasNeverInstalledCallsNothing) {
+    host::SetupRun run{u"HostTestAddin.dll", u"Never Installed", u"", {}};
+    host::SetupOutcome outcome{};
+    ASSERT_EQ(host::RunUninstall(run, &outcome), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(outcome, host::SetupOutcome::kNotInstalled);
+    EXPECT_EQ(addin.Log(), "");
+}
+
 TEST_F(HostInstallHost, CancelsAndUndoesAsTheSetupLibraryAnswers) {
     host::SetupRun run{u"HostTestAddin.dll", u"App", u"\\App", {}};
     host::SetupOutcome outcome{};

@@ -30,8 +30,10 @@ std::unique_ptr<CHciEvent> CommandComplete(WORD wOpCode, const std::vector<BYTE>
 }
 
 std::vector<BYTE> StatusAnd(const BYTE* pb, size_t cb) {
-    std::vector<BYTE> bytes{kSuccess};
-    bytes.insert(bytes.end(), pb, pb + cb);
+    // Sized once and filled (g++ 12 misreads an insert after a brace list as out of bounds).
+    std::vector<BYTE> bytes(cb + 1);
+    bytes[0] = kSuccess;
+    std::copy(pb, pb + cb, bytes.begin() + 1);
     return bytes;
 }
 

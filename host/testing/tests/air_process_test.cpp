@@ -10,9 +10,12 @@ namespace {
 constexpr char kShell[] = "/bin/sh";
 
 struct EndCase {
+    const char* name;
     const char* script;
     int status;  // the exit code, or 128 plus the ending signal
 };
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.script; }
 
 class AirProcessEnd : public testing::TestWithParam<EndCase> {};
 
@@ -24,8 +27,10 @@ TEST_P(AirProcessEnd, WaitReportsHowItEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, AirProcessEnd,
-                         testing::Values(EndCase{"exit 0", 0}, EndCase{"exit 3", 3}, EndCase{"kill -TERM $$", 128 + 15},
-                                         EndCase{"kill -KILL $$", 128 + 9}));
+                         testing::Values(EndCase{"Exit0", "exit 0", 0}, EndCase{"Exit3", "exit 3", 3},
+                                         EndCase{"Terminated", "kill -TERM $$", 128 + 15},
+                                         EndCase{"Killed", "kill -KILL $$", 128 + 9}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AirProcess, SeesItsExtraEnvironmentAndInputWithBothStreamsInOneOutput) {
     AirProcess run({kShell, "-c", "echo \"got $AIR_PROCESS_WORD\"; read line; echo \"read $line\" >&2"},

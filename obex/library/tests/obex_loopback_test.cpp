@@ -17,6 +17,10 @@ std::string CaseName(const ::testing::TestParamInfo<LoopbackCase>& info) {
     return "client" + std::to_string(info.param.clientFrame) + "_server" + std::to_string(info.param.serverFrame);
 }
 
+void PrintTo(const LoopbackCase& c, std::ostream* os) {
+    *os << "client frame " << c.clientFrame << ", server frame " << c.serverFrame;
+}
+
 class ObexLoopback : public ::testing::TestWithParam<LoopbackCase> {
 protected:
     void SetUp() override {

@@ -5,6 +5,8 @@
 #include <openssl/rand.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <charconv>
 
 #include "gated_server.h"
@@ -30,6 +32,14 @@ bool UnderSecret(std::string_view path, const std::string& secret) {
 void Answer(httplib::Response& response, int status, const std::string& text) {
     response.status = status;
     response.set_content(text + "\n", "text/plain; charset=utf-8");
+}
+
+// Why a port could not be had, and what to do instead.
+std::string BindFailure(int error) {
+    const std::string instead = "give another with --port N, or --port 0 for any free one";
+    if (error == EADDRINUSE) return "another program listens on that port (a screen still running?); " + instead;
+    if (error == EACCES) return "ports below 1024 need privileges; " + instead;
+    return (error != 0 ? std::string(std::strerror(error)) + "; " : "") + instead;
 }
 
 }  // namespace
@@ -62,6 +72,12 @@ bool ScreenServer::Start(int port, std::string* error) {
         [this](const httplib::Request& request) { return UnderSecret(request.path, secret_); });
     server_->set_payload_max_length(kLongestBody);
     server_->set_keep_alive_max_count(1000);
+    // Not httplib's default SO_REUSEPORT: with it a second screen would share
+    // a port already in use instead of being refused.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // The secret first, before anything else is looked at (or any body read).
     server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         response.set_header("Cache-Control", "no-store");
@@ -87,8 +103,8 @@ bool ScreenServer::Start(int port, std::string* error) {
             *error = "no free port on 127.0.0.1";
             return false;
         }
-    } else if (!server_->bind_to_port("127.0.0.1", port)) {
-        *error = "cannot listen on 127.0.0.1:" + std::to_string(port);
+    } else if (errno = 0; !server_->bind_to_port("127.0.0.1", port)) {
+        *error = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + BindFailure(errno);
         return false;
     } else {
         port_ = port;

@@ -117,6 +117,8 @@ TEST_F(HandheldTool, EveryMisuseIsNamedAndFails) {
         {{"radio", "--tty", "/dev/null", "--seconds", "-1"}, 2, {"--seconds '-1'"}},
         {{"radio", "--tty", "/dev/null", "--loss", "x"}, 2, {"--loss 'x'"}},
         {{"radio", "--tty", "/dev/null", "--loss", "5x"}, 2, {"--loss '5x'"}},
+        {{"contacts", "frob"}, 2, {"wrong use of contacts frob", "\nusage: handheld contacts list |"}},
+        {{"run", "nope.exe"}, 1, {"no such program", "the package's programs here are"}},
     };
     int n = 0;
     for (const Misuse& c : cases) {
@@ -131,6 +133,36 @@ TEST_F(HandheldTool, EveryMisuseIsNamedAndFails) {
         SCOPED_TRACE(shown);
         EXPECT_EQ(r.code, c.code) << r.output;
         for (const std::string& word : c.words) EXPECT_NE(r.output.find(word), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("usage: handheld usage"), std::string::npos) << r.output;
+    }
+}
+
+// A damaged file of the root is named with its cause and what to do about it.
+TEST_F(HandheldTool, ADamagedRootFileIsNamedWithCauseAndRemedy) {
+    struct Case {
+        const char* file;
+        const char* content;
+        std::vector<std::string> args;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"contacts.db",
+         "not a database, just text\n",
+         {"contacts", "list"},
+         {"cannot open the contact store", "file is not a database", "move it aside", "contacts import"}},
+        {"registry.reg",
+         "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\ngarbage\n",
+         {"boot"},
+         {"registry.reg line 4", "damaged", "Mend that line", "move registry.reg aside", "reg import"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::filesystem::path root = Root(c.file);
+        ASSERT_EQ(RunOn(root, {"ls", "\\"}).code, 0);  // a root with the device's defaults
+        WriteFile(root / c.file, c.content);
+        Result r = RunOn(root, c.args);
+        EXPECT_EQ(r.code, 1) << r.output;
+        for (const std::string& word : c.words) EXPECT_NE(r.output.find(word), std::string::npos) << r.output;
+        EXPECT_EQ(ReadFile(root / c.file), c.content);  // left as it was, for the person to mend
     }
 }
 
@@ -144,6 +176,65 @@ TEST_F(HandheldTool, HelpExitsZero) {
         EXPECT_NE(r.output.find("usage"), std::string::npos) << r.output;
     }
     EXPECT_FALSE(std::filesystem::exists(Root()));  // help never makes a root
+}
+
+// The commands `handheld --help` lists, each as its words ("reg export").
+std::vector<std::vector<std::string>> ListedCommands(const std::string& usage) {
+    std::vector<std::vector<std::string>> commands;
+    size_t at = 0;
+    while ((at = usage.find("\n  ", at)) != std::string::npos) {
+        at += 3;
+        if (usage[at] == ' ') continue;  // the words about a command, on a line of their own
+        std::string line = usage.substr(at, usage.find('\n', at) - at);
+        std::vector<std::string> words;
+        for (size_t i = 0; i < 2; ++i) {
+            size_t end = line.find(' ');
+            words.push_back(line.substr(0, end));
+            line = end == std::string::npos ? "" : line.substr(end + 1);
+            if (words[0] != "reg") break;  // the one command with sub-commands of its own line
+        }
+        if (words[0] != "help") commands.push_back(words);
+    }
+    return commands;
+}
+
+// -h and --help after every command, also after an argument, print its usage,
+// exit 0 and neither make a root nor write a file; a program's own arguments
+// stay the program's.
+TEST_F(HandheldTool, EveryCommandAnswersHelpWithoutTouchingARootOrFile) {
+    Result usage = Run({"--help"});
+    ASSERT_EQ(usage.code, 0);
+    const auto commands = ListedCommands(usage.output);
+    ASSERT_GE(commands.size(), 15u) << usage.output;
+    const std::string written = (folder_.path() / "written").string();
+    for (const auto& command : commands) {
+        std::string name = command[0] + (command.size() > 1 ? " " + command[1] : "");
+        for (const std::vector<std::string>& tail :
+             std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {written, "--help"}, {written, "-h"}}) {
+            if (name == "run" && tail.size() > 1) continue;  // after the program's name, --help is the program's
+            std::vector<std::string> args = command;
+            args.insert(args.end(), tail.begin(), tail.end());
+            SCOPED_TRACE(name + " " + tail.front());
+            Result r = RunOn(Root(), args);
+            EXPECT_EQ(r.code, 0) << r.output;
+            EXPECT_EQ(r.output.rfind("usage: handheld [--root DIR] " + name, 0), 0u) << r.output;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(Root()));
+    EXPECT_FALSE(std::filesystem::exists(written));
+    EXPECT_FALSE(std::filesystem::exists("--help"));
+    EXPECT_FALSE(std::filesystem::exists("-h"));
+}
+
+// A wrong command line leaves no root behind either.
+TEST_F(HandheldTool, AUsageErrorMakesNoRoot) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"screen", "--port"}, {"shot"}, {"contacts", "frob"}, {"pim", "X.dll", "tasks", "0"}, {"boot", "now"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.front());
+        EXPECT_EQ(RunOn(Root(), args).code, 2);
+        EXPECT_FALSE(std::filesystem::exists(Root()));
+    }
 }
 
 // ---- One process per root ------------------------------------------------------------
@@ -424,7 +515,7 @@ TEST_F(HandheldTour, EveryStepPassesWithItsPictures) {
         std::vector<std::string> names;
         std::set<std::string> contents;
         for (const std::string& picture : step.pictures) {
-            char prefix[8];
+            char prefix[16];  // room for any int: g++ 12 warns on less in the release build
             std::snprintf(prefix, sizeof prefix, "%02d-", ++number);
             ASSERT_EQ(picture.rfind(prefix, 0), 0u) << picture;
             ASSERT_TRUE(picture.ends_with(".png")) << picture;
@@ -610,6 +701,8 @@ TEST_F(HandheldTool, HostCommandsRunProgramsAddInsAppletsAndSetupLibraries) {
         std::string words;
     } cases[] = {
         {{"run", "HostTestProgram.exe", "-", "7"}, 7, "HostTestProgram.exe exited with 7\n"},
+        // After the program's name, --help is the program's.
+        {{"run", "HostTestProgram.exe", "-", "7", "--help"}, 7, "HostTestProgram.exe exited with 7\n"},
         // A program of the package says what its exit code means.
         {{"run", "Lobcast.exe", "-f:\\a.txt", "-bd:00:0A:3B:00:B0:09"},
          3,
@@ -623,6 +716,8 @@ TEST_F(HandheldTool, HostCommandsRunProgramsAddInsAppletsAndSetupLibraries) {
         {{"applet", "HostTestAddin.cpl", "2"}, 1, "no applet 2"},
         {{"install", "HostTestAddin.dll", "Norvane OBEX"}, 0, "Norvane OBEX installed"},
         {{"uninstall", "HostTestAddin.dll", "Norvane OBEX"}, 0, "Norvane OBEX removed"},
+        // Removed once: nothing is left to remove, and the person hears how to go on.
+        {{"uninstall", "HostTestAddin.dll", "Norvane OBEX"}, 1, "nothing removed: Norvane OBEX is not installed"},
         {{"install", "HostTestBare.dll"}, 1, "lacks the entries"},
         {{"uninstall"}, 2, "missing argument"},
     };

@@ -138,7 +138,7 @@ protected:
     int Run(const NrvnWizard& wizard, const std::vector<Step>& steps, std::vector<std::string>* seen) {
         host_testing::DialogScript script;
         for (Step step : steps) {
-            script.OnDialog(u"Pairing", [this, step, seen](HWND page) {
+            script.OnDialog(u"Pairing", [step, seen](HWND page) {
                 seen->push_back(PageName(page));
                 if (step == Step::kLink) Nrvn_WizardSetFinishLink(u"Show the paired device");
                 if (step == Step::kLink) SendMessageW(page, WM_SIZE, 0, 0);  // drawn again with the link

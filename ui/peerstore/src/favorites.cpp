@@ -20,7 +20,7 @@ constexpr DWORD kSubkeyNameChars = 256;
 constexpr DWORD kComputerDevice = 3;
 constexpr DWORD kImagingDevice = 8;
 constexpr DWORD kAnyDevice = 0xFFFFFFFF;
-constexpr WORD kHardcopyPrinting = 0x1126;
+constexpr WORD kHardcopyPrinting = 0x1126;  // hardcopy cable replacement printing
 
 struct RoleRule {
     WORD serviceClass;  // present in the device's service cache
@@ -29,10 +29,13 @@ struct RoleRule {
 };
 
 constexpr RoleRule kRoleRules[] = {
-    {0x1103, kAnyDevice, FAVORITE_PHONE},        {0x1102, kAnyDevice, FAVORITE_LAP},
-    {0x1101, kComputerDevice, FAVORITE_DESKTOP}, {0x1101, kImagingDevice, FAVORITE_PRINTER},
-    {0x1126, kAnyDevice, FAVORITE_PRINTER},  // hardcopy cable replacement printing
-    {0x1111, kAnyDevice, FAVORITE_FAX},          {0x1101, kAnyDevice, FAVORITE_COM | FAVORITE_COM2},
+    {0x1103, kAnyDevice, FAVORITE_PHONE},
+    {0x1102, kAnyDevice, FAVORITE_LAP},
+    {0x1101, kComputerDevice, FAVORITE_DESKTOP},
+    {0x1101, kImagingDevice, FAVORITE_PRINTER},
+    {kHardcopyPrinting, kAnyDevice, FAVORITE_PRINTER},
+    {0x1111, kAnyDevice, FAVORITE_FAX},
+    {0x1101, kAnyDevice, FAVORITE_COM | FAVORITE_COM2},
     {0x1108, kAnyDevice, FAVORITE_HEADSET},
 };
 

@@ -46,6 +46,9 @@ TEST_P(PairguideMarkup, ConvertsInBothVariants) {
     EXPECT_EQ(a.text, c.appending);
 }
 
+// Named in test listings by its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Elements, PairguideMarkup, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -235,6 +235,9 @@ TEST_P(PairguideHostileConfig, RefusedWithItsMessage) {
     EXPECT_FALSE(DescribeProblem(problem).empty());
 }
 
+// Named in test listings by its name, not its bytes.
+void PrintTo(const Hostile& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Files, PairguideHostileConfig, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,3 +47,8 @@ std::vector<ScreenProfile> HandheldScreensAnd(std::initializer_list<ScreenProfil
 void RotateScreen();
 
 }  // namespace host_testing
+
+namespace host {
+// A profile in test listings, by its name (found beside the type, as gtest looks).
+void PrintTo(const ScreenProfile& profile, std::ostream* os);
+}  // namespace host

@@ -77,6 +77,18 @@ protected:
     std::unique_ptr<httplib::Client> client_;
 };
 
+// A port another program holds is named with the cause and what to give instead.
+TEST_F(HandheldScreenServer, APortInUseIsRefusedWithCauseAndRemedy) {
+    handheld::screen::ScreenFrames frames;
+    handheld::screen::TouchPanel panel;
+    handheld::screen::ScreenServer second(&frames, &panel);
+    std::string error;
+    EXPECT_FALSE(second.Start(server_.port(), &error));
+    EXPECT_NE(error.find("cannot listen on 127.0.0.1:" + std::to_string(server_.port())), std::string::npos) << error;
+    EXPECT_NE(error.find("another program listens on that port"), std::string::npos) << error;
+    EXPECT_NE(error.find("--port 0"), std::string::npos) << error;
+}
+
 TEST_F(HandheldScreenServer, EveryRequestWithoutTheSecretIsRefusedAndDoesNothing) {
     std::string secret = base_.substr(1, base_.size() - 2);
     std::string wrong = secret;
