@@ -46,7 +46,6 @@ private:
 
 struct Table {
     std::mutex lock;
-    std::atomic<uint64_t> removals{0};  // changed under the lock, read without it
     std::vector<std::shared_ptr<KernelObject>> slots;
     SlotQueue free_slots;
     size_t open = 0;
@@ -65,6 +64,9 @@ bool SlotOf(HANDLE h, size_t* slot) {
 }
 
 }  // namespace
+
+// Changed under the table's lock, read without it.
+std::atomic<uint64_t> g_handle_removals{0};
 
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
     Table& t = TheTable();
@@ -101,7 +103,7 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE h, bool* last) {
     if (slot >= t.slots.size() || !t.slots[slot]) return nullptr;
     std::shared_ptr<KernelObject> object = std::move(t.slots[slot]);
     t.slots[slot].reset();
-    t.removals.fetch_add(1, std::memory_order_release);
+    g_handle_removals.fetch_add(1, std::memory_order_release);
     if (last)
         *last = --object->handle_count_ == 0;
     else
@@ -110,8 +112,6 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE h, bool* last) {
     --t.open;
     return object;
 }
-
-uint64_t HandleRemovals() { return TheTable().removals.load(std::memory_order_acquire); }
 
 size_t OpenHandleCount() {
     Table& t = TheTable();

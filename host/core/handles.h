@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -44,7 +46,9 @@ std::shared_ptr<T> LookupHandleAs(HANDLE h) {
 // Counts every removal of a handle. While it reads as it did before a
 // lookup, the handle still names the object that lookup found: a busy path
 // may keep what it found (with a reference) and skip the table's lock.
-uint64_t HandleRemovals();
+// Inline: every device call reads it.
+extern std::atomic<uint64_t> g_handle_removals;
+inline uint64_t HandleRemovals() { return g_handle_removals.load(std::memory_order_acquire); }
 
 // Removes a handle and returns its object (null when it was not open).
 // `*last` (optional) tells whether it was the object's last handle.

@@ -97,10 +97,19 @@ struct BareReply {
     DWORD dwAux = 0;
 };
 
+// Two overlapping 64-byte clears: the compiler writes each with a few vector
+// stores, where one clear of the header's odd size became a string
+// instruction whose start-up cost was a fifth of the request's own time.
+void ZeroHeader(BYTE* pOut) {
+    static_assert(BTV_RECORD_HEADER_BYTES >= 64 && BTV_RECORD_HEADER_BYTES <= 128);
+    memset(pOut, 0, 64);
+    memset(pOut + BTV_RECORD_HEADER_BYTES - 64, 0, 64);
+}
+
 // Written straight into the caller's buffer, which holds a header (checked
 // before the request ran).
 BOOL PutBareReply(const BareReply& reply, BYTE* pOut, DWORD* pcbReturned) {
-    memset(pOut, 0, BTV_RECORD_HEADER_BYTES);
+    ZeroHeader(pOut);
     pOut[offsetof(BtvRecord, flag)] = reply.bFlag;
     HgwStore32(pOut + offsetof(BtvRecord, status), reply.dwStatus);
     HgwStore32(pOut + offsetof(BtvRecord, aux), reply.dwAux);

@@ -15,6 +15,8 @@ DWORD HgwFindClient(DWORD_PTR hOpen, HgwClient** ppClient);
 // The listed client of that handle, not referenced: for a request through
 // the device manager, which closes an open (HGW_Close) and unloads the
 // driver (HGW_Deinit) only once no request on it runs. Null when not listed.
+// Usually found without the registry lock, through an index of the listed
+// clients that only the lock's holders change.
 HgwClient* HgwFindRequestClient(DWORD_PTR hOpen);
 // Unlinks the client of that handle; it is deleted once the last request on
 // it has returned. HGW_CLIENT_NO_MEMORY when it is not listed.

@@ -8,8 +8,23 @@
 DWORD HgwHeldInterface::Dereference() {
     if (InterlockedDecrement(&m_cRefs) != 0) return 0;
     DWORD dwResult = HgwReleaseInterface(m_dwType, m_pInterface);
-    delete this;
+    DropKeptAlive();
+    Unhold();
     return dwResult;
+}
+
+BOOL HgwHeldInterface::TryReference() {
+    // No count goes up from 0: once released, the interface stays released.
+    for (LONG cSeen = m_cRefs; cSeen != 0;) {
+        LONG cBefore = InterlockedCompareExchange(&m_cRefs, cSeen + 1, cSeen);
+        if (cBefore == cSeen) return TRUE;
+        cSeen = cBefore;
+    }
+    return FALSE;
+}
+
+void HgwHeldInterface::Unhold() {
+    if (InterlockedDecrement(&m_cHolds) == 0) delete this;
 }
 
 BOOL HgwHeldInterface::KeepAlive(HgwCounted* pObject) {
@@ -19,7 +34,7 @@ BOOL HgwHeldInterface::KeepAlive(HgwCounted* pObject) {
     return TRUE;
 }
 
-HgwHeldInterface::~HgwHeldInterface() {
+void HgwHeldInterface::DropKeptAlive() {
     // The interface is back with the stack: nothing calls these any more.
     while (SListNode<HgwCounted*>* pNode = m_keepAlive.GetHead()) {
         HgwCounted* pObject = pNode->value;
@@ -28,7 +43,8 @@ HgwHeldInterface::~HgwHeldInterface() {
     }
 }
 
-HgwClient::HgwClient() : m_pHeld(nullptr), m_dwType(0), m_dwBtvHandle(0), m_cAcquires(0), m_fClosing(FALSE) {}
+HgwClient::HgwClient()
+    : m_pHeld(nullptr), m_dwType(0), m_pBtvPublished(nullptr), m_dwBtvHandle(0), m_cAcquires(0), m_fClosing(FALSE) {}
 
 HgwClient::~HgwClient() {
     // No request runs on the client any more. The interface goes back to
@@ -36,6 +52,7 @@ HgwClient::~HgwClient() {
     // stack stops calling into the waiters before they are freed.
     HgwHeldInterface* pHeld = m_pHeld;
     m_pHeld = nullptr;
+    UnpublishBtv();
     m_cAcquires = 0;
     if (pHeld != nullptr) {
         DWORD dwBtv = TakeBtvHandle();
@@ -49,7 +66,22 @@ HgwClient::~HgwClient() {
         pWaiter->Retire();
         pWaiter->Dereference();
     }
+    while (SListNode<HgwHeldInterface*>* pNode = m_held.GetHead()) {
+        HgwHeldInterface* pHeldMemory = pNode->value;
+        m_held.RemoveNode(pNode);
+        pHeldMemory->Unhold();
+    }
 }
+
+void HgwClient::PublishBtv(HgwHeldInterface* pHeld) {
+    // Without room to hold its memory the interface is not published, and
+    // every request takes the lock.
+    if (pHeld->Type() != HGW_INTERFACE_BTV || m_held.AddTail(pHeld) == nullptr) return;
+    pHeld->Hold();
+    m_pBtvPublished.store(pHeld, std::memory_order_release);
+}
+
+void HgwClient::UnpublishBtv() { m_pBtvPublished.store(nullptr); }
 
 DWORD HgwClient::Acquire(DWORD dwType) {
     if (dwType < HGW_INTERFACE_BTV || dwType > HGW_INTERFACE_SCO_PCM) return HGW_CLIENT_BAD_TYPE;
@@ -74,9 +106,10 @@ DWORD HgwClient::Acquire(DWORD dwType) {
         if (m_pHeld == nullptr) {
             m_pHeld = new (std::nothrow) HgwHeldInterface(dwType, pInterface);
             fKept = m_pHeld != nullptr;
-            if (fKept)
+            if (fKept) {
                 m_cAcquires = 1;
-            else
+                PublishBtv(m_pHeld);
+            } else
                 dwResult = HGW_CLIENT_NO_MEMORY;
         } else if (m_pHeld->Type() == dwType) {
             ++m_cAcquires;
@@ -103,6 +136,7 @@ DWORD HgwClient::Release() {
         if (--m_cAcquires != 0) return HGW_OK;
         pHeld = m_pHeld;
         m_pHeld = nullptr;
+        UnpublishBtv();
         dwBtv = m_dwBtvHandle;
         m_dwBtvHandle = 0;
     }
@@ -116,7 +150,25 @@ DWORD HgwClient::CheckBtv() {
     return m_dwBtvHandle == 0 ? HGW_CLIENT_NO_BTV_USER : HGW_OK;
 }
 
+BOOL HgwClient::UsePublishedBtv(HgwHeldInterface** ppHeld, DWORD* pdwHandle) {
+    HgwHeldInterface* pHeld = m_pBtvPublished.load(std::memory_order_acquire);
+    if (pHeld == nullptr) return FALSE;
+    DWORD dwHandle = m_dwBtvHandle.load(std::memory_order_acquire);
+    if (dwHandle == 0 || !pHeld->TryReference()) return FALSE;
+    // Still published after the user was read: the user is this
+    // interface's (a later interface's user is only set after this one was
+    // unpublished, and this load is ordered after the user's).
+    if (m_pBtvPublished.load(std::memory_order_acquire) != pHeld) {
+        pHeld->Dereference();
+        return FALSE;
+    }
+    *ppHeld = pHeld;
+    *pdwHandle = dwHandle;
+    return TRUE;
+}
+
 DWORD HgwClient::UseBtv(HgwHeldInterface** ppHeld, DWORD* pdwHandle) {
+    if (UsePublishedBtv(ppHeld, pdwHandle)) return HGW_OK;
     *ppHeld = nullptr;
     *pdwHandle = 0;
     HgwLockGuard guard(m_lock);

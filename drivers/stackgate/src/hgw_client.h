@@ -6,12 +6,16 @@
 // port driver sends while its reader waits), so the client's state sits
 // under its own lock, and everything a blocked request still uses is
 // reference-counted: the client itself, the interface it holds and each
-// waiter. Nothing is freed while a request that uses it runs.
+// waiter. Nothing is freed while a request that uses it runs. The Btv
+// interface and user are also published for requests that read them
+// without the lock (see UseBtv).
 #pragma once
 
 #include <windows.h>
 
 #include <slist.h>
+
+#include <atomic>
 
 #include "hgw_lock.h"
 
@@ -40,12 +44,21 @@ private:
 // the last call in it has returned.
 class HgwHeldInterface {
 public:
-    HgwHeldInterface(DWORD dwType, void* pInterface) : m_dwType(dwType), m_pInterface(pInterface), m_cRefs(1) {}
+    HgwHeldInterface(DWORD dwType, void* pInterface)
+        : m_dwType(dwType), m_pInterface(pInterface), m_cRefs(1), m_cHolds(1) {}
     HgwHeldInterface(const HgwHeldInterface&) = delete;
     HgwHeldInterface& operator=(const HgwHeldInterface&) = delete;
     DWORD Type() const { return m_dwType; }
     void* Get() const { return m_pInterface; }
     void Reference() { InterlockedIncrement(&m_cRefs); }
+    // A reference unless the interface has already gone back to the stack
+    // (no reference left): for a reader that found it without a lock.
+    BOOL TryReference();
+    // Keeps the object's memory (not the interface) past its release, so a
+    // reader without a lock may still look at its count; Unhold frees it
+    // once released and unheld.
+    void Hold() { InterlockedIncrement(&m_cHolds); }
+    void Unhold();
     // The last reference releases the interface to the stack and returns
     // the release call's result; earlier ones return 0.
     DWORD Dereference();
@@ -55,10 +68,12 @@ public:
     BOOL KeepAlive(HgwCounted* pObject);
 
 private:
-    ~HgwHeldInterface();
+    ~HgwHeldInterface() = default;
+    void DropKeptAlive();
     const DWORD m_dwType;
     void* const m_pInterface;
     volatile LONG m_cRefs;
+    volatile LONG m_cHolds;  // the references' one, plus each Hold
     HgwLock m_lock;
     SList<HgwCounted*> m_keepAlive;
 };
@@ -106,7 +121,9 @@ public:
     // 10502 without an interface, 10504 without a Btv user, else 0.
     DWORD CheckBtv();
     // CheckBtv, and when it passes the Btv interface referenced for a call
-    // into it (*ppHeld) and the Btv user (*pdwHandle), under one lock.
+    // into it (*ppHeld) and the Btv user (*pdwHandle), as one consistent
+    // pair: read without the lock when the published pair holds, else
+    // under it.
     DWORD UseBtv(HgwHeldInterface** ppHeld, DWORD* pdwHandle);
 
     // The held interface when it is of this type, referenced for a call
@@ -135,11 +152,22 @@ public:
 
 private:
     HgwWaiter* UnlinkWaiter(DWORD dwKey);
+    // UseBtv without the lock: FALSE when the published interface and user
+    // cannot be used as a pair, and the lock decides.
+    BOOL UsePublishedBtv(HgwHeldInterface** ppHeld, DWORD* pdwHandle);
+    // Under the lock.
+    void PublishBtv(HgwHeldInterface* pHeld);
+    void UnpublishBtv();
 
     HgwLock m_lock;
-    HgwHeldInterface* m_pHeld;    // the interface, or none
-    DWORD m_dwType;               // type of the latest acquire
-    DWORD m_dwBtvHandle;          // the Btv user, 0 when none
+    HgwHeldInterface* m_pHeld;  // the interface, or none
+    DWORD m_dwType;             // type of the latest acquire
+    // The held Btv interface and the Btv user, readable without the lock:
+    // written under it, the interface's memory held until the client goes
+    // (m_held), so a reader never looks at freed memory.
+    std::atomic<HgwHeldInterface*> m_pBtvPublished;
+    std::atomic<DWORD> m_dwBtvHandle;  // the Btv user, 0 when none
+    SList<HgwHeldInterface*> m_held;
     SList<HgwWaiter*> m_waiters;  // L2CAP and SCO PCM waiters
     DWORD m_cAcquires;            // acquires not yet released
     BOOL m_fClosing;

@@ -1,6 +1,11 @@
 // The Btv channel through the device manager, as the port driver uses it.
 #include <corvex.h>
 
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <vector>
+
 #include "stackgate_harness.h"
 
 namespace sgtest {
@@ -280,6 +285,74 @@ TEST_F(StackgateBtv, AClientProcessConnectsSendsAndReceives) {
         EXPECT_EQ(BtvCallType(h, BTV_DISCONNECT).Status(), 0u);
         CloseHandle(h);
     });
+}
+
+// Requests find their client without the registry's lock while other
+// threads open and close handles: with more handles open than the index has
+// slots, some share a slot and are found through the list, and a slot that
+// a close frees is taken by the next request of a client that shares it.
+TEST_F(StackgateBtv, EachHandleFindsItsClientWhileOthersOpenAndClose) {
+    constexpr int kThreads = 4, kRounds = 200, kKeptOpen = 90;
+    std::atomic<int> failures{0};
+    auto run = [&failures] {
+        std::deque<HANDLE> open;
+        const BYTE byte = 'x';
+        for (int round = 0; round < kRounds; ++round) {
+            HANDLE h = OpenStackgate();
+            if (h == INVALID_HANDLE_VALUE || !BtvConnect(h).ok) ++failures;
+            open.push_back(h);
+            for (HANDLE each : {open.front(), h}) {
+                BtvMessage data;
+                data.SetPayload(&byte, 1);
+                BtvResult r = BtvCall(each, data, 100);
+                if (!r.ok || r.Status() != 0) ++failures;
+            }
+            if (open.size() > kKeptOpen) {
+                CloseHandle(open.front());
+                open.pop_front();
+            }
+        }
+        for (HANDLE h : open) CloseHandle(h);
+    };
+    std::vector<std::unique_ptr<ClientThread>> threads;
+    for (int i = 0; i < kThreads; ++i) threads.push_back(std::make_unique<ClientThread>(run));
+    for (auto& thread : threads) EXPECT_TRUE(thread->Join(60000));
+    EXPECT_EQ(failures.load(), 0);
+}
+
+// Data requests read the client's Btv interface and user without its lock
+// while another thread of the caller disconnects and connects the same
+// handle: each request either reaches a user of the interface it found or
+// is refused, and every interface the handle got goes back to the stack
+// exactly once, after the last request that used it.
+TEST_F(StackgateBtv, DataRacesDisconnectAndConnectOnOneHandle) {
+    constexpr int kCycles = 300, kSenders = 3;
+    HANDLE h = Open();
+    ASSERT_EQ(BtvConnect(h).Status(), 0u);
+    std::atomic<bool> done{false};
+    std::atomic<int> unexpected{0};
+    auto send = [&] {
+        const BYTE byte = 'x';
+        while (!done.load()) {
+            BtvMessage data;
+            data.SetPayload(&byte, 1);
+            BtvResult r = BtvCall(h, data, 100);
+            if (!r.ok) ++unexpected;
+        }
+    };
+    std::vector<std::unique_ptr<ClientThread>> senders;
+    for (int i = 0; i < kSenders; ++i) senders.push_back(std::make_unique<ClientThread>(send));
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        EXPECT_EQ(BtvCallType(h, BTV_DISCONNECT).Status(), 0u);
+        EXPECT_EQ(BtvConnect(h).Status(), 0u);
+    }
+    done = true;
+    for (auto& sender : senders) EXPECT_TRUE(sender->Join());
+    EXPECT_EQ(unexpected.load(), 0);
+    EXPECT_EQ(CountCalls("ReleaseBtvInterface"), static_cast<size_t>(kCycles));
+    Close(h);
+    EXPECT_EQ(CountCalls("GetBtvInterface"), CountCalls("ReleaseBtvInterface"));
+    EXPECT_TRUE(Stack().Handles(CORVEX_INTERFACE_BTV).empty());
 }
 
 }  // namespace
