@@ -270,7 +270,7 @@ Token Lexer::LineToken(WCHAR** text) {
                 if (Peek() != '\n' && Peek() != kEof) SkipBadLine();  // text after the object's name
                 return LineToken(text);
             }
-        } else if (open_count_ > 0 && IsPropertyHead(position_)) {
+        } else if (open_count_ > 0 && IsPropertyHead(position_) && !ObjectLineWithParameters(position_)) {
             in_head_ = true;
             return HeadToken(text);
         }
@@ -281,6 +281,41 @@ Token Lexer::LineToken(WCHAR** text) {
 // BEGIN or END, ":" and an object's name, in any case and with blanks
 // around the ":"; end is where the name ends.
 bool Lexer::ObjectLineAt(size_t at, bool* begin, Open* kind, size_t* end) const {
+    if (!BeginOrEndAt(at, begin, &at)) return false;
+    at = SkipBlanksAt(at);
+    if (ByteAt(at) != ':') return false;
+    return ObjectWordAt(SkipBlanksAt(at + 1), kind, end);
+}
+
+// BEGIN or END with parameters before an object's name ("END;X=1:VCARD"):
+// neither an object line nor a property, since a property of that name
+// could be written back as the object line it is not.
+bool Lexer::ObjectLineWithParameters(size_t at) const {
+    bool begin;
+    if (!BeginOrEndAt(at, &begin, &at)) return false;
+    while (ByteAt(at) != ':' && ByteAt(at) != '\n' && ByteAt(at) != kEof) ++at;
+    Open kind;
+    return ObjectWordAt(SkipBlanksAt(at + 1), &kind, &at);
+}
+
+// An object's name (VCARD, VCALENDAR, VEVENT, VTODO) in any case; end is
+// where it ends.
+bool Lexer::ObjectWordAt(size_t at, Open* kind, size_t* end) const {
+    const size_t name = at;
+    while (!IsWordDelimiter(ByteAt(at))) ++at;
+    for (const ObjectWord& w : kObjectWords) {
+        if (EqualsIgnoreCase(input_ + name, at - name, w.word)) {
+            *kind = w.kind;
+            *end = at;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A line whose name is BEGIN or END, in any case; end is where the name
+// ends.
+bool Lexer::BeginOrEndAt(size_t at, bool* begin, size_t* end) const {
     at = SkipBlanksAt(at);
     const int first = LowerAscii(ByteAt(at));
     if (first != 'b' && first != 'e') return false;
@@ -292,19 +327,8 @@ bool Lexer::ObjectLineAt(size_t at, bool* begin, Open* kind, size_t* end) const 
         *begin = false;
     else
         return false;
-    at = SkipBlanksAt(at);
-    if (ByteAt(at) != ':') return false;
-    at = SkipBlanksAt(at + 1);
-    const size_t name = at;
-    while (!IsWordDelimiter(ByteAt(at))) ++at;
-    for (const ObjectWord& w : kObjectWords) {
-        if (EqualsIgnoreCase(input_ + name, at - name, w.word)) {
-            *kind = w.kind;
-            *end = at;
-            return true;
-        }
-    }
-    return false;
+    *end = at;
+    return true;
 }
 
 // A name that starts with a letter or digit, parameters (an empty one is

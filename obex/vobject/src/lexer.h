@@ -123,6 +123,9 @@ private:
     bool ReadWordWithNul();
     bool IsPropertyHead(size_t at) const;
     bool ObjectLineAt(size_t at, bool* begin, Open* kind, size_t* end) const;
+    bool BeginOrEndAt(size_t at, bool* begin, size_t* end) const;
+    bool ObjectLineWithParameters(size_t at) const;
+    bool ObjectWordAt(size_t at, Open* kind, size_t* end) const;
     bool ObjectLine(bool begin, Open kind);
     void CloseAbove(size_t keep);
     void SkipBadLine();
