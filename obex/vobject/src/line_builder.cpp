@@ -50,6 +50,13 @@ void LineBuilder::Field(std::string_view bytes) {
         PlainValue(escaped);
 }
 
+void LineBuilder::FieldsAsKept(std::string_view bytes) {
+    if (quoted_printable_)
+        QuotedPrintableValue(bytes, true);
+    else
+        PlainValue(bytes);
+}
+
 void LineBuilder::Separator() {
     if (quoted_printable_)
         PutAtom(";");

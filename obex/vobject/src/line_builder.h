@@ -28,6 +28,9 @@ public:
     // a backslash that would read as an escape "\\"), never split by a
     // line break.
     void Field(std::string_view bytes);
+    // The fields beyond the named ones, kept with their escapes and ";" as
+    // they were read: written as they are, never split inside an escape.
+    void FieldsAsKept(std::string_view bytes);
     // The ";" between the fields of a structured value. Quoted-printable: an
     // atom like any other, placed with room for a soft break's "=" after it.
     void Separator();

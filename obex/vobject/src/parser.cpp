@@ -190,6 +190,34 @@ void Builder::AddParameter(const WCHAR* wide_name, const WCHAR* wide_value) {
     if (context != LexContext::kNormal && !lexer_->PushedSince(item_depth_, context)) lexer_->PushContext(context);
 }
 
+// A value beyond the last field keeps the escapes it was written with, as
+// the fields between the joined values are kept as raw ";": so the writer
+// puts it back as it came, and it reads back the same. A backslash is
+// doubled where a reader would take it for an escape: before a ";" or a
+// backslash, and at the end of the field (a ";" may follow).
+WCHAR* Escaped(WCHAR* wide) {
+    if (!wide) return wide;
+    const size_t length = wcslen(wide);
+    auto escapes = [&](size_t i) {
+        const WCHAR next = i + 1 < length ? wide[i + 1] : u';';
+        return wide[i] == u';' || (wide[i] == u'\\' && (next == u';' || next == u'\\'));
+    };
+    size_t added = 0;
+    for (size_t i = 0; i < length; ++i) added += escapes(i) ? 1 : 0;
+    if (added == 0) return wide;
+    WCHAR* escaped = static_cast<WCHAR*>(malloc((length + added + 1) * sizeof(WCHAR)));
+    if (escaped) {
+        WCHAR* out = escaped;
+        for (size_t i = 0; i < length; ++i) {
+            if (escapes(i)) *out++ = u'\\';
+            *out++ = wide[i];
+        }
+        *out = 0;
+    }
+    deleteStr(wide);
+    return escaped;
+}
+
 void Builder::StoreValue(WCHAR* wide) {
     if (lastPropFields && *lastPropFields) {
         VObject* field = wide && property_ ? AddConstProp(property_, *lastPropFields) : nullptr;
@@ -200,9 +228,9 @@ void Builder::StoreValue(WCHAR* wide) {
         ++lastPropFields;
     } else if (property_ && joined_values_++ > 0 && vObjectValueType(property_) != VOBJ_ANY) {
         // Values beyond the last field are joined again with ";".
-        JoinValue(wide);
+        JoinValue(lastPropFields ? Escaped(wide) : wide);
     } else if (wide && property_) {
-        setVObjectStringZValue_(property_, wide);
+        setVObjectStringZValue_(property_, lastPropFields ? Escaped(wide) : wide);
     } else {
         deleteStr(wide);
     }

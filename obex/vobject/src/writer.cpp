@@ -164,7 +164,7 @@ bool IsBlockValue(VObject* node) { return node->valType == VOBJ_ANY || node->val
 // Values on the property's own line go into the line; BASE64 data and
 // nested objects go straight to out after the line so far (a trial line
 // without out only measures and leaves them out).
-enum class Role { kValue, kField, kParameter };
+enum class Role { kValue, kField, kFieldsBeyond, kParameter };
 
 void PutValue(LineBuilder& line, VObject* node, bool utf8, Role role, OutputSink* out) {
     switch (node->valType) {
@@ -173,6 +173,8 @@ void PutValue(LineBuilder& line, VObject* node, bool utf8, Role role, OutputSink
                 line.Raw(WordText(node->val.str));
             else if (role == Role::kField)
                 line.Field(EncodeText(node->val.str, utf8));
+            else if (role == Role::kFieldsBeyond)
+                line.FieldsAsKept(EncodeText(node->val.str, utf8));
             else
                 line.Value(EncodeText(node->val.str, utf8));
             break;
@@ -216,7 +218,9 @@ void BuildLine(LineBuilder& line, VObject* property, const ValueForm& form, Outp
     // Without fields or a value the line still has its ":" (an empty value):
     // readers skip a property line that has none.
     line.Raw(":");
+    Role value_role = Role::kValue;
     if (const PropFieldList fields = form.fields) {
+        value_role = Role::kFieldsBeyond;
         // A text value beside the fields is what stood after the last field:
         // it follows all of them, as readers take it back.
         const bool after_fields = property->valType != VOBJ_NO_VALUE && !IsBlockValue(property);
@@ -230,7 +234,7 @@ void BuildLine(LineBuilder& line, VObject* property, const ValueForm& form, Outp
         }
         if (after_fields) line.Separator();
     }
-    PutValue(line, property, form.utf8, Role::kValue, out);
+    PutValue(line, property, form.utf8, value_role, out);
 }
 
 bool IsPlainValue(VObject* node) { return node->valType != VOBJ_STRINGZ || IsPlainText(node->val.str); }
