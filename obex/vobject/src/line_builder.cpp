@@ -50,7 +50,16 @@ void LineBuilder::Field(std::string_view bytes) {
         PlainValue(escaped);
 }
 
+// Empty fields at the end of a line read back as none, so they are left
+// out here rather than dropped one pass later; a ";" after an odd run of
+// backslashes is text of its field.
 void LineBuilder::FieldsAsKept(std::string_view bytes) {
+    auto escaped_at = [&](size_t at) {
+        size_t backslashes = 0;
+        while (backslashes < at && bytes[at - backslashes - 1] == '\\') ++backslashes;
+        return backslashes % 2 == 1;
+    };
+    while (!bytes.empty() && bytes.back() == ';' && !escaped_at(bytes.size() - 1)) bytes.remove_suffix(1);
     if (quoted_printable_)
         QuotedPrintableValue(bytes, true);
     else

@@ -220,7 +220,9 @@ WCHAR* Escaped(WCHAR* wide) {
 
 void Builder::StoreValue(WCHAR* wide) {
     if (lastPropFields && *lastPropFields) {
-        VObject* field = wide && property_ ? AddConstProp(property_, *lastPropFields) : nullptr;
+        // An empty field is none, however it was written (a soft break may
+        // stand before its ";").
+        VObject* field = wide && wide[0] != 0 && property_ ? AddConstProp(property_, *lastPropFields) : nullptr;
         if (field)
             setVObjectStringZValue_(field, wide);  // the field takes the text
         else
