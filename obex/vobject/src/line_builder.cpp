@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "field_escape.h"
+
 namespace vobject {
 
 namespace {
@@ -35,13 +37,10 @@ void LineBuilder::Value(std::string_view bytes) {
         PlainValue(bytes);
 }
 
-// A backslash is doubled where a reader would take it for an escape: before
-// a ";" or a backslash, and at the end of the field (a ";" may follow).
 void LineBuilder::Field(std::string_view bytes) {
     std::string escaped;
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const char next = i + 1 < bytes.size() ? bytes[i + 1] : ';';
-        if (bytes[i] == ';' || (bytes[i] == '\\' && (next == ';' || next == '\\'))) escaped += '\\';
+        if (EscapedInField(bytes.data(), i, bytes.size())) escaped += '\\';
         escaped += bytes[i];
     }
     if (quoted_printable_)

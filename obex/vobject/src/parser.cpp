@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "field_escape.h"
 #include "lexer.h"
 #include "parse_file.h"
 #include "parse_report.h"
@@ -192,16 +193,11 @@ void Builder::AddParameter(const WCHAR* wide_name, const WCHAR* wide_value) {
 
 // A value beyond the last field keeps the escapes it was written with, as
 // the fields between the joined values are kept as raw ";": so the writer
-// puts it back as it came, and it reads back the same. A backslash is
-// doubled where a reader would take it for an escape: before a ";" or a
-// backslash, and at the end of the field (a ";" may follow).
+// puts it back as it came, and it reads back the same.
 WCHAR* Escaped(WCHAR* wide) {
     if (!wide) return wide;
     const size_t length = wcslen(wide);
-    auto escapes = [&](size_t i) {
-        const WCHAR next = i + 1 < length ? wide[i + 1] : u';';
-        return wide[i] == u';' || (wide[i] == u'\\' && (next == u';' || next == u'\\'));
-    };
+    auto escapes = [&](size_t i) { return EscapedInField(wide, i, length); };
     size_t added = 0;
     for (size_t i = 0; i < length; ++i) added += escapes(i) ? 1 : 0;
     if (added == 0) return wide;
